@@ -1,0 +1,3 @@
+#include "app/BrindlexApplication.h"
+
+START_JUCE_APPLICATION (BrindlexApplication)

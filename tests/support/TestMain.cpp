@@ -1,0 +1,73 @@
+// gtest main for every test executable: a private HOME per process, a private X
+// server when the executable needs a display, and JUCE's message manager.
+#include "support/Xvfb.h"
+
+#include <gtest/gtest.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#ifndef BRINDLEX_TEST_NEEDS_DISPLAY
+#define BRINDLEX_TEST_NEEDS_DISPLAY 0
+#endif
+
+namespace
+{
+bool isListingOnly (int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::string (argv[i]).rfind ("--gtest_list_tests", 0) == 0)
+            return true;
+    return false;
+}
+
+juce::File makePrivateHome()
+{
+    auto base = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    auto home = base.getNonexistentChildFile ("brindlex-test-home", {}, false);
+    home.createDirectory();
+    home.setExecutePermission (true);
+    home.getChildFile (".config").createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    unsetenv ("XDG_DATA_HOME");
+    unsetenv ("XDG_CACHE_HOME");
+    return home;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+
+    if (isListingOnly (argc, argv))
+        return RUN_ALL_TESTS();
+
+    const auto home = makePrivateHome();
+
+    testing_support::XvfbServer xvfb;
+    if (BRINDLEX_TEST_NEEDS_DISPLAY)
+    {
+        std::string error;
+        if (! xvfb.start (error))
+        {
+            std::cerr << "test display: " << error << std::endl;
+            return 1;
+        }
+        setenv ("DISPLAY", xvfb.display().c_str(), 1);
+    }
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+
+    xvfb.stop();
+    home.deleteRecursively();
+    return result;
+}
