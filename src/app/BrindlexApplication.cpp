@@ -1,8 +1,12 @@
 #include "app/BrindlexApplication.h"
 
+#include "app/BrindlexMenuBar.h"
 #include "app/CommandLine.h"
+#include "app/CrashReporting.h"
 #include "app/LegacyCleanup.h"
+#include "app/SentryConsentDialog.h"
 #include "app/settings/AppSettings.h"
+#include "editor/MainComponent.h"
 
 #include <iostream>
 
@@ -41,8 +45,16 @@ void BrindlexApplication::initialise (const juce::String& commandLine)
             break;
     }
 
+    initCrashReporting();
+
     mainWindow.reset();
     mainWindow = std::make_unique<MainWindow>();
+
+    {
+        auto* settings = getUserSettings();
+        if (settings == nullptr || ! settings->getBoolValue (SettingsKeys::sentryConsentAsked, false))
+            SentryConsentDialog::showAsyncOnce();
+    }
 
     if (startup.editorSelfTest)
     {
@@ -50,12 +62,48 @@ void BrindlexApplication::initialise (const juce::String& commandLine)
         refuseUnavailableRole (CommandLine::stressEditorUndo);
         return;
     }
+
+    // There is no system-wide menu bar here: the window shows the menus.
+    mainWindow->setMenuBar (this);
 }
 
 void BrindlexApplication::shutdown()
 {
+    if (mainWindow != nullptr)
+        mainWindow->setMenuBar (nullptr);
+
+    // A question still open at quit stays unanswered and comes again next start.
+    SentryConsentDialog::dismissIfShowing();
+
     mainWindow.reset();
+    closeCrashReporting();
 
     // Writes pending settings while the message manager still exists.
     appProperties().closeFiles();
+}
+
+juce::StringArray BrindlexApplication::getMenuBarNames()
+{
+    return BrindlexMenuBar::getMenuBarNames();
+}
+
+juce::PopupMenu BrindlexApplication::getMenuForIndex (int topLevelMenuIndex, const juce::String&)
+{
+    return BrindlexMenuBar::getMenuForIndex (topLevelMenuIndex, [] (int id)
+    {
+        return id == MenuCommandIds::quit || MainComponent::isMenuCommandAvailable (id);
+    });
+}
+
+void BrindlexApplication::menuItemSelected (int menuItemID, int)
+{
+    if (menuItemID == MenuCommandIds::quit)
+    {
+        quit();
+        return;
+    }
+
+    if (mainWindow != nullptr)
+        if (auto* editor = dynamic_cast<MainComponent*> (mainWindow->getContentComponent()))
+            editor->handleMenuCommand (menuItemID);
 }

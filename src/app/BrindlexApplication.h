@@ -1,12 +1,15 @@
 #pragma once
 
+#include "app/AppVersion.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
 class MainComponent;
 
-class BrindlexApplication : public juce::JUCEApplication
+class BrindlexApplication : public juce::JUCEApplication,
+                            public juce::MenuBarModel
 {
 public:
     class MainWindow : public juce::DocumentWindow
@@ -24,13 +27,18 @@ public:
     BrindlexApplication() = default;
 
     const juce::String getApplicationName() override { return "Brindlex"; }
-    const juce::String getApplicationVersion() override { return "2.1.0"; }
+    const juce::String getApplicationVersion() override { return brindlexVersion; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
     void anotherInstanceStarted (const juce::String&) override {}
     void systemRequestedQuit() override { quit(); }
+
+    // The menu bar, shown in the main window.
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
 private:
     std::unique_ptr<MainWindow> mainWindow;
