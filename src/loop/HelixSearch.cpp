@@ -1,0 +1,512 @@
+#include "loop/HelixSearch.h"
+
+#include "loop/LoopEngine.h"
+#include "loop/LoopMath.h"
+
+#include <cfloat>
+#include <cmath>
+
+using namespace loopmath;
+
+namespace
+{
+constexpr double unmeasured = 3.4028235e38;
+constexpr float noMatch = 2.5521175e38f;
+
+float c01 (float v)
+{
+    return clamp01 (v);
+}
+
+float slopeSignPenalty (const std::vector<float>& x, int i, int j)
+{
+    const int n = size (x);
+    const int a = limit (i, 1, n - 2), b = limit (j, 1, n - 2);
+    return oppositeNonZero (x[(size_t) a + 1] - x[(size_t) a - 1], x[(size_t) b + 1] - x[(size_t) b - 1]) ? 1.2f : 0.0f;
+}
+
+int blendLength (int loopStart, int loopEnd, int percent)
+{
+    const float share = (float) limit (percent, 0, 100) / 100.0f * 0.7f;
+    if (! (share > 0.0f))
+        return 0;
+    const int span = std::max (loopEnd - loopStart, 1);
+    const int d = roundToInt ((double) share * span);
+    const int lim = std::min (span / 2, loopStart);
+    if (d < 9 || lim < 8)
+        return 0;
+    return std::min (std::max (d, 16), lim);
+}
+
+bool previewValid (int n, int start, int end)
+{
+    return n > end && start >= 2 && n >= 64 && start + 2 < end;
+}
+
+// Cost of a Helix end: 0.52 max + 0.3 mean difference of the blend stretches
+// + 0.18 seam cost. With a cutoff, gives up (returns +inf) as soon as the
+// differences alone prove the cost exceeds it.
+double endCost (const std::vector<float>& x, int L0, int e, int percent, PeriodHint hint, double cutoff, bool& skipped)
+{
+    skipped = false;
+    const int n = size (x);
+    const int N = previewValid (n, L0, e) ? blendLength (L0, e, percent) : 0;
+    if (N <= 0)
+    {
+        skipped = true;
+        return unmeasured;
+    }
+    const float* a = x.data() + (L0 - N);
+    const float* b = x.data() + (e - N);
+    double maxDiff = 0.0, sum = 0.0;
+    for (int k = 0; k < N; ++k)
+    {
+        const double d = std::abs ((double) a[k] - (double) b[k]);
+        maxDiff = std::max (maxDiff, d);
+        sum += d;
+        if ((k & 63) == 63 && 0.52 * maxDiff + 0.3 * (sum / N) > cutoff)
+            return std::numeric_limits<double>::infinity();
+    }
+    const double mean = sum / N;
+    if (! std::isfinite (maxDiff) || ! std::isfinite (mean))
+    {
+        skipped = true;
+        return unmeasured;
+    }
+    return 0.52 * maxDiff + 0.3 * mean + 0.18 * (double) seamCost (x, L0, e, hint);
+}
+
+HelixEndChoice searchEnd (const std::vector<float>& x, int L0, int E1, int lowest, int highest, int percent, PeriodHint hint, int radius, bool fast)
+{
+    radius = std::max (radius, 64);
+    const int m = std::min (std::max (highest - lowest, 64), radius);
+    const int step = m >= 8001 ? 8 : (m >= 3001 ? 4 : 1);
+
+    bool skipped = false;
+    const double startCost = endCost (x, L0, E1, percent, hint, std::numeric_limits<double>::infinity(), skipped);
+    if (skipped)
+        return { E1, unmeasured };
+    HelixEndChoice best { E1, startCost };
+    int bestDistance = 0;
+    const auto consider = [&] (int e)
+    {
+        // An end can only win when its cost is within 1e-7 of the best; the
+        // margin keeps the early exit exact.
+        const double cutoff = fast ? best.cost + 2e-7 : std::numeric_limits<double>::infinity();
+        const double cost = endCost (x, L0, e, percent, hint, cutoff, skipped);
+        if (skipped || ! std::isfinite (cost))
+            return;
+        const int distance = std::abs (e - E1);
+        if (best.cost > cost + 1e-7 || (std::abs (best.cost - cost) <= 1e-7 && distance < bestDistance))
+        {
+            best = { e, cost };
+            bestDistance = distance;
+        }
+    };
+    for (int u = -m; u <= m; u += step)
+        consider (std::max (std::min (E1 + u, highest), lowest));
+    if (m > 3000)
+    {
+        const int centre = best.end;
+        for (int e = std::max (centre - step, lowest); e <= std::min (centre + step, highest); ++e)
+            consider (e);
+    }
+    return best;
+}
+
+HelixSeamFeature profileAt (const std::vector<float>& x, int p, int W, double rate)
+{
+    HelixSeamFeature f;
+    f.position = p;
+    const int from = p - W;
+    double sumSq = 0.0, tilt = 0.0, positive = 0.0, absolute = 0.0;
+    float peak = 0.0f, maxStep = 0.0f;
+    int changes = 0;
+    float previous = 0.0f;
+    for (int m = 0; m < W; ++m)
+    {
+        const float v = at (x, from + m);
+        sumSq += (double) v * v;
+        peak = std::max (peak, std::abs (v));
+        tilt += ((double) m / (double) (W - 1) - 0.5) * v;
+        if (m > 0)
+        {
+            if ((previous <= 0.0f && v > 0.0f) || (previous >= 0.0f && v < 0.0f))
+                ++changes;
+            positive += std::max (std::abs (v) - std::abs (previous), 0.0f);
+            absolute += std::abs (std::abs (v) - std::abs (previous));
+            maxStep = std::max (maxStep, std::abs (v - previous));
+        }
+        previous = v;
+    }
+    const double level = std::sqrt (sumSq / W);
+    f.level = (float) (20.0 * std::log10 (level + 1e-6));
+    f.crest = (float) (peak / std::max (level, 1e-9));
+    f.zeroCrossingRate = (float) changes / (float) (W - 1);
+    f.positiveChange = (float) (positive / (W - 1));
+    f.tilt = (float) (tilt / W);
+    f.maxStep = maxStep;
+    f.absoluteChange = (float) (absolute / (W - 1));
+    if (W >= 256)
+        if (const auto period = estimatePeriodByAutocorrelation (x, p - W, p - 1, rate))
+        {
+            f.period = *period;
+            f.periodValid = true;
+        }
+    f.roughness = 0.24f * c01 (f.absoluteChange / 0.08f) + 0.43f * c01 (f.positiveChange / 0.08f) + 0.05f * c01 (f.zeroCrossingRate / 0.35f)
+                  + 0.28f * c01 ((f.crest - 1.4f) / 5.0f);
+    return f;
+}
+
+struct EnvelopeFrames
+{
+    std::vector<float> level, crest, flux, smooth, change, absChange;
+};
+
+EnvelopeFrames analyseEnvelope (const std::vector<float>& x, int w, int h, int F)
+{
+    EnvelopeFrames f;
+    const size_t count = (size_t) F + 1;
+    f.level.assign (count, -120.0f);
+    f.crest.assign (count, 1.0f);
+    f.flux.assign (count, 0.0f);
+    for (int k = 0; k <= F; ++k)
+    {
+        const int p = k * h;
+        double sum = 0.0, rise = 0.0;
+        float peak = 0.0f;
+        for (int i = 0; i < w; ++i)
+        {
+            const float v = at (x, p + i);
+            sum += (double) v * v;
+            peak = std::max (peak, std::abs (v));
+            if (k > 0)
+                rise += std::max (std::abs (v) - std::abs (at (x, p + i - h)), 0.0f);
+        }
+        const double rmsValue = std::sqrt (sum / w);
+        f.level[(size_t) k] = (float) (20.0 * std::log10 (rmsValue + 1e-6));
+        f.crest[(size_t) k] = (float) (peak / std::max (rmsValue, 1e-9));
+        if (k > 0)
+            f.flux[(size_t) k] = (float) (rise / w);
+    }
+    f.smooth.resize (count);
+    f.change.assign (count, 0.0f);
+    f.absChange.assign (count, 0.0f);
+    for (int k = 0; k <= F; ++k)
+    {
+        const int a = std::max (k - 2, 0), b = std::min (k + 2, F);
+        double sum = 0.0;
+        for (int i = a; i <= b; ++i)
+            sum += f.level[(size_t) i];
+        f.smooth[(size_t) k] = (float) (sum / (b - a + 1));
+    }
+    for (int k = 1; k <= F; ++k)
+    {
+        f.change[(size_t) k] = f.smooth[(size_t) k] - f.smooth[(size_t) k - 1];
+        f.absChange[(size_t) k] = std::abs (f.change[(size_t) k]);
+    }
+    return f;
+}
+} // namespace
+
+std::vector<HelixSeamFeature> collectHelixSeamFeatures (int first, int last, int step, int W, int rs, int re, const std::vector<float>& mono, double rate)
+{
+    std::vector<HelixSeamFeature> list;
+    if (step <= 0 || W < 2)
+        return list;
+    for (int p = first; p <= last; p += step)
+    {
+        if (p - W < rs || p > re)
+            continue;
+        list.push_back (profileAt (mono, p, W, rate));
+    }
+    std::sort (list.begin(), list.end(), [] (const HelixSeamFeature& a, const HelixSeamFeature& b) { return a.roughness < b.roughness; });
+    if (list.size() > 28)
+        list.resize (28);
+    return list;
+}
+
+HelixBlendPreview previewHelixSeamBlend (const std::vector<float>& mono, int start, int end, int percent)
+{
+    HelixBlendPreview preview;
+    const int n = size (mono);
+    const int N = previewValid (n, start, end) ? blendLength (start, end, percent) : 0;
+    if (N <= 0)
+        return preview;
+    double maxDiff = 0.0, sum = 0.0;
+    for (int k = 0; k < N; ++k)
+    {
+        const double d = std::abs ((double) mono[(size_t) (start - N + k)] - (double) mono[(size_t) (end - N + k)]);
+        maxDiff = std::max (maxDiff, d);
+        sum += d;
+    }
+    return { N, maxDiff, sum / N };
+}
+
+HelixEndChoice refineHelixLoopEnd (const std::vector<float>& x, int L0, int E1, int lowest, int highest, int percent, PeriodHint hint, int radius)
+{
+    return searchEnd (x, L0, E1, lowest, highest, percent, hint, radius, true);
+}
+
+namespace helixdetail
+{
+HelixEndChoice refineHelixLoopEndDirect (const std::vector<float>& x, int L0, int E1, int lowest, int highest, int percent, PeriodHint hint, int radius)
+{
+    return searchEnd (x, L0, E1, lowest, highest, percent, hint, radius, false);
+}
+
+AlignedPair fineAlign (const std::vector<float>& x, int s1, int e1, int rs, int M, int V, int H, PeriodHint hint, bool exhaustive)
+{
+    const int n = size (x);
+    AlignedPair best { s1, e1 };
+    float bestCost = seamCost (x, s1, e1, hint) + 0.6f * seamWindowError (x, s1, e1, hint).total + slopeSignPenalty (x, s1, e1);
+    // total = seamCost + match + penalty, summed in this order everywhere, so a
+    // sum with a term still missing (counted as 0) never exceeds the full sum.
+    const auto total = [] (float cost, float match, float penalty) { return cost + match + penalty; };
+
+    for (int i = s1; i >= std::max (s1 - V, rs); --i)
+    {
+        const int jlow = std::max ({ i + 2, i + M, e1 - V, s1 + M });
+        for (int j = std::max (jlow, std::min (e1, n - 2)); j >= jlow; --j)
+        {
+            const float penalty = slopeSignPenalty (x, i, j);
+            const bool matchable = i >= 2 && i + 2 < j && j < n - 2 && H < i && j - H >= i + 2 && j < n - 1 - H;
+            float di = 0.0f, dj = 0.0f, slopePart = 0.0f;
+            if (matchable)
+            {
+                di = x[(size_t) i + 1] - x[(size_t) i - 1];
+                dj = x[(size_t) j + 1] - x[(size_t) j - 1];
+                slopePart = 0.28f * c01 ((di - dj) * (di - dj) / 0.05f) + (oppositeNonZero (di, dj) ? 0.02f : 0.0f);
+            }
+            const auto matchOf = [&] (double err) { return 0.75f * (0.62f * c01 ((float) (err / 0.01)) + slopePart); };
+
+            float bound = 0.0f;
+            if (! exhaustive)
+            {
+                bound = seamdetail::seamCostBelow (x, i, j, hint, -1.0f); // cheap terms only
+                if (total (bound, matchable ? matchOf (0.0) : noMatch, penalty) >= bestCost)
+                    continue;
+            }
+
+            float match = noMatch;
+            if (matchable)
+            {
+                const int count = 2 * H + 1;
+                const float* a = x.data() + (i - H);
+                const float* b = x.data() + (j - H);
+                double sum = 0.0;
+                bool cut = false;
+                for (int k = 0; k < count; ++k)
+                {
+                    const double d = (double) a[k] - (double) b[k];
+                    sum += d * d;
+                    if (! exhaustive && (k & 15) == 15 && total (bound, matchOf (sum / count), penalty) >= bestCost)
+                    {
+                        cut = true;
+                        break;
+                    }
+                }
+                if (cut)
+                    continue;
+                match = matchOf (sum / count);
+            }
+
+            const float cost = exhaustive ? seamCost (x, i, j, hint) : seamdetail::seamCostBelow (x, i, j, hint, bestCost);
+            const float t = total (cost, match, penalty);
+            if (t < bestCost)
+            {
+                bestCost = t;
+                best = { i, j };
+            }
+        }
+    }
+    return best;
+}
+} // namespace helixdetail
+
+void LoopEngine::findLoopHelix (LoopSearchResult& out, const juce::AudioBuffer<float>& buffer, const FindLoopOptions& options, double rate)
+{
+    const auto handOver = [&] { findLoopXray (out, buffer, options, rate); };
+    if (rate <= 1000.0 || buffer.getNumSamples() <= 2047)
+        return handOver();
+    const auto x = mixToMono (buffer);
+    const int n = size (x);
+    const int w = limit (roundToInt (0.02 * rate), 256, 4096);
+    const int h = limit (roundToInt (0.01 * rate), 64, 2048);
+    const int F = (n - w) / h;
+    if (n <= 2047 || F <= 6)
+        return handOver();
+
+    const auto env = analyseEnvelope (x, w, h, F);
+    const auto pct = [F] (const std::vector<float>& v, float q) {
+        std::vector<float> copy (v);
+        const int idx = limit ((int) std::floor (q * (float) F), 0, F);
+        std::nth_element (copy.begin(), copy.begin() + idx, copy.end());
+        return copy[(size_t) idx];
+    };
+    const float quietFlux = 1.2f * pct (env.flux, 0.38f) + 1e-6f;
+    const float f85 = pct (env.flux, 0.85f);
+    const float c55 = pct (env.crest, 0.55f);
+    const float d35 = pct (env.absChange, 0.35f);
+    const float s55 = pct (env.smooth, 0.55f);
+
+    int onset = -1;
+    for (int k = 1; k <= F && onset < 0; ++k)
+        if (env.smooth[(size_t) k] > s55 - 18.0f && (env.flux[(size_t) k] > f85 || env.change[(size_t) k] > 0.35f))
+            onset = k;
+    if (onset < 0)
+        onset = std::max (roundToInt (0.03 * (F + 1)), 1);
+
+    int s = std::max (std::min (onset + std::max (2, roundToInt (0.18 * rate / h)), F - 2), 0);
+    if (s < F - 1)
+        for (int k = s; k <= F - 2; ++k)
+            if (env.flux[(size_t) k] <= quietFlux && env.crest[(size_t) k] <= 1.3f * c55 + 1e-6f
+                && env.absChange[(size_t) k] <= 1.35f * d35 + 0.05f && env.smooth[(size_t) k] > s55 - 16.0f)
+            {
+                s = k;
+                break;
+            }
+
+    const int releaseGuard = std::max (4, roundToInt (0.2 * rate / h));
+    const float d18 = pct (env.change, 0.18f);
+    const float releaseLevel = percentile (std::vector<float> (env.smooth.begin() + s, env.smooth.end()), 0.6f) - 2.5f;
+    int e = F - 1;
+    for (int k = s + releaseGuard; k <= F - 1; ++k)
+        if (env.change[(size_t) k] < std::min (d18, -0.05f) && env.smooth[(size_t) k] < releaseLevel)
+        {
+            e = k - 1;
+            break;
+        }
+    e = std::max (std::min (e, F), s + 2);
+
+    int rs = std::max (std::min (s * h, n - 2), 0);
+    int re = std::max (std::min (e * h + w, n - 1), rs + 2);
+    if (options.searchStart && options.searchEnd && *options.searchEnd > *options.searchStart + 16)
+    {
+        rs = std::max (std::min (*options.searchStart, n - 2), 0);
+        re = std::max (std::min (*options.searchEnd, n - 1), rs + 2);
+    }
+    const int D = re - rs;
+
+    LoopSearchResult seed;
+    {
+        auto seedOptions = options;
+        seedOptions.searchStart = rs;
+        seedOptions.searchEnd = re;
+        findLoopXray (seed, buffer, seedOptions, rate);
+    }
+    const int M = std::max ({ 1024, roundToInt (0.28 * rate), roundToInt (0.12 * n), floorToInt (0.45 * D) });
+    const int hi = std::max (re - 2, rs);
+    int start = limit (seed.loopStart, rs, hi);
+    int end = std::max (std::min (seed.loopEnd, re), start + 1);
+    if (end - start < M)
+    {
+        end = std::min (start + M, re);
+        if (end - start < M)
+            start = std::max (end - M, rs);
+    }
+    start = limit (start, rs, hi);
+    end = limit (end, start + 1, re);
+
+    PeriodHint hint;
+    if (options.rootNote && *options.rootNote >= 0 && *options.rootNote <= 127)
+        hint = (float) rate / (440.0f * std::pow (2.0f, (float) (*options.rootNote - 69) / 12.0f));
+    else
+        hint = estimatePeriodByAutocorrelation (x, rs, re, rate);
+
+    const int d3 = roundToInt (0.3f * (float) D), d6 = roundToInt (0.6f * (float) D), d9 = roundToInt (0.9f * (float) D);
+    if (D >= M + 32 && d6 - d3 >= 32 && d9 - d6 >= 32)
+    {
+        const int W = limit (roundToInt (0.1 * D), 512, 8192);
+        const int step = limit (D / 170, 16, 512);
+        const auto starts = collectHelixSeamFeatures (rs + d3, rs + d6, step, W, rs, re, x, rate);
+        const auto ends = collectHelixSeamFeatures (rs + d6, rs + d9, step, W, rs, re, x, rate);
+        const int cstep = W < 2049 ? 1 : (W < 4097 ? 2 : 4);
+        const HelixSeamFeature* bestU = nullptr;
+        const HelixSeamFeature* bestV = nullptr;
+        float bestCost = 0.0f;
+        for (const auto& u : starts)
+            for (const auto& v : ends)
+            {
+                if (! (v.position > u.position + M))
+                    continue;
+                const float ncc = (float) correlate (x, u.position - W, v.position - W, W, cstep);
+                const float periodTerm = u.periodValid && v.periodValid ? 0.03f * c01 (std::abs (u.period - v.period) / std::max (1.5f * u.period, 8.0f)) : 0.0105f;
+                const float cost = 0.36f * (1.0f - c01 ((ncc + 1.0f) / 2.0f)) + 0.14f * c01 (std::abs (u.level - v.level) / 10.0f)
+                                   + 0.14f * c01 (std::abs (u.positiveChange - v.positiveChange) / 0.1f)
+                                   + 0.11f * c01 (std::abs (u.absoluteChange - v.absoluteChange) / 0.1f) + 0.07f * c01 (0.25f * std::abs (u.crest - v.crest))
+                                   + 0.05f * c01 (std::abs (u.zeroCrossingRate - v.zeroCrossingRate) / 0.18f) + 0.03f * c01 (std::abs (u.tilt - v.tilt) / 0.08f)
+                                   + 0.07f * c01 (std::abs (u.maxStep - v.maxStep) / 0.35f) + periodTerm + 0.24f * u.roughness + 0.2f * v.roughness;
+                if (bestU == nullptr || cost < bestCost)
+                {
+                    bestU = &u;
+                    bestV = &v;
+                    bestCost = cost;
+                }
+            }
+        if (bestU != nullptr)
+        {
+            const int startP = limit (bestU->position, rs, hi);
+            const int endP = std::max (std::min (bestV->position, re), startP + M);
+            start = startP;
+            end = endP;
+            if (endP - startP >= M)
+            {
+                const int s1 = std::max (std::min (startP, re - 2), rs);
+                const int e1 = std::max (std::min (endP, re), s1 + M);
+                const int V = limit (roundToInt (0.02 * D), 6, 512);
+                const int H = hint && *hint > 8.0f ? limit (roundToInt (2.0 * (double) *hint), 24, 120) / 2 : 25;
+                const auto aligned = helixdetail::fineAlign (x, s1, e1, rs, M, V, H, hint, false);
+                start = limit (aligned.start, rs, hi);
+                end = std::max (std::min (aligned.end, re), start + M);
+            }
+        }
+    }
+
+    auto [L0, L1] = refineLoopPair (x, start, end, rs, re, M, std::max (D, M + 64), 52, 68, hint);
+    L1 = std::min (L1, re);
+
+    if (re > L0 + M + 8)
+    {
+        const int E1 = std::max (std::min (L1, re), L0 + M);
+        if (previewHelixSeamBlend (x, L0, E1, options.helixAssistPercent).length >= 512)
+        {
+            const int span = std::max (E1 - L0, 1);
+            const int radius = std::max (roundToInt ((c01 ((float) options.helixAssistPercent / 100.0f) * 0.12 + 0.06) * span), 64);
+            auto chosen = refineHelixLoopEnd (x, L0, E1, L0 + M, re, options.helixAssistPercent, hint, radius);
+            if (std::abs (chosen.end - E1) >= radius - 6)
+            {
+                const int wide = std::max (roundToInt (0.24 * span), radius + 128);
+                const auto second = refineHelixLoopEnd (x, L0, E1, L0 + M, re, options.helixAssistPercent, hint, wide);
+                if (chosen.cost > second.cost + 1e-6)
+                    chosen = second;
+            }
+            L1 = std::max (std::min (chosen.end, re), L0 + M);
+        }
+    }
+
+    // Steadiness of the note between sustain and release.
+    const int fs = limit (s, 0, F);
+    const int fe = limit (e, fs + 1, F);
+    double meanFlux = 0.0, meanCrest = 0.0, meanChange = 0.0;
+    for (int k = fs; k <= fe; ++k)
+    {
+        meanFlux += env.flux[(size_t) k];
+        meanCrest += env.crest[(size_t) k];
+        meanChange += env.absChange[(size_t) k];
+    }
+    const int frames = fe - fs + 1;
+    meanFlux /= frames;
+    meanCrest /= frames;
+    meanChange /= frames;
+    const double S = clamp01 (1.0 - 0.45 * clamp01 (meanFlux / std::max ((double) f85, 0.001))
+                              - 0.25 * clamp01 ((meanCrest - 1.0) / (std::max (1.7 * c55, 1.1) - 1.0))
+                              - 0.3 * clamp01 (meanChange / std::max (2.0 * d35 + 0.02, 0.01)));
+
+    out = seed;
+    out.loopStart = L0;
+    out.loopEnd = L1;
+    out.crossfadeSamples = L1 - L0 <= 2 ? 0 : std::max (std::min (seed.crossfadeSamples, (L1 - L0) / 3), 0);
+    out.score = (float) clamp01 (0.75 * seed.score + 0.25 * S);
+    out.endCorrelation = (float) clamp01 (0.7 * seed.endCorrelation + 0.3 * S);
+}

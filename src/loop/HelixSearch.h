@@ -1,0 +1,84 @@
+#pragma once
+
+// Pieces of the Helix search that are worth reaching from tests.
+
+#include "loop/SeamScoring.h"
+
+#include <vector>
+
+// Profile of the W samples just before a candidate position.
+struct HelixSeamFeature
+{
+    int position = 0;
+    float level = 0.0f;
+    float crest = 0.0f;
+    float zeroCrossingRate = 0.0f;
+    float positiveChange = 0.0f;
+    float tilt = 0.0f;
+    float maxStep = 0.0f;
+    float absoluteChange = 0.0f;
+    float period = 0.0f;
+    bool periodValid = false;
+    float roughness = 0.0f;
+};
+
+// Profiles of first, first + step, ... up to last (positions with p - W < rs or
+// p > re skipped), smoothest first, at most 28.
+std::vector<HelixSeamFeature> collectHelixSeamFeatures (int first,
+                                                        int last,
+                                                        int step,
+                                                        int W,
+                                                        int rs,
+                                                        int re,
+                                                        const std::vector<float>& mono,
+                                                        double sampleRate);
+
+struct HelixBlendPreview
+{
+    int length = 0; // 0 when the blend cannot run
+    double maxDifference = 3.4028235e38;
+    double meanDifference = 3.4028235e38;
+};
+
+// The blend length the Helix render would use and how far apart the two stretches
+// it mixes are.
+HelixBlendPreview previewHelixSeamBlend (const std::vector<float>& mono, int loopStart, int loopEnd, int assistPercent);
+
+struct HelixEndChoice
+{
+    int end = 0;
+    double cost = 3.4028235e38;
+};
+
+// Best loop end within radius of currentEnd for the blend that follows, between
+// lowestEnd and highestEnd.
+HelixEndChoice refineHelixLoopEnd (const std::vector<float>& mono,
+                                   int loopStart,
+                                   int currentEnd,
+                                   int lowestEnd,
+                                   int highestEnd,
+                                   int assistPercent,
+                                   PeriodHint period,
+                                   int radius);
+
+namespace helixdetail
+{
+// The straightforward forms of the two wide searches, kept to check the fast ones.
+HelixEndChoice refineHelixLoopEndDirect (const std::vector<float>& mono,
+                                         int loopStart,
+                                         int currentEnd,
+                                         int lowestEnd,
+                                         int highestEnd,
+                                         int assistPercent,
+                                         PeriodHint period,
+                                         int radius);
+
+struct AlignedPair
+{
+    int start = 0;
+    int end = 0;
+};
+// Best (start, end) among starts s1 .. s1 - V and ends near e1; exhaustive turns
+// the early exits off.
+AlignedPair fineAlign (const std::vector<float>& x, int s1, int e1, int rs, int M, int V, int H, PeriodHint period, bool exhaustive);
+} // namespace helixdetail
