@@ -42,10 +42,15 @@ void debugLog (const juce::String& text)
         std::cerr << "[crash-report] " << text << std::endl;
 }
 
+// The lines every crash report starts with. Scrubbed here already, because a
+// crash report is written to disk before any hook can see it.
 std::string makeHeaderLines()
 {
     juce::String lines;
-    auto escape = [] (const juce::String& s) { return s.replace ("\\", "\\\\").replace ("\n", "\\n").replace ("\r", "\\r"); };
+    auto escape = [] (const juce::String& text)
+    {
+        return crashreport::scrubPersonalData (text).replace ("\\", "\\\\").replace ("\n", "\\n").replace ("\r", "\\r");
+    };
     lines << "release=" << escape (activeOptions->release) << "\n";
     lines << "environment=" << escape (activeOptions->environment) << "\n";
     for (int i = 0; i < tags.size(); ++i)

@@ -52,13 +52,23 @@ int pathStartLength (const juce::String& s, int i)
 }
 
 // True when the word starting at i reads as the continuation of a path that
-// contained a space ("My Music/take.wav").
+// contained a space: it holds a separator ("My Music/take.wav") or ends in a
+// file extension ("violin C3.wav"). Scrubbing a word too many is the safe side.
 bool continuesPath (const juce::String& s, int i)
 {
-    for (int k = i; k < s.length() && ! endsPathToken (s[k]); ++k)
-        if (isSeparator (s[k]))
+    int end = i;
+    while (end < s.length() && ! endsPathToken (s[end]))
+    {
+        if (isSeparator (s[end]))
             return true;
-    return false;
+        ++end;
+    }
+
+    const auto word = s.substring (i, end);
+    const int dot = word.lastIndexOfChar ('.');
+    const auto extension = word.substring (dot + 1);
+    return dot > 0 && extension.length() >= 1 && extension.length() <= 5
+           && extension.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
 }
 
 juce::String replacePaths (const juce::String& s)
