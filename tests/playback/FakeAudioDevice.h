@@ -74,6 +74,9 @@ public:
                 script->hanging = true;
                 script->releaseHang.wait (script->hangLimitMs);
                 script->hanging = false;
+                // The test may decide during the hang how the open ends.
+                if (script->behaviour.load() == FakeDeviceScript::Behaviour::fails)
+                    return "The fake device refused to open.";
                 break;
             case FakeDeviceScript::Behaviour::opens:
                 break;
