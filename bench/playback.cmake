@@ -1,0 +1,1 @@
+brindlex_add_benchmark(playback_render LIBS brindlex_playback)

@@ -1,0 +1,173 @@
+// Live-play render cost and how long a note-on keeps the audio thread waiting.
+#include "playback/PlaybackEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <time.h>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockFrames = 512;
+
+using Clock = std::chrono::steady_clock;
+
+// CPU time of the calling thread: leaves out time the thread was preempted.
+long long threadCpuNs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (long long) t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+SampleModel makeLoopedSample (int frames, int root, std::mt19937& rng)
+{
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    SampleModel s;
+    s.sampleRate = rate;
+    s.numberOfChannels = 2;
+    s.length = frames;
+    s.audio.setSize (2, frames);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < frames; ++i)
+            s.audio.setSample (c, i, noise (rng));
+    s.renderedLoop = s.audio;
+    s.hasExistingLoop = true;
+    s.loopStart = frames / 4;
+    s.loopEnd = frames - frames / 8;
+    s.rootNote = root;
+    return s;
+}
+
+// One 512-frame block at 48 kHz with every voice sounding, reported as the share
+// of the block's real-time budget.
+void BM_LiveBlock64Voices (benchmark::State& state)
+{
+    const int reverbLevel = (int) state.range (0);
+    std::mt19937 rng (1234);
+    std::vector<SampleModel> set;
+    for (int i = 0; i < PlaybackEngine::numVoices; ++i)
+        set.push_back (makeLoopedSample (96000, 36 + i % 48, rng));
+
+    PlaybackEngine engine;
+    auto& source = engine.source;
+    source.prepareToPlay (blockFrames, rate);
+    engine.setLivePlaySettings (livePlayStartAndLoop, false, true, 8.0f, 320.0f, reverbLevel);
+    {
+        const std::lock_guard lock (source.mutex);
+        source.liveSamples = &set;
+        source.liveEnabled = true;
+    }
+    for (int i = 0; i < PlaybackEngine::numVoices; ++i)
+        engine.noteOn (40 + i, i, 100); // detuned from their roots: fractional reads
+
+    juce::AudioBuffer<float> out (2, blockFrames);
+    const juce::AudioSourceChannelInfo info (&out, 0, blockFrames);
+
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        source.getNextAudioBlock (info);
+        seconds += std::chrono::duration<double> (Clock::now() - start).count();
+        benchmark::DoNotOptimize (out.getReadPointer (0));
+    }
+
+    int active = 0;
+    for (const auto& v : source.voices)
+        active += v.active ? 1 : 0;
+    if (active != PlaybackEngine::numVoices)
+        state.SkipWithError ("voices ended during the run");
+
+    const double budget = blockFrames / rate;
+    state.counters["budget_pct"] = 100.0 * seconds / (double) state.iterations() / budget;
+}
+BENCHMARK (BM_LiveBlock64Voices)->Arg (2)->Arg (0)->Unit (benchmark::kMicrosecond);
+
+// noteOn with 2,000 samples (zones, round robins) while every voice sounds, so
+// each note steals. A second thread takes the source mutex as the audio thread
+// does and records how long it had to wait: the longest wait is the longest
+// time noteOn held the lock.
+void BM_NoteOnLockHold (benchmark::State& state)
+{
+    std::mt19937 rng (99);
+    std::vector<SampleModel> set;
+    set.reserve (2000);
+    for (int i = 0; i < 2000; ++i)
+    {
+        auto s = makeLoopedSample (2400, 10 + i % 100, rng);
+        s.importRoundRobinIndex = (i / 100) % 4 + 1;
+        set.push_back (std::move (s));
+    }
+
+    PlaybackEngine engine;
+    auto& source = engine.source;
+    source.prepareToPlay (blockFrames, rate);
+    {
+        const std::lock_guard lock (source.mutex);
+        source.liveSamples = &set;
+        source.liveEnabled = true;
+    }
+    for (int i = 0; i < PlaybackEngine::numVoices; ++i)
+        engine.noteOn (i, -1, 100);
+
+    std::atomic<bool> stop { false };
+    std::atomic<long long> longestWaitNs { 0 };
+    std::thread audio ([&]
+    {
+        while (! stop.load (std::memory_order_relaxed))
+        {
+            const auto start = Clock::now();
+            source.mutex.lock();
+            const auto waited = std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - start).count();
+            source.mutex.unlock();
+            if (waited > longestWaitNs.load (std::memory_order_relaxed))
+                longestWaitNs.store (waited, std::memory_order_relaxed);
+        }
+    });
+
+    // The locked part measured directly as well: noteOn's second section.
+    std::vector<long long> lockedNs;
+    lockedNs.reserve (state.max_iterations);
+    long long longestLockedCpuNs = 0;
+    int note = 0;
+    for (auto _ : state)
+    {
+        note = (note + 37) % 128;
+        engine.noteOn (note, -1, 1 + note % 127);
+
+        const auto choice = prepareLiveNoteChoice (set, {}, note, -1, 100);
+        source.mutex.lock();
+        const auto start = Clock::now();
+        const auto startCpu = threadCpuNs();
+        source.startSampleVoiceLocked (note, choice, 100);
+        longestLockedCpuNs = std::max (longestLockedCpuNs, threadCpuNs() - startCpu);
+        lockedNs.push_back (std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - start).count());
+        source.mutex.unlock();
+    }
+
+    stop = true;
+    audio.join();
+    state.counters["longest_wait_us"] = (double) longestWaitNs.load() / 1000.0;
+    // The longest single values include the scheduler preempting this thread;
+    // the high percentiles show the section's own cost.
+    std::sort (lockedNs.begin(), lockedNs.end());
+    const auto at = [&lockedNs] (double q) { return (double) lockedNs[(size_t) (q * (double) (lockedNs.size() - 1))] / 1000.0; };
+    state.counters["locked_p50_us"] = at (0.5);
+    state.counters["locked_p999_us"] = at (0.999);
+    state.counters["locked_max_us"] = at (1.0);
+    state.counters["locked_over_50us"] = (double) std::count_if (lockedNs.begin(), lockedNs.end(), [] (long long ns) { return ns > 50000; });
+    state.counters["locked_max_cpu_us"] = (double) longestLockedCpuNs / 1000.0;
+}
+BENCHMARK (BM_NoteOnLockHold)->Unit (benchmark::kMicrosecond)->Iterations (20000);
+} // namespace
+
+BENCHMARK_MAIN();
