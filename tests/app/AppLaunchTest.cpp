@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -92,15 +93,18 @@ private:
     pid_t pid = -1;
 };
 
+// Windows come and go while the tree is walked; the default handler would
+// end the test process on the resulting BadWindow.
+int ignoreXErrors (Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 struct XConnection
 {
     XConnection()
     {
-        // A window manager creates these atoms; JUCE only looks them up, so
-        // without one it would not recognise the close request.
-        if (display != nullptr)
-            for (auto* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS" })
-                XInternAtom (display, name, False);
+        XSetErrorHandler (ignoreXErrors);
     }
 
     ~XConnection()
@@ -125,28 +129,46 @@ std::string windowName (Display* d, Window w)
     return result;
 }
 
-// Searches the whole tree: without a window manager JUCE's windows are
-// children of the root.
-std::optional<Window> findViewableWindow (Display* d, Window parent, const std::string& title)
+juce::Rectangle<int> rootBounds (Display* d, Window w);
+
+// Searches the whole tree (without a window manager JUCE's windows are
+// children of the root) for the largest viewable window with this title.
+void findViewableWindows (Display* d, Window parent, const std::string& title, std::vector<Window>& found)
 {
     Window root = 0, parentOut = 0, *children = nullptr;
     unsigned int count = 0;
     if (! XQueryTree (d, parent, &root, &parentOut, &children, &count))
-        return std::nullopt;
+        return;
 
-    std::optional<Window> found;
-    for (unsigned int i = 0; i < count && ! found; ++i)
+    for (unsigned int i = 0; i < count; ++i)
     {
-        XWindowAttributes attrs;
+        XWindowAttributes attrs {};
         if (XGetWindowAttributes (d, children[i], &attrs) && attrs.map_state == IsViewable
             && windowName (d, children[i]) == title)
-            found = children[i];
-        else
-            found = findViewableWindow (d, children[i], title);
+            found.push_back (children[i]);
+        findViewableWindows (d, children[i], title, found);
     }
     if (children != nullptr)
         XFree (children);
-    return found;
+}
+
+std::optional<Window> findMainWindow (Display* d, const std::string& title)
+{
+    std::vector<Window> found;
+    findViewableWindows (d, DefaultRootWindow (d), title, found);
+
+    std::optional<Window> largest;
+    int largestArea = 0;
+    for (auto w : found)
+    {
+        const auto area = rootBounds (d, w);
+        if (area.getWidth() * area.getHeight() > largestArea)
+        {
+            largestArea = area.getWidth() * area.getHeight();
+            largest = w;
+        }
+    }
+    return largest;
 }
 
 std::optional<Window> waitForWindow (Display* d, const std::string& title, std::chrono::seconds limit)
@@ -154,8 +176,13 @@ std::optional<Window> waitForWindow (Display* d, const std::string& title, std::
     const auto deadline = Clock::now() + limit;
     while (Clock::now() < deadline)
     {
-        if (auto w = findViewableWindow (d, DefaultRootWindow (d), title))
-            return w;
+        if (findMainWindow (d, title))
+        {
+            // Let start-up finish (dialogs, menu bar) before judging the window.
+            std::this_thread::sleep_for (std::chrono::milliseconds (500));
+            if (auto w = findMainWindow (d, title))
+                return w;
+        }
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
     }
     return std::nullopt;
@@ -163,7 +190,7 @@ std::optional<Window> waitForWindow (Display* d, const std::string& title, std::
 
 juce::Rectangle<int> rootBounds (Display* d, Window w)
 {
-    XWindowAttributes attrs;
+    XWindowAttributes attrs {};
     XGetWindowAttributes (d, w, &attrs);
     int x = 0, y = 0;
     Window child = 0;
@@ -225,12 +252,17 @@ std::optional<juce::Rectangle<int>> runAndClose (const juce::File& home)
     if (! window)
         return std::nullopt;
 
-    // Let the window settle before reading its place.
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
     const auto bounds = rootBounds (x.display, *window);
 
-    requestClose (x.display, *window);
-    const auto status = app.waitForExit (std::chrono::seconds (30));
+    // JUCE reads X events only when the connection's socket wakes it; an event
+    // that Xlib queued during another round trip waits for the next one. A
+    // repeated request (as an impatient user would click again) wakes it.
+    std::optional<int> status;
+    for (int attempt = 0; attempt < 30 && ! status; ++attempt)
+    {
+        requestClose (x.display, *window);
+        status = app.waitForExit (std::chrono::seconds (1));
+    }
     EXPECT_EQ (status, std::optional<int> (0)) << home.getChildFile ("stderr.txt").loadFileAsString();
     return bounds;
 }

@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <X11/Xlib.h>
+
 extern char** environ;
 
 namespace testing_support
@@ -73,7 +75,39 @@ bool XvfbServer::start (std::string& error)
     }
 
     displayName = ":" + number;
+    announceDesktopAtoms();
     return true;
+}
+
+// A desktop session's window manager creates these atoms before any program
+// starts. JUCE only looks them up, so on a bare server its windows would lack
+// their protocols (no close request) and some property writes would fail.
+void XvfbServer::announceDesktopAtoms()
+{
+    Display* display = XOpenDisplay (displayName.c_str());
+    if (display == nullptr)
+        return;
+
+    static const char* const names[] = {
+        "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
+        "_NET_WM_USER_TIME", "_NET_ACTIVE_WINDOW", "_NET_WM_PID", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
+        "_NET_WM_STATE_HIDDEN", "XdndAware", "XdndEnter", "XdndLeave", "XdndPosition", "XdndStatus", "XdndDrop",
+        "XdndFinished", "XdndSelection", "XdndTypeList", "XdndActionList", "XdndActionCopy", "XdndActionPrivate",
+        "XdndActionDescription", "_XEMBED", "_XEMBED_INFO", "UTF8_STRING", "XdndActionMove", "XdndActionLink",
+        "XdndActionAsk", "CLIPBOARD", "TARGETS", "_NET_WM_NAME", "_NET_WM_ICON", "_NET_FRAME_EXTENTS",
+        "_NET_WORKAREA", "_NET_SUPPORTED", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
+        "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_TOOLTIP", "_NET_WM_WINDOW_TYPE_NOTIFICATION",
+        "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_FULLSCREEN",
+        "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS",
+        "_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MINIMIZE",
+        "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_FULLSCREEN",
+        "_NET_WM_STATE_STICKY", "_NET_WM_STATE_MODAL", "_NET_WM_ICON_NAME", "_NET_WM_DESKTOP",
+    };
+
+    for (auto* name : names)
+        XInternAtom (display, name, False);
+
+    XCloseDisplay (display);
 }
 
 void XvfbServer::stop()

@@ -20,6 +20,8 @@ public:
     const std::string& display() const noexcept { return displayName; }
 
 private:
+    void announceDesktopAtoms();
+
     pid_t pid = -1;
     std::string displayName;
 };
