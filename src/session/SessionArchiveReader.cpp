@@ -1,0 +1,175 @@
+#include "session/SessionArchiveReader.h"
+
+#include "session/SessionAudio.h"
+#include "session/SessionDocument.h"
+#include "session/SessionFiles.h"
+
+namespace
+{
+// Resolves a stored relative path inside root. Absolute paths, "..", and
+// anything that leaves root through a link are refused.
+bool resolveInsideRoot (const juce::File& root, const juce::String& relative, juce::File& resolved)
+{
+    if (! isSafeRelativeEntryName (relative) || relative.endsWithChar ('/'))
+        return false;
+
+    resolved = root.getChildFile (relative);
+    if (! resolved.isAChildOf (root))
+        return false;
+
+    // A folder read in place may hold links; none may lead the path elsewhere.
+    for (auto p = resolved; p != root; p = p.getParentDirectory())
+        if (p.isSymbolicLink())
+            return false;
+    return true;
+}
+
+juce::String audioFailure (const juce::String& name, const juce::String& reason)
+{
+    return "Audio read failed: " + name + " (" + reason + ")";
+}
+} // namespace
+
+bool readSessionContent (const juce::var& document,
+                         const juce::File& root,
+                         const SessionOpenRequest& request,
+                         SessionOpenResult& result,
+                         juce::String& error)
+{
+    SessionOpenResult local;
+    local.sessionFile = withSessionSuffix (request.chosen);
+
+    if (const auto* stored = document.getProperty ("samples", {}).getArray())
+    {
+        local.samples.reserve ((size_t) stored->size());
+        for (const auto& element : *stored)
+        {
+            const auto* object = element.getDynamicObject();
+            if (object == nullptr)
+                continue;
+            const auto audioPath = object->getProperty ("audioFile").toString();
+            if (audioPath.isEmpty())
+                continue;
+
+            juce::File audioFile;
+            if (! resolveInsideRoot (root, audioPath, audioFile))
+            {
+                error = audioFailure (juce::File::createFileWithoutCheckingPath (audioPath).getFileName(),
+                                      "Audio file lies outside the session: " + audioPath);
+                return false;
+            }
+
+            juce::String readError;
+            auto audio = readSessionAudioFile (audioFile, readError);
+            if (! audio)
+            {
+                error = audioFailure (audioFile.getFileName(), readError);
+                return false;
+            }
+
+            SampleModel sample;
+            sample.audioFile = local.sessionFile;
+            sample.sampleRate = audio->sampleRate;
+            sample.numberOfChannels = audio->numberOfChannels;
+            sample.length = audio->length;
+            sample.audio = std::move (audio->audio);
+            sample.renderedLoop.setSize (0, 0);
+
+            sample.fileName = object->getProperty ("fileName").toString();
+            if (sample.fileName.isEmpty())
+                sample.fileName = audioFile.getFileName();
+            sample.format = object->getProperty ("format").toString();
+            if (sample.format.isEmpty())
+                sample.format = "WAV";
+
+            readSampleMembers (*object, sample);
+            local.samples.push_back (std::move (sample));
+        }
+    }
+
+    // The open's own resets, then the stored editor state over them.
+    local.ui = request.currentUi;
+    local.ui.expertEditorPlaybackUseLoop = true;
+    for (auto& slot : local.ui.batchLoopSnapshots)
+        slot.clear();
+    local.ui.batchLoopSnapshotFilled.fill (false);
+    local.ui.selectedSampleIndex = clampSelectedSampleIndex (-1, local.samples.size());
+
+    if (const auto* ui = document.getProperty ("ui", {}).getDynamicObject())
+    {
+        SessionUiReadContext context;
+        context.exportTargetId = request.exportTargetId;
+        local.globalCrossfadeDefaulted = readUiObject (*ui, local.ui, local.samples, context).globalCrossfadeDefaulted;
+        local.uiObjectRead = true;
+    }
+
+    result = std::move (local);
+    return true;
+}
+
+bool readSessionArchive (const SessionOpenRequest& request,
+                         juce::File& sessionReadFolder,
+                         SessionOpenResult& result,
+                         juce::String& error)
+{
+    error.clear();
+    const auto sessionPath = withSessionSuffix (request.chosen);
+
+    deleteSessionWorkFolder (sessionReadFolder);
+    sessionReadFolder = juce::File();
+
+    juce::File root;
+    juce::File unpacked;
+    const auto fail = [&] (const juce::String& text)
+    {
+        error = text;
+        deleteSessionWorkFolder (unpacked);
+        sessionReadFolder = juce::File();
+        return false;
+    };
+
+    if (sessionPath.isDirectory())
+    {
+        root = sessionPath;
+    }
+    else if (! sessionPath.existsAsFile())
+    {
+        error = "Session file not found.";
+        return false;
+    }
+    else
+    {
+        const auto parent = request.workFolderParent != juce::File()
+                                ? request.workFolderParent
+                                : juce::File::getSpecialLocation (juce::File::tempDirectory);
+        unpacked = createSessionWorkFolder (parent, sessionReadFolderPrefix);
+        if (unpacked == juce::File())
+        {
+            error = "Could not create temporary session folder.";
+            return false;
+        }
+
+        juce::ZipFile zip (sessionPath);
+        if (auto unpackResult = unpackZipSafely (zip, unpacked, request.limits); unpackResult.failed())
+            return fail ("Could not open session archive: " + unpackResult.getErrorMessage());
+        root = unpacked;
+    }
+
+    const auto jsonFile = root.getChildFile (sessionJsonName);
+    if (! jsonFile.existsAsFile())
+        return fail ("session.json missing.");
+
+    // A session.json larger than the unpack limit cannot come from a real save.
+    juce::var document;
+    if (jsonFile.getSize() > request.limits.maximumTotalBytes
+        || ! parseSessionJson (jsonFile.loadFileAsString(), document))
+        return fail ("Invalid session.json.");
+
+    SessionOpenResult content;
+    if (! readSessionContent (document, root, request, content, error))
+        return fail (error);
+
+    result = std::move (content);
+    sessionReadFolder = unpacked;
+    return true;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "session/SessionState.h"
+
+#include <juce_core/juce_core.h>
+
+// The "session.json" document: building it from the editor's content and
+// reading it back into new samples and editor state. No files are touched here.
+
+inline constexpr int sessionFormatVersion = 2;
+inline constexpr const char* sessionAppVersion = "2.1.0";
+inline constexpr const char* sessionJsonName = "session.json";
+inline constexpr const char* sessionAudioFolderName = "audio";
+
+// "sample-0001.wav" for position 1 (four digits, more from 10000 on).
+juce::String sessionAudioFileName (int position);
+
+// Local time with three decimals of seconds and the UTC offset ("Z" when zero).
+juce::String formatSessionTimestamp (juce::Time time);
+
+// The whole document. The n-th sample object names audio/sample-n.wav.
+juce::var buildSessionDocument (const std::vector<SampleModel>& samples,
+                                const SessionUiState& ui,
+                                juce::Time savedAt);
+
+// The document as written to disk: one line of UTF-8 JSON.
+juce::String sessionDocumentText (const std::vector<SampleModel>& samples,
+                                  const SessionUiState& ui,
+                                  juce::Time savedAt);
+
+// Conversions that accept what juce::var converts (numbers as text, bools as
+// numbers, doubles for integers) but saturate instead of overflowing.
+juce::int64 jsonToInt64 (const juce::var& value) noexcept;
+int jsonToInt (const juce::var& value) noexcept;
+bool jsonToBool (const juce::var& value);
+double jsonToDouble (const juce::var& value) noexcept;
+
+// A loop snapshot from its stored object (missing members give 0, false, "equal").
+LoopSnapshot readLoopSnapshot (const juce::var& object);
+
+// Reads the members of one sample object into a sample whose audio, rate,
+// channel count and length are already set, then checks the loop and trim
+// values against the audio (checkSampleAgainstAudio).
+void readSampleMembers (const juce::DynamicObject& object, SampleModel& sample);
+
+// Keeps every frame position inside the audio: loop points, trims, sustain and
+// locked output lengths, crossfades and the four loop snapshots. A loop that
+// collapses takes the loop-derived state with it.
+void checkSampleAgainstAudio (SampleModel& sample);
+
+// Keeps a snapshot's loop inside a sample of the given frame count.
+void checkSnapshotAgainstLength (LoopSnapshot& snapshot, juce::int64 frames);
+
+// How the open applies the stored "ui" object to the editor state.
+struct SessionUiReadContext
+{
+    int exportTargetId = 1; // the export target selector's item id at open time
+};
+
+struct SessionUiReadOutcome
+{
+    // No "globalCrossfade" with X-ray selected: the slider takes 50 and the
+    // editor applies the global crossfade to the samples after the cards exist.
+    bool globalCrossfadeDefaulted = false;
+};
+
+// Applies a stored "ui" object over the editor state ui (members the object
+// lacks keep their value or take their stated default). samples is the new set:
+// batch snapshot slots must match its size and are checked against its audio.
+SessionUiReadOutcome readUiObject (const juce::DynamicObject& object,
+                                   SessionUiState& ui,
+                                   const std::vector<SampleModel>& samples,
+                                   const SessionUiReadContext& context);
+
+// The focused sample after an open: -1 for an empty set, else clamped into it.
+int clampSelectedSampleIndex (int index, size_t sampleCount) noexcept;
+
+// A document nested deeper than this is refused before parsing (the parser
+// recurses once per level).
+inline constexpr int maximumSessionJsonDepth = 64;
+
+// Parses the text as JSON; false when it is not an object or nests too deeply.
+bool parseSessionJson (const juce::String& text, juce::var& root);
