@@ -15,7 +15,7 @@ packages=(
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils fonts-dejavu-core
-    libsndfile1-dev sndfile-programs
+    libsndfile1-dev sndfile-programs flac
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "model/SampleNaming.h"
 
+#include "model/NamePatterns.h"
 #include "model/NameText.h"
 
 #include <algorithm>
@@ -334,6 +335,15 @@ void lastValidMatch (const Text& t, Matcher match, std::optional<int>& result)
     }
 }
 
+std::optional<int> patternVelocity (const Text& t)
+{
+    std::optional<int> result;
+    lastValidMatch (t, matchVAfterNonAlnum, result);
+    lastValidMatch (t, matchVAfterDigit, result);
+    lastValidMatch (t, matchVel, result);
+    return result;
+}
+
 std::optional<int> velocityFromName (const Text& name)
 {
     const auto t = trimmed (name);
@@ -376,9 +386,7 @@ std::optional<int> velocityFromName (const Text& name)
     if (result)
         return result;
 
-    lastValidMatch (t, matchVAfterNonAlnum, result);
-    lastValidMatch (t, matchVAfterDigit, result);
-    lastValidMatch (t, matchVel, result);
+    result = patternVelocity (t);
 
     if (result)
         return result;
@@ -550,7 +558,41 @@ bool parseLayerBeforeRoundRobin (const juce::String& name)
     if (t.empty() || ! parseRoundRobinFromSampleName (name))
         return false;
 
-    return ! layerTokensBeforeRoundRobin (lowerCased (t)).empty();
+    return hasLayerTokenBeforeRoundRobin (toString (lowerCased (t)));
+}
+
+std::optional<int> velocityFromNamePatterns (const juce::String& name)
+{
+    return patternVelocity (toText (name));
+}
+
+bool hasLayerTokenBeforeRoundRobin (const juce::String& lowerName)
+{
+    return ! layerTokensBeforeRoundRobin (toText (lowerName)).empty();
+}
+
+juce::String removeLayerTokensBeforeRoundRobin (const juce::String& lowerName)
+{
+    // The "$1" replacement keeps the separator before each token.
+    const auto s = toText (lowerName);
+    const auto tokens = layerTokensBeforeRoundRobin (s);
+    Text out;
+    out.reserve (s.size());
+    size_t next = 0;
+
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        if (next < tokens.size() && tokens[next] == i)
+        {
+            ++next;
+            ++i; // drop "v" and its digit
+            continue;
+        }
+
+        out.push_back (s[i]);
+    }
+
+    return toString (out);
 }
 
 std::optional<juce::String> parseDynamicsFromSampleName (const juce::String& name)

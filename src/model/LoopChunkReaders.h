@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <utility>
+
+// Readers for the loop and root-note chunks of audio files, used when the
+// decoder's metadata lacks them. They read only the few fields they need,
+// seek past everything else, never trust a chunk size beyond the file's end,
+// and report nothing: a malformed file yields nothing (or what was read before
+// the fault).
+
+struct AiffLoopInfo
+{
+    std::optional<int> loopStart;
+    std::optional<int> loopEnd; // exclusive: the marker after the last looped frame
+    std::optional<int> rootNote;
+};
+
+std::optional<juce::uint32> readLittleEndianUInt32 (juce::InputStream& stream);
+
+// MIDI unity note of the first usable `smpl` chunk, 0..127.
+std::optional<int> readWavUnityNote (const juce::File& file);
+
+// Start and end of the first `smpl` loop as stored; the end is the last frame
+// played (inclusive).
+std::optional<std::pair<juce::uint32, juce::uint32>> readWavFirstSmplLoop (const juce::File& file);
+
+// The sustain (else release) loop of an AIFF/AIFC `INST` chunk, resolved
+// through its `MARK` markers, and the base note. AIFF markers sit between
+// frames, so the begin marker's position is the first looped frame and the end
+// marker's position is the exclusive end.
+AiffLoopInfo readAiffLoopAndRoot (const juce::File& file);
+
+// FLAC keeps a WAV file's chunks in APPLICATION blocks with the id "riff"
+// (flac --keep-foreign-metadata). Reads the `smpl` chunk kept there.
+struct FlacSmplInfo
+{
+    std::optional<int> unityNote;
+    std::optional<std::pair<juce::uint32, juce::uint32>> firstLoop; // end inclusive, as stored
+};
+
+FlacSmplInfo readFlacKeptSmpl (const juce::File& file);
+
+// Checks the chunk table of a RIFF/RF64 WAVE or AIFF/AIFC file before a
+// decoder sees it: every chunk must lie inside the file. Returns why a file is
+// refused, or "" when its layout is sound or it is not one of those forms.
+juce::String describeChunkLayoutProblem (const juce::File& file);
