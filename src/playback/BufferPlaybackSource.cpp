@@ -89,13 +89,13 @@ void PlaybackEngine::BufferPlaybackSource::setNextReadPosition (juce::int64 p)
 
 juce::int64 PlaybackEngine::BufferPlaybackSource::getNextReadPosition() const
 {
-    const std::lock_guard lock (const_cast<std::mutex&> (mutex));
+    const std::lock_guard lock (mutex);
     return (juce::int64) std::llround (position);
 }
 
 juce::int64 PlaybackEngine::BufferPlaybackSource::getTotalLength() const
 {
-    const std::lock_guard lock (const_cast<std::mutex&> (mutex));
+    const std::lock_guard lock (mutex);
     return previewSample != nullptr ? previewSample->length : 0;
 }
 
@@ -173,7 +173,9 @@ void PlaybackEngine::BufferPlaybackSource::startPlaybackMode (PlaybackMode m)
     stopAfterDeclick = false;
 }
 
-void PlaybackEngine::BufferPlaybackSource::stopPreviewLocked()
+// A sounding audition fades out over the declick ramp (from the gain it has
+// reached) and then stops; anything else stops at once.
+void PlaybackEngine::BufferPlaybackSource::fadeOutOrStopLocked() noexcept
 {
     if (playing && previewSample != nullptr && previewSample->length >= 1)
     {
@@ -190,6 +192,11 @@ void PlaybackEngine::BufferPlaybackSource::stopPreviewLocked()
         declickTarget = 1.0f;
         declickFramesLeft = 0;
     }
+}
+
+void PlaybackEngine::BufferPlaybackSource::stopPreviewLocked()
+{
+    fadeOutOrStopLocked();
 
     editInProgress = false;
     resumeAfterEdit = false;
@@ -208,21 +215,7 @@ void PlaybackEngine::BufferPlaybackSource::setEditInProgressLocked (bool on)
         resumeAfterEdit = playing;
         resumeMode = mode;
 
-        if (playing && previewSample != nullptr && previewSample->length >= 1)
-        {
-            declickTarget = 0.0f;
-            declickFramesLeft = rampLengthLocked();
-            stopAfterDeclick = true;
-        }
-        else
-        {
-            playing = false;
-            mode = 0;
-            stopAfterDeclick = false;
-            declickGain = 1.0f;
-            declickTarget = 1.0f;
-            declickFramesLeft = 0;
-        }
+        fadeOutOrStopLocked();
         return;
     }
 

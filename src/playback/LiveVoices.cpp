@@ -56,6 +56,25 @@ void deactivate (PlaybackEngine::Voice& v) noexcept
     v.releasing = false;
     v.held = false;
 }
+
+// One frame of the envelope; false when the release has ended the voice.
+bool stepEnvelope (PlaybackEngine::Voice& v) noexcept
+{
+    if (v.releasing)
+    {
+        v.envelope -= v.releaseStep;
+        if (v.envelope <= 0.0f)
+        {
+            deactivate (v);
+            return false;
+        }
+    }
+    else if (v.envelope < 1.0f)
+    {
+        v.envelope = std::min (1.0f, v.envelope + std::max (v.attackStep, 1.0e-6f));
+    }
+    return true;
+}
 } // namespace
 
 //==============================================================================
@@ -326,19 +345,8 @@ void PlaybackEngine::BufferPlaybackSource::renderWavetableVoice (Voice& v, const
 
         v.position = phase + v.increment;
 
-        if (v.releasing)
-        {
-            v.envelope -= v.releaseStep;
-            if (v.envelope <= 0.0f)
-            {
-                deactivate (v);
-                return;
-            }
-        }
-        else if (v.envelope < 1.0f)
-        {
-            v.envelope = std::min (1.0f, v.envelope + std::max (v.attackStep, 1.0e-6f));
-        }
+        if (! stepEnvelope (v))
+            return;
     }
 }
 
@@ -455,19 +463,8 @@ void PlaybackEngine::BufferPlaybackSource::renderSampleVoice (Voice& v, const ju
         if (looping && v.position >= (double) v.loopEnd)
             v.position = wrap (v.position);
 
-        if (v.releasing)
-        {
-            v.envelope -= v.releaseStep;
-            if (v.envelope <= 0.0f)
-            {
-                deactivate (v);
-                return;
-            }
-        }
-        else if (v.envelope < 1.0f)
-        {
-            v.envelope = std::min (1.0f, v.envelope + std::max (v.attackStep, 1.0e-6f));
-        }
+        if (! stepEnvelope (v))
+            return;
     }
 }
 

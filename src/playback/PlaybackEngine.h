@@ -84,6 +84,7 @@ public:
 
         // The caller holds `mutex` for all of these.
         void startPlaybackMode (PlaybackMode m);
+        void fadeOutOrStopLocked() noexcept;
         void stopPreviewLocked();
         void setEditInProgressLocked (bool on);
         void setPreviewSampleLocked (SampleModel* sample);
@@ -98,7 +99,7 @@ public:
         int rampLengthLocked() const noexcept { return declickRampFrames (sampleRate); }
 
         const std::atomic<float>* gainSource = nullptr;
-        std::mutex mutex;
+        mutable std::mutex mutex;
 
         // Audition.
         SampleModel* previewSample = nullptr; // owned by the editor, kept in place while set
