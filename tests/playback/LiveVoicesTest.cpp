@@ -447,3 +447,29 @@ TEST_F (LiveVoices, ReverbTailKeepsLivePlayRenderingThenTheAuditionReturns)
     render (source, 512);
     EXPECT_EQ (source.reverbTailFrames, 48000 - 512);
 }
+
+TEST_F (LiveVoices, LivePlayPausesTheAuditionWithoutChangingItsMode)
+{
+    struct Case { PlaybackMode mode; };
+    const Case cases[] = { { PlaybackMode::Full }, { PlaybackMode::Transition }, { PlaybackMode::Stopped } };
+    for (const auto& c : cases)
+    {
+        std::vector<SampleModel> set { rooted (makeConstantSample (48000, 1.0f), 60) };
+        useSet (set);
+        auto s = makeRampSample (100000);
+        engine.setPreviewSample (&s);
+        if (c.mode != PlaybackMode::Stopped)
+        {
+            const std::lock_guard lock (source.mutex);
+            source.startPlaybackMode (c.mode);
+        }
+        const auto before = source.getNextReadPosition();
+
+        engine.noteOn (60, 0, 127);
+        render (source, 512);
+        EXPECT_EQ (source.mode.load(), (int) c.mode);
+        EXPECT_EQ (source.getNextReadPosition(), before); // the audition waits
+        engine.stopPreview();
+        render (source, 512);
+    }
+}
