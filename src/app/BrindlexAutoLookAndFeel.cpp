@@ -442,16 +442,9 @@ void BrindlexAutoLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y,
 
 int BrindlexAutoLookAndFeel::getSliderThumbRadius (juce::Slider& slider)
 {
-    switch (slider.getSliderStyle())
-    {
-        case juce::Slider::LinearHorizontal:
-        case juce::Slider::LinearBar:
-        case juce::Slider::TwoValueHorizontal:
-        case juce::Slider::ThreeValueHorizontal:
-            return 19;
-        default:
-            return std::min (12, slider.getWidth() / 2);
-    }
+    if (isHorizontalSliderStyle (slider.getSliderStyle()))
+        return 19;
+    return std::min (12, slider.getWidth() / 2);
 }
 
 void applyAutosamplerLightColours (BrindlexAutoLookAndFeel& lf)

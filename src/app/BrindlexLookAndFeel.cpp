@@ -34,6 +34,12 @@ bool sameRgb (Colour colour, juce::uint32 rgb)
     return (colour.getARGB() & 0x00ffffffu) == (rgb & 0x00ffffffu);
 }
 
+bool isHorizontalSliderStyle (juce::Slider::SliderStyle style)
+{
+    return style == juce::Slider::LinearHorizontal || style == juce::Slider::LinearBar
+           || style == juce::Slider::TwoValueHorizontal || style == juce::Slider::ThreeValueHorizontal;
+}
+
 Colour withScaledAlpha (Colour colour, float factor)
 {
     const int alpha = std::min (255, juce::roundToInt ((float) colour.getAlpha() * factor));
@@ -392,16 +398,9 @@ void BrindlexLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int
 
 int BrindlexLookAndFeel::getSliderThumbRadius (juce::Slider& slider)
 {
-    switch (slider.getSliderStyle())
-    {
-        case juce::Slider::LinearHorizontal:
-        case juce::Slider::LinearBar:
-        case juce::Slider::TwoValueHorizontal:
-        case juce::Slider::ThreeValueHorizontal:
-            return juce::roundToInt (19.2f * uiScale);
-        default:
-            return std::min (12, slider.getWidth() / 2);
-    }
+    if (isHorizontalSliderStyle (slider.getSliderStyle()))
+        return juce::roundToInt (19.2f * uiScale);
+    return std::min (12, slider.getWidth() / 2);
 }
 
 juce::Label* BrindlexLookAndFeel::createSliderTextBox (juce::Slider& slider)

@@ -65,6 +65,9 @@ float solidButtonCorner (const juce::Button& button);
 // The colour's red, green and blue equal those of rgb (alpha ignored).
 bool sameRgb (juce::Colour colour, juce::uint32 rgb);
 
+// The horizontal slider styles, whose thumbs the look-and-feels size alike.
+bool isHorizontalSliderStyle (juce::Slider::SliderStyle style);
+
 // Alpha multiplied by factor, rounded, at most 255.
 juce::Colour withScaledAlpha (juce::Colour colour, float factor);
 } // namespace LookAndFeelDrawing
