@@ -413,7 +413,7 @@ void readSampleMembers (const juce::DynamicObject& o, SampleModel& s)
 
     if (const auto* stored = get (o, "loopSnapshots").getArray())
         for (int i = 0; i < std::min (stored->size(), (int) s.loopSnapshots.size()); ++i)
-            if (stored->getReference (i).isObject())
+            if (stored->getReference (i).getDynamicObject() != nullptr)
                 s.loopSnapshots[(size_t) i] = readLoopSnapshot (stored->getReference (i));
 
     checkSampleAgainstAudio (s);
@@ -543,7 +543,7 @@ SessionUiReadOutcome readUiObject (const juce::DynamicObject& o,
             for (size_t i = 0; i < samples.size(); ++i)
             {
                 const auto& entry = entries->getReference ((int) i);
-                if (entry.isObject())
+                if (entry.getDynamicObject() != nullptr)
                     list[i] = readLoopSnapshot (entry);
                 checkSnapshotAgainstLength (list[i], samples[i].audio.getNumSamples());
             }
@@ -591,7 +591,7 @@ bool parseSessionJson (const juce::String& text, juce::var& root)
     }
 
     juce::var parsed;
-    if (juce::JSON::parse (text, parsed).failed() || ! parsed.isObject())
+    if (juce::JSON::parse (text, parsed).failed() || parsed.getDynamicObject() == nullptr)
         return false;
     root = parsed;
     return true;
