@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <set>
+
+// File names inside an export come from sample names and the user's patch
+// name. Each becomes one path component that cannot leave the export folder
+// or archive, and no two samples may land on one file.
+
+// One safe path component: sanitiseFileName, control characters as "_",
+// long names cut to a length every file system takes; a name that is empty
+// or made only of dots ("." and "..") gives the fallback (made safe too).
+juce::String makeSafeExportFileName (const juce::String& name, const juce::String& fallback);
+
+// True when the text is already one safe path component.
+bool isSafeExportFileName (const juce::String& name);
+
+// The Bitwig sample name of a WAV file name: every "#" becomes "s".
+juce::String bitwigSampleName (const juce::String& wavFileName);
+
+// Hands out the file bases (names without ".wav") of one export: each safe
+// for the target (SFZ names also readable by SFZ players) and distinct, ignoring
+// case, in the form the target stores it (the Bitwig sample name for
+// "bitwig"). A clash gets " (2)", " (3)" ... appended.
+class ExportFileNamer
+{
+public:
+    explicit ExportFileNamer (juce::String targetId);
+
+    juce::String claimFileBase (const juce::String& exportName);
+
+    // How many claims had to be changed to stay distinct.
+    int disambiguatedCount() const noexcept { return disambiguated; }
+
+private:
+    juce::String storedNameKey (const juce::String& base) const;
+
+    juce::String targetId;
+    std::set<juce::String> taken;
+    int disambiguated = 0;
+};
+
+// The file bases of a whole list at once (same rules as ExportFileNamer).
+juce::StringArray makeDistinctExportFileBases (const juce::StringArray& exportNames, const juce::String& targetId);
+
+// True when two names of the list would be one file (ignoring case).
+bool hasClashingExportFileNames (const juce::StringArray& fileNames);
