@@ -386,10 +386,11 @@ void PlaybackEngine::BufferPlaybackSource::renderSampleVoice (Voice& v, const ju
     const bool mono = monoMonitoring && channels >= 2;
     const float monoScale = 1.0f / (float) channels;
 
-    const float* in[8] {};
-    const auto readable = std::min (channels, 8);
-    for (int c = 0; c < readable; ++c)
-        in[c] = b.getReadPointer (c);
+    // Output channel k reads source channel min (k, channels - 1).
+    const auto* const* in = b.getArrayOfReadPointers();
+    const float* sourceOf[maxOutputChannels] {};
+    for (int ch = 0; ch < outChannels; ++ch)
+        sourceOf[ch] = in[std::min (ch, channels - 1)];
 
     const auto wrap = [&v, wrapLength] (double p)
     { return (double) v.loopStart + std::fmod (std::max (p - (double) v.loopStart, 0.0), wrapLength); };
@@ -424,7 +425,7 @@ void PlaybackEngine::BufferPlaybackSource::renderSampleVoice (Voice& v, const ju
             auto q = p;
             if (q >= (double) loopB)
                 q = (double) loopA + std::fmod (q - (double) loopA, (double) std::max<juce::int64> (loopB - loopA, 1));
-            index = juce::jlimit<juce::int64> (loopA, loopB - 1, (juce::int64) std::floor (q));
+            index = juce::jlimit<juce::int64> (loopA, loopB - 1, (juce::int64) q); // q >= 0
             fraction = (float) (q - (double) index);
             next = index + 1 >= loopB ? loopA : index + 1;
         }
@@ -441,10 +442,7 @@ void PlaybackEngine::BufferPlaybackSource::renderSampleVoice (Voice& v, const ju
         {
             float sum = 0.0f;
             for (int c = 0; c < channels; ++c)
-            {
-                const auto* x = c < readable ? in[c] : b.getReadPointer (c);
-                sum += x[index] + (x[next] - x[index]) * fraction;
-            }
+                sum += in[c][index] + (in[c][next] - in[c][index]) * fraction;
             const auto value = sum * monoScale * scale;
             for (int ch = 0; ch < outChannels; ++ch)
                 outs[ch][i] += value;
@@ -453,8 +451,7 @@ void PlaybackEngine::BufferPlaybackSource::renderSampleVoice (Voice& v, const ju
         {
             for (int ch = 0; ch < outChannels; ++ch)
             {
-                const auto c = std::min (ch, channels - 1);
-                const auto* x = c < readable ? in[c] : b.getReadPointer (c);
+                const auto* x = sourceOf[ch];
                 outs[ch][i] += (x[index] + (x[next] - x[index]) * fraction) * scale;
             }
         }
