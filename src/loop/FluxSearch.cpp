@@ -101,14 +101,19 @@ int directionMismatch (const std::vector<float>& x, int s, int e)
     return oppositeNonZero (x[(size_t) i + 1] - x[(size_t) i - 1], x[(size_t) j + 1] - x[(size_t) j - 1]) ? 1 : 0;
 }
 
-// seamCost + weight * seamWindowError + extra, or a value above cutoff when the pair
-// cannot beat it (the cost's cheap terms already exceed the cutoff).
+// seamCost + weight * seamWindowError + extra, or a value above cutoff when the
+// pair cannot beat it. The terms are added in that order always, so a sum with
+// a term still left out (as 0) is a lower bound; the cheap terms go first.
 float pairScore (const std::vector<float>& x, int s, int e, PeriodHint hint, float windowWeight, float extra, float cutoff)
 {
+    const float cheap = seamdetail::seamCostBelow (x, s, e, hint, -1.0f); // O(1) terms of the cost only
+    if (const float bound = cheap + windowWeight * 0.0f + extra; bound > cutoff)
+        return bound;
+    const float window = seamWindowError (x, s, e, hint).total;
+    if (const float bound = cheap + windowWeight * window + extra; bound > cutoff)
+        return bound;
     const float cost = seamdetail::seamCostBelow (x, s, e, hint, cutoff);
-    if (cost > cutoff)
-        return cost;
-    return cost + windowWeight * seamWindowError (x, s, e, hint).total + extra;
+    return cost + windowWeight * window + extra;
 }
 
 double contextCorrelation (const std::vector<float>& x, int a, int b, int count)

@@ -43,6 +43,55 @@ bool previewValid (int n, int start, int end)
     return n > end && start >= 2 && n >= 64 && start + 2 < end;
 }
 
+struct Differences
+{
+    double maxDiff = 0.0, mean = 0.0;
+    bool complete = false;
+};
+
+// Largest and mean absolute difference of a[k] and b[k], summed in blocks of 64
+// with four running sums. After each block, stops early once
+// 0.52 max + 0.3 mean so far exceeds cutoff (both only grow).
+Differences blendDifferences (const float* a, const float* b, int N, double cutoff)
+{
+    Differences d;
+    double sum = 0.0;
+    int k = 0;
+    while (k < N)
+    {
+        const int stop = std::min (N, k + 64);
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0, m0 = 0.0, m1 = 0.0, m2 = 0.0, m3 = 0.0;
+        for (; k + 4 <= stop; k += 4)
+        {
+            const double d0 = std::abs ((double) a[k] - (double) b[k]);
+            const double d1 = std::abs ((double) a[k + 1] - (double) b[k + 1]);
+            const double d2 = std::abs ((double) a[k + 2] - (double) b[k + 2]);
+            const double d3 = std::abs ((double) a[k + 3] - (double) b[k + 3]);
+            s0 += d0;
+            s1 += d1;
+            s2 += d2;
+            s3 += d3;
+            m0 = std::max (m0, d0);
+            m1 = std::max (m1, d1);
+            m2 = std::max (m2, d2);
+            m3 = std::max (m3, d3);
+        }
+        for (; k < stop; ++k)
+        {
+            const double dk = std::abs ((double) a[k] - (double) b[k]);
+            s0 += dk;
+            m0 = std::max (m0, dk);
+        }
+        sum += (s0 + s1) + (s2 + s3);
+        d.maxDiff = std::max (d.maxDiff, std::max (std::max (m0, m1), std::max (m2, m3)));
+        if (0.52 * d.maxDiff + 0.3 * (sum / N) > cutoff)
+            return d;
+    }
+    d.mean = sum / N;
+    d.complete = true;
+    return d;
+}
+
 // Cost of a Helix end: 0.52 max + 0.3 mean difference of the blend stretches
 // + 0.18 seam cost. With a cutoff, gives up (returns +inf) as soon as the
 // differences alone prove the cost exceeds it.
@@ -56,18 +105,10 @@ double endCost (const std::vector<float>& x, int L0, int e, int percent, PeriodH
         skipped = true;
         return unmeasured;
     }
-    const float* a = x.data() + (L0 - N);
-    const float* b = x.data() + (e - N);
-    double maxDiff = 0.0, sum = 0.0;
-    for (int k = 0; k < N; ++k)
-    {
-        const double d = std::abs ((double) a[k] - (double) b[k]);
-        maxDiff = std::max (maxDiff, d);
-        sum += d;
-        if ((k & 63) == 63 && 0.52 * maxDiff + 0.3 * (sum / N) > cutoff)
-            return std::numeric_limits<double>::infinity();
-    }
-    const double mean = sum / N;
+    const auto diff = blendDifferences (x.data() + (L0 - N), x.data() + (e - N), N, cutoff);
+    if (! diff.complete)
+        return std::numeric_limits<double>::infinity();
+    const double maxDiff = diff.maxDiff, mean = diff.mean;
     if (! std::isfinite (maxDiff) || ! std::isfinite (mean))
     {
         skipped = true;
@@ -233,14 +274,8 @@ HelixBlendPreview previewHelixSeamBlend (const std::vector<float>& mono, int sta
     const int N = previewValid (n, start, end) ? blendLength (start, end, percent) : 0;
     if (N <= 0)
         return preview;
-    double maxDiff = 0.0, sum = 0.0;
-    for (int k = 0; k < N; ++k)
-    {
-        const double d = std::abs ((double) mono[(size_t) (start - N + k)] - (double) mono[(size_t) (end - N + k)]);
-        maxDiff = std::max (maxDiff, d);
-        sum += d;
-    }
-    return { N, maxDiff, sum / N };
+    const auto diff = blendDifferences (mono.data() + (start - N), mono.data() + (end - N), N, std::numeric_limits<double>::infinity());
+    return { N, diff.maxDiff, diff.mean };
 }
 
 HelixEndChoice refineHelixLoopEnd (const std::vector<float>& x, int L0, int E1, int lowest, int highest, int percent, PeriodHint hint, int radius)

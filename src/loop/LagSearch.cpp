@@ -14,17 +14,25 @@ namespace
 {
 using Complex = std::complex<double>;
 
-const std::vector<Complex>& twiddles (size_t n)
+// Plain complex product: std::complex's operator* takes a slow path for inf/NaN.
+inline Complex mul (Complex a, Complex b) noexcept
+{
+    return { a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real() };
+}
+
+// Twiddles of every stage, stage len at [len / 2, len): contiguous per stage.
+const std::vector<Complex>& stageTwiddles (size_t n)
 {
     thread_local std::vector<Complex> table;
-    if (table.size() != n / 2)
+    if (table.size() != n)
     {
-        table.resize (n / 2);
-        for (size_t k = 0; k < n / 2; ++k)
-        {
-            const double angle = -2.0 * M_PI * (double) k / (double) n;
-            table[k] = { std::cos (angle), std::sin (angle) };
-        }
+        table.assign (n, Complex {});
+        for (size_t half = 1; half < n; half <<= 1)
+            for (size_t k = 0; k < half; ++k)
+            {
+                const double angle = -M_PI * (double) k / (double) half;
+                table[half + k] = { std::cos (angle), std::sin (angle) };
+            }
     }
     return table;
 }
@@ -41,21 +49,28 @@ void fft (std::vector<Complex>& a, bool inverse)
         if (i < j)
             std::swap (a[i], a[j]);
     }
-    const auto& w = twiddles (n);
-    for (size_t len = 2; len <= n; len <<= 1)
+    const auto& table = stageTwiddles (n);
+    const double sign = inverse ? -1.0 : 1.0;
+    double* data = reinterpret_cast<double*> (a.data());
+    for (size_t half = 1; half < n; half <<= 1)
     {
-        const size_t stride = n / len;
-        for (size_t i = 0; i < n; i += len)
-            for (size_t k = 0; k < len / 2; ++k)
+        const Complex* w = table.data() + half;
+        for (size_t i = 0; i < n; i += 2 * half)
+        {
+            double* lo = data + 2 * i;
+            double* hi = data + 2 * (i + half);
+            for (size_t k = 0; k < half; ++k)
             {
-                Complex t = w[k * stride];
-                if (inverse)
-                    t = std::conj (t);
-                const Complex u = a[i + k];
-                const Complex v = a[i + k + len / 2] * t;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
+                const double wr = w[k].real(), wi = sign * w[k].imag();
+                const double vr = hi[2 * k] * wr - hi[2 * k + 1] * wi;
+                const double vi = hi[2 * k] * wi + hi[2 * k + 1] * wr;
+                const double ur = lo[2 * k], ui = lo[2 * k + 1];
+                lo[2 * k] = ur + vr;
+                lo[2 * k + 1] = ui + vi;
+                hi[2 * k] = ur - vr;
+                hi[2 * k + 1] = ui - vi;
             }
+        }
     }
 }
 
@@ -115,9 +130,11 @@ LagScore bestAutocorrelationLag (const float* w, int length, int minLag, int max
     {
         const Complex zk = z[k], zm = std::conj (z[(n - k) % n]);
         const Complex fe = (zk + zm) * 0.5;
-        const Complex fo = (zk - zm) * Complex (0.0, -0.5);
+        const Complex diff = zk - zm;
+        const Complex fo { diff.imag() * 0.5, -diff.real() * 0.5 }; // diff * (-i / 2)
         const Complex cfe = std::conj (fe);
-        product[k] = cfe * fe + Complex (0.0, 1.0) * (cfe * fo);
+        const Complex cross = mul (cfe, fo);
+        product[k] = mul (cfe, fe) + Complex (-cross.imag(), cross.real()); // + i * cross
     }
     fft (product, true);
 

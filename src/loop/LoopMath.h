@@ -60,35 +60,50 @@ inline int size (const std::vector<float>& x) noexcept
 }
 
 // Normalised correlation of x[a + k] and x[b + k] for k = 0, step, 2 * step ... < count,
-// reading 0 outside the signal.
+// reading 0 outside the signal. The sums run in four interleaved lanes (term i
+// goes to lane i mod 4), added as (l0 + l1) + (l2 + l3): independent chains that
+// the processor can overlap.
 inline double correlate (const std::vector<float>& x, int a, int b, int count, int step) noexcept
 {
-    double sab = 0.0, saa = 0.0, sbb = 0.0;
-    const int n = size (x);
     if (count <= 0)
         return 0.0;
+    const int n = size (x);
+    const int terms = (count + step - 1) / step;
+    double ab[4] = {}, aa[4] = {}, bb[4] = {};
     if (a >= 0 && b >= 0 && a + count <= n && b + count <= n)
     {
         const float* pa = x.data() + a;
         const float* pb = x.data() + b;
-        for (int k = 0; k < count; k += step)
+        int i = 0;
+        for (; i + 4 <= terms; i += 4)
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const double va = pa[(i + lane) * step], vb = pb[(i + lane) * step];
+                ab[lane] += va * vb;
+                aa[lane] += va * va;
+                bb[lane] += vb * vb;
+            }
+        for (; i < terms; ++i)
         {
-            const double va = pa[k], vb = pb[k];
-            sab += va * vb;
-            saa += va * va;
-            sbb += vb * vb;
+            const double va = pa[i * step], vb = pb[i * step];
+            ab[i & 3] += va * vb;
+            aa[i & 3] += va * va;
+            bb[i & 3] += vb * vb;
         }
     }
     else
     {
-        for (int k = 0; k < count; k += step)
+        for (int i = 0; i < terms; ++i)
         {
-            const double va = at (x, a + k), vb = at (x, b + k);
-            sab += va * vb;
-            saa += va * va;
-            sbb += vb * vb;
+            const double va = at (x, a + i * step), vb = at (x, b + i * step);
+            ab[i & 3] += va * vb;
+            aa[i & 3] += va * va;
+            bb[i & 3] += vb * vb;
         }
     }
+    const double sab = (ab[0] + ab[1]) + (ab[2] + ab[3]);
+    const double saa = (aa[0] + aa[1]) + (aa[2] + aa[3]);
+    const double sbb = (bb[0] + bb[1]) + (bb[2] + bb[3]);
     return sab / (std::sqrt (saa * sbb) + 1e-12);
 }
 
@@ -103,11 +118,18 @@ inline double rms (const std::vector<float>& x, int start, int count) noexcept
     if (count <= 0)
         return 0.0;
     double sum = 0.0;
-    for (int k = 0; k < count; ++k)
+    if (start >= 0 && start + count <= size (x))
     {
-        const double v = at (x, start + k);
-        sum += v * v;
+        const float* p = x.data() + start;
+        for (int k = 0; k < count; ++k)
+            sum += (double) p[k] * p[k];
     }
+    else
+        for (int k = 0; k < count; ++k)
+        {
+            const double v = at (x, start + k);
+            sum += v * v;
+        }
     return std::sqrt (sum / count);
 }
 

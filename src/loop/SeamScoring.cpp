@@ -78,6 +78,24 @@ public:
         return cachedCost;
     }
 
+    // The exact cost when it is at most cutoff, else some value above cutoff.
+    float costBelow (float cutoff) const
+    {
+        if (haveCost)
+            return cachedCost;
+        if (cutoff < knownAbove)
+            return knownAbove;
+        const float c = seamdetail::seamCostBelow (*signal, start, end, period, cutoff);
+        if (c <= cutoff)
+        {
+            cachedCost = c;
+            haveCost = true;
+        }
+        else
+            knownAbove = c;
+        return c;
+    }
+
     EndProbe toProbe() const
     {
         return { end, passes, windowError, levelPenalty(), cost(), seamScore };
@@ -93,6 +111,7 @@ public:
 private:
     mutable bool haveLevelPenalty = false, haveCost = false;
     mutable float cachedLevelPenalty = 0.0f, cachedCost = 0.0f;
+    mutable float knownAbove = -1.0f; // a lower bound of the cost found on the way
 };
 
 enum class Order
@@ -107,6 +126,13 @@ Order byValue (float c, float b) noexcept
     return c < b ? Order::better : (c > b ? Order::worse : Order::same);
 }
 
+// Orders by seam cost; the challenger's cost is only worked out as far as needed
+// to tell whether it exceeds the other's.
+Order byCost (const PairRecord& c, const PairRecord& b)
+{
+    return byValue (c.costBelow (b.cost()), b.cost());
+}
+
 Order compare (const PairRecord& c, const PairRecord& b)
 {
     if (c.passes != b.passes)
@@ -117,11 +143,11 @@ Order compare (const PairRecord& c, const PairRecord& b)
             return byValue (c.windowError, b.windowError);
         if (std::abs (c.levelPenalty() - b.levelPenalty()) > 1e-6f)
             return byValue (c.levelPenalty(), b.levelPenalty());
-        return byValue (c.cost(), b.cost());
+        return byCost (c, b);
     }
     if (std::abs (c.seamScore - b.seamScore) > 1e-6f)
         return byValue (c.seamScore, b.seamScore);
-    return byValue (c.cost(), b.cost());
+    return byCost (c, b);
 }
 
 bool betterWithDistance (const PairRecord& c, int distance, const PairRecord& b, int bestDistance)
@@ -193,14 +219,14 @@ float seamCostBelow (const std::vector<float>& x, int s, int e, PeriodHint p, fl
     if (bound > cutoff)
         return bound;
 
-    const int h = limit (L / 2, 128, 1024);
-    const float wave = (float) (1.0 - similarity (correlate (x, s, e - h, h, L > 1025 ? 2 : 1)));
-
+    // The remaining terms in rising order of cost, each followed by the bound.
     const int o = limit (L / 3, 64, 256);
     const double tail = rms (x, e - o, o);
     const double head = rms (x, s, o);
     const double ratio = head == 0.0 ? 1.0 : tail / head;
     const float level = (float) clamp01 ((ratioDb (ratio) - 1.5) / 10.0);
+    if (const float withLevel = combineSeamCost (direction, level, step, slopeStep, 0.0f, periodFit, 0.0f); withLevel > cutoff)
+        return withLevel;
 
     float periodShape = 0.0f;
     if (havePeriod)
@@ -209,7 +235,12 @@ float seamCostBelow (const std::vector<float>& x, int s, int e, PeriodHint p, fl
         const int G = limit (g0, 32, 512);
         if (s + 4 < e - G)
             periodShape = (float) (0.1 * (1.0 - similarity (correlate (x, s, e - G, G, g0 > 240 ? 2 : 1))));
+        if (const float withShape = combineSeamCost (direction, level, step, slopeStep, 0.0f, periodFit, periodShape); withShape > cutoff)
+            return withShape;
     }
+
+    const int h = limit (L / 2, 128, 1024);
+    const float wave = (float) (1.0 - similarity (correlate (x, s, e - h, h, L > 1025 ? 2 : 1)));
 
     return combineSeamCost (direction, level, step, slopeStep, wave, periodFit, periodShape);
 }

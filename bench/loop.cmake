@@ -1,0 +1,1 @@
+brindlex_add_benchmark(loop_search LIBS brindlex_loop)
