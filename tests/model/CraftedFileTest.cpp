@@ -1,0 +1,187 @@
+#include "AudioFixtures.h"
+
+#include "model/AudioFileLoader.h"
+#include "model/LoopChunkReaders.h"
+#include "model/SourceAudio.h"
+#include "platform/AudioFormats.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <random>
+
+using namespace fixtures;
+
+// Truncated files and lying chunk sizes are refused with an error: never a
+// crash, never a buffer sized from a header the file cannot back.
+namespace
+{
+juce::MemoryBlock withDataSize (juce::MemoryBlock wav, juce::uint32 size)
+{
+    auto* bytes = static_cast<juce::uint8*> (wav.getData());
+
+    for (size_t i = 12; i + 8 <= wav.getSize(); ++i)
+        if (std::memcmp (bytes + i, "data", 4) == 0)
+        {
+            bytes[i + 4] = (juce::uint8) size;
+            bytes[i + 5] = (juce::uint8) (size >> 8);
+            bytes[i + 6] = (juce::uint8) (size >> 16);
+            bytes[i + 7] = (juce::uint8) (size >> 24);
+            break;
+        }
+
+    return wav;
+}
+
+juce::MemoryBlock truncated (juce::MemoryBlock b, size_t keep)
+{
+    b.setSize (std::min (keep, b.getSize()));
+    return b;
+}
+
+struct Outcome
+{
+    bool loaded = false;
+    juce::String error;
+    juce::int64 frames = 0;
+    int channels = 0;
+};
+
+Outcome loadCrafted (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    registerBasicAudioFormats (formats);
+    Outcome o;
+    auto s = loadAudioFileWithLoop (file, formats, &o.error);
+    o.loaded = s.has_value();
+
+    if (s)
+    {
+        o.frames = s->length;
+        o.channels = s->numberOfChannels;
+    }
+
+    return o;
+}
+
+juce::MemoryBlock cafHeader (juce::int64 dataSize, size_t dataBytes)
+{
+    Bytes b;
+    b.tag ("caff").be16 (1).be16 (0);
+    b.tag ("desc").be64 (32).beF64 (44100.0).tag ("lpcm").be32 (0).be32 (4).be32 (1).be32 (2).be32 (16);
+    b.tag ("data").be64 (dataSize).be32 (0).zeros (dataBytes);
+    return b.block();
+}
+} // namespace
+
+TEST (CraftedFiles, LyingSizesAreRefused)
+{
+    const auto folder = testing_support::makeTempFolder ("crafted");
+    const auto goodWav = riffWave ({}, 100);
+    const auto goodAiff = aiffForm ({}, 100);
+
+    const struct { const char* what; const char* extension; juce::MemoryBlock bytes; } cases[] = {
+        { "WAV data size past the end", "wav", withDataSize (goodWav, 0xfffffff0u) },
+        { "WAV truncated in the audio", "wav", truncated (goodWav, goodWav.getSize() - 60) },
+        { "WAV smpl size past the end", "wav", riffWave ({ { "smpl", smplChunk (60, { { 1, 50 } }), 0xfffffff0u } }, 100) },
+        { "WAV fmt size past the end", "wav", [] { auto b = riffWave ({}, 100); static_cast<juce::uint8*> (b.getData())[19] = 0x7f; return b; }() },
+        { "WAV header only", "wav", truncated (goodWav, 12) },
+        { "RF64 without ds64", "wav", [] { auto b = withDataSize (riffWave ({}, 100), 0xffffffffu); std::memcpy (b.getData(), "RF64", 4); return b; }() },
+        { "AIFF SSND past the end", "aif", aiffForm ({ { "APPL", juce::MemoryBlock (4, true), 0x7ffffff0u } }, 100) },
+        { "AIFF truncated in the audio", "aif", truncated (goodAiff, goodAiff.getSize() - 60) },
+        { "AIFF MARK past the end", "aif", aiffForm ({ { "MARK", markChunk ({ { 1, 5, "" } }), 0xfffffff0u } }, 100) },
+        { "CAF data past the end", "caf", cafHeader (0x7fffffffffffLL, 16) },
+        { "CAF truncated in the audio", "caf", cafHeader (4 + 400, 100) },
+        { "CAF negative data size", "caf", cafHeader (-7, 16) },
+        { "CAF truncated header", "caf", truncated (cafHeader (20, 16), 30) },
+    };
+
+    int n = 0;
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile ("case" + juce::String (n++) + "." + c.extension);
+        ASSERT_TRUE (writeFile (file, c.bytes));
+
+        const auto outcome = loadCrafted (file);
+        EXPECT_FALSE (outcome.loaded) << c.what << " loaded " << outcome.frames << " frames";
+        EXPECT_TRUE (outcome.error.startsWith ("Unsupported or unreadable file: " + file.getFullPathName())) << c.what << ": " << outcome.error;
+
+        juce::String sourceError;
+        EXPECT_FALSE (readSourceAudioFile (file, sourceError, false).has_value()) << c.what;
+        EXPECT_TRUE (sourceError.isNotEmpty()) << c.what;
+
+        juce::int64 start = -1, end = -1;
+        EXPECT_FALSE (readLoopPoints (file, start, end)) << c.what;
+        EXPECT_EQ (start, 0) << c.what;
+        EXPECT_EQ (end, 0) << c.what;
+    }
+}
+
+// Seeded mutations of valid files: whatever loads must be backed by the bytes
+// of the file; nothing may crash.
+TEST (CraftedFiles, MutatedFilesNeverCrash)
+{
+    const auto folder = testing_support::makeTempFolder ("mutated");
+    const auto wavSource = folder.getChildFile ("source.wav");
+    ASSERT_TRUE (writeWithSndfile (wavSource, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 64, Instrument { 60, 8, 40 }));
+
+    juce::MemoryBlock wav;
+    ASSERT_TRUE (wavSource.loadFileAsData (wav));
+
+    const std::pair<const char*, juce::MemoryBlock> seeds[] = {
+        { "wav", wav },
+        { "aif", aiffForm ({ { "MARK", markChunk ({ { 1, 5, "a" }, { 2, 9, "bc" } }), {} }, { "INST", instChunk (60, { 1, 1, 2 }, AiffLoop { 1, 2, 1 }), {} } }, 64) },
+        { "caf", [] {
+              Bytes b;
+              b.tag ("caff").be16 (1).be16 (0);
+              b.tag ("desc").be64 (32).beF64 (44100.0).tag ("lpcm").be32 (2).be32 (4).be32 (1).be32 (2).be32 (16);
+              b.tag ("mark").be64 (8 + 28).be32 (0).be32 (1).tag ("slbg").beF64 (3.0).be32 (0).be32 (0).be32 (0).be32 (0);
+              b.tag ("data").be64 (4 + 256).be32 (0).zeros (256);
+              return b.block();
+          }() },
+    };
+
+    std::mt19937 rng (4242);
+    const auto file = folder.getChildFile ("mutant");
+
+    for (const auto& [extension, seed] : seeds)
+    {
+        for (int round = 0; round < 400; ++round)
+        {
+            auto bytes = seed;
+            auto* data = static_cast<juce::uint8*> (bytes.getData());
+            const int edits = 1 + (int) (rng() % 4);
+
+            for (int e = 0; e < edits; ++e)
+            {
+                const auto at = rng() % bytes.getSize();
+
+                switch (rng() % 3)
+                {
+                    case 0:  data[at] = (juce::uint8) rng(); break;
+                    case 1:  data[at] = (rng() % 2) != 0 ? 0xff : 0x00; break;
+                    default: bytes.setSize (std::max<size_t> (1, at)); data = static_cast<juce::uint8*> (bytes.getData()); break;
+                }
+            }
+
+            const auto target = file.withFileExtension (extension);
+            ASSERT_TRUE (writeFile (target, bytes));
+            const auto outcome = loadCrafted (target);
+
+            if (outcome.loaded)
+                EXPECT_LE (outcome.frames * std::max (1, outcome.channels / 2), target.getSize()) << extension << " round " << round;
+            else
+                EXPECT_TRUE (outcome.error.isNotEmpty());
+
+            juce::int64 start = 0, end = 0;
+            readLoopPoints (target, start, end);
+            EXPECT_GE (start, 0);
+            EXPECT_GE (end, 0);
+            (void) readAiffLoopAndRoot (target);
+            (void) readWavFirstSmplLoop (target);
+            (void) readFlacKeptSmpl (target);
+        }
+    }
+}
