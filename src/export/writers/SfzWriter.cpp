@@ -245,7 +245,7 @@ bool isSfzSafeSampleValue (const juce::String& value)
         const auto c = value[i];
         const auto next = i + 1 < length ? value[i + 1] : juce::juce_wchar (0);
 
-        if (isControl (c) || c == '=' || c == '$' || c == '<' || c == '>')
+        if (isControl (c) || c == '=' || c == '$' || c == '<' || c == '>' || c == '\\')
             return false;
         if (c == '/' && (next == '/' || next == '*'))
             return false;
@@ -266,7 +266,7 @@ juce::String makeSfzSafeFileName (const juce::String& name)
         const auto c = name[i];
         const auto next = i + 1 < length ? name[i + 1] : juce::juce_wchar (0);
 
-        const bool unsafe = isControl (c) || c == '=' || c == '$' || c == '<' || c == '>'
+        const bool unsafe = isControl (c) || c == '=' || c == '$' || c == '<' || c == '>' || c == '\\'
                          || (c == '/' && (next == '/' || next == '*'))
                          || (c == '#' && startsDirectiveAt (name, i));
         result << (unsafe ? juce::String ("_") : juce::String::charToString (c));

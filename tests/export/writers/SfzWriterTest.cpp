@@ -224,6 +224,7 @@ TEST (SfzSampleValues, SafeValuesAreThoseReadersReadBackWhole)
         { "trail.wav ", false },
         { "line\nbreak.wav", false },
         { "bell\x07.wav", false },
+        { "back\\slash.wav", false },
     };
 
     for (const auto& c : cases)
