@@ -54,7 +54,8 @@ juce::String writeSfzText (const juce::Array<juce::var>& regions);
 // SFZ has no quoting: a value runs to the end of the line, and readers cut it
 // at a comment ("//", "/*"), at a header ("<"), at a following opcode
 // (" name=") and at a #define or #include, expand "$" variables, read "\\" as
-// a path separator and trim white space at both ends. A sample value is safe when none of that can happen.
+// a path separator and trim white space at both ends. A sample value is safe
+// when none of that can happen.
 bool isSfzSafeSampleValue (const juce::String& value);
 
 // A file name that isSfzSafeSampleValue accepts: "=", "$", "<", ">", "\\" and

@@ -1,0 +1,1 @@
+brindlex_add_benchmark(wav_writer LIBS brindlex_export)
