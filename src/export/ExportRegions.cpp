@@ -84,11 +84,7 @@ public:
                 break;
 
             case F::ableton:
-                set ("sample", wavName);
-                set ("pitch", clampedNote (sample.rootNote));
-                setDualLayerPair();
-                set ("velocity", nameOrOrdinalVelocity());
-                set ("loopEnabled", loops);
+                setSampleHead (wavName, true);
                 if (loops)
                 {
                     set ("loopStart", loop.start);
@@ -98,29 +94,20 @@ public:
                 set ("frameCount", frames);
                 set ("sampleRate", writtenRate());
                 set ("wavPath", values.wavPath);
-                set ("rrIndex", roundRobinNumber (sample));
-                set ("rrUsed", sample.importUsedRoundRobinLayers);
+                setRoundRobin();
                 set ("sfzTune", sample.importSfzTuneCents);
                 break;
 
             case F::sfz:
-                set ("sample", wavName);
-                set ("pitch", clampedNote (sample.rootNote));
-                setDualLayerPair();
-                set ("velocity", nameOrOrdinalVelocity());
-                set ("loopEnabled", loops);
+                setSampleHead (wavName, true);
                 setExclusiveLoop();
-                set ("rrIndex", roundRobinNumber (sample));
-                set ("rrUsed", sample.importUsedRoundRobinLayers);
+                setRoundRobin();
                 set ("sfzTranspose", sample.importSfzTransposeSemitones);
                 set ("sfzTune", sample.importSfzTuneCents);
                 break;
 
             case F::exs:
-                set ("sample", wavName);
-                set ("pitch", clampedNote (sample.rootNote));
-                set ("velocity", nameOrOrdinalVelocity());
-                set ("loopEnabled", loops);
+                setSampleHead (wavName, false);
                 setExclusiveLoop();
                 set ("rrIndex", roundRobinNumber (sample));
                 set ("exsWavBytes", static_cast<int> (std::min<std::int64_t> (values.wavByteCount, std::numeric_limits<int>::max())));
@@ -146,22 +133,13 @@ public:
                 break;
 
             case F::decent:
-                set ("sample", wavName);
-                set ("pitch", clampedNote (sample.rootNote));
-                setDualLayerPair();
-                set ("velocity", nameOrOrdinalVelocity());
-                set ("loopEnabled", loops);
+                setSampleHead (wavName, true);
                 setExclusiveLoop();
-                set ("rrIndex", roundRobinNumber (sample));
-                set ("rrUsed", sample.importUsedRoundRobinLayers);
+                setRoundRobin();
                 break;
 
             case F::bitwig:
-                set ("sample", bitwigSampleName (wavName));
-                set ("pitch", clampedNote (sample.rootNote));
-                setDualLayerPair();
-                set ("velocity", nameOrOrdinalVelocity());
-                set ("loopEnabled", loops);
+                setSampleHead (bitwigSampleName (wavName), true);
                 if (loops)
                 {
                     set ("loopStart", loop.start);
@@ -170,8 +148,7 @@ public:
                     set ("bitwigSeamBaked", sample.helixMode || sample.fluxMode);
                 }
                 set ("frameCount", frames);
-                set ("rrIndex", roundRobinNumber (sample));
-                set ("rrUsed", sample.importUsedRoundRobinLayers);
+                setRoundRobin();
                 set ("sfzTranspose", sample.importSfzTransposeSemitones);
                 set ("sfzTune", sample.importSfzTuneCents);
                 break;
@@ -181,6 +158,24 @@ public:
 
 private:
     void set (const char* key, const juce::var& value) { record->setProperty (juce::Identifier (key), value); }
+
+    // "sample", "pitch", the dual-layer pair, "velocity" and "loopEnabled":
+    // the head of the records that name their WAV by "sample".
+    void setSampleHead (const juce::String& sampleName, bool withDualLayerPair)
+    {
+        set ("sample", sampleName);
+        set ("pitch", clampedNote (sample.rootNote));
+        if (withDualLayerPair)
+            setDualLayerPair();
+        set ("velocity", nameOrOrdinalVelocity());
+        set ("loopEnabled", rendered.loopEnabled);
+    }
+
+    void setRoundRobin()
+    {
+        set ("rrIndex", roundRobinNumber (sample));
+        set ("rrUsed", sample.importUsedRoundRobinLayers);
+    }
 
     void setExclusiveLoop()
     {

@@ -1,19 +1,13 @@
 #include "export/writers/RegionAccess.h"
 
+#include "RegionFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 namespace
 {
-juce::var region (std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    auto* object = new juce::DynamicObject();
-    for (const auto& [key, value] : properties)
-        object->setProperty (key, value);
-    return juce::var (object);
-}
-
 std::vector<int> pitchesOf (const juce::Array<juce::var>& list, const char* key = "pitch")
 {
     std::vector<int> out;

@@ -1,17 +1,11 @@
 #include "export/writers/SfzWriter.h"
 
+#include "RegionFixture.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
-juce::var region (std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    auto* object = new juce::DynamicObject();
-    for (const auto& [key, value] : properties)
-        object->setProperty (key, value);
-    return juce::var (object);
-}
-
 const juce::String ampeg = "ampeg_attack=0.001\nampeg_decay=0\nampeg_sustain=100\nampeg_release=0.2\n\n";
 
 // The region blocks of the text, each as its lines joined by "|".
