@@ -28,11 +28,6 @@ bool isControl (juce::juce_wchar c) noexcept
     return c < 0x20 || c == 0x7f;
 }
 
-bool isWhite (juce::juce_wchar c) noexcept
-{
-    return c == ' ' || c == '\t';
-}
-
 bool startsDirectiveAt (const juce::String& text, int index)
 {
     const auto rest = text.substring (index + 1);
@@ -236,23 +231,9 @@ bool isSfzSafeSampleValue (const juce::String& value)
 {
     if (value.isEmpty())
         return true;
-    if (isWhite (value[0]) || isWhite (value.getLastCharacter()))
+    if (value.containsOnly ("."))
         return false;
-
-    const int length = value.length();
-    for (int i = 0; i < length; ++i)
-    {
-        const auto c = value[i];
-        const auto next = i + 1 < length ? value[i + 1] : juce::juce_wchar (0);
-
-        if (isControl (c) || c == '=' || c == '$' || c == '<' || c == '>' || c == '\\')
-            return false;
-        if (c == '/' && (next == '/' || next == '*'))
-            return false;
-        if (c == '#' && startsDirectiveAt (value, i))
-            return false;
-    }
-    return true;
+    return makeSfzSafeFileName (value) == value;
 }
 
 juce::String makeSfzSafeFileName (const juce::String& name)
@@ -264,10 +245,7 @@ juce::String makeSfzSafeFileName (const juce::String& name)
     for (int i = 0; i < length; ++i)
     {
         const auto c = name[i];
-        const auto next = i + 1 < length ? name[i + 1] : juce::juce_wchar (0);
-
-        const bool unsafe = isControl (c) || c == '=' || c == '$' || c == '<' || c == '>' || c == '\\'
-                         || (c == '/' && (next == '/' || next == '*'))
+        const bool unsafe = isControl (c) || c == '=' || c == '$' || c == '<' || c == '>' || c == '/' || c == '\\'
                          || (c == '#' && startsDirectiveAt (name, i));
         result << (unsafe ? juce::String ("_") : juce::String::charToString (c));
     }

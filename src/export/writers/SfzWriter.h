@@ -51,14 +51,15 @@ void writeSfzRegion (const VelocityLayerPlan& plan, juce::String& out, const Reg
 // failure, not a result.
 juce::String writeSfzText (const juce::Array<juce::var>& regions);
 
-// SFZ has no quoting: a value runs to the end of the line, and readers cut it
-// at a comment ("//", "/*"), at a header ("<"), at a following opcode
-// (" name=") and at a #define or #include, expand "$" variables, read "\\" as
-// a path separator and trim white space at both ends. A sample value is safe
-// when none of that can happen.
+// A sample value the writer accepts: one file name beside the preset (no "/"
+// or "\\", not "." or ".."), which SFZ readers read back whole. SFZ has no
+// quoting: a value runs to the end of the line, and readers cut it at a
+// comment ("//", "/*"), at a header ("<"), at a following opcode (" name=")
+// and at a #define or #include, expand "$" variables, read "\\" as a path
+// separator and trim white space at both ends.
 bool isSfzSafeSampleValue (const juce::String& value);
 
-// A file name that isSfzSafeSampleValue accepts: "=", "$", "<", ">", "\\" and
-// control characters become "_", as do the "#" of "#define"/"#include" and the
-// "/" of "//" and "/*"; white space at the ends is trimmed.
+// A name that isSfzSafeSampleValue accepts (unless it is only dots): "=",
+// "$", "<", ">", "/", "\\" and control characters become "_", as does the "#"
+// of "#define"/"#include"; white space at the ends is trimmed.
 juce::String makeSfzSafeFileName (const juce::String& name);

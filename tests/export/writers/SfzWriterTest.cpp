@@ -199,11 +199,14 @@ TEST (SfzWriter, DualLayerSplitComesFromTheFirstSortedRecord)
     EXPECT_TRUE (b[1].contains ("lokey=60 hikey=127 pitch_keycenter=72"));
 }
 
-TEST (SfzSampleValues, SafeValuesAreThoseReadersReadBackWhole)
+TEST (SfzSampleValues, SafeValuesAreFileNamesReadersReadBackWhole)
 {
     const struct { const char* value; bool safe; } cases[] = {
         { "Pad C#3 v100.wav", true },
-        { "Grand Piano/C3.wav", true },
+        { "Grand Piano/C3.wav", false },
+        { "..", false },
+        { "...", false },
+        { "v1.2.wav", true },
         { "Fl\xc3\xbc" "gel.wav", true },
         { "", true },
         { "a=b.wav", false },
@@ -225,7 +228,10 @@ TEST (SfzSampleValues, SafeValuesAreThoseReadersReadBackWhole)
     {
         const auto value = juce::String::fromUTF8 (c.value);
         EXPECT_EQ (isSfzSafeSampleValue (value), c.safe) << c.value;
-        EXPECT_TRUE (isSfzSafeSampleValue (makeSfzSafeFileName (value))) << c.value;
+        if (! value.containsOnly ("."))
+        {
+            EXPECT_TRUE (isSfzSafeSampleValue (makeSfzSafeFileName (value))) << c.value;
+        }
         if (c.safe)
         {
             EXPECT_EQ (makeSfzSafeFileName (value), value);
