@@ -1,0 +1,1 @@
+brindlex_add_benchmark(session LIBS brindlex_session)
