@@ -1,0 +1,234 @@
+#include "loop/HelixSearch.h"
+#include "loop/SeamScoring.h"
+#include "LoopTestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <random>
+
+using namespace loop_test;
+
+namespace
+{
+std::vector<float> monoOf (const juce::AudioBuffer<float>& b)
+{
+    return std::vector<float> (b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples());
+}
+
+std::vector<float> sine (double period, int n, double amplitude = 0.5)
+{
+    std::vector<float> x ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        x[(size_t) i] = (float) (amplitude * std::sin (2.0 * M_PI * i / period));
+    return x;
+}
+
+std::vector<float> noise (int n, unsigned seed)
+{
+    std::vector<float> x ((size_t) n);
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    for (auto& v : x)
+        v = dist (rng);
+    return x;
+}
+
+TEST (SeamMeasures, PairsAtTheEdgeAreNotJudgeable)
+{
+    const auto x = sine (100.0, 4000);
+    EXPECT_EQ (seamCost (x, 1, 500, 100.0f), FLT_MAX);
+    EXPECT_EQ (seamWindowError (x, 1, 500, 100.0f).total, FLT_MAX);
+    const auto m = measureSeam (x, 1, 500, 100.0f);
+    EXPECT_FALSE (m.passes());
+    EXPECT_EQ (m.levelJump, 1.0f);
+    EXPECT_EQ (m.waveMismatch, 1.0f);
+    EXPECT_EQ (seamCost (x, 1000, 3998, 100.0f), FLT_MAX); // e must stay below n - 2
+    // A whole-period pair of a sine is judged, passes and costs less than one
+    // half a period off.
+    EXPECT_TRUE (measureSeam (x, 1000, 3000, 100.0f).passes());
+    EXPECT_FALSE (measureSeam (x, 1000, 3050, 100.0f).passes());
+    EXPECT_LT (seamCost (x, 1000, 3000, 100.0f), seamCost (x, 1000, 3050, 100.0f));
+}
+
+// On silence every term but the period fit is the same for both lengths, so the
+// difference is the period fit alone: 0 for 300 frames, 0.518 x 0.14 for 350.
+TEST (SeamMeasures, PeriodFitOfSeamCost)
+{
+    const std::vector<float> silence (5000, 0.0f);
+    const float at300 = seamCost (silence, 1000, 1300, 100.0f);
+    const float at350 = seamCost (silence, 1000, 1350, 100.0f);
+    EXPECT_NEAR (at350 - at300, 0.14f * ((0.5f - 0.06f) / 0.85f), 1e-5f);
+}
+
+TEST (EstimatePeriod, FindsPitchAndRefusesNoiseAndShortInput)
+{
+    const auto x = sine (100.0, 44100);
+    const auto p = estimatePeriodByAutocorrelation (x, 0, 44100, 44100.0);
+    ASSERT_TRUE (p.has_value());
+    EXPECT_FLOAT_EQ (*p, 100.0f);
+
+    EXPECT_FALSE (estimatePeriodByAutocorrelation (noise (44100, 7), 0, 44100, 44100.0).has_value());
+    EXPECT_FALSE (estimatePeriodByAutocorrelation (x, 0, 44100, 999.0).has_value());
+    EXPECT_FALSE (estimatePeriodByAutocorrelation (sine (100.0, 1023), 0, 1023, 44100.0).has_value());
+    // At 44.1 kHz the lags run from 31 to 1260: a period of 1300 frames is out of reach.
+    const auto low = estimatePeriodByAutocorrelation (sine (1300.0, 44100), 0, 44100, 44100.0);
+    EXPECT_TRUE (! low.has_value() || *low <= 1260.0f);
+}
+
+// The FFT lag search must pick exactly what the direct sums pick.
+TEST (LagSearch, FastEqualsDirect)
+{
+    std::vector<std::vector<float>> signals;
+    signals.push_back (monoOf (makeNote (Wave::saw, noteFrequency (57), 48000.0, 0.5)));
+    signals.push_back (monoOf (makeNote (Wave::pad, noteFrequency (62), 44100.0, 0.5)));
+    signals.push_back (monoOf (makeNote (Wave::sine, noteFrequency (40), 96000.0, 0.3)));
+    signals.push_back (noise (24000, 3));
+    signals.push_back (sine (123.4, 24000, 1e-6)); // very quiet
+    std::vector<float> burst (24000, 0.0f); // silence with a short burst: parts below the energy floor
+    for (int i = 2000; i < 2600; ++i)
+        burst[(size_t) i] = std::sin (i * 0.3f);
+    signals.push_back (burst);
+    for (const auto& x : signals)
+        for (const auto& [length, minLag, maxLag] : { std::tuple { 4800, 34, 1371 }, std::tuple { 5760, 40, 1066 }, std::tuple { 4410, 31, 1260 } })
+            for (int offset : { 0, 1001, 12000 })
+            {
+                const auto fast = seamdetail::bestAutocorrelationLag (x.data() + offset, length, minLag, maxLag);
+                const auto direct = seamdetail::bestAutocorrelationLagDirect (x.data() + offset, length, minLag, maxLag);
+                EXPECT_EQ (fast.lag, direct.lag) << length << " " << offset;
+                EXPECT_EQ (fast.score, direct.score) << length << " " << offset;
+            }
+}
+
+TEST (ProbeLoopEnd, StaysBetweenItsLimits)
+{
+    const auto x = monoOf (makeNote (Wave::saw, noteFrequency (57), 48000.0, 1.0));
+    struct Case
+    {
+        int s, c, r, minLen, endLimit, maxLen;
+    };
+    for (const auto& k : { Case { 5000, 9000, 50, 2000, 40000, 30000 }, Case { 5000, 100, 40, 2000, 40000, 30000 },
+                           Case { 5000, 47000, 400, 100, 40000, 30000 }, Case { 5000, 9000, 50, 100, 40000, 1000 } })
+    {
+        const int lo = std::max (k.s + k.minLen, k.s + 2);
+        const int hi = std::max (std::min (k.s + k.maxLen, k.endLimit), lo);
+        const auto probe = probeLoopEnd (x, 218.2f, k.s, k.c, k.r, k.minLen, k.endLimit, k.maxLen);
+        EXPECT_GE (probe.position, lo);
+        EXPECT_LE (probe.position, hi);
+    }
+}
+
+// settleLoopEnd ranks ends by measureSeam's pass state and seam score; the fast
+// form computes only those, so check it against the plain reading.
+int settleByMeasureSeam (const std::vector<float>& x, int s, int t, int r, int lo, int hi)
+{
+    const int e0 = std::max (std::min (t, hi), lo);
+    auto best = measureSeam (x, s, e0, std::nullopt);
+    int bestEnd = e0, bestDistance = 0;
+    for (int i = 0; i <= 2 * r; ++i)
+    {
+        const int e = std::clamp (e0 - r + i, lo, hi);
+        const auto m = measureSeam (x, s, e, std::nullopt);
+        const int d = std::abs (e - e0);
+        const bool better = (m.passes() && ! best.passes())
+                            || (m.passes() == best.passes()
+                                && (m.seamScore() < best.seamScore() - 1e-6f || (std::abs (m.seamScore() - best.seamScore()) < 1e-6f && d < bestDistance)));
+        if (better)
+        {
+            best = m;
+            bestEnd = e;
+            bestDistance = d;
+        }
+    }
+    return bestEnd;
+}
+
+TEST (SettleLoopEnd, MatchesMeasureSeamRanking)
+{
+    const auto saw = monoOf (makeNote (Wave::saw, noteFrequency (50), 44100.0, 2.0));
+    const auto hiss = noise (60000, 11);
+    for (const auto* x : { &saw, &hiss })
+        for (const auto& [s, t, r] : { std::tuple { 10000, 40000, 7500 }, std::tuple { 10000, 12000, 500 }, std::tuple { 3, 59990, 300 } })
+            EXPECT_EQ (settleLoopEnd (*x, std::nullopt, s, t, r, s + 1000, (int) x->size() - 1),
+                       settleByMeasureSeam (*x, s, t, r, s + 1000, (int) x->size() - 1));
+}
+
+TEST (RefineLoopPair, SettlesOnWholePeriodsWithinLimits)
+{
+    const double period = 48000.0 / noteFrequency (57);
+    const auto x = monoOf (makeNote (Wave::saw, noteFrequency (57), 48000.0, 2.0, 1, 1e9));
+    const auto [s, e] = refineLoopPair (x, 20000, 70123, 15000, 80000, 30000, 60000, 40, 60, (float) period);
+    EXPECT_GE (s, 15000);
+    EXPECT_LE (e, 80000);
+    EXPECT_GE (e - s, 30000);
+    const double periods = std::round ((e - s) / period);
+    EXPECT_LE (std::abs ((e - s) - periods * period), 1.0);
+
+    // When the minimum length does not fit, the end comes back past the limit.
+    const auto [s2, e2] = refineLoopPair (x, 70000, 75000, 70000, 80000, 30000, 60000, 10, 10, (float) period);
+    EXPECT_EQ (e2, s2 + 30000);
+}
+
+TEST (SnapToZeroCrossing, PlainAndPhaseAwareSnaps)
+{
+    const auto x = sine (100.0, 5000); // rising crossings at multiples of 100 (the sample there is 0)
+    const int plain = snapToZeroCrossing (x, 0.0, 0.0, 1234, 0, 50, 0, 4999);
+    EXPECT_LE (x[(size_t) plain - 1], 0.0f);
+    EXPECT_GT (x[(size_t) plain], 0.0f);
+    EXPECT_LE (std::abs (plain - 1234), 50);
+
+    // With the anchor's phase a quarter period in, the crossing nearest that
+    // phase wins over the nearest crossing.
+    const auto shifted = [] {
+        std::vector<float> v ((size_t) 5000);
+        for (int i = 0; i < 5000; ++i)
+            v[(size_t) i] = (float) std::sin (2.0 * M_PI * (i + 0.5) / 100.0);
+        return v;
+    }();
+    const int phased = snapToZeroCrossing (shifted, 100.0, 100.0, 2000, 0, 150, 0, 4999);
+    EXPECT_EQ (phased % 100, 0);
+    EXPECT_EQ (snapToZeroCrossing (x, 100.0, 100.0, 10, 0, 5, 4000, 3000), 4000); // empty limits
+}
+
+// The fine alignment and the Helix end search keep the results of their
+// straightforward forms.
+TEST (HelixSearches, FastFormsEqualStraightforwardForms)
+{
+    const auto pad = monoOf (makeNote (Wave::pad, noteFrequency (55), 48000.0, 3.0, 2));
+    const auto saw = monoOf (makeNote (Wave::saw, noteFrequency (45), 48000.0, 3.0));
+    const auto hiss = noise (144000, 5);
+    for (const auto* x : { &pad, &saw, &hiss })
+    {
+        for (const auto& [s1, e1, V, H] : { std::tuple { 30000, 90000, 300, 60 }, std::tuple { 20000, 100000, 160, 25 }, std::tuple { 40000, 41500, 200, 30 } })
+        {
+            const auto fast = helixdetail::fineAlign (*x, s1, e1, 10000, 1200, V, H, 218.0f, false);
+            const auto slow = helixdetail::fineAlign (*x, s1, e1, 10000, 1200, V, H, 218.0f, true);
+            EXPECT_EQ (fast.start, slow.start);
+            EXPECT_EQ (fast.end, slow.end);
+        }
+        for (const auto& [E1, radius] : { std::pair { 100000, 9000 }, std::pair { 90000, 2000 }, std::pair { 120000, 30000 } })
+        {
+            const auto fast = refineHelixLoopEnd (*x, 30000, E1, 60000, 140000, 40, 218.0f, radius);
+            const auto slow = helixdetail::refineHelixLoopEndDirect (*x, 30000, E1, 60000, 140000, 40, 218.0f, radius);
+            EXPECT_EQ (fast.end, slow.end);
+            EXPECT_EQ (fast.cost, slow.cost);
+            EXPECT_GE (fast.end, 60000);
+            EXPECT_LE (fast.end, 140000);
+        }
+    }
+}
+
+TEST (HelixSearches, BlendPreviewNeedsAssistAndRoom)
+{
+    const auto x = sine (100.0, 50000);
+    EXPECT_EQ (previewHelixSeamBlend (x, 10000, 30000, 0).length, 0);
+    EXPECT_EQ (previewHelixSeamBlend (x, 10000, 30000, 0).maxDifference, 3.4028235e38);
+    EXPECT_EQ (previewHelixSeamBlend (x, 1, 30000, 40).length, 0);
+    EXPECT_EQ (previewHelixSeamBlend (x, 10000, 50000, 40).length, 0); // end must be inside
+    const auto p = previewHelixSeamBlend (x, 10000, 30000, 40);
+    EXPECT_EQ (p.length, 5600);
+    EXPECT_LT (p.maxDifference, 1e-4); // whole periods apart
+    EXPECT_TRUE (collectHelixSeamFeatures (100, 50, 16, 512, 0, 50000, x, 48000.0).empty());
+    EXPECT_LE (collectHelixSeamFeatures (1000, 2000, 16, 512, 0, 50000, x, 48000.0).size(), 28u);
+}
+} // namespace
