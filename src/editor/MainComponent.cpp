@@ -5,6 +5,9 @@
 #include "app/ThemePalette.h"
 #include "app/WindowSizing.h"
 #include "app/settings/AppSettings.h"
+#include "editor/EditorFiles.h"
+#include "platform/AudioFormats.h"
+#include "session/RememberedFolders.h"
 
 namespace
 {
@@ -16,27 +19,117 @@ void detachLookAndFeels (juce::Component& component)
         detachLookAndFeels (*child);
     }
 }
+
+juce::AudioFormatManager& registerEditorFormats (juce::AudioFormatManager& manager)
+{
+    registerBasicAudioFormats (manager);
+    return manager;
+}
+
+juce::StringArray processArguments()
+{
+    // Only a real application start has switches; tests build the editor alone.
+    if (dynamic_cast<juce::JUCEApplication*> (juce::JUCEApplicationBase::getInstance()) == nullptr)
+        return {};
+
+    return juce::JUCEApplicationBase::getCommandLineParameterArray();
+}
+
+constexpr int progressRepaintMs = 33;
 } // namespace
 
 MainComponent::MainComponent()
 {
-    if (auto* settings = getUserSettings())
-        darkThemeEnabled = settings->getBoolValue (SettingsKeys::uiDarkThemeEnabled, false);
+    registerEditorFormats (formatManager);
+
+    ensureAppProperties();
+    settingsStore = appProperties().getUserSettings();
+
+    setWantsKeyboardFocus (true);
+    setLookAndFeel (&lookAndFeel);
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 500);
+
+    // Per-user state of the window head.
+    exportPathFile = rememberedFolderPathFile (RememberedFolderFiles::exportPath);
+    sessionBrowserPathFile = rememberedFolderPathFile (RememberedFolderFiles::sessionBrowserPath);
+    profileBrowserPathFile = rememberedFolderPathFile (RememberedFolderFiles::profileBrowserPath);
+    lastExportFolder = loadRememberedFolder (exportPathFile);
+    lastSessionFolder = loadRememberedFolder (sessionBrowserPathFile);
+    lastProfileFolder = loadRememberedFolder (profileBrowserPathFile);
+
+    EditorFiles::applyOnboardingResetSwitches (settingsStore, processArguments());
+    EditorFiles::migrateTourVersions (settingsStore);
+
+    juce::MessageManager::callAsync ([safe = juce::WeakReference<MainComponent> (this)]
+    {
+        if (auto* editor = safe.get())
+            editor->applyStoredUiScale();
+    });
+
+    autoStartLandingTourPending = EditorFiles::shouldAutoStartTours (settingsStore);
+    autoStartEasyTourPending = autoStartLandingTourPending;
+
+    // No logo drawable is bundled yet, so the title text stands in for it.
+    titleLabel.setText ("Brindlex", juce::dontSendNotification);
+    titleLabel.setFont (juce::Font (14.0f, juce::Font::bold));
+    titleLabel.setJustificationType (juce::Justification::centredLeft);
+    titleLabel.setColour (juce::Label::textColourId, juce::Colour (0xFFF0F0F2));
+    addAndMakeVisible (titleLabel);
+
+    statusLabel.setText ("Load WAV / AIFF / FLAC / SFZ / ELMULTI files or drag and drop them here.",
+                         juce::dontSendNotification);
+    statusLabel.setFont (juce::Font (11.0f, juce::Font::plain));
+    statusLabel.setJustificationType (juce::Justification::centredLeft);
+    statusLabel.setColour (juce::Label::textColourId, juce::Colour (0xFFD5D5DA));
+    addAndMakeVisible (statusLabel);
 
     compactHdrTextButtonLookAndFeel = std::make_unique<CompactHdrTextButtonLookAndFeel>();
     expertHeaderTabsLookAndFeel = std::make_unique<ExpertHeaderTabsLookAndFeel>();
 
     setOpaque (true);
     setSize (1400, 900);
+
+    // Audio opens on the engine's own thread; the window never waits for it.
+    playbackEngine.source.liveSamples = &samples;
+    playbackEngine.startAudioInitAsync();
+    playbackEngine.installHotplugListener();
+
+    if (settingsStore != nullptr)
+        darkThemeEnabled = settingsStore->getBoolValue (SettingsKeys::uiDarkThemeEnabled, darkThemeEnabled);
     applyThemeColours();
 }
 
 MainComponent::~MainComponent()
 {
+    stopTimer();
+
+    if (ownedTempWorkFolder.isDirectory() && EditorFiles::isEditorTempWorkFolder (ownedTempWorkFolder))
+        ownedTempWorkFolder.deleteRecursively();
+
+    findLoopBatch = {};
+
+    // Every worker is cancelled and joined: none may outlive the editor.
+    importThread.stopAndJoinAll();
+    findLoopThread.stopAndJoinAll();
+    importRunning = false;
+    importPreparing = false;
+    findLoopRunning = false;
+
     detachLookAndFeels (*this);
     setLookAndFeel (nullptr);
+
+    silenceLiveVoices();
+    lastLiveNote = -1;
+    lastLiveSampleIndex = -1;
+
+    {
+        std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
+        playbackEngine.source.setPreviewSampleLocked (nullptr);
+        playbackEngine.source.liveSamples = nullptr;
+    }
 }
 
+//==============================================================================
 int MainComponent::computeMinimumHeight() const
 {
     return computeMainWindowMinimumHeight();
@@ -53,6 +146,7 @@ void MainComponent::applyUiScale (bool store, float scale)
             saveSettingsNow();
         }
 
+    uiScale = limited;
     lookAndFeel.uiScale = limited;
     lookAndFeel.textScale = 1.0f;
     if (auto* settings = getUserSettings())
@@ -71,6 +165,41 @@ void MainComponent::applyUiScale (bool store, float scale)
 
     resized();
     repaint();
+}
+
+void MainComponent::applyStoredUiScale()
+{
+    double stored = 100.0;
+
+    if (auto* settings = getUserSettings())
+    {
+        stored = settings->getDoubleValue (SettingsKeys::uiScalePct, 100.0);
+        const double step = EditorFiles::nearestUiScaleStep (stored);
+        if (std::abs (step - stored) > 0.5)
+        {
+            settings->setValue (SettingsKeys::uiScalePct, step);
+            saveSettingsNow();
+        }
+        stored = step;
+
+        const double text = settings->getDoubleValue (SettingsKeys::uiTextScalePct, 100.0);
+        const double textStep = EditorFiles::textScaleStep (text);
+        if (std::abs (textStep - text) > 0.5)
+        {
+            settings->setValue (SettingsKeys::uiTextScalePct, textStep);
+            saveSettingsNow();
+        }
+    }
+
+    const float effective = juce::jlimit (0.75f, 1.25f, (float) (stored / 100.0));
+    applyUiScale (false, effective);
+
+    if (auto* settings = getUserSettings())
+        if (std::abs (settings->getDoubleValue (SettingsKeys::uiScalePct, 100.0) - 100.0 * effective) > 0.5)
+        {
+            settings->setValue (SettingsKeys::uiScalePct, 100.0 * effective);
+            saveSettingsNow();
+        }
 }
 
 void MainComponent::applyThemeColours()
@@ -126,6 +255,100 @@ void MainComponent::handleMenuCommand (int commandId)
     }
 }
 
+//==============================================================================
+void MainComponent::focusSample (int index)
+{
+    if (index >= 0 && index < (int) samples.size())
+    {
+        focusedIndex = index;
+        playbackEngine.setPreviewSample (&samples[(size_t) index]);
+    }
+    else
+    {
+        focusedIndex = -1;
+        playbackEngine.setPreviewSample (nullptr);
+    }
+}
+
+bool MainComponent::isBusy() const noexcept
+{
+    return importRunning.load() || importPreparing.load() || findLoopRunning.load();
+}
+
+//==============================================================================
+void MainComponent::stopImportThread()
+{
+    const bool onMessageThread = juce::MessageManager::getInstanceWithoutCreating() != nullptr
+                              && juce::MessageManager::getInstance()->isThisTheMessageThread();
+    importThread.stop (! (onMessageThread && importRunning.load()));
+    importRunning = false;
+    stopTimer();
+    importPreparing = false;
+}
+
+void MainComponent::startImportJob (JobThread::Work work, const juce::String& progressText)
+{
+    stopImportThread();
+    importRunning = true;
+    auto job = importThread.start (std::move (work));
+    job->setText (progressText);
+    startTimer (progressRepaintMs);
+}
+
+void MainComponent::finishImportJob()
+{
+    importRunning = false;
+    if (! findLoopRunning.load())
+        stopTimer();
+    repaint();
+}
+
+juce::String MainComponent::getImportProgressText() const
+{
+    auto job = importThread.current();
+    return job != nullptr ? job->getText() : juce::String();
+}
+
+double MainComponent::getImportProgress() const
+{
+    auto job = importThread.current();
+    return job != nullptr && importRunning.load() ? job->progress.load() : 0.0;
+}
+
+juce::String MainComponent::getFindLoopProgressText() const
+{
+    return findLoopProgressState->getText();
+}
+
+double MainComponent::getFindLoopProgress() const
+{
+    return findLoopProgressState->progress.load();
+}
+
+void MainComponent::setFindLoopProgress (double fraction, const juce::String& text)
+{
+    findLoopProgressState->progress = fraction;
+    findLoopProgressState->setText (text);
+}
+
+juce::File MainComponent::getTempWorkFolder()
+{
+    if (! ownedTempWorkFolder.isDirectory())
+        ownedTempWorkFolder = EditorFiles::createTempWorkFolder();
+
+    tempWorkFolder = ownedTempWorkFolder;
+    return tempWorkFolder;
+}
+
+void MainComponent::timerCallback()
+{
+    if (! isBusy())
+        stopTimer();
+
+    repaint();
+}
+
+//==============================================================================
 void MainComponent::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (getThemePalette().windowBackground));
@@ -133,4 +356,26 @@ void MainComponent::paint (juce::Graphics& g)
 
 void MainComponent::resized()
 {
+    auto area = getLocalBounds().reduced (12, 8);
+    auto head = area.removeFromTop (24);
+    titleLabel.setBounds (head.removeFromLeft (160));
+    statusLabel.setBounds (area.removeFromBottom (22));
+}
+
+bool MainComponent::keyPressed (const juce::KeyPress& key)
+{
+    const bool undoKey = key.getKeyCode() == 'Z' || key.getKeyCode() == 'z';
+    if (undoKey && key.getModifiers().isCommandDown())
+    {
+        if (! samples.empty() && ! autosamplerOpen && ! importRunning.load())
+        {
+            if (key.getModifiers().isShiftDown())
+                redo();
+            else
+                undo();
+        }
+        return true;
+    }
+
+    return false;
 }

@@ -1,0 +1,112 @@
+#include "editor/MainComponent.h"
+
+namespace
+{
+constexpr size_t maxUndoSnapshots = 5;
+}
+
+void MainComponent::pushUndoSnapshot()
+{
+    if (undoSuppressDepth > 0 || samples.empty())
+        return;
+
+    redoSnapshots.clear();
+
+    while (undoSnapshots.size() >= maxUndoSnapshots)
+        undoSnapshots.pop_front();
+
+    undoSnapshots.push_back (samples);
+    updateUndoRedoButtons();
+}
+
+void MainComponent::clearUndoHistory (std::deque<std::vector<SampleModel>>& history)
+{
+    history.clear();
+}
+
+bool MainComponent::canUndo() const
+{
+    return ! samples.empty() && ! isBusy() && ! undoSnapshots.empty();
+}
+
+bool MainComponent::canRedo() const
+{
+    return ! samples.empty() && ! isBusy() && ! redoSnapshots.empty();
+}
+
+void MainComponent::updateUndoRedoButtons()
+{
+    // The header's Undo and Redo buttons follow canUndo() and canRedo() once
+    // the header exists; until then there is nothing to refresh.
+}
+
+void MainComponent::undo()
+{
+    // A running job writes into the current set; replacing the set under it
+    // would lose its result or let it write into a stale one.
+    if (undoSnapshots.empty() || isBusy())
+        return;
+
+    ++undoSuppressDepth;
+    redoSnapshots.push_back (samples);
+    detachSamplesFromViews();
+    samples = std::move (undoSnapshots.back());
+    undoSnapshots.pop_back();
+    restoreEditorSnapshot();
+    --undoSuppressDepth;
+    updateUndoRedoButtons();
+}
+
+void MainComponent::redo()
+{
+    if (redoSnapshots.empty() || isBusy())
+        return;
+
+    ++undoSuppressDepth;
+    undoSnapshots.push_back (samples);
+    while (undoSnapshots.size() > maxUndoSnapshots)
+        undoSnapshots.pop_front();
+    detachSamplesFromViews();
+    samples = std::move (redoSnapshots.back());
+    redoSnapshots.pop_back();
+    restoreEditorSnapshot();
+    --undoSuppressDepth;
+    updateUndoRedoButtons();
+}
+
+void MainComponent::detachSamplesFromViews()
+{
+    std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
+    playbackEngine.source.setPreviewSampleLocked (nullptr);
+}
+
+void MainComponent::silenceLiveVoices()
+{
+    std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
+    playbackEngine.source.clearVoicesLocked();
+}
+
+void MainComponent::restoreEditorSnapshot()
+{
+    playbackEngine.stopPreview();
+    silenceLiveVoices();
+    lastLiveNote = -1;
+
+    if (samples.empty())
+        focusedIndex = -1;
+    else
+        focusedIndex = juce::jlimit (0, (int) samples.size() - 1, focusedIndex);
+
+    if (focusedIndex < 0)
+        detachSamplesFromViews();
+    else
+        focusSample (focusedIndex);
+
+    {
+        std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
+        playbackEngine.source.liveSamples = &samples;
+    }
+
+    resized();
+    repaint();
+}
