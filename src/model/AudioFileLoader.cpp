@@ -67,7 +67,11 @@ FoundLoop loopFromMetadata (const juce::AudioFormatReader& reader, const juce::S
     if (end)
         loop.end = (juce::int64) *end + (decoderReportsInclusiveLoopEnd (reader) ? 1 : 0);
 
-    if (isAiff (ext))
+    // A sustain loop switched off (play mode 0) still names its markers; the
+    // writer stored no loop, so none is read from them.
+    const auto sustainMode = parseLeadingInteger (metadata.getValue ("Loop0Type", {}));
+
+    if (isAiff (ext) && ! (sustainMode && *sustainMode == 0))
     {
         if (! loop.start)
             if (auto offset = resolveCueOffset (metadata, "Loop0StartIdentifier"))

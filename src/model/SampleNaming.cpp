@@ -248,6 +248,21 @@ struct PatternMatch
     int value = 0;
 };
 
+// "(?:^|[boundary])<body>" searched at i: the body at the very start, or a
+// boundary character at i and the body after it.
+template <typename Boundary, typename Body>
+std::optional<PatternMatch> atStartOrAfter (const Text& t, size_t i, Boundary isBoundary, Body body)
+{
+    if (i == 0)
+        if (auto m = body (0))
+            return m;
+
+    if (i < t.size() && isBoundary (t[i]))
+        return body (i + 1);
+
+    return std::nullopt;
+}
+
 // "(?:^|[^A-Za-z0-9])([Vv])([0-9]{1,3})(?![0-9])"
 std::optional<PatternMatch> matchVAfterNonAlnum (const Text& t, size_t i)
 {
@@ -260,14 +275,7 @@ std::optional<PatternMatch> matchVAfterNonAlnum (const Text& t, size_t i)
         return std::nullopt;
     };
 
-    if (i == 0)
-        if (auto m = tryV (0))
-            return m;
-
-    if (i < t.size() && ! isAsciiAlnum (t[i]))
-        return tryV (i + 1);
-
-    return std::nullopt;
+    return atStartOrAfter (t, i, [] (char32_t c) { return ! isAsciiAlnum (c); }, tryV);
 }
 
 // "([0-9])([Vv])([0-9]{1,3})(?![0-9])"
@@ -304,14 +312,7 @@ std::optional<PatternMatch> matchVel (const Text& t, size_t i)
         return std::nullopt;
     };
 
-    if (i == 0)
-        if (auto m = tryVel (0))
-            return m;
-
-    if (i < t.size() && ! isAsciiLetter (t[i]))
-        return tryVel (i + 1);
-
-    return std::nullopt;
+    return atStartOrAfter (t, i, [] (char32_t c) { return ! isAsciiLetter (c); }, tryVel);
 }
 
 template <typename Matcher>

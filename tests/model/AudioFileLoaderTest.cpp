@@ -191,11 +191,15 @@ TEST (AudioFileLoader, LoopEdgeCases)
         { "AIFF start marker only", "aif",
           aiffForm ({ { "MARK", markChunk ({ { 1, 1000, "" } }), {} }, { "INST", instChunk (64, { 1, 1, 2 }, std::nullopt), {} } }, 2000),
           "1000/0 none", 64 },
-        // A sustain loop switched off: its marker identifiers are no frame
-        // positions; the markers they name are.
+        // A sustain loop switched off still names its markers: no loop, and
+        // the identifiers are never taken as frame positions.
         { "AIFF loop off, markers named", "aif",
           aiffForm ({ { "MARK", markChunk ({ { 1, 300, "" }, { 2, 700, "" } }), {} }, { "INST", instChunk (64, { 0, 1, 2 }, std::nullopt), {} } }, 1000),
-          "300/700 loop", 64 },
+          "0/0 none", 64 },
+        // The end identifier names no marker: the cue of the start alone is found.
+        { "AIFF end identifier unknown", "aif",
+          aiffForm ({ { "MARK", markChunk ({ { 1, 300, "" }, { 2, 700, "" } }), {} }, { "INST", instChunk (64, { 1, 1, 3 }, std::nullopt), {} } }, 1000),
+          "300/0 none", 64 },
     };
 
     int n = 0;
