@@ -373,12 +373,8 @@ void LoopEngine::findLoopHelix (LoopSearchResult& out, const juce::AudioBuffer<f
         return handOver();
 
     const auto env = analyseEnvelope (x, w, h, F);
-    const auto pct = [F] (const std::vector<float>& v, float q) {
-        std::vector<float> copy (v);
-        const int idx = limit ((int) std::floor (q * (float) F), 0, F);
-        std::nth_element (copy.begin(), copy.begin() + idx, copy.end());
-        return copy[(size_t) idx];
-    };
+    // Frame percentiles: element floor(q * F) of the F + 1 sorted values.
+    const auto pct = [] (const std::vector<float>& v, float q) { return percentile (v, q); };
     const float quietFlux = 1.2f * pct (env.flux, 0.38f) + 1e-6f;
     const float f85 = pct (env.flux, 0.85f);
     const float c55 = pct (env.crest, 0.55f);

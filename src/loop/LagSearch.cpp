@@ -74,7 +74,11 @@ void fft (std::vector<Complex>& a, bool inverse)
     }
 }
 
-double exactScore (const float* w, int length, int lag)
+} // namespace
+
+namespace seamdetail
+{
+double lagScore (const float* w, int length, int lag)
 {
     double sab = 0.0, saa = 0.0, sbb = 0.0;
     for (int k = 0; lag + k < length; k += 2)
@@ -86,10 +90,16 @@ double exactScore (const float* w, int length, int lag)
     }
     return sab / (std::sqrt (saa * sbb) + 1e-12);
 }
-} // namespace
 
-namespace seamdetail
+LagScore bestAutocorrelationLagDirect (const float* w, int length, int minLag, int maxLag)
 {
+    LagScore best;
+    for (int lag = minLag; lag <= maxLag; ++lag)
+        if (const double c = lagScore (w, length, lag); c > best.score)
+            best = { lag, c };
+    return best;
+}
+
 LagScore bestAutocorrelationLag (const float* w, int length, int minLag, int maxLag)
 {
     maxLag = std::min (maxLag, length - 1);
@@ -174,7 +184,7 @@ LagScore bestAutocorrelationLag (const float* w, int length, int minLag, int max
     {
         if (approx[(size_t) (lag - minLag)].high < bestLow)
             continue;
-        const double c = exactScore (w, length, lag);
+        const double c = lagScore (w, length, lag);
         if (c > best.score)
             best = { lag, c };
     }

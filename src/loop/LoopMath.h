@@ -112,25 +112,30 @@ inline double similarity (double correlation) noexcept
     return clamp01 ((correlation + 1.0) * 0.5);
 }
 
-// RMS of x[start] .. x[start + count - 1], reading 0 outside the signal.
+// RMS of x[start] .. x[start + count - 1], reading 0 outside the signal; the
+// squares are summed in four interleaved lanes like correlate's.
 inline double rms (const std::vector<float>& x, int start, int count) noexcept
 {
     if (count <= 0)
         return 0.0;
-    double sum = 0.0;
+    double lanes[4] = {};
     if (start >= 0 && start + count <= size (x))
     {
         const float* p = x.data() + start;
-        for (int k = 0; k < count; ++k)
-            sum += (double) p[k] * p[k];
+        int k = 0;
+        for (; k + 4 <= count; k += 4)
+            for (int lane = 0; lane < 4; ++lane)
+                lanes[lane] += (double) p[k + lane] * p[k + lane];
+        for (; k < count; ++k)
+            lanes[k & 3] += (double) p[k] * p[k];
     }
     else
         for (int k = 0; k < count; ++k)
         {
             const double v = at (x, start + k);
-            sum += v * v;
+            lanes[k & 3] += v * v;
         }
-    return std::sqrt (sum / count);
+    return std::sqrt (((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) / count);
 }
 
 // |20 log10 (max (ratio, 1e-9))|

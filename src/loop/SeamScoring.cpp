@@ -245,25 +245,6 @@ float seamCostBelow (const std::vector<float>& x, int s, int e, PeriodHint p, fl
     return combineSeamCost (direction, level, step, slopeStep, wave, periodFit, periodShape);
 }
 
-LagScore bestAutocorrelationLagDirect (const float* w, int length, int minLag, int maxLag)
-{
-    LagScore best;
-    for (int lag = minLag; lag <= maxLag; ++lag)
-    {
-        double sab = 0.0, saa = 0.0, sbb = 0.0;
-        for (int k = 0; lag + k < length; k += 2)
-        {
-            const double a = w[k], b = w[lag + k];
-            sab += a * b;
-            saa += a * a;
-            sbb += b * b;
-        }
-        const double c = sab / (std::sqrt (saa * sbb) + 1e-12);
-        if (c > best.score)
-            best = { lag, c };
-    }
-    return best;
-}
 } // namespace seamdetail
 
 SeamMetrics measureSeam (const std::vector<float>& x, int s, int e, PeriodHint p)

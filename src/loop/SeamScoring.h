@@ -98,5 +98,6 @@ struct LagScore
     double score = -2.0;
 };
 LagScore bestAutocorrelationLag (const float* w, int length, int minLag, int maxLag);
+double lagScore (const float* w, int length, int lag);
 LagScore bestAutocorrelationLagDirect (const float* w, int length, int minLag, int maxLag);
 } // namespace seamdetail
