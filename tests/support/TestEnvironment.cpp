@@ -21,15 +21,11 @@ juce::String testDisplay()
 
 juce::File sourceDir()
 {
-#ifdef BRINDLEX_SOURCE_DIR
     return juce::File (BRINDLEX_SOURCE_DIR);
-#else
-    return juce::File (juce::SystemStats::getEnvironmentVariable ("BRINDLEX_SOURCE_DIR", {}));
-#endif
 }
 
 juce::File binaryDir()
 {
-    return juce::File (juce::SystemStats::getEnvironmentVariable ("BRINDLEX_BINARY_DIR", {}));
+    return juce::File (BRINDLEX_BINARY_DIR);
 }
 } // namespace testing_support
