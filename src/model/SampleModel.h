@@ -88,6 +88,4 @@ struct SampleModel
     juce::int64 wavetableRegionStart = 0;
     juce::int64 wavetableRegionEnd = 0;
     bool wavetableRegionSet = false;
-
-    bool hasLoop() const noexcept { return loopStart < loopEnd; }
 };
