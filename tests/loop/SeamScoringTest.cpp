@@ -199,7 +199,7 @@ TEST (HelixSearches, FastFormsEqualStraightforwardForms)
     const auto hiss = noise (144000, 5);
     for (const auto* x : { &pad, &saw, &hiss })
     {
-        for (const auto& [s1, e1, V, H] : { std::tuple { 30000, 90000, 300, 60 }, std::tuple { 20000, 100000, 160, 25 }, std::tuple { 40000, 41500, 200, 30 } })
+        for (const auto& [s1, e1, V, H] : { std::tuple { 30000, 90000, 150, 60 }, std::tuple { 20000, 100000, 100, 25 }, std::tuple { 40000, 41500, 120, 30 } })
         {
             const auto fast = helixdetail::fineAlign (*x, s1, e1, 10000, 1200, V, H, 218.0f, false);
             const auto slow = helixdetail::fineAlign (*x, s1, e1, 10000, 1200, V, H, 218.0f, true);

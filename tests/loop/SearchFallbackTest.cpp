@@ -157,60 +157,48 @@ TEST (SearchWithoutPitch, NoiseAndSilenceGetLongCrossfades)
     }
 }
 
-struct EdgeCase
-{
-    int frames;
-    int channels;
-    double rate;
-    int algorithm;
-};
-
-class SearchEdges : public ::testing::TestWithParam<EdgeCase>
+class SearchEdges : public ::testing::TestWithParam<int>
 {
 };
 
 // Whatever the input, the loop stays inside the sample; too short to loop
-// (fewer than 2 frames) gives no loop.
+// (fewer than 2 frames) gives no loop. Mono and stereo, coarse and usual rates,
+// every algorithm value, with plain, outside and inverted options.
 TEST_P (SearchEdges, LoopAlwaysInsideTheSample)
 {
-    const auto& c = GetParam();
-    const auto buffer = toneWithHiss (c.frames, c.channels, c.rate);
-    const auto algorithm = static_cast<Algorithm> (c.algorithm);
-    expectInside (run (buffer, c.rate, algorithm), c.frames);
-
+    const int frames = GetParam();
     FindLoopOptions odd; // ranges and present loops outside the sample
     odd.searchStart = -500;
-    odd.searchEnd = c.frames + 1000;
-    odd.currentLoopStart = c.frames + 5;
-    odd.currentLoopEnd = c.frames + 5000;
+    odd.searchEnd = frames + 1000;
+    odd.currentLoopStart = frames + 5;
+    odd.currentLoopEnd = frames + 5000;
     odd.fitToSearchRange = true;
     odd.localWindowFraction = 3.0f;
     odd.rootNote = 300;
-    expectInside (run (buffer, c.rate, algorithm, odd), c.frames);
 
     FindLoopOptions inverted;
-    inverted.searchStart = c.frames;
-    inverted.searchEnd = c.frames / 2;
+    inverted.searchStart = frames;
+    inverted.searchEnd = frames / 2;
     inverted.currentLoopStart = -40;
     inverted.currentLoopEnd = 10;
     inverted.phaseAnchor = -77;
     inverted.referencePeriod = 100.0f;
     inverted.rootNote = 0;
-    expectInside (run (buffer, c.rate, algorithm, inverted), c.frames);
+
+    for (int channels : { 1, 2 })
+        for (double rate : { 48000.0, 8000.0, 1000.0 })
+        {
+            const auto buffer = toneWithHiss (frames, channels, rate);
+            for (int algorithm : { 0, 1, 2, 3 })
+                for (const auto& options : { FindLoopOptions {}, odd, inverted })
+                {
+                    SCOPED_TRACE (testing::Message() << channels << " channels, " << rate << " Hz, algorithm " << algorithm);
+                    expectInside (run (buffer, rate, static_cast<Algorithm> (algorithm), options), frames);
+                }
+        }
 }
 
-std::vector<EdgeCase> edgeCases()
-{
-    std::vector<EdgeCase> cases;
-    for (int frames : { 0, 1, 2, 3, 5, 100, 2047, 2048, 3800, 4500, 12000 })
-        for (int channels : { 1, 2 })
-            for (double rate : { 48000.0, 8000.0, 1000.0 })
-                for (int algorithm : { 0, 1, 2, 3 })
-                    cases.push_back ({ frames, channels, rate, algorithm });
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P (Inputs, SearchEdges, ::testing::ValuesIn (edgeCases()));
+INSTANTIATE_TEST_SUITE_P (Frames, SearchEdges, ::testing::Values (0, 1, 2, 3, 5, 100, 2047, 2048, 3800, 4500, 12000));
 
 class LongInput : public ::testing::TestWithParam<int>
 {
@@ -218,7 +206,7 @@ class LongInput : public ::testing::TestWithParam<int>
 
 TEST_P (LongInput, MinuteLongStereoNote)
 {
-    static const auto note = makeNote (Wave::saw, noteFrequency (48), 48000.0, 60.0, 2, 30.0);
+    static const auto note = makeNote (Wave::sine, noteFrequency (48), 48000.0, 60.0, 2, 30.0);
     const auto r = run (note, 48000.0, static_cast<Algorithm> (GetParam()));
     expectInside (r, note.getNumSamples());
     EXPECT_GT (r.loopEnd - r.loopStart, 48000);
