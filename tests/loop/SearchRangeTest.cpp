@@ -134,3 +134,34 @@ TEST (LoopSearchRange, UnknownAlgorithmRunsHelixWithoutFit)
     EXPECT_TRUE (sameLoop (search (options), helix));
 }
 } // namespace
+
+namespace
+{
+// Refinement around a present loop of 10000 frames at 44.1 kHz with the tightest
+// window (fraction 0.04, tight): Flux searches starts within 260 frames and ends
+// within 351 frames of it and keeps at least round(0.6 x 10000) frames; X-ray
+// starts at most round(0.03 x 10000) frames below it.
+TEST (LocalWindow, SearchesStayNearThePresentLoop)
+{
+    const auto note = makeNote (Wave::saw, noteFrequency (62), 44100.0, 3.0, 2);
+    FindLoopOptions options;
+    options.currentLoopStart = 40000;
+    options.currentLoopEnd = 50000;
+    options.localWindowFraction = 0.04f;
+    options.tightLocalWindow = true;
+    options.rootNote = 62;
+
+    options.algorithm = FindLoopOptions::Algorithm::Flux;
+    LoopSearchResult flux;
+    LoopEngine::findLoop (flux, note, options, 44100.0);
+    EXPECT_GE (flux.loopStart, 40000 - 260);
+    EXPECT_LE (flux.loopEnd, 50000 + 351);
+    EXPECT_GE (flux.loopEnd - flux.loopStart, 6000);
+
+    options.algorithm = FindLoopOptions::Algorithm::XRay;
+    LoopSearchResult xray;
+    LoopEngine::findLoop (xray, note, options, 44100.0);
+    EXPECT_GE (xray.loopStart, 40000 - 300);
+    EXPECT_LE (xray.crossfadeSamples, (xray.loopEnd - xray.loopStart) / 3);
+}
+} // namespace
