@@ -150,10 +150,15 @@ Order compare (const PairRecord& c, const PairRecord& b)
     return byCost (c, b);
 }
 
-bool betterWithDistance (const PairRecord& c, int distance, const PairRecord& b, int bestDistance)
+// Takes the candidate when it is better by the pair order, or equal and nearer.
+void keepBetter (PairRecord& best, int& bestDistance, const PairRecord& candidate, int distance)
 {
-    const auto order = compare (c, b);
-    return order == Order::better || (order == Order::same && distance < bestDistance);
+    const auto order = compare (candidate, best);
+    if (order == Order::better || (order == Order::same && distance < bestDistance))
+    {
+        best = candidate;
+        bestDistance = distance;
+    }
 }
 
 PairRecord probe (const std::vector<float>& x, PeriodHint p, int s, int c, int r, int minLen, int endLimit, int maxLen)
@@ -170,13 +175,7 @@ PairRecord probe (const std::vector<float>& x, PeriodHint p, int s, int c, int r
         if (e == previous) // a clamped repeat decides as the try before it did
             continue;
         previous = e;
-        PairRecord rec (x, p, s, e);
-        const int distance = std::abs (e - c);
-        if (betterWithDistance (rec, distance, best, bestDistance))
-        {
-            best = rec;
-            bestDistance = distance;
-        }
+        keepBetter (best, bestDistance, PairRecord (x, p, s, e), std::abs (e - c));
     }
     return best;
 }
@@ -385,13 +384,7 @@ std::pair<int, int> refineLoopPair (const std::vector<float>& x,
             if (e < sc + minGap || sc == previous)
                 continue;
             previous = sc;
-            PairRecord rec (x, p, sc, e);
-            const int distance = std::abs (sc - s);
-            if (betterWithDistance (rec, distance, scanBest, scanDistance))
-            {
-                scanBest = rec;
-                scanDistance = distance;
-            }
+            keepBetter (scanBest, scanDistance, PairRecord (x, p, sc, e), std::abs (sc - s));
         }
         if (compare (scanBest, current) == Order::better)
         {
