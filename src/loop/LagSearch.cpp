@@ -6,6 +6,7 @@
 
 #include "loop/SeamScoring.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -13,6 +14,7 @@
 namespace
 {
 using Complex = std::complex<double>;
+constexpr double pi = 3.141592653589793238462643383279502884;
 
 // Plain complex product: std::complex's operator* takes a slow path for inf/NaN.
 inline Complex mul (Complex a, Complex b) noexcept
@@ -30,7 +32,7 @@ const std::vector<Complex>& stageTwiddles (size_t n)
         for (size_t half = 1; half < n; half <<= 1)
             for (size_t k = 0; k < half; ++k)
             {
-                const double angle = -M_PI * (double) k / (double) half;
+                const double angle = -pi * (double) k / (double) half;
                 table[half + k] = { std::cos (angle), std::sin (angle) };
             }
     }
