@@ -4,9 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <limits>
-#include <optional>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -183,6 +182,39 @@ int limitedLength (const juce::AudioBuffer<float>& buffer, int lengthLimit)
     if (lengthLimit > 0)
         n = std::max (std::min (lengthLimit, n), 2);
     return n;
+}
+
+void searchWithin (FindLoopOptions& options, const LoopWindows& w)
+{
+    options.searchStart = w.startLow;
+    options.searchEnd = w.endHigh;
+}
+
+// Narrows the loop windows to the (easy-range) search windows. When no loop fits
+// any more the search forgets the current loop and searches freely; returns
+// whether the loop windows still apply.
+bool narrowOrDropCurrentLoop (FindLoopOptions& options, LoopWindows& loopWindows, const LoopWindows& searchWindows)
+{
+    searchWithin (options, searchWindows);
+    loopWindows = narrowTo (loopWindows, searchWindows);
+    if (isWindowOpen (loopWindows))
+        return true;
+    options.currentLoopStart.reset();
+    options.currentLoopEnd.reset();
+    options.tightLocalWindow = false;
+    options.localWindowFraction = 0.1f;
+    return false;
+}
+
+// Clamps the engine's loop into the windows, moves it to the best seam there and
+// clamps it again.
+std::pair<int, int> placeInWindows (const juce::AudioBuffer<float>& buffer, const LoopSearchResult& result, const LoopWindows& w)
+{
+    int start = result.loopStart, end = result.loopEnd;
+    clampIntoWindows (start, end, w);
+    refineLoopSeam (buffer, start, end, w.startLow, w.startHigh, w.endLow, w.endHigh);
+    clampIntoWindows (start, end, w);
+    return { start, end };
 }
 
 bool liesInside (Frames start, Frames end, Frames frames)
@@ -682,35 +714,20 @@ bool searchLoopInSustainRegion (const juce::AudioBuffer<float>& buffer,
     options.tightLocalWindow = true;
 
     auto audible = audibleWindows (buffer, lengthLimit, sampleRate);
-    options.searchStart = audible.startLow;
-    options.searchEnd = audible.endHigh;
+    searchWithin (options, audible);
     auto loopWindows = intersectOrLocal (audible, currentLoopWindows (cs, ce, n, sampleRate));
     bool loopWindowsApply = true;
 
     if (easyRange && ! fitToRange)
     {
         applyHelixEasyRange (sample, &buffer, easyLength, audible.startLow, audible.startHigh, audible.endLow, sampleRate, audible.endHigh);
-        options.searchStart = audible.startLow;
-        options.searchEnd = audible.endHigh;
-        loopWindows = narrowTo (loopWindows, audible);
-        if (! isWindowOpen (loopWindows))
-        {
-            options.currentLoopStart.reset();
-            options.currentLoopEnd.reset();
-            options.tightLocalWindow = false;
-            options.localWindowFraction = 0.1f;
-            loopWindowsApply = false;
-        }
+        loopWindowsApply = narrowOrDropCurrentLoop (options, loopWindows, audible);
     }
 
     LoopSearchResult result;
     LoopEngine::findLoop (result, buffer, options, sampleRate);
 
-    const auto& W = loopWindowsApply ? loopWindows : audible;
-    int start = result.loopStart, end = result.loopEnd;
-    clampIntoWindows (start, end, W);
-    refineLoopSeam (buffer, start, end, W.startLow, W.startHigh, W.endLow, W.endHigh);
-    clampIntoWindows (start, end, W);
+    const auto [start, end] = placeInWindows (buffer, result, loopWindowsApply ? loopWindows : audible);
 
     // Buffers too short for any window cannot hold the clamped pair.
     if (! liesInside (start, end, N))
@@ -779,8 +796,7 @@ void autoLoopSample (SampleModel& s, int algorithm, int helixAssistPercent, int 
         loopWindowsApply = true;
     }
 
-    options.searchStart = audible.startLow;
-    options.searchEnd = audible.endHigh;
+    searchWithin (options, audible);
 
     bool currentLoopDropped = false;
     if (noEasyRange)
@@ -799,8 +815,7 @@ void autoLoopSample (SampleModel& s, int algorithm, int helixAssistPercent, int 
         if (s.autosampleLockedOutputSamples > 0 && s.autosampleSustainSamples >= 799 && n >= 800)
             easyLength = toInt (std::min<Frames> (n, (Frames) s.autosampleSustainSamples + 1));
         applyHelixEasyRange (&s, &s.audio, easyLength, audible.startLow, audible.startHigh, audible.endLow, s.sampleRate, audible.endHigh);
-        options.searchStart = audible.startLow;
-        options.searchEnd = audible.endHigh;
+        searchWithin (options, audible);
 
         if (suspicious)
         {
@@ -817,29 +832,15 @@ void autoLoopSample (SampleModel& s, int algorithm, int helixAssistPercent, int 
             audible.endHigh = std::max (audible.endHigh, ce);
             if ((Frames) audible.endLow < (Frames) audible.startHigh + 2)
                 audible.endLow = toInt (std::min<Frames> ((Frames) audible.startHigh + 2, n - 3));
-            options.searchStart = audible.startLow;
-            options.searchEnd = audible.endHigh;
-            loopWindows = narrowTo (loopWindows, audible);
-            if (! isWindowOpen (loopWindows))
-            {
-                options.currentLoopStart.reset();
-                options.currentLoopEnd.reset();
-                options.tightLocalWindow = false;
-                options.localWindowFraction = 0.1f;
-                loopWindowsApply = false;
-                currentLoopDropped = true;
-            }
+            loopWindowsApply = narrowOrDropCurrentLoop (options, loopWindows, audible);
+            currentLoopDropped = ! loopWindowsApply;
         }
     }
 
     LoopSearchResult result;
     LoopEngine::findLoop (result, s.audio, options, s.sampleRate);
 
-    const auto& W = loopWindowsApply ? loopWindows : audible;
-    int start = result.loopStart, end = result.loopEnd;
-    clampIntoWindows (start, end, W);
-    refineLoopSeam (s.audio, start, end, W.startLow, W.startHigh, W.endLow, W.endHigh);
-    clampIntoWindows (start, end, W);
+    const auto [start, end] = placeInWindows (s.audio, result, loopWindowsApply ? loopWindows : audible);
     // The windows lie inside n frames; this only guards against windows that cannot.
     if (! liesInside (start, end, frames))
         return;
