@@ -1,6 +1,6 @@
 #pragma once
 
-// Pieces of the Helix search that are worth reaching from tests.
+// The Helix search's seam profiles, blend preview and end search, reachable from tests.
 
 #include "loop/SeamScoring.h"
 

@@ -19,7 +19,7 @@ class FitLoopToSearchRange : public ::testing::TestWithParam<FitCase>
 {
 };
 
-TEST_P (FitLoopToSearchRange, ReshapesTheLoopAsSpecified)
+TEST_P (FitLoopToSearchRange, ReshapesTheLoopIntoTheRange)
 {
     const auto& c = GetParam();
     LoopSearchResult r;
