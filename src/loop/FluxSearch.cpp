@@ -137,7 +137,7 @@ void LoopEngine::findLoopFlux (LoopSearchResult& out, const juce::AudioBuffer<fl
         findLoopXray (out, buffer, options, r);
         out.crossfadeSamples = 0;
     };
-    if (r <= 1000.0 || buffer.getNumSamples() < 2048)
+    if (! analysableRate (r) || buffer.getNumSamples() < 2048)
         return fallBack();
     const auto x = mixToMono (buffer);
     const int n = size (x);

@@ -362,7 +362,7 @@ AlignedPair fineAlign (const std::vector<float>& x, int s1, int e1, int rs, int 
 void LoopEngine::findLoopHelix (LoopSearchResult& out, const juce::AudioBuffer<float>& buffer, const FindLoopOptions& options, double rate)
 {
     const auto handOver = [&] { findLoopXray (out, buffer, options, rate); };
-    if (rate <= 1000.0 || buffer.getNumSamples() <= 2047)
+    if (! analysableRate (rate) || buffer.getNumSamples() <= 2047)
         return handOver();
     const auto x = mixToMono (buffer);
     const int n = size (x);

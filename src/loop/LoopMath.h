@@ -160,11 +160,11 @@ inline float percentile (std::vector<float> values, float q) noexcept
     return values[static_cast<size_t> (idx)];
 }
 
-// Pitch period in frames of a MIDI note, or 0 when the note is outside 0..127.
-inline double notePeriod (int note, double rate) noexcept
+// Rates the frame analysis can work with; anything else (1000 Hz or less, NaN,
+// infinite) gets the fixed fallback loop.
+inline bool analysableRate (double rate) noexcept
 {
-    if (note < 0 || note > 127)
-        return 0.0;
-    return rate / (440.0 * std::pow (2.0, (note - 69) / 12.0));
+    return rate > 1000.0 && rate < 1.0e7;
 }
+
 } // namespace loopmath

@@ -14,7 +14,7 @@ void writeFallback (LoopSearchResult& out, int n, double rate, bool preferLongLo
     out = LoopSearchResult {};
     out.loopStart = roundToInt (0.3f * (float) n);
     out.loopEnd = roundToInt ((preferLongLoop ? 0.9f : 0.8f) * (float) n);
-    out.crossfadeSamples = roundToInt (0.004 * rate);
+    out.crossfadeSamples = std::max (roundToInt (0.004 * rate), 0); // NaN or negative rates give none
     out.score = 0.2f;
 }
 
@@ -180,7 +180,7 @@ void LoopEngine::findLoopXray (LoopSearchResult& out, const juce::AudioBuffer<fl
 {
     const auto x = mixToMono (buffer);
     const int n = size (x);
-    if (rate <= 1000.0 || n <= 2047)
+    if (! analysableRate (rate) || n <= 2047)
     {
         writeFallback (out, n, rate, options.preferLongLoop);
         return;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
 
 using namespace loop_test;
 
@@ -19,13 +21,17 @@ LoopSearchResult run (const juce::AudioBuffer<float>& buffer, double rate, Algor
     return r;
 }
 
+// A tone of 220 Hz at the given rate (at 48 kHz for rates that are no rate) with
+// a little seeded hiss.
 juce::AudioBuffer<float> toneWithHiss (int frames, int channels, double rate)
 {
+    const double toneRate = rate > 1000.0 && std::isfinite (rate) ? rate : 48000.0;
     juce::AudioBuffer<float> b (channels, std::max (frames, 0));
-    auto hiss = makeNoise (rate, (double) std::max (frames, 1) / rate + 0.001, channels, 17);
+    std::mt19937 rng (17);
+    std::uniform_real_distribution<float> hiss (-0.05f, 0.05f);
     for (int ch = 0; ch < channels; ++ch)
         for (int i = 0; i < frames; ++i)
-            b.setSample (ch, i, 0.6f * (float) std::sin (i * 2.0 * M_PI * 220.0 / rate) + 0.05f * hiss.getSample (ch, i));
+            b.setSample (ch, i, 0.6f * (float) std::sin (i * 2.0 * M_PI * 220.0 / toneRate) + hiss (rng));
     return b;
 }
 
@@ -186,7 +192,7 @@ TEST_P (SearchEdges, LoopAlwaysInsideTheSample)
     inverted.rootNote = 0;
 
     for (int channels : { 1, 2 })
-        for (double rate : { 48000.0, 8000.0, 1000.0 })
+        for (double rate : { 48000.0, 8000.0, 1000.0, 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
         {
             const auto buffer = toneWithHiss (frames, channels, rate);
             for (int algorithm : { 0, 1, 2, 3 })
