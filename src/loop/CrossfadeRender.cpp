@@ -31,7 +31,8 @@ struct LoopSpan
 LoopSpan spanOf (int loopStart, int loopEnd)
 {
     const int end = std::max (loopStart, loopEnd);
-    const int length = end - loopStart >= 2 ? end - loopStart : 1;
+    const juce::int64 span = (juce::int64) end - loopStart; // wide: any two ints
+    const int length = span >= 2 ? (int) std::min<juce::int64> (span, std::numeric_limits<int>::max()) : 1;
     return { end, length, length / 2 };
 }
 

@@ -218,3 +218,21 @@ TEST (FindZeroCrossings, ScansFromFrameOneAndCountsExactZeroOnce)
     EXPECT_TRUE (findZeroCrossings (x, 50, 3).empty());
 }
 } // namespace
+
+namespace
+{
+// Loops that are no loops in this buffer render as a plain copy and blend nothing.
+TEST (RenderCrossfadedLoop, LoopsOutsideTheBufferRenderACopy)
+{
+    const auto source = pad();
+    const int n = source.getNumSamples();
+    const std::pair<int, int> loops[] = { { -100, 5000 }, { 30000, 20000 }, { 20000, n + 1 }, { n + 10, n + 5000 }, { INT_MIN, INT_MAX }, { 0, 0 } };
+    for (const auto& [start, end] : loops)
+        for (const char* algorithm : { "algo1", "helix" })
+        {
+            EXPECT_TRUE (identical (LoopEngine::renderCrossfadedLoop (source, start, end, 4000, 57, 48000.0, algorithm, "equal", 100, 4), source))
+                << start << " " << end << " " << algorithm;
+            EXPECT_GE (LoopEngine::effectiveCrossfadeLength (start, end, 4000, n, 57, algorithm, 48000.0, 100), 0);
+        }
+}
+} // namespace
