@@ -54,6 +54,18 @@ void expectInside (const LoopSearchResult& r, int n)
     EXPECT_LE (r.score, 1.0f);
 }
 
+void expectFiguresInRange (const LoopSearchResult& r)
+{
+    for (const float v : { r.meanSeamCorrelation, r.seamConsistency, r.minSeamCorrelation, r.endCorrelation, r.periodMatch })
+    {
+        EXPECT_GE (v, 0.0f);
+        EXPECT_LE (v, 1.0f);
+    }
+    EXPECT_TRUE (r.slopeAgreement == 0.2f || r.slopeAgreement == 1.0f) << r.slopeAgreement;
+    EXPECT_GE (r.edgeMismatch, 0.0f);
+    EXPECT_LE (r.edgeMismatch, 1.5f);
+}
+
 struct FallbackCase
 {
     const char* name;
@@ -150,6 +162,7 @@ TEST (SearchWithoutPitch, NoiseAndSilenceGetLongCrossfades)
         const int n = buffer->getNumSamples();
         const auto xray = run (*buffer, rate, Algorithm::XRay);
         expectInside (xray, n);
+        expectFiguresInRange (xray);
         EXPECT_EQ (xray.crossfadeSamples, std::min (528, (xray.loopEnd - xray.loopStart) / 3));
         EXPECT_LT (xray.score, 0.7f);
 
@@ -159,6 +172,7 @@ TEST (SearchWithoutPitch, NoiseAndSilenceGetLongCrossfades)
 
         const auto helix = run (*buffer, rate, Algorithm::Helix);
         expectInside (helix, n);
+        expectFiguresInRange (helix);
         EXPECT_GT (helix.crossfadeSamples, 0);
     }
 }
@@ -215,6 +229,7 @@ TEST_P (LongInput, MinuteLongStereoNote)
     static const auto note = makeNote (Wave::sine, noteFrequency (48), 48000.0, 60.0, 2, 30.0);
     const auto r = run (note, 48000.0, static_cast<Algorithm> (GetParam()));
     expectInside (r, note.getNumSamples());
+    expectFiguresInRange (r);
     EXPECT_GT (r.loopEnd - r.loopStart, 48000);
 }
 
