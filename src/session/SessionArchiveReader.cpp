@@ -159,9 +159,8 @@ bool readSessionArchive (const SessionOpenRequest& request,
     if (! jsonFile.existsAsFile())
         return fail ("session.json missing.");
 
-    // A session.json larger than the unpack limit cannot come from a real save.
     juce::var document;
-    if (jsonFile.getSize() > request.limits.maximumTotalBytes
+    if (jsonFile.getSize() > maximumSessionJsonBytes
         || ! parseSessionJson (jsonFile.loadFileAsString(), document))
         return fail ("Invalid session.json.");
 

@@ -79,5 +79,9 @@ int clampSelectedSampleIndex (int index, size_t sampleCount) noexcept;
 // recurses once per level).
 inline constexpr int maximumSessionJsonDepth = 64;
 
+// A session.json beyond this size cannot come from a real save (ten thousand
+// samples take a few tens of megabytes); it is refused before it is loaded.
+inline constexpr juce::int64 maximumSessionJsonBytes = juce::int64 (256) << 20;
+
 // Parses the text as JSON; false when it is not an object or nests too deeply.
 bool parseSessionJson (const juce::String& text, juce::var& root);

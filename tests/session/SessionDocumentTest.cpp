@@ -135,8 +135,12 @@ TEST (SessionDocument, IsOneLineOfRawUtf8InTheOneLineForm)
         outside += bytes[i];
     }
     for (size_t i = 0; i < outside.size(); ++i)
+    {
         if (outside[i] == ',' || outside[i] == ':')
+        {
             ASSERT_EQ (outside[i + 1], ' ') << outside.substr (i, 20);
+        }
+    }
     EXPECT_EQ (outside.find ("  "), std::string::npos);
 }
 

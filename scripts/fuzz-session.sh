@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the session reader fuzz target with clang (ASan, UBSan, libFuzzer),
+# writes a seed corpus and runs it: scripts/fuzz-session.sh [seconds] [build dir]
+set -euo pipefail
+seconds="${1:-60}"
+build="${2:-/tmp/build-fuzz}"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+
+cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_C_FLAGS="-fsanitize=address,undefined,fuzzer-no-link" \
+    -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link" \
+    -DBRINDLEX_BUILD_FUZZERS=ON -DBRINDLEX_BUILD_TESTS=OFF -DBRINDLEX_BUILD_BENCHMARKS=OFF >/dev/null
+ninja -C "$build" fuzz_session_reader
+
+binary="$build/fuzz/fuzz_session_reader"
+corpus="$build/session-corpus"
+mkdir -p "$corpus"
+BRINDLEX_FUZZ_SEED_DIR="$corpus" "$binary" -runs=0 "$corpus" >/dev/null 2>&1 || true
+"$binary" -max_total_time="$seconds" -max_len=262144 -rss_limit_mb=4096 "$corpus"
