@@ -218,12 +218,14 @@ bool readAllFrames (juce::AudioFormatReader& reader, const juce::File& file, juc
         return false;
 
     // Refuse lengths the file cannot hold before allocating for them: a lying
-    // header must not turn into a huge buffer.
+    // header must not turn into a huge buffer. Compressed audio is allowed
+    // far more samples per byte than real encoders reach even on silence.
     const auto fileBytes = file.getSize();
     const auto bytesPerSample = std::max<juce::int64> (1, (juce::int64) reader.bitsPerSample / 8);
+    constexpr juce::int64 mostCompressedSamplesPerByte = 4096;
 
     if (isUncompressedReader (reader) ? length * channels * bytesPerSample > fileBytes
-                                      : length * channels > fileBytes * 65536)
+                                      : length * channels > fileBytes * mostCompressedSamplesPerByte)
         return false;
 
     try

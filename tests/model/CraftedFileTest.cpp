@@ -185,3 +185,38 @@ TEST (CraftedFiles, MutatedFilesNeverCrash)
         }
     }
 }
+
+// A FLAC header may claim any length; what a small file claims must not
+// become a buffer of that size.
+TEST (CraftedFiles, CompressedLengthsAreBounded)
+{
+    const auto folder = testing_support::makeTempFolder ("flaclength");
+    const auto source = folder.getChildFile ("short.flac");
+    ASSERT_TRUE (writeWithSndfile (source, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100, 1000));
+    juce::MemoryBlock flac;
+    ASSERT_TRUE (source.loadFileAsData (flac));
+    ASSERT_EQ (std::memcmp (flac.getData(), "fLaC", 4), 0);
+
+    for (const juce::uint64 claimed : { (juce::uint64) 50'000'000, (juce::uint64) 0xfffffffffULL })
+    {
+        auto bytes = flac;
+        auto* streamInfo = static_cast<juce::uint8*> (bytes.getData()) + 8;
+        streamInfo[13] = (juce::uint8) ((streamInfo[13] & 0xf0) | ((claimed >> 32) & 0x0f));
+        streamInfo[14] = (juce::uint8) (claimed >> 24);
+        streamInfo[15] = (juce::uint8) (claimed >> 16);
+        streamInfo[16] = (juce::uint8) (claimed >> 8);
+        streamInfo[17] = (juce::uint8) claimed;
+
+        const auto file = folder.getChildFile ("claims" + juce::String ((juce::int64) claimed) + ".flac");
+        ASSERT_TRUE (writeFile (file, bytes));
+        const auto outcome = loadCrafted (file);
+        EXPECT_FALSE (outcome.loaded) << claimed;
+        EXPECT_EQ (outcome.error, "Failed to read audio data: " + file.getFullPathName());
+
+        juce::String error;
+        EXPECT_FALSE (readSourceAudioFile (file, error, true).has_value());
+    }
+
+    // The real file loads.
+    EXPECT_TRUE (loadCrafted (source).loaded);
+}
