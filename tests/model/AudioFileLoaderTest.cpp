@@ -291,6 +291,15 @@ TEST (AudioFileLoader, MonoBecomesTwoIdenticalChannels)
         ASSERT_EQ (loaded.sample->audio.getSample (0, i), loaded.sample->audio.getSample (1, i));
 
     EXPECT_NE (loaded.sample->audio.getMagnitude (0, 0, 500), 0.0f);
+
+    // A file without frames loads as an empty sample.
+    const auto empty = file.getSiblingFile ("empty.wav");
+    ASSERT_TRUE (writeWithSndfile (empty, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 0));
+    const auto nothing = load (empty);
+    ASSERT_TRUE (nothing.sample.has_value()) << nothing.error;
+    EXPECT_EQ (nothing.sample->length, 0);
+    EXPECT_EQ (nothing.sample->numberOfChannels, 1);
+    EXPECT_FALSE (nothing.sample->hasExistingLoop);
 }
 
 TEST (AudioFileLoader, UnreadableFilesReportTheirPath)
