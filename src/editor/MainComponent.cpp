@@ -87,21 +87,15 @@ MainComponent::MainComponent()
     expertHeaderTabsLookAndFeel = std::make_unique<ExpertHeaderTabsLookAndFeel>();
 
     setOpaque (true);
-    setSize (1400, 900);
-
-    // Audio opens on the engine's own thread; the window never waits for it.
-    playbackEngine.source.liveSamples = &samples;
-    playbackEngine.startAudioInitAsync();
-    playbackEngine.installHotplugListener();
-
-    if (settingsStore != nullptr)
-        darkThemeEnabled = settingsStore->getBoolValue (SettingsKeys::uiDarkThemeEnabled, darkThemeEnabled);
-    applyThemeColours();
+    buildHeaderControls();
+    finishConstruction();
 }
 
 MainComponent::~MainComponent()
 {
     stopTimer();
+    cardsScrollToastHideTimer.stopTimer();
+    exportResultToastHideTimer.stopTimer();
 
     if (ownedTempWorkFolder.isDirectory() && EditorFiles::isEditorTempWorkFolder (ownedTempWorkFolder))
         ownedTempWorkFolder.deleteRecursively();
@@ -130,43 +124,6 @@ MainComponent::~MainComponent()
 }
 
 //==============================================================================
-int MainComponent::computeMinimumHeight() const
-{
-    return computeMainWindowMinimumHeight();
-}
-
-void MainComponent::applyUiScale (bool store, float scale)
-{
-    const float limited = juce::jlimit (0.75f, 1.25f, scale);
-
-    if (store)
-        if (auto* settings = getUserSettings())
-        {
-            settings->setValue (SettingsKeys::uiScalePct, 100.0 * limited);
-            saveSettingsNow();
-        }
-
-    uiScale = limited;
-    lookAndFeel.uiScale = limited;
-    lookAndFeel.textScale = 1.0f;
-    if (auto* settings = getUserSettings())
-        lookAndFeel.textScale =
-            settings->getDoubleValue (SettingsKeys::uiTextScalePct, 100.0) / 100.0 < 1.125 ? 1.0f : 1.25f;
-
-    if (auto* window = findParentComponentOfClass<juce::ResizableWindow>())
-    {
-        window->setResizeLimits (WindowSizing::currentMinimumWidth(), computeMainWindowMinimumHeight(),
-                                 WindowSizing::maximumWidth,
-                                 WindowSizing::primaryUserArea().has_value()
-                                     ? WindowSizing::primaryUserArea()->getHeight()
-                                     : WindowSizing::fallbackMaximumHeight);
-        keepWindowOnBestDisplay (window);
-    }
-
-    resized();
-    repaint();
-}
-
 void MainComponent::applyStoredUiScale()
 {
     double stored = 100.0;
@@ -191,8 +148,10 @@ void MainComponent::applyStoredUiScale()
         }
     }
 
+    // The stored value is what the user asked for; a small display may force a
+    // smaller effective scale (uiScale), which is never written back.
     const float effective = juce::jlimit (0.75f, 1.25f, (float) (stored / 100.0));
-    applyUiScale (false, effective);
+    applyUiScale (effective, false);
 
     if (auto* settings = getUserSettings())
         if (std::abs (settings->getDoubleValue (SettingsKeys::uiScalePct, 100.0) - 100.0 * effective) > 0.5)
@@ -204,7 +163,25 @@ void MainComponent::applyStoredUiScale()
 
 void MainComponent::applyThemeColours()
 {
-    applyThemePaletteToLookAndFeel (lookAndFeel, getThemePalette());
+    const auto& palette = getThemePalette();
+    applyThemePaletteToLookAndFeel (lookAndFeel, palette);
+
+    if (themeToggleButton.isDark != darkThemeEnabled)
+    {
+        themeToggleButton.isDark = darkThemeEnabled;
+        themeToggleButton.repaint();
+    }
+
+    const std::pair<juce::Label*, juce::uint32> labelColours[] = {
+        { &landingSubtitleLabel, palette.textSecondary }, { &landingDropLabel, palette.textSecondary },
+        { &landingTitleLabel, palette.textPrimary },      { &versionLabel, palette.textMuted },
+        { &exportSizeLabel, palette.textSecondary },      { &sampleInfoLabel, palette.textSecondary },
+        { &statusLabel, palette.textSecondary },          { &sampleEditorHeadingLabel, palette.textPrimary },
+    };
+    for (const auto& [label, colour] : labelColours)
+        label->setColour (juce::Label::textColourId, juce::Colour (colour));
+
+    sendLookAndFeelChange();
     repaint();
 }
 
@@ -349,21 +326,15 @@ void MainComponent::timerCallback()
 }
 
 //==============================================================================
-void MainComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (getThemePalette().windowBackground));
-}
-
-void MainComponent::resized()
-{
-    auto area = getLocalBounds().reduced (12, 8);
-    auto head = area.removeFromTop (24);
-    titleLabel.setBounds (head.removeFromLeft (160));
-    statusLabel.setBounds (area.removeFromBottom (22));
-}
-
 bool MainComponent::keyPressed (const juce::KeyPress& key)
 {
+    // Cmd+0 (Ctrl+0 here) puts the UI scale back to 100 %.
+    if (key.getKeyCode() == '0' && (key.getModifiers().isCommandDown() || key.getModifiers().isCtrlDown()))
+    {
+        applyUiScale (1.0f, true);
+        return true;
+    }
+
     const bool undoKey = key.getKeyCode() == 'Z' || key.getKeyCode() == 'z';
     if (undoKey && key.getModifiers().isCommandDown())
     {

@@ -3,6 +3,7 @@
 #include "app/BrindlexLookAndFeel.h"
 #include "app/HeaderLookAndFeels.h"
 #include "editor/EditorJobs.h"
+#include "editor/HeaderWidgets.h"
 #include "loop/LoopEngine.h"
 #include "model/SampleModel.h"
 #include "playback/PlaybackEngine.h"
@@ -10,12 +11,16 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
+
+struct ThemePalette;
 
 // The editor: the main window's content and the owner of all editor state.
 // Members are declared in construction order; that order matters on the way
@@ -34,9 +39,16 @@ public:
     // The editor's minimum height for its current layout, in pixels.
     int computeMinimumHeight() const;
 
-    // Limits the scale to 0.75..1.25, optionally stores it (uiScalePct), derives
-    // the text scale from uiTextScalePct and re-fits the window.
-    void applyUiScale (bool store, float scale);
+    // Resize limits of the window holding the given component: minimum width by
+    // text scale, minimum height by layout, maximum by display.
+    void updateWindowSizeLimits (juce::Component* anyComponentInWindow);
+
+    // Limits the scale to 0.75..1.25, optionally stores it (uiScalePct), fits
+    // the window to its display, hands the scales to the looks and re-lays out.
+    void applyUiScale (float scale, bool persist);
+
+    // Re-fonts the Expert strip's section labels for the text scale.
+    void applyUiTextScale();
 
     // The stored UI and text scale, snapped to their steps; posted once by the
     // constructor.
@@ -106,9 +118,57 @@ public:
     juce::File getTempWorkFolder();
 
     //==============================================================================
+    // Layout (MainComponentLayout.cpp) and painting (MainComponentPaint.cpp).
+
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void lookAndFeelChanged() override;
     void resized() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
     bool keyPressed (const juce::KeyPress&) override;
+
+    // The Expert tab strip and the selected tab's row inside strip.
+    void layoutHeaderControls (juce::Rectangle<int> strip, float s);
+    void layoutCaptureModeButtons (juce::Point<int> topLeft, int width);
+    void layoutHeaderButtonGroup (int& rightEdge, float s, int labelTop, int controlTop);
+    int measureHeaderLabelWidth (juce::Label& label) const;
+    void refreshExpertHeaderTabs();
+    void updateCaptureModeButtons();
+
+    // The status row below the header band. The export row's own controls
+    // (size estimate) are placed by the export refreshers when they exist.
+    void layoutExportRow (juce::Rectangle<int> row, bool enabled);
+    void updateExportSizeEstimate();
+
+    void layoutSampleCards();
+    void rebuildEditorSplitDivider();
+    void layoutScrollIndexToast();
+    void updateKeyboardFabPlacement();
+    void updateRoundRobinToggle();
+    void refreshExportAudioFormatBox (std::optional<int> requestedFormatId);
+    void refreshExportPackagingOptions();
+    static juce::String splitNoteLabelText (const std::vector<SampleModel>& set);
+
+    void paintHeaderBackground (juce::Graphics&, juce::Rectangle<int> box) const;
+    void paintHeaderDecorations (juce::Graphics&, const ThemePalette& palette, juce::Rectangle<int> card,
+                                 const juce::String& title, const juce::String& subtitle, juce::Colour accent,
+                                 bool autosampleIcon) const;
+    void styleHeaderComboBox (juce::ComboBox& box);
+
+    // Header height for the current state (45 landing, 73 collapsed, 156 Easy,
+    // 219 or 295 Expert).
+    int headerHeight() const;
+    bool isLandingScreen() const;
+
+    // Easy and Expert buttons.
+    void selectEasyMode();
+    void selectExpertMode();
+
+    void setGuidedToursNeverAutoShow();
+    // Starts a pending guided tour; tours are not built yet, so it only clears
+    // nothing and returns (see the tour hook below).
+    void maybeAutoStartLandingOnboardingIfNeeded();
 
     //==============================================================================
     // State shared with the rest of the editor (no accessors by design).
@@ -132,6 +192,17 @@ public:
     int splitDividerIndex = -1;
     bool importedAsOneShot = false;
 
+    // Hooks for parts of the editor that arrive later: the cards of the sample
+    // set (one per sample, children of cardsContainer), the autosampler panel,
+    // the wavetable view and the guided-tour overlay. All start empty; the
+    // layout places whatever exists.
+    std::vector<std::unique_ptr<juce::Component>> cards;
+    std::unique_ptr<EditorSplitPointDivider> splitDivider;
+    std::unique_ptr<juce::Component> autosampler;
+    std::function<int()> autosamplerMinimumContentHeight;
+    std::unique_ptr<juce::Component> wavetableView;
+    std::unique_ptr<juce::Component> tourOverlay;
+
     juce::PropertiesFile* settingsStore = nullptr;
     float uiScale = 1.0f;
 
@@ -143,8 +214,91 @@ public:
     bool autoStartLandingTourPending = false;
     bool autoStartEasyTourPending = false;
 
+    //==============================================================================
+    // Header and panel controls.
+    BrindlexHeaderTourHelpButton tourHelpButton;
+    BrindlexHeaderUndoRedoButton undoButton { true };
+    BrindlexHeaderUndoRedoButton redoButton { false };
+    std::unique_ptr<juce::Drawable> quietSpeakerDrawable, loudSpeakerDrawable;
+    std::unique_ptr<PreviewVolumeSpeakerGlyph> previewSpeakerLow, previewSpeakerHigh;
+    juce::Slider editorPreviewGainSlider, hardwareLivePreviewGainSlider;
+
     juce::Label titleLabel;
     juce::Label statusLabel;
+    juce::Label landingTitleLabel, versionLabel, landingSubtitleLabel, landingDropLabel;
+    juce::Label sampleEditorHeadingLabel, sampleInfoLabel;
+    juce::Label exportSizeLabel, batchStatsLabel;
+    juce::Rectangle<int> exportRowBounds;
+    juce::Label matchRatingLabel, importLoopModeLabel, zoomLabel, crossfadeLabel, crossfadeValueLabel;
+    juce::Label midiInLabel, livePlayModeLabel, reverbLabel, attackLabel, releaseLabel;
+    juce::Label loopAlgorithmLabel, helixAmountLabel, helixBlendLabel, patchNameLabel, exportTargetLabel;
+    juce::Label globalCrossfadeLabel;
+
+    juce::TextButton importButton, autosampleButton, newSessionButton;
+    BrindlexHeaderHomeButton homeButton;
+    BrindlexHeaderThemeToggleButton themeToggleButton;
+    BrindlexHeaderChevronButton chevronButton;
+    juce::TextButton applyToAllHeaderButton;
+    juce::TextEditor namePrefixEditor;
+    juce::TextButton findLoopButton, applyToAllButton, easyModeButton, expertModeButton;
+    juce::TextButton playFullButton, playFromStartButton, loopPreviewButton;
+    std::array<juce::TextButton, 8> nudgeButtons;
+    juce::Slider crossfadeAmountSlider, globalCrossfadeSlider, waveformZoomSlider;
+    juce::ComboBox importLoopModeBox, sampleSelector, crossfadeCurveBox, midiInputBox, livePlayModeBox, reverbCombo;
+    std::array<juce::TextButton, 4> reverbButtons;
+    juce::Slider liveAttackSlider, liveReleaseSlider;
+    juce::ToggleButton roundRobinToggle, showSampledKeysToggle, liveMonoMonitorToggle;
+    juce::TextButton rescanMidiButton, livePlayPanelButton;
+    juce::TextButton fluxButton, xrayButton, helixButton;
+    juce::TextButton loopFindTabButton, livePlayTabButton;
+    juce::Label captureModeLabel;
+    juce::TextButton loopModeButton, oneShotModeButton, layer1Button, layer2Button;
+    juce::Label batchSnapshotsLabel;
+    std::array<juce::TextButton, 4> batchSnapshotButtons;
+    juce::TextButton clearBatchSnapshotsButton;
+    juce::TabbedButtonBar expertTabs { juce::TabbedButtonBar::TabsAtTop };
+    juce::Slider helixAmountSlider;
+    std::array<juce::TextButton, 4> helixBlendButtons;
+    juce::TextButton curveEqualButton, curveSmoothButton, curveLateButton, curveLinearButton;
+    juce::ComboBox exportTargetBox, exportFormatBox, tailModeBox;
+    juce::Label exportTailLabel, exportPeakLabel, exportLoopOnlyLabel, loopOnReleaseLabel, exportMonoLabel,
+        exportSectionLabel;
+    juce::Slider exportPeakSlider;
+    juce::ToggleButton loopOnReleaseToggle, releaseTailToggle, exportLoopOnlyToggle, exportMonoToggle;
+    juce::ToggleButton livePlayToggle, liveFadeInToggle, liveFadeOutToggle;
+    juce::TextButton zipButton, folderButton;
+    juce::ListBox sampleList { "Samples" };
+
+    //==============================================================================
+    // Cards area and overlays.
+    struct CardsScrollToastHideTimer : juce::Timer
+    {
+        MainComponent* owner = nullptr;
+        int ticksLeft = 0;
+        void timerCallback() override;
+    };
+
+    struct ExportResultToastHideTimer : juce::Timer
+    {
+        MainComponent* owner = nullptr;
+        int ticksLeft = 0;
+        void timerCallback() override;
+    };
+
+    BrindlexCardsViewport cardsViewport;
+    juce::Component cardsContainer;
+    BrindlexScrollIndexToast scrollIndexToast;
+    CardsScrollToastHideTimer cardsScrollToastHideTimer;
+    BrindlexExportResultToast exportResultToast;
+    ExportResultToastHideTimer exportResultToastHideTimer;
+    BrindlexExportHintOverlay exportHintOverlay;
+    EditorKeyboardFabButton keyboardFabButton;
+    bool screenKeyboardCallOutOpen = false;
+
+    // Landing screen and drop highlight, written by the layout.
+    juce::Rectangle<int> landingDropZoneBounds, landingUploadCardBounds, landingAutosampleCardBounds;
+    bool fileDragActive = false;
+    bool roundRobinCycleEnabled = false;
 
     juce::File exportPathFile, lastExportFolder;
     juce::File sessionBrowserPathFile, lastSessionFolder;
@@ -157,6 +311,16 @@ public:
     std::atomic<bool> livePlayEnabled { false };
 
     bool headerCollapsed = false;
+    bool livePlayTabSelected = false;
+    juce::uint8 expertHeaderLayoutVersion = 2;
+    int expertHeaderTabIndex = 1;
+
+    struct HeaderSeparatorLine
+    {
+        int x = 0, top = 0, bottom = 0;
+    };
+    std::vector<HeaderSeparatorLine> headerSeparatorLines;
+    int exportFormatBoxTarget = -1;
     int selectedLoopAlgorithm = 2; // Helix
     int selectedHelixAssistPercent = 100;
     int selectedHelixBlendPreset = 3;
@@ -184,6 +348,15 @@ public:
 
 private:
     void timerCallback() override;
+    void buildHeaderControls();
+    void finishConstruction();
+    void hideAndZero (std::initializer_list<juce::Component*> components);
+    void layoutCollapsedMidiStrip (int ox, int cw, int t44, int band, float s, int rescanWidth);
+    void layoutEasyBand (int ox, int cw, int y0, int b1, float s);
+    void layoutLegacyExpertBand (int ox, int cw, int y0, int b1, float s);
+    void layoutLanding (int ox, int cw, float s, int g, int bodyTop, int bodyHeight);
+    void paintProgressOverlay (juce::Graphics&);
+    std::vector<juce::Component*> expertStripControls();
     void restoreEditorSnapshot();
     void detachSamplesFromViews();
     void silenceLiveVoices();
@@ -197,8 +370,17 @@ private:
     BrindlexLookAndFeel lookAndFeel;
     std::unique_ptr<CompactHdrTextButtonLookAndFeel> compactHdrTextButtonLookAndFeel;
     std::unique_ptr<ExpertHeaderTabsLookAndFeel> expertHeaderTabsLookAndFeel;
+    std::unique_ptr<HeaderSwitchLookAndFeel> headerSwitchLookAndFeel;
+    BrindlexHeaderBatchStatsLabelLookAndFeel batchStatsLabelLookAndFeel;
     HeaderComboDownwardPopupLookAndFeel headerComboDownwardPopupLookAndFeel;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };
+
+// Pixel height a wrapped, upper-cased header text needs at the given width in
+// the scaled UI font: at least minHeight and two scaled lines.
+int measureWrappedTextHeight (const juce::String& text, int width, int minHeight, float scale, float factor);
+
+// Height of a sample card in the card column.
+int sampleCardHeight (const SampleModel& sample, bool expertCard, bool trimPanelShown, bool wavetableCard);

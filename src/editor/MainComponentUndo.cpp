@@ -36,8 +36,10 @@ bool MainComponent::canRedo() const
 
 void MainComponent::updateUndoRedoButtons()
 {
-    // The header's Undo and Redo buttons follow canUndo() and canRedo() once
-    // the header exists; until then there is nothing to refresh.
+    if (undoButton.isEnabled() != canUndo())
+        undoButton.setEnabled (canUndo());
+    if (redoButton.isEnabled() != canRedo())
+        redoButton.setEnabled (canRedo());
 }
 
 void MainComponent::undo()
