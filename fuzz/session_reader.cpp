@@ -108,8 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     else
     {
         juce::var document;
-        const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data + 1), (int) size - 1);
-        if (parseSessionJson (text, document))
+        if (parseSessionJson (juce::MemoryBlock (data + 1, size - 1), document))
             readSessionContent (document, f.sessionFolder, request (f.sessionFolder), result, error);
     }
 

@@ -17,4 +17,4 @@ binary="$build/fuzz/fuzz_session_reader"
 corpus="$build/session-corpus"
 mkdir -p "$corpus"
 BRINDLEX_FUZZ_SEED_DIR="$corpus" "$binary" -runs=0 "$corpus" >/dev/null 2>&1 || true
-"$binary" -max_total_time="$seconds" -max_len=262144 -rss_limit_mb=4096 "$corpus"
+"$binary" -artifact_prefix="$build/" -max_total_time="$seconds" -max_len=262144 -rss_limit_mb=4096 "$corpus"

@@ -1,5 +1,7 @@
 #include "session/SafeZipUnpack.h"
 
+#include <cstring>
+
 namespace
 {
 juce::String displayName (const juce::String& name)
@@ -78,7 +80,10 @@ juce::Result unpackZipSafely (juce::ZipFile& zip, const juce::File& targetFolder
         if (entry == nullptr)
             return juce::Result::fail ("Archive entry " + juce::String (i) + " cannot be read");
 
+        // Names are raw bytes from the archive; juce::String walks past broken UTF-8.
         const auto& name = entry->filename;
+        if (! juce::CharPointer_UTF8::isValidString (name.toRawUTF8(), (int) std::strlen (name.toRawUTF8())))
+            return juce::Result::fail ("Archive entry " + juce::String (i + 1) + " has a name that is not valid UTF-8");
         if (! isSafeRelativeEntryName (name) || ! targetFolder.getChildFile (name).isAChildOf (targetFolder))
             return juce::Result::fail ("Entry " + displayName (name) + " is outside the target directory");
         if (entry->isSymbolicLink)

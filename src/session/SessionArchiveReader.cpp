@@ -160,8 +160,9 @@ bool readSessionArchive (const SessionOpenRequest& request,
         return fail ("session.json missing.");
 
     juce::var document;
-    if (jsonFile.getSize() > maximumSessionJsonBytes
-        || ! parseSessionJson (jsonFile.loadFileAsString(), document))
+    juce::MemoryBlock bytes;
+    if (jsonFile.getSize() > maximumSessionJsonBytes || ! jsonFile.loadFileAsData (bytes)
+        || ! parseSessionJson (bytes, document))
         return fail ("Invalid session.json.");
 
     SessionOpenResult content;

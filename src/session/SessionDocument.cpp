@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -595,4 +596,19 @@ bool parseSessionJson (const juce::String& text, juce::var& root)
         return false;
     root = parsed;
     return true;
+}
+
+bool parseSessionJson (const juce::MemoryBlock& bytes, juce::var& root)
+{
+    auto* data = static_cast<const char*> (bytes.getData());
+    auto size = bytes.getSize();
+    if (size >= 3 && std::memcmp (data, "\xEF\xBB\xBF", 3) == 0)
+    {
+        data += 3;
+        size -= 3;
+    }
+
+    if (size > (size_t) std::numeric_limits<int>::max() || ! juce::CharPointer_UTF8::isValidString (data, (int) size))
+        return false;
+    return parseSessionJson (juce::String::fromUTF8 (data, (int) size), root);
 }

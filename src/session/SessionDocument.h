@@ -85,3 +85,7 @@ inline constexpr juce::int64 maximumSessionJsonBytes = juce::int64 (256) << 20;
 
 // Parses the text as JSON; false when it is not an object or nests too deeply.
 bool parseSessionJson (const juce::String& text, juce::var& root);
+
+// The same for the bytes of a file: they must be valid UTF-8 (a byte-order mark
+// is skipped), as juce::String walks past the end of broken sequences.
+bool parseSessionJson (const juce::MemoryBlock& bytes, juce::var& root);

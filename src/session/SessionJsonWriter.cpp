@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <regex>
 
 namespace
@@ -37,11 +38,57 @@ void writeDouble (juce::MemoryOutputStream& out, double value)
     out << text.c_str();
 }
 
+// Length of the well-formed UTF-8 sequence at p (RFC 3629: no overlong forms,
+// no surrogates, nothing above U+10FFFF), or 0.
+size_t validSequenceLength (const unsigned char* p, size_t available)
+{
+    const auto lead = p[0];
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) length = 2;
+    else if (lead == 0xe0) { length = 3; low = 0xa0; }
+    else if (lead == 0xed) { length = 3; high = 0x9f; }
+    else if (lead >= 0xe1 && lead <= 0xef) length = 3;
+    else if (lead == 0xf0) { length = 4; low = 0x90; }
+    else if (lead == 0xf4) { length = 4; high = 0x8f; }
+    else if (lead >= 0xf1 && lead <= 0xf3) length = 4;
+    else return 0;
+
+    if (length > available || p[1] < low || p[1] > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i)
+        if ((p[i] & 0xc0) != 0x80)
+            return 0;
+    return length;
+}
+
+// Works on the raw bytes: a juce::String may hold broken UTF-8 (a file name
+// from disk), which becomes U+FFFD instead of being walked past its end.
 void writeString (juce::MemoryOutputStream& out, const juce::String& text)
 {
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text.toRawUTF8());
+    const auto size = std::strlen (text.toRawUTF8());
+
     out << '"';
-    for (auto c : text)
+    for (size_t i = 0; i < size;)
     {
+        const auto c = bytes[i];
+        if (c >= 0x80)
+        {
+            const auto length = validSequenceLength (bytes + i, size - i);
+            if (length == 0)
+            {
+                out.write ("\xEF\xBF\xBD", 3);
+                ++i;
+            }
+            else
+            {
+                out.write (bytes + i, length);
+                i += length;
+            }
+            continue;
+        }
+
         switch (c)
         {
             case '"':  out << "\\\""; break;
@@ -53,22 +100,12 @@ void writeString (juce::MemoryOutputStream& out, const juce::String& text)
             case '\t': out << "\\t"; break;
             default:
                 if (c < 0x20)
-                {
                     out << "\\u" << juce::String::toHexString ((int) c).paddedLeft ('0', 4);
-                }
                 else
-                {
-                    // A lone surrogate or an out-of-range value has no UTF-8 form.
-                    if ((c >= 0xd800 && c <= 0xdfff) || c > 0x10ffff)
-                        c = 0xfffd;
-                    char utf8[4];
-                    const auto bytes = juce::CharPointer_UTF8::getBytesRequiredFor (c);
-                    juce::CharPointer_UTF8 dest (utf8);
-                    dest.write (c);
-                    out.write (utf8, bytes);
-                }
+                    out.writeByte ((char) c);
                 break;
         }
+        ++i;
     }
     out << '"';
 }

@@ -160,10 +160,14 @@ TEST (SessionDocument, JsonWriterEscapesAndNumbersAreValidJson)
     values.add (-2147483647 - 1);
     values.add (true);
     values.add (juce::var());
+    // Broken UTF-8 (as a file name from disk may hold) becomes U+FFFD.
+    values.add (juce::String::fromUTF8 ("cut \xe2\x82", 6));
+    values.add (juce::String::fromUTF8 ("surrogate \xed\xa0\x80!", 14));
 
     const auto text = writeOneLineJson (values);
     EXPECT_TRUE (text.contains ("48000.0, ")) << text;
-    EXPECT_TRUE (text.contains ("null, null, 9007199254740993, -2147483648, true, null]")) << text;
+    EXPECT_TRUE (text.contains ("null, null, 9007199254740993, -2147483648, true, null, ")) << text;
+    EXPECT_TRUE (text.endsWith (juce::String::fromUTF8 ("\"cut \xef\xbf\xbd\xef\xbf\xbd\", \"surrogate \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd!\"]"))) << text;
 
     const auto folder = testing_support::makeTempFolder ("session-json");
     const auto file = folder.getChildFile ("values.json");
