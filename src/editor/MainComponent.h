@@ -384,3 +384,13 @@ int measureWrappedTextHeight (const juce::String& text, int width, int minHeight
 
 // Height of a sample card in the card column.
 int sampleCardHeight (const SampleModel& sample, bool expertCard, bool trimPanelShown, bool wavetableCard);
+
+// Resize limits of the main window: minimum width by text scale (never wider
+// than the display), minimum height as given, maximum 3840 wide and as high
+// as the display (2160 without one), never below the minimum.
+struct EditorWindowLimits
+{
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+};
+EditorWindowLimits editorWindowLimits (float textScale, int minimumHeight,
+                                       std::optional<juce::Rectangle<int>> displayUserArea);

@@ -1277,8 +1277,8 @@ void MainComponent::layoutSampleCards()
         rememberedY = cards[(size_t) focusedIndex]->getY();
     const int viewY = cardsViewport.getViewPositionY();
 
-    const int vw = cardsViewport.getMaximumVisibleWidth() > 0 ? cardsViewport.getMaximumVisibleWidth()
-                                                              : cardsViewport.getWidth();
+    // The viewport's own width: the 22 pixels taken off leave room for its bar.
+    const int vw = cardsViewport.getWidth();
     const int cardW = juce::jmax (222, vw) - 22;
     const int contentW = juce::jmax (222, vw) - 6;
     const bool wavetableCards = exportTargetBox.getSelectedId() == wavetableTargetId;
@@ -1286,7 +1286,8 @@ void MainComponent::layoutSampleCards()
     int y = 8;
     for (size_t i = 0; i < cards.size(); ++i)
     {
-        if ((int) i == splitDividerIndex && splitDivider != nullptr)
+        // A split that starts with the first card needs no divider.
+        if ((int) i == splitDividerIndex && splitDividerIndex >= 1 && splitDivider != nullptr)
         {
             splitDivider->setBounds (8, y, cardW, 28);
             splitDivider->toFront (false);
@@ -1303,8 +1304,7 @@ void MainComponent::layoutSampleCards()
     if (splitDivider != nullptr && splitDividerIndex < 1)
         splitDivider->setVisible (false);
 
-    const int viewportH = cardsViewport.getMaximumVisibleHeight() > 0 ? cardsViewport.getMaximumVisibleHeight()
-                                                                      : cardsViewport.getHeight();
+    const int viewportH = cardsViewport.getHeight();
     cardsContainer.setSize (contentW, juce::jmax (y, viewportH));
 
     if (rememberedY >= 0 && cardsViewport.isVisible() && focusedIndex < (int) cards.size()
@@ -1583,25 +1583,33 @@ void MainComponent::updateWindowSizeLimits (juce::Component* anyComponentInWindo
     if (window == nullptr)
         return;
 
-    const float textScale = WindowSizing::currentTextScale();
     const int minH = anyComponentInWindow == this ? computeMinimumHeight() : WindowSizing::baseMinimumHeight;
-
-    int displayH = WindowSizing::fallbackMaximumHeight;
-    std::optional<int> displayW;
+    std::optional<juce::Rectangle<int>> userArea;
     if (auto* display = displayForBounds (window->getBounds()))
-    {
-        displayH = display->userArea.getHeight();
-        displayW = display->userArea.getWidth();
-    }
+        userArea = display->userArea;
 
-    // The minimum width never exceeds the display, as the minimum height does not.
-    int minW = R (juce::jmax (textScale, 1.0f) * 1200.0f);
-    if (displayW.has_value())
-        minW = juce::jmax (1, juce::jmin (minW, *displayW - 20));
-
-    window->setResizeLimits (minW, minH, WindowSizing::maximumWidth, juce::jmax (displayH, minH));
+    const auto limits = editorWindowLimits (WindowSizing::currentTextScale(), minH, userArea);
+    const int minW = limits.minWidth;
+    window->setResizeLimits (limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight);
     if (window->getWidth() < minW || window->getHeight() < minH)
         window->setSize (juce::jmax (window->getWidth(), minW), juce::jmax (window->getHeight(), minH));
+}
+
+EditorWindowLimits editorWindowLimits (float textScale, int minimumHeight,
+                                       std::optional<juce::Rectangle<int>> displayUserArea)
+{
+    EditorWindowLimits limits;
+    limits.minWidth = R (juce::jmax (textScale, 1.0f) * 1200.0f);
+    limits.minHeight = minimumHeight;
+    limits.maxWidth = WindowSizing::maximumWidth;
+    limits.maxHeight = juce::jmax (displayUserArea ? displayUserArea->getHeight() : WindowSizing::fallbackMaximumHeight,
+                                   minimumHeight);
+
+    // The minimum width never exceeds the display (kept 10 pixels clear of
+    // each side), as the minimum height does not.
+    if (displayUserArea.has_value())
+        limits.minWidth = juce::jmax (1, juce::jmin (limits.minWidth, displayUserArea->getWidth() - 20));
+    return limits;
 }
 
 //==============================================================================
