@@ -11,22 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include <time.h>
-
 namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockFrames = 512;
 
 using Clock = std::chrono::steady_clock;
-
-// CPU time of the calling thread: leaves out time the thread was preempted.
-long long threadCpuNs()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (long long) t.tv_sec * 1000000000LL + t.tv_nsec;
-}
 
 SampleModel makeLoopedSample (int frames, int root, std::mt19937& rng)
 {
@@ -137,7 +127,6 @@ void BM_NoteOnLockHold (benchmark::State& state)
     // The locked part measured directly as well: noteOn's second section.
     std::vector<long long> lockedNs;
     lockedNs.reserve (state.max_iterations);
-    long long longestLockedCpuNs = 0;
     int note = 0;
     for (auto _ : state)
     {
@@ -147,10 +136,9 @@ void BM_NoteOnLockHold (benchmark::State& state)
         const auto choice = prepareLiveNoteChoice (set, {}, note, -1, 100);
         source.mutex.lock();
         const auto start = Clock::now();
-        const auto startCpu = threadCpuNs();
         source.startSampleVoiceLocked (note, choice, 100);
-        longestLockedCpuNs = std::max (longestLockedCpuNs, threadCpuNs() - startCpu);
-        lockedNs.push_back (std::chrono::duration_cast<std::chrono::nanoseconds> (Clock::now() - start).count());
+        const auto end = Clock::now();
+        lockedNs.push_back (std::chrono::duration_cast<std::chrono::nanoseconds> (end - start).count());
         source.mutex.unlock();
     }
 
@@ -165,7 +153,6 @@ void BM_NoteOnLockHold (benchmark::State& state)
     state.counters["locked_p999_us"] = at (0.999);
     state.counters["locked_max_us"] = at (1.0);
     state.counters["locked_over_50us"] = (double) std::count_if (lockedNs.begin(), lockedNs.end(), [] (long long ns) { return ns > 50000; });
-    state.counters["locked_max_cpu_us"] = (double) longestLockedCpuNs / 1000.0;
 }
 BENCHMARK (BM_NoteOnLockHold)->Unit (benchmark::kMicrosecond)->Iterations (20000);
 } // namespace
