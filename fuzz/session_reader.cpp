@@ -14,8 +14,12 @@ namespace
 {
 struct FuzzFolders
 {
-    juce::File base = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("brindlex-fuzz-" + juce::String (juce::Time::currentTimeMillis()));
+    // libFuzzer may end the process without destructors: the script gives a
+    // folder it removes afterwards.
+    juce::File base = (std::getenv ("BRINDLEX_FUZZ_WORK_DIR") != nullptr
+                           ? juce::File (std::getenv ("BRINDLEX_FUZZ_WORK_DIR"))
+                           : juce::File::getSpecialLocation (juce::File::tempDirectory))
+                          .getChildFile ("brindlex-fuzz-session-" + juce::String (juce::Time::currentTimeMillis()));
     juce::File archive = base.getChildFile ("input.brindlex");
     juce::File sessionFolder = base.getChildFile ("Folder.brindlex");
     juce::File work = base.getChildFile ("work");

@@ -15,6 +15,8 @@ ninja -C "$build" fuzz_session_reader
 
 binary="$build/fuzz/fuzz_session_reader"
 corpus="$build/session-corpus"
-mkdir -p "$corpus"
+export BRINDLEX_FUZZ_WORK_DIR="$build/session-fuzz-work"
+mkdir -p "$corpus" "$BRINDLEX_FUZZ_WORK_DIR"
+trap 'rm -rf "$BRINDLEX_FUZZ_WORK_DIR"' EXIT
 BRINDLEX_FUZZ_SEED_DIR="$corpus" "$binary" -runs=0 "$corpus" >/dev/null 2>&1 || true
 "$binary" -artifact_prefix="$build/" -max_total_time="$seconds" -max_len=262144 -rss_limit_mb=4096 "$corpus"
