@@ -4,6 +4,8 @@
 #include "session/SessionDocument.h"
 #include "session/SessionFiles.h"
 
+#include <algorithm>
+
 namespace
 {
 // Resolves a stored relative path inside root. Absolute paths, "..", and
@@ -41,7 +43,8 @@ bool readSessionContent (const juce::var& document,
 
     if (const auto* stored = document.getProperty ("samples", {}).getArray())
     {
-        local.samples.reserve ((size_t) stored->size());
+        // Room for the whole set up front, within what an archive can hold.
+        local.samples.reserve ((size_t) std::min (stored->size(), 0xffff));
         for (const auto& element : *stored)
         {
             const auto* object = element.getDynamicObject();

@@ -557,8 +557,10 @@ SessionUiReadOutcome readUiObject (const juce::DynamicObject& o,
 
 bool parseSessionJson (const juce::String& text, juce::var& root)
 {
-    // Nesting depth outside strings; the parser would recurse once per level.
+    // Nesting depth and container count outside strings: the parser recurses
+    // once per level and allocates per container.
     int depth = 0;
+    int containers = 0;
     bool inString = false;
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
@@ -582,7 +584,7 @@ bool parseSessionJson (const juce::String& text, juce::var& root)
         }
         else if (c == '[' || c == '{')
         {
-            if (++depth > maximumSessionJsonDepth)
+            if (++depth > maximumSessionJsonDepth || ++containers > maximumSessionJsonContainers)
                 return false;
         }
         else if (c == ']' || c == '}')

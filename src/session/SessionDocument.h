@@ -79,6 +79,10 @@ int clampSelectedSampleIndex (int index, size_t sampleCount) noexcept;
 // recurses once per level).
 inline constexpr int maximumSessionJsonDepth = 64;
 
+// Objects and arrays a document may hold before parsing: a real session needs
+// about ten per sample; tiny crafted ones would cost far more memory than bytes.
+inline constexpr int maximumSessionJsonContainers = 2000000;
+
 // A session.json beyond this size cannot come from a real save (ten thousand
 // samples take a few tens of megabytes); it is refused before it is loaded.
 inline constexpr juce::int64 maximumSessionJsonBytes = juce::int64 (256) << 20;

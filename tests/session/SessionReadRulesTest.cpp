@@ -276,6 +276,7 @@ TEST (SessionReadRules, ParseAcceptsOnlyObjectsOfSaneDepth)
 
     const auto deep = juce::String::repeatedString ("[", 100000);
     EXPECT_FALSE (parseSessionJson ("{\"a\": " + deep, root));
+    EXPECT_FALSE (parseSessionJson ("{\"a\": [" + juce::String::repeatedString ("[], ", maximumSessionJsonContainers) + "1]}", root));
     // Brackets inside strings do not count.
     EXPECT_TRUE (parseSessionJson ("{\"a\": \"" + deep + "\\\"\"}", root));
 }
