@@ -21,6 +21,7 @@ PlaybackEngine::~PlaybackEngine()
 {
     hotplugEnabled = false;
     aliveToken->store (false);
+    openWatchdog.stopTimer();
 
     hotplugListener.reset();
 
@@ -86,23 +87,9 @@ void PlaybackEngine::beginOpenAttempt()
 
     const bool viaMessageThread = canPostToMessageThread();
 
+    // Without a message thread no timer fires; the open thread reports itself.
     if (viaMessageThread)
-    {
-        juce::Timer::callAfterDelay (openWatchdogMs, [this, generation, alive = aliveToken]
-        {
-            if (! alive->load())
-                return;
-            if (initGeneration.load() != generation || initState.load() != AudioInitState::Starting)
-                return;
-
-            {
-                const std::lock_guard lock (errorMutex);
-                if (lastError.isEmpty())
-                    lastError = openStalledText;
-            }
-            initState = AudioInitState::TimedOut;
-        });
-    }
+        openWatchdog.arm (generation, openWatchdogMs);
 
     auto finished = std::make_shared<std::atomic<bool>> (false);
     std::thread thread ([this, generation, viaMessageThread, finished]
@@ -113,6 +100,31 @@ void PlaybackEngine::beginOpenAttempt()
 
     const std::lock_guard lock (openThreadsMutex);
     openThreads.push_back ({ std::move (thread), std::move (finished) });
+}
+
+void PlaybackEngine::OpenWatchdog::arm (std::int64_t generation, int ms)
+{
+    armedGeneration = generation;
+    startTimer (ms);
+}
+
+void PlaybackEngine::OpenWatchdog::timerCallback()
+{
+    stopTimer();
+    engine.openStalled (armedGeneration);
+}
+
+void PlaybackEngine::openStalled (std::int64_t generation)
+{
+    if (initGeneration.load() != generation || initState.load() != AudioInitState::Starting)
+        return;
+
+    {
+        const std::lock_guard lock (errorMutex);
+        if (lastError.isEmpty())
+            lastError = openStalledText;
+    }
+    initState = AudioInitState::TimedOut;
 }
 
 void PlaybackEngine::runOpenAttempt (std::int64_t generation, bool viaMessageThread)

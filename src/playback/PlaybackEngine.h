@@ -226,7 +226,23 @@ private:
         std::shared_ptr<std::atomic<bool>> finished;
     };
 
+    // Turns a stalled open into TimedOut. One timer, re-armed for each attempt:
+    // only the newest attempt's watchdog could change anything, and the timer
+    // ends with the engine.
+    class OpenWatchdog : public juce::Timer
+    {
+    public:
+        explicit OpenWatchdog (PlaybackEngine& e) : engine (e) {}
+        void arm (std::int64_t generation, int ms);
+
+    private:
+        void timerCallback() override;
+        PlaybackEngine& engine;
+        std::int64_t armedGeneration = 0;
+    };
+
     void beginOpenAttempt();
+    void openStalled (std::int64_t generation);
     void runOpenAttempt (std::int64_t generation, bool viaMessageThread);
     void applyOpenResult (std::int64_t generation, bool success, const juce::String& error);
     void reapFinishedOpenThreads();
@@ -253,6 +269,7 @@ private:
 
     std::mutex openThreadsMutex;
     std::vector<OpenAttempt> openThreads;
+    OpenWatchdog openWatchdog { *this };
 
     JUCE_DECLARE_NON_COPYABLE (PlaybackEngine)
 };
