@@ -1,4 +1,5 @@
 #include "platform/CrashReport.h"
+#include "platform/JsonWriter.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -199,50 +200,25 @@ juce::String unescapeValue (const juce::String& value)
     return out;
 }
 
-// JSON string literal with raw UTF-8 (juce::JSON would escape every non-ASCII
-// character and can emit escapes that are not JSON).
-juce::String jsonString (const juce::String& text)
-{
-    juce::String out ("\"");
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-        switch (c)
-        {
-            case '"': out << "\\\""; break;
-            case '\\': out << "\\\\"; break;
-            case '\n': out << "\\n"; break;
-            case '\r': out << "\\r"; break;
-            case '\t': out << "\\t"; break;
-            default:
-                if (c < 0x20)
-                    out << "\\u" << juce::String::toHexString ((int) c).paddedLeft ('0', 4);
-                else
-                    out << juce::String::charToString (c);
-        }
-    }
-    return out + "\"";
-}
-
 juce::String makeEventJson (const CrashEvent& event)
 {
     juce::StringArray fields;
-    fields.add ("\"event_id\":" + jsonString (event.eventId));
+    fields.add ("\"event_id\":" + writeJsonString (event.eventId));
     fields.add ("\"timestamp\":" + juce::String (event.timestamp));
     fields.add ("\"platform\":\"native\"");
-    fields.add ("\"level\":" + jsonString (event.level.isEmpty() ? juce::String ("error") : event.level));
+    fields.add ("\"level\":" + writeJsonString (event.level.isEmpty() ? juce::String ("error") : event.level));
     if (event.logger.isNotEmpty())
-        fields.add ("\"logger\":" + jsonString (event.logger));
-    fields.add ("\"release\":" + jsonString (event.release));
-    fields.add ("\"environment\":" + jsonString (event.environment));
+        fields.add ("\"logger\":" + writeJsonString (event.logger));
+    fields.add ("\"release\":" + writeJsonString (event.release));
+    fields.add ("\"environment\":" + writeJsonString (event.environment));
 
     juce::StringArray tags;
     for (int i = 0; i < event.tags.size(); ++i)
-        tags.add (jsonString (event.tags.getAllKeys()[i]) + ":" + jsonString (event.tags.getAllValues()[i]));
+        tags.add (writeJsonString (event.tags.getAllKeys()[i]) + ":" + writeJsonString (event.tags.getAllValues()[i]));
     fields.add ("\"tags\":{" + tags.joinIntoString (",") + "}");
 
     if (event.message.isNotEmpty())
-        fields.add ("\"message\":{\"formatted\":" + jsonString (event.message) + "}");
+        fields.add ("\"message\":{\"formatted\":" + writeJsonString (event.message) + "}");
 
     if (event.kind == "crash")
     {
@@ -250,15 +226,15 @@ juce::String makeEventJson (const CrashEvent& event)
         for (int i = event.frames.size(); --i >= 0;)
         {
             const auto& frame = event.frames[i];
-            frames.add ("{\"package\":" + jsonString (frame.upToLastOccurrenceOf ("+", false, false))
-                        + ",\"instruction_addr\":" + jsonString (frame.fromLastOccurrenceOf ("+", false, false))
+            frames.add ("{\"package\":" + writeJsonString (frame.upToLastOccurrenceOf ("+", false, false))
+                        + ",\"instruction_addr\":" + writeJsonString (frame.fromLastOccurrenceOf ("+", false, false))
                         + "}");
         }
 
-        fields.add ("\"exception\":{\"values\":[{\"type\":" + jsonString (event.signalName)
-                    + ",\"value\":" + jsonString ("Fatal signal " + juce::String (event.signal))
+        fields.add ("\"exception\":{\"values\":[{\"type\":" + writeJsonString (event.signalName)
+                    + ",\"value\":" + writeJsonString ("Fatal signal " + juce::String (event.signal))
                     + ",\"mechanism\":{\"type\":\"signalhandler\",\"handled\":false,\"meta\":{\"signal\":{\"number\":"
-                    + juce::String (event.signal) + ",\"name\":" + jsonString (event.signalName) + "}}}"
+                    + juce::String (event.signal) + ",\"name\":" + writeJsonString (event.signalName) + "}}}"
                     + ",\"stacktrace\":{\"frames\":[" + frames.joinIntoString (",") + "]}}]}");
     }
 
@@ -418,7 +394,7 @@ juce::String makeEnvelope (const CrashEvent& event, const juce::String& dsnText)
 {
     const auto payload = makeEventJson (event);
     const auto payloadBytes = (int) payload.getNumBytesAsUTF8();
-    return "{\"event_id\":" + jsonString (event.eventId) + ",\"dsn\":" + jsonString (dsnText.trim()) + "}\n"
+    return "{\"event_id\":" + writeJsonString (event.eventId) + ",\"dsn\":" + writeJsonString (dsnText.trim()) + "}\n"
            + "{\"type\":\"event\",\"length\":" + juce::String (payloadBytes) + "}\n" + payload + "\n";
 }
 

@@ -1,6 +1,6 @@
 #include "session/SessionDocument.h"
 
-#include "session/SessionJsonWriter.h"
+#include "platform/JsonWriter.h"
 
 #include <algorithm>
 #include <cmath>

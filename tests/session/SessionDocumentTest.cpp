@@ -1,7 +1,7 @@
 #include "SessionFixtures.h"
 
 #include "session/SessionDocument.h"
-#include "session/SessionJsonWriter.h"
+#include "platform/JsonWriter.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -8,3 +8,6 @@
 // int and int64 values are written as integers, doubles as JUCE serialises
 // them (an integral value keeps ".0"), non-finite doubles and void as null.
 juce::String writeOneLineJson (const juce::var& value);
+
+// One JSON string literal, quotes included, by the same rules.
+juce::String writeJsonString (const juce::String& text);

@@ -1,4 +1,4 @@
-#include "session/SessionJsonWriter.h"
+#include "platform/JsonWriter.h"
 
 #include <charconv>
 #include <cmath>
@@ -170,4 +170,11 @@ juce::String writeOneLineJson (const juce::var& value)
     juce::MemoryOutputStream out;
     writeValue (out, value);
     return juce::String::fromUTF8 (static_cast<const char*> (out.getData()), (int) out.getDataSize());
+}
+
+juce::String writeJsonString (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    writeString (out, text);
+    return out.toUTF8();
 }
