@@ -6,6 +6,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -25,12 +26,19 @@ bool isListingOnly (int argc, char** argv)
     return false;
 }
 
+// mkdtemp makes the folder atomically: test processes run in parallel, and a
+// name merely checked for absence could be taken by two of them at once.
 juce::File makePrivateHome()
 {
     auto base = juce::File::getSpecialLocation (juce::File::tempDirectory);
-    auto home = base.getNonexistentChildFile ("brindlex-test-home", {}, false);
-    home.createDirectory();
-    home.setExecutePermission (true);
+    auto pattern = base.getChildFile ("brindlex-test-home-XXXXXX").getFullPathName().toStdString();
+    if (mkdtemp (pattern.data()) == nullptr)
+    {
+        std::perror ("mkdtemp");
+        std::exit (1);
+    }
+
+    const juce::File home { juce::String (pattern) };
     home.getChildFile (".config").createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
