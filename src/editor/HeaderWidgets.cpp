@@ -500,3 +500,14 @@ void styleToggleButton (juce::TextButton& button, bool on)
     button.setColour (juce::TextButton::textColourOffId, text);
     button.setColour (juce::TextButton::textColourOnId, text);
 }
+
+void styleExportPackagingButton (juce::TextButton& button, bool usable)
+{
+    const juce::Colour fill (usable ? 0xffea580c : 0xff3a3a42);
+    const juce::Colour fillOn (usable ? 0xffc2410c : 0xff3a3a42);
+    const juce::Colour text (usable ? 0xffffffff : 0xffb4b4be);
+    button.setColour (juce::TextButton::buttonColourId, fill);
+    button.setColour (juce::TextButton::buttonOnColourId, fillOn);
+    button.setColour (juce::TextButton::textColourOffId, text);
+    button.setColour (juce::TextButton::textColourOnId, text);
+}

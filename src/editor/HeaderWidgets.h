@@ -183,3 +183,7 @@ public:
 
 // The on and off colours of the editor's toggle-button pairs.
 void styleToggleButton (juce::TextButton& button, bool on);
+
+// Export packaging buttons: orange when usable, grey when the target has no use
+// for them (the wavetable target writes one file, never a ZIP).
+void styleExportPackagingButton (juce::TextButton& button, bool usable);

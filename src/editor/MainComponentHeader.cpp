@@ -453,13 +453,8 @@ void MainComponent::finishConstruction()
                      &captureModeLabel, &batchSnapshotsLabel, &globalCrossfadeLabel, &helixBlendLabel })
         l->setLookAndFeel (&getExpertStripSectionLabelLookAndFeel());
 
-    for (auto* b : { &zipButton, &folderButton })
-    {
-        b->setColour (juce::TextButton::buttonColourId, juce::Colour (0xffea580c));
-        b->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffc2410c));
-        b->setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-        b->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
-    }
+    styleExportPackagingButton (zipButton, true);
+    styleExportPackagingButton (folderButton, true);
 
     connectSegments (std::array<juce::Button*, 2> { &easyModeButton, &expertModeButton });
     connectSegments (std::array<juce::Button*, 4> { &reverbButtons[0], &reverbButtons[1], &reverbButtons[2],

@@ -1119,38 +1119,49 @@ void MainComponent::layoutLegacyExpertBand (int ox, int cw, int y0, int b1, floa
     roundRobinToggle.setEnabled (rr);
     roundRobinToggle.setAlpha (rr ? 1.0f : 0.4f);
 
-    const auto liveColumn = [&] (int lx, int lw, int top, int rowGap)
+    // The live-play rows: MIDI input, audition mode with attack, release and the
+    // three switches, then the reverb buttons. rows = label and control tops.
+    struct LiveRows
     {
-        showAt (midiInLabel, lx, at (top), lw, 14);
-        const int boxW = juce::jmin (360, lw - 8 - juce::jmax (64, R ((float) (C - 24) / 360.0f * 64.0f)));
-        showAt (midiInputBox, lx, at (top + 18), boxW, 32);
-        showAt (rescanMidiButton, lx + boxW + 8, at (top + 18), juce::jmax (0, lw - boxW - 8), 32);
+        int midiLabel, midi, modeLabels, modeRow, reverbLabel, reverb;
+    };
+    const auto liveColumn = [&] (int lx, int lw, LiveRows rows)
+    {
+        showAt (midiInLabel, lx, at (rows.midiLabel), lw, 14);
+        const int rescanPref = juce::jmax (64, R ((float) (C - 24) / 360.0f * 64.0f));
+        const int boxW = juce::jmax (0, juce::jmin (360, lw - 8 - rescanPref));
+        showAt (midiInputBox, lx, at (rows.midi), boxW, 32);
+        showAt (rescanMidiButton, lx + boxW + 8, at (rows.midi), juce::jmin (rescanPref, juce::jmax (0, lw - boxW - 8)), 32);
 
-        const int row2 = top + 18 + 32 + rowGap;
+        // Box, sliders and "RR" share the room left of "Keys", which ends 126
+        // pixels before the column's end; "Mono" ends at the column's edge.
+        const int keysW = juce::jmax (0, juce::jmin (72, C - 126));
+        juce::Rectangle<int> row (lx, at (rows.modeRow), juce::jmax (0, C - 126 - keysW), 32);
         const int boxPref = lw > 359 ? juce::jmin (180, lw / 3) : 120;
-        const int share = C - 126 - juce::jmin (72, C - 126);
-        const int sliderW = juce::jmin ((juce::jmax (176, lw - boxPref) - 16) / 2, juce::jmax (0, (share - boxPref - 24 - 60) / 2));
-        int x = lx;
-        showAt (livePlayModeLabel, x, at (row2), boxPref, 14);
-        showAt (livePlayModeBox, x, at (row2 + 18), boxPref, 32);
-        x += boxPref + 8;
-        showAt (attackLabel, x, at (row2), sliderW, 14);
-        showAt (liveAttackSlider, x, at (row2 + 22), sliderW, 24);
-        x += sliderW + 8;
-        showAt (releaseLabel, x, at (row2), sliderW, 14);
-        showAt (liveReleaseSlider, x, at (row2 + 22), sliderW, 24);
-        x += sliderW + 8;
-        showAt (roundRobinToggle, x, at (row2 + 18), juce::jmin (60, juce::jmax (0, lx + share - x)), 32);
-        const int keysW = juce::jmin (72, C - 126);
-        showAt (showSampledKeysToggle, lx + C - 126 - keysW, at (row2 + 18), keysW, 32);
-        showAt (liveMonoMonitorToggle, lx + lw - 78, at (row2 + 18), 78, 32);
+        const auto box = row.removeFromLeft (juce::jmin (boxPref, row.getWidth()));
+        row.removeFromLeft (juce::jmin (8, row.getWidth()));
+        const auto attack = row.removeFromLeft (juce::jmin ((juce::jmax (176, lw - boxPref) - 16) / 2, row.getWidth()));
+        row.removeFromLeft (juce::jmin (8, row.getWidth()));
+        const int rrW = juce::jmin (60, juce::jmax (0, row.getWidth() - 8));
+        const auto release = row.removeFromLeft (juce::jmax (0, row.getWidth() - rrW - 8));
+        row.removeFromLeft (juce::jmin (8, row.getWidth()));
+        const auto rrArea = row.removeFromLeft (rrW);
+
+        showAt (livePlayModeLabel, box.getX(), at (rows.modeLabels), box.getWidth(), 14);
+        showAt (attackLabel, attack.getX(), at (rows.modeLabels), attack.getWidth(), 14);
+        showAt (releaseLabel, release.getX(), at (rows.modeLabels), release.getWidth(), 14);
+        showAt (livePlayModeBox, box.getX(), box.getY(), box.getWidth(), 32);
+        showAt (liveAttackSlider, attack.getX(), attack.getY() + 4, attack.getWidth(), 24);
+        showAt (liveReleaseSlider, release.getX(), release.getY() + 4, release.getWidth(), 24);
+        showAt (roundRobinToggle, rrArea.getX(), rrArea.getY(), rrArea.getWidth(), 32);
+        showAt (showSampledKeysToggle, lx + C - 126 - keysW, at (rows.modeRow), keysW, 32);
+        showAt (liveMonoMonitorToggle, lx + lw - 78, at (rows.modeRow), 78, 32);
         setButtonTextIfDifferent (liveMonoMonitorToggle, "Mono");
 
-        const int row3 = row2 + 18 + 32 + rowGap;
-        showAt (reverbLabel, lx, at (row3), lw, 14);
+        showAt (reverbLabel, lx, at (rows.reverbLabel), lw, 14);
         const int rw = juce::jmax (44, lw / 4);
         for (size_t i = 0; i < reverbButtons.size(); ++i)
-            showAt (reverbButtons[i], lx + (int) i * rw, at (row3 + 18), rw, 32);
+            showAt (reverbButtons[i], lx + (int) i * rw, at (rows.reverb), rw, 32);
     };
 
     const auto algorithmRow = [&] (int lx, int lw, int labelY, int controlY, int controlH)
@@ -1194,7 +1205,7 @@ void MainComponent::layoutLegacyExpertBand (int ox, int cw, int y0, int b1, floa
 
     if (expertHeaderLayoutVersion == 0)
     {
-        liveColumn (x1, w1, 16, 20);
+        liveColumn (x1, w1, { 16, 34, 86, 104, 156, 174 });
         algorithmRow (x2, w1, at (16), at (30), 32);
         const bool helix = selectedLoopAlgorithm == 2;
         auto& label = helix ? helixAmountLabel : globalCrossfadeLabel;
@@ -1222,7 +1233,11 @@ void MainComponent::layoutLegacyExpertBand (int ox, int cw, int y0, int b1, floa
 
         const int panelTop = 12 + tabH + juce::jmin (6, juce::jmax (0, u - 12 - tabH));
         if (livePlayTabSelected)
-            liveColumn (ox + 28, P - 16, panelTop, 10);
+        {
+            // Three rows of 48 pixels, 10 apart, in the painted live panels.
+            const int p = panelTop;
+            liveColumn (ox + 28, P - 16, { p, p + 16, p + 58, p + 74, p + 116, p + 132 });
+        }
         else
         {
             const int inner = juce::jmax (8, P - 8) - 8;
@@ -1533,19 +1548,15 @@ void MainComponent::refreshExportAudioFormatBox (std::optional<int> requested)
 void MainComponent::refreshExportPackagingOptions()
 {
     const bool wavetable = exportTargetBox.getSelectedId() == wavetableTargetId;
+    styleExportPackagingButton (zipButton, ! wavetable);
     if (! wavetable)
     {
-        zipButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xffea580c));
-        zipButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffc2410c));
-        zipButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-        zipButton.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
         zipButton.setTooltip ("Export as a ZIP with the same folder layout your target device expects.");
         folderButton.setTooltip ("Export as a folder with WAVs and preset files (same layout as the ZIP, "
                                  "uncompressed).");
     }
     else
     {
-        setTriColours (zipButton, juce::Colour (0xff3a3a42), juce::Colour (0xff3a3a42), juce::Colour (0xffb4b4be));
         zipButton.setTooltip ("Wavetable export writes one WAV. Zip is not used.");
         folderButton.setTooltip ("Write one wavetable WAV.");
     }

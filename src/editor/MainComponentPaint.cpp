@@ -368,23 +368,11 @@ void MainComponent::lookAndFeelChanged()
     applyToAllHeaderButton.setColour (juce::TextButton::textColourOffId, text);
     applyToAllHeaderButton.setColour (juce::TextButton::textColourOnId, text);
 
-    zipButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xffea580c));
-    zipButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffc2410c));
-    zipButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-    zipButton.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
-    if (exportTargetBox.getSelectedId() == wavetableTargetId)
-    {
+    // The Zip button stays disabled until the export job exists; for the
+    // wavetable target it is also grey.
+    const bool wavetable = exportTargetBox.getSelectedId() == wavetableTargetId;
+    styleExportPackagingButton (zipButton, ! wavetable);
+    if (wavetable)
         zipButton.setEnabled (false);
-        zipButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff3a3a42));
-        zipButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff3a3a42));
-        zipButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffb4b4be));
-        zipButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xffb4b4be));
-    }
-    // Otherwise the Zip button would be enabled here; it stays disabled until
-    // the export job exists.
-
-    folderButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xffea580c));
-    folderButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffc2410c));
-    folderButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-    folderButton.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+    styleExportPackagingButton (folderButton, true);
 }

@@ -769,3 +769,50 @@ TEST_F (Layout, RoundRobinToggleNeedsVariants)
     EXPECT_TRUE (editor.roundRobinToggle.isEnabled());
     EXPECT_FLOAT_EQ (editor.roundRobinToggle.getAlpha(), 1.0f);
 }
+
+TEST_F (Layout, LegacyExpertGrid)
+{
+    MainComponent editor;
+    withSamples (editor, 2);
+    editor.expertMode = true;
+    editor.expertHeaderLayoutVersion = 0;
+    editor.setSize (1400, 900);
+    editor.resized();
+
+    // Columns 380 wide: column 1 at 20 (340 inner), column 3 at 782 (598 wide).
+    const int y0 = 45;
+    EXPECT_EQ (editor.headerHeight(), 295);
+    EXPECT_FALSE (editor.expertTabs.isVisible());
+    EXPECT_EQ (editor.midiInLabel.getBounds(), Rect (20, y0 + 16, 340, 14));
+    EXPECT_EQ (editor.midiInputBox.getY(), y0 + 34);
+    EXPECT_EQ (editor.livePlayModeBox.getBounds(), Rect (20, y0 + 104, 120, 32));
+    EXPECT_EQ (editor.showSampledKeysToggle.getBounds(), Rect (20 + 380 - 126 - 72, y0 + 104, 72, 32));
+    EXPECT_EQ (editor.liveMonoMonitorToggle.getBounds(), Rect (20 + 340 - 78, y0 + 104, 78, 32));
+    EXPECT_EQ (editor.reverbButtons[3].getBounds(), Rect (20 + 3 * 85, y0 + 174, 85, 32));
+    EXPECT_EQ (editor.exportTargetLabel.getBounds(), Rect (782, y0 + 16, 598, 14));
+    EXPECT_EQ (editor.exportTargetBox.getBounds(), Rect (782, y0 + 30, 100, 32));
+    EXPECT_EQ (editor.exportFormatBox.getBounds(), Rect (890, y0 + 30, 152, 32));
+    EXPECT_EQ (editor.applyToAllHeaderButton.getBounds(), Rect (782 + 598 - 287, y0 + 190, 287, 32));
+    EXPECT_EQ (editor.exportMonoToggle.getButtonText(), "Mono");
+    EXPECT_TRUE (editor.headerSeparatorLines.empty());
+
+    // No sample has round-robin variants: "RR" is disabled and dimmed.
+    EXPECT_FALSE (editor.roundRobinToggle.isEnabled());
+    EXPECT_FLOAT_EQ (editor.roundRobinToggle.getAlpha(), 0.4f);
+
+    // Version 1: the two tab buttons at the right of the 737-pixel panel.
+    editor.expertHeaderLayoutVersion = 1;
+    editor.livePlayTabSelected = true;
+    editor.resized();
+    EXPECT_EQ (editor.livePlayTabButton.getRight(), 20 + 737 - 16);
+    EXPECT_EQ (editor.livePlayTabButton.getY(), y0 + 12);
+    EXPECT_EQ (editor.midiInLabel.getBounds().getPosition(), juce::Point<int> (28, y0 + 46));
+    EXPECT_EQ (editor.livePlayTabButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff3a7bd5));
+    EXPECT_FALSE (editor.fluxButton.isVisible());
+
+    editor.livePlayTabSelected = false;
+    editor.resized();
+    EXPECT_TRUE (editor.fluxButton.isVisible());
+    EXPECT_FALSE (editor.midiInLabel.isVisible());
+    EXPECT_EQ (editor.helixBlendLabel.getText(), "BLEND");
+}
