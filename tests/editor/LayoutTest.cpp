@@ -816,3 +816,71 @@ TEST_F (Layout, LegacyExpertGrid)
     EXPECT_FALSE (editor.midiInLabel.isVisible());
     EXPECT_EQ (editor.helixBlendLabel.getText(), "BLEND");
 }
+
+TEST_F (Layout, BandWidthsAtSeveralWindowWidthsInBothModes)
+{
+    struct EasyCase
+    {
+        int width;
+        int midi, zip, format, target, loopOnRelease, name, peak;
+    };
+    // Easy band: the name editor grows into spare room up to 360 and gives way
+    // in 8-pixel steps when the row is too narrow; the peak slider keeps 72.
+    const EasyCase easyCases[] = {
+        { 1900, 178, 50, 170, 108, 172, 360, 172 },
+        { 1400, 178, 50, 170, 108, 172, 168, 100 },
+        { 1000, 142, 44, 140, 96, 156, 96, 72 },
+    };
+    for (const auto& c : easyCases)
+    {
+        SCOPED_TRACE (c.width);
+        MainComponent editor;
+        withSamples (editor, 1);
+        editor.setSize (c.width, 900);
+        editor.resized();
+        ASSERT_EQ (editor.exportMonoToggle.getWidth(), 56 + 8); // "MONO" is narrower than 56 in this font
+        EXPECT_EQ (editor.midiInputBox.getWidth(), c.midi);
+        EXPECT_EQ (editor.zipButton.getWidth(), c.zip);
+        EXPECT_EQ (editor.exportFormatBox.getWidth(), c.format);
+        EXPECT_EQ (editor.exportTargetBox.getWidth(), c.target);
+        EXPECT_EQ (editor.applyToAllHeaderButton.getWidth(), c.target);
+        EXPECT_EQ (editor.loopOnReleaseToggle.getWidth(), c.loopOnRelease);
+        EXPECT_EQ (editor.namePrefixEditor.getWidth(), c.name);
+        EXPECT_EQ (editor.exportPeakSlider.getWidth(), c.peak);
+    }
+
+    struct ExpertCase
+    {
+        int width;
+        int midi, mode, attack, release, rescan, reverb, algorithm, blend, slider;
+    };
+    // Expert strip, Live Play and Loop Detection rows: widths scale with
+    // min(1, width / 1400) and stay within their clamps.
+    const ExpertCase expertCases[] = {
+        { 1900, 200, 353, 338, 339, 68, 50, 82, 44, 348 }, // MIDI capped at 200
+        { 1000, 120, 112, 88, 88, 60, 46, 72, 40, 176 + 4 * 68 - 4 * 40 },
+    };
+    for (const auto& c : expertCases)
+    {
+        SCOPED_TRACE (c.width);
+        MainComponent editor;
+        withSamples (editor, 1);
+        editor.expertMode = true;
+        editor.expertHeaderTabIndex = 0;
+        editor.setSize (c.width, 900);
+        editor.resized();
+        EXPECT_EQ (editor.headerHeight(), 219);
+        EXPECT_EQ (editor.midiInputBox.getWidth(), c.midi);
+        EXPECT_EQ (editor.livePlayModeBox.getWidth(), c.mode);
+        EXPECT_EQ (editor.liveAttackSlider.getWidth(), c.attack);
+        EXPECT_EQ (editor.liveReleaseSlider.getWidth(), c.release);
+        EXPECT_EQ (editor.rescanMidiButton.getWidth(), c.rescan);
+        EXPECT_EQ (editor.reverbButtons[0].getWidth(), c.reverb);
+
+        editor.expertHeaderTabIndex = 1;
+        editor.resized();
+        EXPECT_EQ (editor.fluxButton.getWidth(), c.algorithm);
+        EXPECT_EQ (editor.helixBlendButtons[0].getWidth(), c.blend);
+        EXPECT_EQ (editor.helixAmountSlider.getWidth(), c.slider);
+    }
+}
