@@ -289,7 +289,9 @@ PlaybackEngine::HotplugDefaultOutputListener::~HotplugDefaultOutputListener()
 
 void PlaybackEngine::HotplugDefaultOutputListener::registerWithWatcher()
 {
-    const std::lock_guard lock (mutex);
+    // Not under our mutex: a notification holds the watcher's lock and then
+    // takes ours, so taking them the other way round could deadlock. Only the
+    // message thread touches `registered`.
     if (! registered && watcher != nullptr)
         registered = watcher->addListener (&propertyProc, this);
 }

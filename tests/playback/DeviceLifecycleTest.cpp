@@ -74,7 +74,7 @@ protected:
     }
 
     AudioInitState state() const { return engine->getInitState(); }
-    bool deviceRunning() { return engine->getCurrentAudioDevice() != nullptr && script->callback != nullptr; }
+    bool deviceRunning() { return engine->getCurrentAudioDevice() != nullptr && script->started(); }
 
     bool reaches (AudioInitState expected) { return pumpUntil ([&] { return state() == expected; }); }
 
@@ -222,7 +222,7 @@ TEST_F (DeviceLifecycle, ResultOfASupersededOpenDoesNotCloseTheNewDevice)
     script->releaseHang.signal();
 
     // Both opens finish before either result is delivered.
-    ASSERT_TRUE (waitUntil ([&] { return script->opens.load() == 2 && script->callback != nullptr; }));
+    ASSERT_TRUE (waitUntil ([&] { return script->opens.load() == 2 && script->started(); }));
     ASSERT_TRUE (reaches (AudioInitState::Running));
     pumpFor (50);
     EXPECT_TRUE (deviceRunning());
@@ -282,7 +282,7 @@ TEST_F (DeviceLifecycle, DestroyingTheEngineWaitsForAStalledOpenAndDropsItsResul
     engine.reset(); // returns once the open has returned
     releaser.join();
     EXPECT_FALSE (script->hanging.load());
-    EXPECT_EQ (script->callback, nullptr);
+    EXPECT_FALSE (script->started());
 
     pumpFor (150); // the watchdog and the posted result find the engine gone
 }

@@ -28,6 +28,12 @@ struct FakeDeviceScript
     juce::AudioIODeviceCallback* callback = nullptr; // set by start(), cleared by stop()
     std::mutex callbackMutex;
 
+    bool started()
+    {
+        const std::lock_guard lock (callbackMutex);
+        return callback != nullptr;
+    }
+
     // One block through the running callback; false when nothing is started.
     bool renderBlock (juce::AudioBuffer<float>& out)
     {
