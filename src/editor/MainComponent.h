@@ -349,6 +349,7 @@ public:
 private:
     void timerCallback() override;
     void buildHeaderControls();
+    void showPanelOrExpandHeader();
     void finishConstruction();
     void hideAndZero (std::initializer_list<juce::Component*> components);
     void layoutCollapsedMidiStrip (int ox, int cw, int t44, int band, float s, int rescanWidth);

@@ -572,14 +572,10 @@ void MainComponent::finishConstruction()
 }
 
 //==============================================================================
-void MainComponent::selectEasyMode()
+// A mode switch keeps an open autosampler panel as it is; otherwise the
+// header opens so that the new mode's controls show.
+void MainComponent::showPanelOrExpandHeader()
 {
-    expertMode = false;
-    selectedLoopAlgorithm = 2;
-    selectedHelixAssistPercent = 100;
-    helixAmountSlider.setValue (100.0, juce::dontSendNotification);
-    globalCrossfadeSlider.setValue (0.0, juce::dontSendNotification);
-
     if (autosamplerOpen && autosampler != nullptr)
         autosampler->setVisible (true);
     if (! autosamplerOpen)
@@ -591,6 +587,17 @@ void MainComponent::selectEasyMode()
             chevronButton.repaint();
         }
     }
+}
+
+void MainComponent::selectEasyMode()
+{
+    expertMode = false;
+    selectedLoopAlgorithm = 2;
+    selectedHelixAssistPercent = 100;
+    helixAmountSlider.setValue (100.0, juce::dontSendNotification);
+    globalCrossfadeSlider.setValue (0.0, juce::dontSendNotification);
+
+    showPanelOrExpandHeader();
 
     styleToggleButton (easyModeButton, true);
     styleToggleButton (expertModeButton, false);
@@ -615,17 +622,7 @@ void MainComponent::selectExpertMode()
     easyModeButton.setToggleState (false, juce::dontSendNotification);
     expertModeButton.setToggleState (true, juce::dontSendNotification);
 
-    if (autosamplerOpen && autosampler != nullptr)
-        autosampler->setVisible (true);
-    if (! autosamplerOpen)
-    {
-        headerCollapsed = false;
-        if (chevronButton.collapsed)
-        {
-            chevronButton.collapsed = false;
-            chevronButton.repaint();
-        }
-    }
+    showPanelOrExpandHeader();
 
     layoutSampleCards();
     resized();
