@@ -45,10 +45,19 @@ set(BRINDLEX_JUCE_DEFINITIONS
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
     $<IF:$<CONFIG:Debug>,DEBUG=1,NDEBUG=1>)
-foreach(module IN LISTS BRINDLEX_JUCE_HEADLESS_MODULES BRINDLEX_JUCE_GUI_MODULES)
-    list(APPEND BRINDLEX_JUCE_DEFINITIONS JUCE_MODULE_AVAILABLE_${module}=1)
-endforeach()
 target_compile_definitions(brindlex_juce PUBLIC ${BRINDLEX_JUCE_DEFINITIONS})
+
+# Headless code sees only the headless modules as available, so headers such
+# as juce_audio_devices.h do not pull in juce_graphics there. On Linux these
+# flags change no class layout of the headless modules.
+foreach(module IN LISTS BRINDLEX_JUCE_HEADLESS_MODULES)
+    list(APPEND BRINDLEX_JUCE_HEADLESS_AVAILABLE JUCE_MODULE_AVAILABLE_${module}=1)
+endforeach()
+foreach(module IN LISTS BRINDLEX_JUCE_GUI_MODULES)
+    list(APPEND BRINDLEX_JUCE_GUI_AVAILABLE JUCE_MODULE_AVAILABLE_${module}=1)
+endforeach()
+target_compile_definitions(brindlex_juce PUBLIC ${BRINDLEX_JUCE_HEADLESS_AVAILABLE}
+                                         PRIVATE ${BRINDLEX_JUCE_GUI_AVAILABLE})
 
 # Include roots holding symlinks to the chosen modules only.
 function(brindlex_make_module_root dir)
@@ -71,4 +80,5 @@ target_link_libraries(brindlex_juce_headless INTERFACE brindlex_juce)
 
 add_library(brindlex_juce_gui INTERFACE)
 target_include_directories(brindlex_juce_gui SYSTEM INTERFACE "${BRINDLEX_JUCE_GUI_ROOT}")
+target_compile_definitions(brindlex_juce_gui INTERFACE ${BRINDLEX_JUCE_GUI_AVAILABLE})
 target_link_libraries(brindlex_juce_gui INTERFACE brindlex_juce_headless)

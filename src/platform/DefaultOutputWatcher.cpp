@@ -1,6 +1,6 @@
 #include "platform/DefaultOutputWatcher.h"
 
-#include "platform/JuceAudioDevices.h"
+#include <juce_audio_devices/juce_audio_devices.h>
 
 #include <algorithm>
 

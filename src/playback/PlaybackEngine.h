@@ -6,7 +6,7 @@
 #include "playback/PlaybackMode.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include "platform/JuceAudioDevices.h"
+#include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/JuceAudioDevices.h"
+#include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
 #include <memory>
