@@ -233,19 +233,7 @@ void MainComponent::handleMenuCommand (int commandId)
 }
 
 //==============================================================================
-void MainComponent::focusSample (int index)
-{
-    if (index >= 0 && index < (int) samples.size())
-    {
-        focusedIndex = index;
-        playbackEngine.setPreviewSample (&samples[(size_t) index]);
-    }
-    else
-    {
-        focusedIndex = -1;
-        playbackEngine.setPreviewSample (nullptr);
-    }
-}
+// focusSample lives with the other selection refreshers in MainComponentSelection.cpp.
 
 bool MainComponent::isBusy() const noexcept
 {

@@ -4,6 +4,7 @@
 #include "app/HeaderLookAndFeels.h"
 #include "editor/EditorJobs.h"
 #include "editor/HeaderWidgets.h"
+#include "editor/WaveformComponent.h"
 #include "loop/LoopEngine.h"
 #include "model/SampleModel.h"
 #include "playback/PlaybackEngine.h"
@@ -21,6 +22,7 @@
 #include <vector>
 
 struct ThemePalette;
+class SampleCardComponent;
 
 // The editor: the main window's content and the owner of all editor state.
 // Members are declared in construction order; that order matters on the way
@@ -94,6 +96,35 @@ public:
 
     // True while an import, its preparation or a loop job runs.
     bool isBusy() const noexcept;
+
+    //==============================================================================
+    // Sample cards (MainComponentCards.cpp): one SampleCardComponent per sample,
+    // held in `cards` in sample order and shown in cardsContainer.
+
+    // A wired card for one sample; not added to any component.
+    std::unique_ptr<SampleCardComponent> createSampleCardForSample (SampleModel& sample);
+
+    // Replaces every card; needed after any change of the sample vector's storage.
+    void rebuildSampleCards();
+
+    // The card at a sample index (null when there is none).
+    SampleCardComponent* sampleCardAt (int index) const;
+
+    // Index of a sample of the set (-1 when it is not one of them).
+    int indexOfSample (const SampleModel* sample) const;
+
+    // Trims of the card's sample, or of a batch, and the status line.
+    void applyStartTrim (SampleCardComponent& card, int samples, bool batch);
+    void applyEndTrim (SampleCardComponent& card, int samples, bool batch);
+
+    //==============================================================================
+    // Selection, sample information and play-mode refreshers (MainComponentSelection.cpp).
+    void updateSampleInfoText();
+    void syncLoopModeFromFocusedLayer();
+    void updateLayerButtons();
+    void updatePlayModeControls();
+    void updateCrossfadeShapeControls();
+    void updateCrossfadeControls();
 
     //==============================================================================
     // Jobs.
@@ -197,6 +228,10 @@ public:
     // the wavetable view and the guided-tour overlay. All start empty; the
     // layout places whatever exists.
     std::vector<std::unique_ptr<juce::Component>> cards;
+    // The editor's own view of the focused sample; never shown by the layout.
+    WaveformComponent waveformView;
+    bool seamlessMatchValid = false;
+    double seamlessMatchScore = 0.0;
     std::unique_ptr<EditorSplitPointDivider> splitDivider;
     std::unique_ptr<juce::Component> autosampler;
     std::function<int()> autosamplerMinimumContentHeight;
@@ -361,6 +396,23 @@ private:
     void restoreEditorSnapshot();
     void detachSamplesFromViews();
     void silenceLiveVoices();
+
+    // Card wiring (MainComponentCards.cpp).
+    void playCardSample (SampleCardComponent& card, PlaybackMode mode);
+    void showCardsPlaybackState();
+    void applyTrim (SampleCardComponent& card, bool startSide, int samples, bool batch);
+    void refreshExportEstimate();
+    bool shouldSmoothLoopSeamFor (const SampleModel& sample) const;
+
+    // What the cards last learned from updateCrossfadeControls: they are
+    // refreshed again only when it changes.
+    struct CardModeState
+    {
+        bool known = false;
+        bool helixActive = false;
+        bool smoothing = false;
+    };
+    CardModeState cardModeState;
 
     std::shared_ptr<JobProgress> findLoopProgressState = std::make_shared<JobProgress>();
     juce::File ownedTempWorkFolder;

@@ -99,6 +99,9 @@ void MainComponent::restoreEditorSnapshot()
     else
         focusedIndex = juce::jlimit (0, (int) samples.size() - 1, focusedIndex);
 
+    // The cards point into the replaced vector: build them anew first.
+    rebuildSampleCards();
+
     if (focusedIndex < 0)
         detachSamplesFromViews();
     else

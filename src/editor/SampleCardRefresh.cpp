@@ -73,12 +73,14 @@ void SampleCardComponent::refreshFromModel()
 
     findLoopButton.setVisible (! oneShot);
     setTextIfDifferent (findLoopButton, s.findLoopInProgress ? "Finding..." : "Find loop");
-    findLoopButton.setEnabled (! pendingManual && ! s.loopResultLocked && ! s.findLoopInProgress && findAllowed);
+    // A button nobody receives stays disabled rather than doing nothing.
+    findLoopButton.setEnabled (! pendingManual && ! s.loopResultLocked && ! s.findLoopInProgress && findAllowed
+                               && onFindLoop != nullptr);
     applyToAllButton.setVisible (! oneShot);
-    applyToAllButton.setEnabled (! pendingManual);
+    applyToAllButton.setEnabled (! pendingManual && onApplyToAll != nullptr);
     applyHelixButton.setVisible (helixButtonShown);
     if (helixButtonShown)
-        applyHelixButton.setEnabled (! s.findLoopInProgress);
+        applyHelixButton.setEnabled (! s.findLoopInProgress && onApplyHelix != nullptr);
 
     const bool crossfadeShown = loopControls && ! helixApplyPending();
     const bool helixShown = loopControls && helixApplyPending();

@@ -149,6 +149,30 @@ juce::String loopAlgorithmKey (const SampleModel& sample)
     return sample.fluxMode ? "flux" : (sample.helixMode ? "helix" : "algo1");
 }
 
+std::optional<int> keyboardSplitNote (const std::vector<SampleModel>& set)
+{
+    std::optional<int> note;
+    for (const auto& s : set)
+    {
+        if (! s.includeInExport)
+            continue;
+        if (s.autosampleDualLayerRoute <= 0 || s.autosampleDualLayerSplitMidi < 0 || s.autosampleDualLayerSplitMidi > 127
+            || (note.has_value() && *note != s.autosampleDualLayerSplitMidi))
+            return std::nullopt;
+        note = s.autosampleDualLayerSplitMidi;
+    }
+    return note;
+}
+
+int sampleLayer (const SampleModel& s, std::optional<int> splitNote) noexcept
+{
+    if (s.autosampleDualLayerRoute > 0)
+        return s.autosampleDualLayerRoute;
+    if (! splitNote.has_value() || s.rootNote < 0 || s.rootNote > 127)
+        return 0;
+    return s.rootNote < *splitNote ? 1 : 2;
+}
+
 //==============================================================================
 int crossfadeForSliderValue (double sliderValue, juce::int64 loopStart, juce::int64 loopEnd) noexcept
 {

@@ -11,12 +11,21 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <vector>
 
 // Loop with start before end that the sample really has.
 bool sampleHasValidLoop (const SampleModel& sample) noexcept;
 
 // "flux", "helix" or "algo1" from the sample's mode flags.
 juce::String loopAlgorithmKey (const SampleModel& sample);
+
+// The split note of a two-layer keyboard split: every sample included in the
+// export has a layer route and they all share one split note 0..127.
+std::optional<int> keyboardSplitNote (const std::vector<SampleModel>& set);
+
+// The sample's layer: its route when set, else by root note against the split
+// note (1 below, 2 at and above); 0 without a split or a usable root.
+int sampleLayer (const SampleModel& sample, std::optional<int> splitNote) noexcept;
 
 //==============================================================================
 // Crossfade slider: 0..100 covers 0..50 % of the loop on a square-root scale.

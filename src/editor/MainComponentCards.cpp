@@ -1,0 +1,370 @@
+// The editor's side of the sample cards: building them, and what each card
+// callback does to the set, the audition, the undo history and the status line.
+#include "editor/MainComponent.h"
+
+#include "app/settings/AppSettings.h"
+#include "editor/SampleCardComponent.h"
+#include "editor/SampleCardRules.h"
+
+namespace
+{
+constexpr int wavetableExportTargetId = 12;
+
+float cardTextScale (juce::PropertiesFile* settings)
+{
+    if (settings == nullptr)
+        return 1.0f;
+    return settings->getDoubleValue ("uiTextScalePct", 100.0) / 100.0 >= 1.125 ? 1.25f : 1.0f;
+}
+} // namespace
+
+SampleCardComponent* MainComponent::sampleCardAt (int index) const
+{
+    if (index < 0 || index >= (int) cards.size())
+        return nullptr;
+    return dynamic_cast<SampleCardComponent*> (cards[(size_t) index].get());
+}
+
+int MainComponent::indexOfSample (const SampleModel* sample) const
+{
+    if (sample == nullptr || samples.empty() || sample < samples.data() || sample >= samples.data() + samples.size())
+        return -1;
+    return (int) (sample - samples.data());
+}
+
+bool MainComponent::shouldSmoothLoopSeamFor (const SampleModel& s) const
+{
+    return releaseTailToggle.getToggleState() && selectedLoopAlgorithm != 0 && ! s.fluxMode && s.hasExistingLoop
+        && s.loopStart < s.loopEnd;
+}
+
+void MainComponent::refreshExportEstimate()
+{
+    updateExportSizeEstimate();
+    if (exportRowBounds.getWidth() > 0 && exportRowBounds.getHeight() > 0)
+        layoutExportRow (exportRowBounds, ! samples.empty());
+}
+
+//==============================================================================
+std::unique_ptr<SampleCardComponent> MainComponent::createSampleCardForSample (SampleModel& sample)
+{
+    auto card = std::make_unique<SampleCardComponent> (sample, loopEngine, playbackEngine);
+
+    if (exportTargetBox.getSelectedId() == wavetableExportTargetId)
+    {
+        const bool was = card->wavetableMode;
+        card->wavetableMode = true;
+        card->waveform.wavetableMode = true;
+        card->waveform.repaint();
+        if (! was)
+            card->refreshFromModel();
+    }
+
+    card->shouldSmoothLoopSeam = [this] (const SampleModel& s) { return shouldSmoothLoopSeamFor (s); };
+
+    // Find loop, Apply to all, Apply Helix and the wavetable region change are
+    // wired by the loop-finding jobs and the wavetable view; until then those
+    // controls do nothing.
+
+    card->onSnapshotRestored = [this] (SampleCardComponent& c)
+    {
+        if (const int index = indexOfSample (c.sample); index >= 0)
+            focusedIndex = index;
+        const auto& s = *c.sample;
+        if (s.helixMode || s.helixManualPending)
+        {
+            selectedLoopAlgorithm = 2;
+            selectedHelixAssistPercent = juce::jlimit (0, 100, s.helixAssistPercent);
+            selectedHelixBlendPreset = juce::jlimit (1, 4, s.helixBlendPreset);
+            helixAmountSlider.setValue (selectedHelixAssistPercent, juce::dontSendNotification);
+            globalCrossfadeSlider.setValue (0.0, juce::dontSendNotification);
+        }
+        else
+        {
+            selectedLoopAlgorithm = s.fluxMode ? 0 : 1;
+        }
+        updateCrossfadeControls();
+        updateCrossfadeShapeControls();
+        updateSampleInfoText();
+        resized();
+        repaint();
+    };
+
+    card->onExportIncludeChanged = [this] (SampleCardComponent& c, bool included)
+    {
+        if (! included && playbackEngine.source.playing.load())
+        {
+            bool playingThis = false;
+            {
+                std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
+                playingThis = playbackEngine.source.previewSample == c.sample;
+            }
+            if (playingThis)
+                playbackEngine.stopPreview();
+        }
+        layoutSampleCards();
+        cardsViewport.repaint();
+        refreshExportEstimate();
+        updatePlayModeControls();
+    };
+
+    card->onTrimPreviewChanged = [this] (SampleCardComponent&) { refreshExportEstimate(); };
+
+    card->onRootNoteChanged = [this] (SampleCardComponent&)
+    {
+        cardsViewport.repaint();
+        updateSampleInfoText();
+    };
+
+    card->onEditGesture = [this] (SampleCardComponent& c, bool starting)
+    {
+        if (const int index = indexOfSample (c.sample); index >= 0)
+            focusedIndex = index;
+        if (starting)
+            pushUndoSnapshot();
+        playbackEngine.setEditInProgress (starting);
+    };
+
+    card->onTrimPanelToggle = [this]
+    {
+        cardTrimPanelsVisible = ! cardTrimPanelsVisible;
+        for (size_t i = 0; i < cards.size(); ++i)
+            if (auto* other = sampleCardAt ((int) i))
+                other->setTrimPanelVisible (cardTrimPanelsVisible);
+        layoutSampleCards();
+    };
+
+    card->setTrimPanelVisible (cardTrimPanelsVisible);
+
+    card->onNudgeLoop = [this] (SampleCardComponent& c, int startDelta, int endDelta)
+    {
+        if (startDelta != 0 || endDelta != 0)
+            pushUndoSnapshot();
+        nudgeLoop (*c.sample, startDelta, endDelta);
+        c.rebuildLoopPreview();
+        c.refreshFromModel();
+    };
+
+    card->onApplyStartTrim = [this] (SampleCardComponent& c, int frames, bool batch) { applyStartTrim (c, frames, batch); };
+    card->onApplyEndTrim = [this] (SampleCardComponent& c, int frames, bool batch) { applyEndTrim (c, frames, batch); };
+
+    const auto mirrorBatch = [this] (bool startSide, bool state)
+    {
+        for (size_t i = 0; i < cards.size(); ++i)
+            if (auto* other = sampleCardAt ((int) i))
+            {
+                (startSide ? other->startBatchAllButton : other->endBatchAllButton).setToggleState (state, juce::dontSendNotification);
+                other->startBatchAllButton.repaint();
+                other->endBatchAllButton.repaint();
+            }
+        refreshExportEstimate();
+    };
+    card->onStartTrimBatchChanged = [mirrorBatch] (SampleCardComponent&, bool state) { mirrorBatch (true, state); };
+    card->onEndTrimBatchChanged = [mirrorBatch] (SampleCardComponent&, bool state) { mirrorBatch (false, state); };
+
+    card->onPlay = [this] (SampleCardComponent& c, PlaybackMode mode) { playCardSample (c, mode); };
+
+    card->setTextScale (cardTextScale (settingsStore));
+    card->applyThemeColours();
+    return card;
+}
+
+void MainComponent::rebuildSampleCards()
+{
+    while (! cards.empty())
+        cards.pop_back();
+    splitDivider.reset();
+    splitDividerIndex = -1;
+
+    const bool helixActive = selectedLoopAlgorithm == 2;
+    cards.reserve (samples.size());
+    for (auto& sample : samples)
+    {
+        auto card = createSampleCardForSample (sample);
+        card->setVisible (true);
+        cardsContainer.addAndMakeVisible (*card);
+        card->expertMode = expertMode;
+        card->helixModeActive = helixActive;
+        card->refreshFromModel();
+        cards.push_back (std::move (card));
+    }
+    cardModeState = { true, helixActive, releaseTailToggle.getToggleState() && selectedLoopAlgorithm != 0 };
+
+    refreshExportAudioFormatBox (0);
+
+    if (keyboardSplitNote (samples).has_value())
+    {
+        dualLayerSplitActive = true;
+        if (focusedLayer != 1 && focusedLayer != 2)
+            focusedLayer = 1;
+    }
+    else
+    {
+        dualLayerSplitActive = false;
+        focusedLayer = 1;
+    }
+
+    updateLayerButtons();
+    rebuildEditorSplitDivider();
+    layoutSampleCards();
+    updateUndoRedoButtons();
+    updateRoundRobinToggle();
+    updatePlayModeControls();
+}
+
+//==============================================================================
+void MainComponent::showCardsPlaybackState()
+{
+    const int mode = playbackEngine.source.mode.load();
+    const bool playing = playbackEngine.source.playing.load();
+    const SampleModel* current = nullptr;
+    {
+        std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
+        current = playbackEngine.source.previewSample;
+    }
+
+    // Only cards whose state changes are restyled: with hundreds of cards the
+    // rest would only repeat what they show.
+    for (size_t i = 0; i < cards.size(); ++i)
+        if (auto* card = sampleCardAt ((int) i))
+        {
+            const bool cardPlaying = playing && card->sample == current;
+            if (card->playbackMode != mode || card->playing != cardPlaying || cardPlaying)
+                card->setPlaybackState (mode, cardPlaying);
+        }
+}
+
+void MainComponent::playCardSample (SampleCardComponent& card, PlaybackMode mode)
+{
+    if (importRunning.load() || findLoopRunning.load())
+    {
+        statusLabel.setText ("Please wait until loop finding finishes before playing.", juce::dontSendNotification);
+        return;
+    }
+
+    if (const int index = indexOfSample (card.sample); index >= 0)
+        focusedIndex = index;
+
+    auto& sample = *card.sample;
+    if (! sample.includeInExport)
+    {
+        statusLabel.setText ("Export is off - no sound preview for this card.", juce::dontSendNotification);
+        return;
+    }
+
+    const bool wasPlayingMode = playbackEngine.source.playing.load() && playbackEngine.source.mode.load() == (int) mode;
+    playbackEngine.setPreviewSample (&sample);
+
+    if (wasPlayingMode)
+    {
+        playbackEngine.stopPreview();
+        for (size_t i = 0; i < cards.size(); ++i)
+            if (auto* c = sampleCardAt ((int) i); c != nullptr && (c->playing || c->playbackMode != (int) mode))
+                c->setPlaybackState ((int) mode, false);
+        return;
+    }
+
+    switch (mode)
+    {
+        case PlaybackMode::Loop:
+            if (sample.oneShot)
+                playbackEngine.playFull();
+            else
+                playbackEngine.playLoop();
+            break;
+        case PlaybackMode::FromStart:
+            if (! sample.oneShot)
+                playbackEngine.playFromStart();
+            break;
+        case PlaybackMode::Full:
+            playbackEngine.playFull();
+            break;
+        default:
+        {
+            std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
+            playbackEngine.source.startPlaybackMode (PlaybackMode::Transition);
+            break;
+        }
+    }
+
+    showCardsPlaybackState();
+}
+
+//==============================================================================
+void MainComponent::applyStartTrim (SampleCardComponent& card, int frames, bool batch)
+{
+    applyTrim (card, true, frames, batch);
+}
+
+void MainComponent::applyEndTrim (SampleCardComponent& card, int frames, bool batch)
+{
+    applyTrim (card, false, frames, batch);
+}
+
+void MainComponent::applyTrim (SampleCardComponent& card, bool startSide, int frames, bool batch)
+{
+    // A trim that changes nothing takes its undo point back and keeps redo.
+    const bool undoPushed = undoSuppressDepth == 0 && ! samples.empty();
+    auto savedRedo = redoSnapshots;
+    pushUndoSnapshot();
+
+    const auto& own = *card.sample;
+    TrimReport report;
+    report.startSide = startSide;
+    report.batch = batch;
+    report.requested = juce::jmax (frames, startSide ? own.trimStartPreview : own.trimEndPreview);
+    report.fade = startSide ? own.trimStartUseFade : own.trimEndUseFade;
+    report.allowed = allowedTrimFrames (own, startSide);
+
+    const auto split = keyboardSplitNote (samples);
+    const int layer = split.has_value() ? sampleLayer (own, split) : 0;
+
+    std::vector<SampleModel*> targets;
+    if (! batch)
+        targets.push_back (card.sample);
+    else
+        for (auto& s : samples)
+            if (! (split.has_value() && layer != 0) || sampleLayer (s, split) == layer)
+                targets.push_back (&s);
+    if (batch && split.has_value() && layer != 0)
+        report.layer = layer;
+
+    std::vector<int> changed;
+    for (auto* target : targets)
+    {
+        // Trimmed on a copy; the audition reads the sample under the source
+        // lock, so the finished state is swapped in under it.
+        SampleModel trimmed = *target;
+        const auto outcome = ::applyTrim (trimmed, startSide, report.requested, report.fade);
+        if (! outcome.changed)
+            continue;
+        {
+            std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
+            std::swap (*target, trimmed);
+        }
+        report.appliedFrames = outcome.appliedFrames;
+        report.newLength = outcome.newLength;
+        ++report.changedCount;
+        changed.push_back (indexOfSample (target));
+    }
+
+    // Only the cards of trimmed samples show anything new.
+    for (int index : changed)
+        if (auto* c = sampleCardAt (index))
+        {
+            c->rebuildLoopPreview();
+            c->refreshFromModel();
+        }
+    refreshExportEstimate();
+
+    if (report.changedCount == 0)
+    {
+        if (undoPushed && ! undoSnapshots.empty())
+        {
+            undoSnapshots.pop_back();
+            redoSnapshots = std::move (savedRedo);
+        }
+        updateUndoRedoButtons();
+    }
+    statusLabel.setText (trimStatusText (report), juce::dontSendNotification);
+}
