@@ -87,6 +87,7 @@ TEST_F (EditorTest, EmptyFolderMemoryKeepsDocuments)
     auto file = getAppDataDirectory().getChildFile (RememberedFolderFiles::exportPath);
     file.getParentDirectory().createDirectory();
     file.replaceWithText ("   \n");
+    getAppDataDirectory().getChildFile (RememberedFolderFiles::sessionBrowserPath).deleteFile();
 
     MainComponent editor;
     EXPECT_EQ (editor.lastExportFolder, documents());
