@@ -455,13 +455,19 @@ void SampleCardComponent::paint (juce::Graphics& g)
     const bool dark = darkThemeEnabled;
     const int w = getWidth(), h = getHeight();
 
-    juce::DropShadow (juce::Colour (dark ? 0x66000000u : 0x14000000u), 6, { 0, 2 })
-        .drawForRectangle (g, Rect (1, 1, juce::jmax (0, w - 2), juce::jmax (0, h - 2)));
+    {
+        // The shadow also fills its whole inside, which the card's own fill
+        // covers again: leave the inside out (all but the rounded corners).
+        juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (getLocalBounds().reduced (12));
+        juce::DropShadow (juce::Colour (dark ? 0x66000000u : 0x14000000u), 6, { 0, 2 })
+            .drawForRectangle (g, Rect (1, 1, juce::jmax (0, w - 2), juce::jmax (0, h - 2)));
+    }
 
     g.setColour (themeEntry (1));
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 12.0f);
+    fillRoundedBox (g, getLocalBounds(), 12.0f);
     g.setColour (themeEntry (8).withAlpha ((juce::uint8) (dark ? 0xd9 : 0x26)));
-    g.drawRoundedRectangle (0.5f, 0.5f, (float) w - 1.0f, (float) h - 1.0f, 12.0f, 1.0f);
+    drawRoundedBoxOutline (g, getLocalBounds(), 12.0f);
 
     const juce::Rectangle<float> inset (1.0f, 1.0f, (float) w - 2.0f, (float) h - 2.0f);
     if (liveNoteHighlight)
@@ -508,9 +514,9 @@ void SampleCardComponent::paint (juce::Graphics& g)
             continue;
         const auto f = box->toFloat();
         g.setColour (themeEntry (2));
-        g.fillRoundedRectangle (f, 10.0f);
+        fillRoundedBox (g, *box, 10.0f);
         g.setColour (themeEntry (8).withAlpha ((juce::uint8) (dark ? 0x59 : 0x45)));
-        g.drawRoundedRectangle (f.getX() + 0.5f, f.getY() + 0.5f, f.getWidth() - 1.0f, f.getHeight() - 1.0f, 10.0f, 1.0f);
+        drawRoundedBoxOutline (g, *box, 10.0f);
         g.setColour (themeEntry (8));
         g.drawLine (f.getX() + 1.0f, f.getBottom() - 1.0f, f.getRight() - 1.0f, f.getBottom() - 1.0f, 1.0f);
     }

@@ -2,8 +2,17 @@
 
 #include "app/ThemePalette.h"
 
+#include <array>
+
 namespace
 {
+std::array<juce::Rectangle<int>, 4> cornerSquares (juce::Rectangle<int> box, int c)
+{
+    return { box.withSize (c, c), box.withTrimmedLeft (box.getWidth() - c).withHeight (c),
+             box.withTrimmedTop (box.getHeight() - c).withWidth (c),
+             box.withTrimmedLeft (box.getWidth() - c).withTrimmedTop (box.getHeight() - c) };
+}
+
 bool disabledInTree (const juce::Component& c)
 {
     return ! c.isEnabled();
@@ -19,6 +28,49 @@ juce::Colour themeEntry (int entry)
 {
     const auto& palette = getThemePalette();
     return juce::Colour (reinterpret_cast<const juce::uint32*> (&palette)[juce::jlimit (0, 36, entry)]);
+}
+
+void fillRoundedBox (juce::Graphics& g, juce::Rectangle<int> box, float corner)
+{
+    const int c = (int) std::ceil (corner);
+    if (box.getWidth() < 4 * c || box.getHeight() < 4 * c)
+    {
+        g.fillRoundedRectangle (box.toFloat(), corner);
+        return;
+    }
+
+    g.fillRect (box.reduced (c, 0));
+    g.fillRect (box.withWidth (c).reduced (0, c));
+    g.fillRect (box.withTrimmedLeft (box.getWidth() - c).reduced (0, c));
+    for (auto square : cornerSquares (box, c))
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        if (g.reduceClipRegion (square))
+            g.fillRoundedRectangle (box.toFloat(), corner);
+    }
+}
+
+
+void drawRoundedBoxOutline (juce::Graphics& g, juce::Rectangle<int> box, float corner)
+{
+    const int c = (int) std::ceil (corner) + 1;
+    const auto outline = box.toFloat().reduced (0.5f);
+    if (box.getWidth() < 4 * c || box.getHeight() < 4 * c)
+    {
+        g.drawRoundedRectangle (outline, corner, 1.0f);
+        return;
+    }
+
+    g.fillRect (box.reduced (c, 0).withHeight (1));
+    g.fillRect (box.reduced (c, 0).withTrimmedTop (box.getHeight() - 1));
+    g.fillRect (box.reduced (0, c).withWidth (1));
+    g.fillRect (box.reduced (0, c).withTrimmedLeft (box.getWidth() - 1));
+    for (auto square : cornerSquares (box, c))
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        if (g.reduceClipRegion (square))
+            g.drawRoundedRectangle (outline, corner, 1.0f);
+    }
 }
 
 //==============================================================================

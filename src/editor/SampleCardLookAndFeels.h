@@ -5,6 +5,15 @@
 // Entry 0..36 of the active theme palette.
 juce::Colour themeEntry (int entry);
 
+// fillRoundedRectangle for a box on whole pixels, with the same pixels: the
+// straight middle is filled as plain rectangles and only the four corners as
+// rounded shapes, which is far cheaper for boxes as large as a card.
+void fillRoundedBox (juce::Graphics& g, juce::Rectangle<int> box, float corner);
+
+// drawRoundedRectangle (box reduced by 0.5, corner, 1) with the same pixels:
+// the straight sides as one-pixel rectangles, the corners as rounded strokes.
+void drawRoundedBoxOutline (juce::Graphics& g, juce::Rectangle<int> box, float corner);
+
 // The card's fixed light-theme colours.
 namespace cardLightColours
 {

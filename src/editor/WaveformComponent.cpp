@@ -1,6 +1,7 @@
 #include "editor/WaveformComponent.h"
 
 #include "app/ThemePalette.h"
+#include "editor/SampleCardLookAndFeels.h"
 #include "platform/AudioFormats.h"
 
 #include <cmath>
@@ -8,12 +9,6 @@
 namespace
 {
 using Frames = juce::int64;
-
-juce::Colour paletteColour (int entry)
-{
-    const auto& p = getThemePalette();
-    return juce::Colour (reinterpret_cast<const juce::uint32*> (&p)[entry]);
-}
 
 float frameMean (const juce::AudioBuffer<float>& b, Frames i) noexcept
 {
@@ -141,6 +136,7 @@ WaveformComponent::WaveformComponent()
 {
     registerBasicAudioFormats (formatManager);
     thumbnail.addChangeListener (this);
+    setOpaque (true);
 }
 
 WaveformComponent::~WaveformComponent()
@@ -473,15 +469,17 @@ void WaveformComponent::mouseWheelMove (const juce::MouseEvent& e, const juce::M
 //==============================================================================
 void WaveformComponent::paint (juce::Graphics& g)
 {
-    const int W = getWidth(), H = getHeight();
-    g.setColour (paletteColour (30));
-    g.fillRoundedRectangle (0.0f, 0.0f, (float) W, (float) H, 6.0f);
-    g.setColour (paletteColour (31));
-    g.drawRoundedRectangle (0.5f, 0.5f, (float) juce::jmax (W - 1, 0), (float) juce::jmax (H - 1, 0), 6.0f, 1.0f);
+    // The view is opaque so its card need not paint under it: the corners
+    // outside the rounded background take the card's colour.
+    g.fillAll (themeEntry (1));
+    g.setColour (themeEntry (30));
+    fillRoundedBox (g, getLocalBounds(), 6.0f);
+    g.setColour (themeEntry (31));
+    drawRoundedBoxOutline (g, getLocalBounds(), 6.0f);
 
     if (sample == nullptr || sample->length < 1)
     {
-        g.setColour (paletteColour (12));
+        g.setColour (themeEntry (12));
         g.drawFittedText ("No waveform loaded", getLocalBounds(), juce::Justification::centred, 1);
         return;
     }
@@ -548,37 +546,67 @@ void WaveformComponent::paint (juce::Graphics& g)
 
 void WaveformComponent::drawWaveform (juce::Graphics& g, juce::Rectangle<int> area, const juce::AudioBuffer<float>& b)
 {
-    if (! summary.matches (b))
-        summary.build (b);
-
-    const Frames frames = b.getNumSamples();
-    const int columns = juce::jmax (area.getWidth(), 1);
-    const double perColumn = (double) frames / (double) columns;
-    const float barWidth = perColumn < 6.0 ? 1.25f : 1.0f;
-    const float mid = (float) (area.getY() + area.getHeight() / 2);
-    const float scale = 0.46f * (float) area.getHeight();
-
-    juce::RectangleList<float> bars;
-    bars.ensureStorageAllocated (columns);
-    for (int c = 0; c < columns; ++c)
+    auto& cache = barCache;
+    const float* data = b.getReadPointer (0);
+    if (cache.data != data || cache.frames != b.getNumSamples() || cache.channels != b.getNumChannels()
+        || cache.version != audioVersion || cache.area != area)
     {
-        const Frames first = (Frames) c * frames / columns;
-        const Frames last = juce::jmin (juce::jmax (first + 1, (Frames) (c + 1) * frames / columns), frames);
-        float lo = 1.0f, hi = -1.0f;
-        summary.rangeMinMax (b, first, last, lo, hi);
+        if (! summary.matches (b))
+            summary.build (b);
 
-        float y0 = mid - hi * scale, y1 = mid - lo * scale;
-        if (y1 - y0 < 1.25f)
+        cache.data = data;
+        cache.frames = b.getNumSamples();
+        cache.channels = b.getNumChannels();
+        cache.version = audioVersion;
+        cache.area = area;
+        cache.bars.clear();
+        cache.wholeBars.clear();
+
+        const Frames frames = b.getNumSamples();
+        const int columns = juce::jmax (area.getWidth(), 1);
+        const double perColumn = (double) frames / (double) columns;
+        const float barWidth = perColumn < 6.0 ? 1.25f : 1.0f;
+        const float mid = (float) (area.getY() + area.getHeight() / 2);
+        const float scale = 0.46f * (float) area.getHeight();
+
+        // Bars one pixel wide on whole columns are drawn on whole pixels:
+        // much cheaper to fill, and no visible difference at that density.
+        cache.whole = barWidth == 1.0f;
+        cache.bars.ensureStorageAllocated (cache.whole ? 0 : columns);
+        cache.wholeBars.ensureStorageAllocated (cache.whole ? columns : 0);
+        for (int c = 0; c < columns; ++c)
         {
-            const float centre = (y0 + y1) * 0.5f;
-            y0 = centre - 0.625f;
-            y1 = centre + 0.625f;
+            const Frames first = (Frames) c * frames / columns;
+            const Frames last = juce::jmin (juce::jmax (first + 1, (Frames) (c + 1) * frames / columns), frames);
+            float lo = 1.0f, hi = -1.0f;
+            summary.rangeMinMax (b, first, last, lo, hi);
+
+            float y0 = mid - hi * scale, y1 = mid - lo * scale;
+            if (y1 - y0 < 1.25f)
+            {
+                const float centre = (y0 + y1) * 0.5f;
+                y0 = centre - 0.625f;
+                y1 = centre + 0.625f;
+            }
+            const float top = juce::jmin (y0, y1), height = juce::jmax (std::abs (y1 - y0), 0.5f);
+            const float x = (float) (area.getX() + c) - (barWidth - 1.0f) * 0.5f;
+            if (cache.whole)
+            {
+                const int t = (int) std::floor (top);
+                cache.wholeBars.addWithoutMerging ({ (int) x, t, 1, juce::jmax (1, (int) std::ceil (top + height) - t) });
+            }
+            else
+            {
+                cache.bars.addWithoutMerging ({ x, top, barWidth, height });
+            }
         }
-        const float x = (float) (area.getX() + c) - (barWidth - 1.0f) * 0.5f;
-        bars.addWithoutMerging ({ x, juce::jmin (y0, y1), barWidth, juce::jmax (std::abs (y1 - y0), 0.5f) });
     }
-    g.setColour (paletteColour (32));
-    g.fillRectList (bars);
+
+    g.setColour (themeEntry (32));
+    if (cache.whole)
+        g.fillRectList (cache.wholeBars);
+    else
+        g.fillRectList (cache.bars);
 }
 
 void WaveformComponent::drawMarkers (juce::Graphics& g, juce::Rectangle<int> area)
@@ -662,7 +690,7 @@ void WaveformComponent::drawHelixPreview (juce::Graphics& g, juce::Rectangle<int
         }
     }
 
-    g.setColour (paletteColour (11));
+    g.setColour (themeEntry (11));
     g.setFont (juce::Font (9.0f, juce::Font::bold));
     const juce::String text = "Helix " + juce::String (juce::jlimit (0, 100, s.helixAssistPercent)) + "%  maxDiff="
                             + juce::String (m.maxDiff, 6) + "  meanDiff=" + juce::String (m.meanDiff, 6);
@@ -677,13 +705,12 @@ void WaveformComponent::drawTransitionView (juce::Graphics& g, juce::Rectangle<i
     const auto& s = *sample;
     const auto stripF = strip.toFloat();
     if (darkThemeEnabled)
-        g.setColour (paletteColour (30).brighter (0.04f));
+        g.setColour (themeEntry (30).brighter (0.04f));
     else
         g.setColour (juce::Colour (0xFFF0FDF4u));
-    g.fillRoundedRectangle (stripF, 6.0f);
-    g.setColour (darkThemeEnabled ? paletteColour (31) : juce::Colour (0xFFDCFCE7u));
-    g.drawRoundedRectangle (stripF.getX() + 0.5f, stripF.getY() + 0.5f, juce::jmax (stripF.getWidth() - 1.0f, 0.0f),
-                            juce::jmax (stripF.getHeight() - 1.0f, 0.0f), 6.0f, 1.0f);
+    fillRoundedBox (g, strip, 6.0f);
+    g.setColour (darkThemeEnabled ? themeEntry (31) : juce::Colour (0xFFDCFCE7u));
+    drawRoundedBoxOutline (g, strip, 6.0f);
 
     const bool shown = loopShown();
     const Frames S = s.loopStart, E = s.loopEnd, xf = juce::jmax (s.crossfadeSamples, 0);
@@ -714,31 +741,42 @@ void WaveformComponent::drawTransitionView (juce::Graphics& g, juce::Rectangle<i
         const float mid = (float) (strip.getY() + strip.getHeight() / 2);
         const float amplitude = 0.45f * (float) strip.getHeight();
 
-        const auto polyline = [&] (Frames a, int firstColumn, int endColumn)
+        auto& cache = stripCache;
+        const float* data = b.getReadPointer (0);
+        if (cache.data != data || cache.frames != (int) total || cache.version != audioVersion || cache.strip != strip
+            || cache.start != rightFirst || cache.end != leftFirst || cache.window != w || cache.shown != shown)
         {
-            const int columns = endColumn - firstColumn;
-            if (columns < 1)
-                return;
-            juce::Path path;
-            for (int i = firstColumn; i < endColumn; ++i)
+            cache = { data, (int) total, audioVersion, strip, rightFirst, leftFirst, w, shown, {} };
+            // Each column joins its point to the previous one with a run of
+            // whole pixels as thick as the line: a dense polyline without the
+            // cost of stroking a path on every repaint.
+            const auto polyline = [&] (Frames a, int firstColumn, int endColumn)
             {
-                const auto offset = (Frames) std::floor ((double) (i - firstColumn) / (double) juce::jmax (columns, 1)
-                                                          * (double) juce::jmax (w, (Frames) 1));
-                const float value = frameMean (b, clampFrames (a + offset, 0, total - 1));
-                const juce::Point<float> point ((float) (strip.getX() + i), mid + value * amplitude);
-                if (i == firstColumn)
-                    path.startNewSubPath (point);
-                else
-                    path.lineTo (point);
-            }
-            g.strokePath (path, juce::PathStrokeType ((double) w / (double) columns < 6.0 ? 2.0f : 1.25f));
-        };
-        g.setColour (paletteColour (33));
-        polyline (leftFirst, 0, half);
-        polyline (rightFirst, half, strip.getWidth());
+                const int columns = endColumn - firstColumn;
+                if (columns < 1)
+                    return;
+                const int thickness = (double) w / (double) columns < 6.0 ? 2 : 1;
+                float previous = 0.0f;
+                for (int i = firstColumn; i < endColumn; ++i)
+                {
+                    const auto offset = (Frames) std::floor ((double) (i - firstColumn) / (double) juce::jmax (columns, 1)
+                                                              * (double) juce::jmax (w, (Frames) 1));
+                    const float y = mid + frameMean (b, clampFrames (a + offset, 0, total - 1)) * amplitude;
+                    const float from = i == firstColumn ? y : previous;
+                    const int top = (int) std::floor (juce::jmin (from, y) - 0.5f * (float) (thickness - 1));
+                    const int bottom = (int) std::ceil (juce::jmax (from, y) + 0.5f * (float) (thickness - 1)) + 1;
+                    cache.spans.addWithoutMerging ({ strip.getX() + i, top, 1, juce::jmax (1, bottom - top) });
+                    previous = y;
+                }
+            };
+            polyline (leftFirst, 0, half);
+            polyline (rightFirst, half, strip.getWidth());
+        }
+        g.setColour (themeEntry (33));
+        g.fillRectList (cache.spans);
     }
 
-    g.setColour (paletteColour (8));
+    g.setColour (themeEntry (8));
     g.fillRect (juce::Rectangle<float> ((float) half - 0.25f, stripF.getY(), 0.5f, stripF.getHeight()));
 
     if (shown && xf > 0)
@@ -759,7 +797,7 @@ void WaveformComponent::drawTransitionView (juce::Graphics& g, juce::Rectangle<i
         g.fillRect (juce::Rectangle<float> ((float) half, stripF.getY(), juce::jmax (b1 - (float) half, 0.0f), stripF.getHeight()));
     }
 
-    g.setColour (paletteColour (12));
+    g.setColour (themeEntry (12));
     g.setFont (juce::Font (10.0f));
     const juce::String label = juce::String (helixPreview ? "Helix blend preview" : "Transition view") + "  |  Zoom "
                              + juce::String (juce::roundToInt (zoom)) + "x";

@@ -119,6 +119,31 @@ private:
     WaveformSummary summary;
     std::uint64_t audioVersion = 0;
 
+    // What the last paint drew for the waveform bars and the transition view:
+    // a repaint for the playhead or a marker reuses them while the audio, the
+    // area and the loop stay the same.
+    struct BarCache
+    {
+        const float* data = nullptr;
+        int frames = 0, channels = 0;
+        std::uint64_t version = 0;
+        juce::Rectangle<int> area;
+        bool whole = false; // integer bars
+        juce::RectangleList<int> wholeBars;
+        juce::RectangleList<float> bars;
+    } barCache;
+
+    struct StripCache
+    {
+        const float* data = nullptr;
+        int frames = 0;
+        std::uint64_t version = 0;
+        juce::Rectangle<int> strip;
+        juce::int64 start = -1, end = -1, window = -1;
+        bool shown = false;
+        juce::RectangleList<int> spans;
+    } stripCache;
+
     // The Helix metrics read up to half a loop of frames: kept until the loop,
     // n or the audio changes.
     struct HelixMetrics

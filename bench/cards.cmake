@@ -1,0 +1,1 @@
+brindlex_add_benchmark(card_paint LIBS brindlex_editor)
