@@ -471,7 +471,12 @@ void WaveformComponent::paint (juce::Graphics& g)
 {
     // The view is opaque so its card need not paint under it: the corners
     // outside the rounded background take the card's colour.
-    g.fillAll (themeEntry (1));
+    const auto bounds = getLocalBounds();
+    g.setColour (themeEntry (1));
+    for (auto corner : { bounds.withSize (6, 6), bounds.withTrimmedLeft (bounds.getWidth() - 6).withHeight (6),
+                         bounds.withTrimmedTop (bounds.getHeight() - 6).withWidth (6),
+                         bounds.withTrimmedLeft (bounds.getWidth() - 6).withTrimmedTop (bounds.getHeight() - 6) })
+        g.fillRect (corner);
     g.setColour (themeEntry (30));
     fillRoundedBox (g, getLocalBounds(), 6.0f);
     g.setColour (themeEntry (31));

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 SampleModel loopedSample (int frames = 48000)
@@ -340,4 +343,29 @@ TEST_F (Card, TourAreasAreEmptyForAHiddenCard)
     EXPECT_TRUE (card->getPlayButtonsBoundsIn (target).isEmpty());
     EXPECT_TRUE (card->getLoopActionBoundsIn (target).isEmpty());
     EXPECT_FALSE (card->getWaveformLoopBoundsIn (target).isEmpty());
+}
+
+TEST_F (Card, PreviewIsSwappedInUnderThePlaybackLock)
+{
+    build();
+    ASSERT_EQ (sample.renderedLoop.getNumSamples(), 0);
+
+    // The audio thread's stand-in holds the source lock and looks at the
+    // rendered loop while the card rebuilds it: it must not change under it.
+    std::atomic<bool> locked { false };
+    int seenWhileLocked = -1;
+    std::thread audio ([&]
+    {
+        std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
+        locked = true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        seenWhileLocked = sample.renderedLoop.getNumSamples();
+    });
+    while (! locked)
+        std::this_thread::yield();
+
+    card->rebuildLoopPreview();
+    audio.join();
+    EXPECT_EQ (seenWhileLocked, 0);
+    EXPECT_EQ (sample.renderedLoop.getNumSamples(), sample.audio.getNumSamples());
 }
