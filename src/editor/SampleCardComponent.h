@@ -184,6 +184,15 @@ private:
     void layoutOneShotPanel (juce::Rectangle<int>& rest);
     void layoutActionRow (juce::Rectangle<int>& rest);
     void layoutTrimAndNudge (juce::Rectangle<int>& rest);
+    // The controls of one trim row, start or end.
+    struct TrimRow
+    {
+        juce::Label& label;
+        juce::Slider& slider;
+        juce::Label& value;
+        juce::TextButton &cut, &fade, &batch, &apply;
+    };
+    TrimRow trimRow (bool startSide);
     void layoutTrimRow (juce::Rectangle<int> row, bool startSide);
     void layoutOneShotTrimRow (juce::Rectangle<int> half, bool startSide);
 

@@ -219,16 +219,17 @@ void SampleCardComponent::layoutOneShotPanel (Rect& rest)
     layoutOneShotTrimRow (halves, false);
 }
 
+SampleCardComponent::TrimRow SampleCardComponent::trimRow (bool startSide)
+{
+    if (startSide)
+        return { startTrimLabel, startTrimSlider, startTrimValueLabel, startCutButton, startFadeButton,
+                 startBatchAllButton, startApplyButton };
+    return { endTrimLabel, endTrimSlider, endTrimValueLabel, endCutButton, endFadeButton, endBatchAllButton, endApplyButton };
+}
+
 void SampleCardComponent::layoutOneShotTrimRow (Rect half, bool startSide)
 {
-    auto& label = startSide ? startTrimLabel : endTrimLabel;
-    auto& slider = startSide ? startTrimSlider : endTrimSlider;
-    auto& value = startSide ? startTrimValueLabel : endTrimValueLabel;
-    auto& cut = startSide ? startCutButton : endCutButton;
-    auto& fade = startSide ? startFadeButton : endFadeButton;
-    auto& batch = startSide ? startBatchAllButton : endBatchAllButton;
-    auto& apply = startSide ? startApplyButton : endApplyButton;
-
+    auto [label, slider, value, cut, fade, batch, apply] = trimRow (startSide);
     const int top = half.getY() + half.getHeight() / 2 - 16;
     const auto button = [top] (Rect piece) { return Rect (piece.getX(), top, piece.getWidth(), 32); };
 
@@ -348,13 +349,7 @@ void SampleCardComponent::layoutActionRow (Rect& rest)
 
 void SampleCardComponent::layoutTrimRow (Rect row, bool startSide)
 {
-    auto& label = startSide ? startTrimLabel : endTrimLabel;
-    auto& slider = startSide ? startTrimSlider : endTrimSlider;
-    auto& value = startSide ? startTrimValueLabel : endTrimValueLabel;
-    auto& cut = startSide ? startCutButton : endCutButton;
-    auto& fade = startSide ? startFadeButton : endFadeButton;
-    auto& batch = startSide ? startBatchAllButton : endBatchAllButton;
-    auto& apply = startSide ? startApplyButton : endApplyButton;
+    auto [label, slider, value, cut, fade, batch, apply] = trimRow (startSide);
     const int top = row.getY() + row.getHeight() / 2 - 16;
 
     place (label, row.removeFromLeft (52));

@@ -18,6 +18,15 @@ bool disabledInTree (const juce::Component& c)
     return ! c.isEnabled();
 }
 
+// A button's rounded box with its one-pixel outline.
+void fillButtonBox (juce::Graphics& g, float w, float h, float corner, juce::Colour fill, juce::Colour outline)
+{
+    g.setColour (fill);
+    g.fillRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, corner);
+    g.setColour (outline);
+    g.drawRoundedRectangle (1.0f, 1.0f, w - 2.0f, h - 2.0f, corner, 1.0f);
+}
+
 bool isAccentEntry (juce::Colour c)
 {
     return c == themeEntry (14) || c == themeEntry (15) || c == themeEntry (16);
@@ -111,10 +120,7 @@ void CardSizedTextButtonLf::drawButtonBackground (juce::Graphics& g, juce::Butto
         outline = juce::Colour (cardLightColours::outline);
     }
 
-    g.setColour (fill);
-    g.fillRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, corner);
-    g.setColour (outline);
-    g.drawRoundedRectangle (1.0f, 1.0f, w - 2.0f, h - 2.0f, corner, 1.0f);
+    fillButtonBox (g, w, h, corner, fill, outline);
 }
 
 juce::Font CardSizedTextButtonLf::getTextButtonFont (juce::TextButton&, int)
@@ -154,10 +160,7 @@ void CardHelixOrangeCtaLf::drawButtonBackground (juce::Graphics& g, juce::Button
     else if (highlighted)
         fill = base.brighter (0.06f);
 
-    g.setColour (fill);
-    g.fillRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, corner);
-    g.setColour (outline);
-    g.drawRoundedRectangle (1.0f, 1.0f, w - 2.0f, h - 2.0f, corner, 1.0f);
+    fillButtonBox (g, w, h, corner, fill, outline);
 }
 
 juce::Font CardHelixOrangeCtaLf::getTextButtonFont (juce::TextButton&, int)
