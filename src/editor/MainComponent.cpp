@@ -8,6 +8,7 @@
 #include "editor/EditorFiles.h"
 #include "platform/AudioFormats.h"
 #include "session/RememberedFolders.h"
+#include "session/SessionFiles.h"
 
 namespace
 {
@@ -99,6 +100,7 @@ MainComponent::~MainComponent()
 
     if (ownedTempWorkFolder.isDirectory() && EditorFiles::isEditorTempWorkFolder (ownedTempWorkFolder))
         ownedTempWorkFolder.deleteRecursively();
+    deleteSessionWorkFolder (sessionReadFolder);
 
     findLoopBatch = {};
 
@@ -205,13 +207,27 @@ bool MainComponent::isMenuCommandAvailable (int commandId)
 {
     // The other commands belong to parts of the editor that do not exist yet;
     // their menu items stay greyed out rather than doing nothing.
-    return commandId == MenuCommandIds::manageProfiles || commandId == MenuCommandIds::aboutBrindlex;
+    return commandId == MenuCommandIds::openSession || commandId == MenuCommandIds::saveSession
+        || commandId == MenuCommandIds::saveSessionAs || commandId == MenuCommandIds::manageProfiles
+        || commandId == MenuCommandIds::aboutBrindlex;
 }
 
 void MainComponent::handleMenuCommand (int commandId)
 {
     switch (commandId)
     {
+        case MenuCommandIds::openSession:
+            openSessionFromDialog();
+            break;
+
+        case MenuCommandIds::saveSession:
+            saveSession (false);
+            break;
+
+        case MenuCommandIds::saveSessionAs:
+            saveSession (true);
+            break;
+
         case MenuCommandIds::manageProfiles:
         {
             const auto profiles = getAppDataDirectory().getChildFile ("profiles");

@@ -8,6 +8,7 @@
 #include "loop/LoopEngine.h"
 #include "model/SampleModel.h"
 #include "playback/PlaybackEngine.h"
+#include "session/SessionState.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -96,6 +97,33 @@ public:
 
     // True while an import, its preparation or a loop job runs.
     bool isBusy() const noexcept;
+
+    //==============================================================================
+    // Session files (MainComponentSession.cpp). The choosers only pick a file;
+    // the work is done by the functions that take it, so tests need no dialog.
+
+    // Save Session (false) and Save Session As... (true).
+    void saveSession (bool saveAs);
+    // Saves without asking and reports in the status line.
+    void saveSessionToFile (const juce::File& target);
+    // Writes the archive; false with the reason in error, which is cleared first.
+    bool writeSessionArchive (const juce::File& target, juce::String& error);
+    void openSessionFromDialog();
+    // What the open chooser does with the chosen file or folder: reads it,
+    // applies it and reports. Cancelling (an empty file) does nothing.
+    void openSessionFile (const juce::File& chosen);
+    // Reads and applies a session; on failure the editor is left as it was.
+    bool readSessionArchive (const juce::File& chosen, juce::String& error);
+    void saveSessionBrowserPath();
+    void syncLiveReverbButtons();
+    // The editor's state as a session stores it.
+    SessionUiState captureSessionUiState() const;
+
+    // Shows a file chooser and hands the chosen file (empty when cancelled) to
+    // onChosen on the message thread; replaceable so tests open no dialogs.
+    std::function<void (const juce::String& title, const juce::File& initialFile, int browserFlags,
+                        std::function<void (const juce::File&)> onChosen)>
+        launchFileChooser;
 
     //==============================================================================
     // Sample cards (MainComponentCards.cpp): one SampleCardComponent per sample,
@@ -340,6 +368,12 @@ public:
     juce::File profileBrowserPathFile, lastProfileFolder;
     juce::File currentSessionFile;
     juce::File tempWorkFolder;
+    // The unpack folder of the last opened session archive (empty when none).
+    juce::File sessionReadFolder;
+    std::unique_ptr<juce::FileChooser> activeFileChooser;
+    // The four header batch snapshot slots: one snapshot per sample each.
+    std::array<std::vector<LoopSnapshot>, 4> batchLoopSnapshotSlots;
+    std::array<bool, 4> batchLoopSnapshotFilled {};
 
     int lastLiveNote = -1;
     int lastLiveSampleIndex = -1;
@@ -394,6 +428,9 @@ private:
     void paintProgressOverlay (juce::Graphics&);
     std::vector<juce::Component*> expertStripControls();
     void restoreEditorSnapshot();
+    void applySessionUiState (const SessionUiState& ui, bool uiObjectRead);
+    void refreshEditorAfterSessionOpen (bool globalCrossfadeDefaulted);
+    void stopWorkBeforeSessionSwap();
     void detachSamplesFromViews();
     void silenceLiveVoices();
 

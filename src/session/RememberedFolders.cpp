@@ -39,6 +39,8 @@ void saveRememberedFolder (const juce::File& pathFile, const juce::File& folder)
     if (pathFile == juce::File() || folder == juce::File() || ! folder.isDirectory())
         return;
 
+    // The application data folder may not exist yet on a first run.
+    pathFile.getParentDirectory().createDirectory();
     const auto temporary = pathFile.getSiblingFile ("." + pathFile.getFileName() + "." + juce::Uuid().toString() + ".tmp");
     bool written = false;
     {

@@ -1,5 +1,7 @@
 #include "session/SessionAudio.h"
 
+#include "model/SourceAudio.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -42,52 +44,43 @@ std::optional<SessionAudioRead> readSessionAudioFile (const juce::File& file, ju
 {
     const auto path = file.getFullPathName();
 
-    juce::AudioFormatManager formats;
-    formats.registerFormat (new juce::WavAudioFormat(), true);
-    formats.registerFormat (new juce::AiffAudioFormat(), false);
-    formats.registerFormat (new juce::FlacAudioFormat(), false);
-
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    if (file.existsAsFile())
-        reader.reset (formats.createReaderFor (file));
-    if (reader == nullptr)
     {
-        error = "Unsupported or unreadable source file: " + path;
-        return std::nullopt;
+        // A header may claim any length: refuse what the file cannot really hold
+        // before the reader allocates for it.
+        juce::AudioFormatManager formats;
+        formats.registerFormat (new juce::WavAudioFormat(), true);
+        formats.registerFormat (new juce::AiffAudioFormat(), false);
+        formats.registerFormat (new juce::FlacAudioFormat(), false);
+
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        if (file.existsAsFile())
+            reader.reset (formats.createReaderFor (file));
+
+        if (reader != nullptr)
+        {
+            const auto frames = reader->lengthInSamples;
+            const auto channels = (int) reader->numChannels;
+            const auto bytesPerFrame = (juce::int64) std::max (channels, 1) * std::max (1, (int) reader->bitsPerSample / 8);
+            const bool plausible = frames <= std::numeric_limits<int>::max()
+                                   && channels <= 64
+                                   && (! isUncompressedFormat (*reader) || frames <= file.getSize() / bytesPerFrame + 1);
+            if (! plausible)
+            {
+                error = "Failed to read audio data: " + path;
+                return std::nullopt;
+            }
+        }
     }
 
-    const auto frames = reader->lengthInSamples;
-    const auto channels = (int) reader->numChannels;
-    if (frames <= 0 || channels <= 0)
-    {
-        error = "Source file contains no readable audio: " + path;
+    auto source = readSourceAudioFile (file, error, false);
+    if (! source)
         return std::nullopt;
-    }
-
-    // A header may claim any length: allocate only what the file can really hold.
-    const auto bytesPerFrame = (juce::int64) channels * std::max (1, (int) reader->bitsPerSample / 8);
-    const bool plausible = frames <= std::numeric_limits<int>::max()
-                           && channels <= 64
-                           && (! isUncompressedFormat (*reader) || frames <= file.getSize() / bytesPerFrame + 1);
-    if (! plausible)
-    {
-        error = "Failed to read audio data: " + path;
-        return std::nullopt;
-    }
 
     SessionAudioRead result;
-    result.sampleRate = reader->sampleRate;
-    result.bitsPerSample = (int) reader->bitsPerSample;
-    result.length = frames;
-    result.numberOfChannels = channels == 1 ? 2 : channels;
-    result.audio.setSize (result.numberOfChannels, (int) frames);
-
-    if (! reader->read (&result.audio, 0, (int) frames, 0, true, channels > 1))
-    {
-        error = "Failed to read audio data: " + path;
-        return std::nullopt;
-    }
-    if (channels == 1)
-        result.audio.copyFrom (1, 0, result.audio, 0, 0, (int) frames);
+    result.sampleRate = source->sampleRate;
+    result.numberOfChannels = source->numChannels;
+    result.bitsPerSample = source->bitsPerSample;
+    result.length = source->length;
+    result.audio = std::move (source->audio);
     return result;
 }

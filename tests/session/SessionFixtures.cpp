@@ -87,6 +87,21 @@ SampleModel makeSample (const juce::String& name, int channels, int frames, doub
     return s;
 }
 
+ArchiveEntries readArchiveEntries (const juce::File& archive)
+{
+    ArchiveEntries entries;
+    juce::ZipFile zip (archive);
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
+        juce::MemoryBlock data;
+        if (in != nullptr)
+            in->readIntoMemoryBlock (data);
+        entries.emplace_back (zip.getEntry (i)->filename, data);
+    }
+    return entries;
+}
+
 SessionContent makeFullSession()
 {
     SessionContent c;

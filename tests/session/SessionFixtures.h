@@ -23,6 +23,10 @@ void expectSameSample (const SampleModel& original, const SampleModel& reopened,
 void expectSameSnapshot (const LoopSnapshot& a, const LoopSnapshot& b);
 void expectSameUi (const SessionUiState& a, const SessionUiState& b);
 
+// The entries of a zip archive: name and unpacked bytes, in archive order.
+using ArchiveEntries = std::vector<std::pair<juce::String, juce::MemoryBlock>>;
+ArchiveEntries readArchiveEntries (const juce::File& archive);
+
 // Runs a program (no shell); returns its exit code and fills output.
 int runProgram (const juce::StringArray& arguments, juce::String& output);
 

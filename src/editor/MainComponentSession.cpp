@@ -1,0 +1,510 @@
+// Session save and open on the editor's side: the choosers, copying the
+// editor's state into a session and back, and the swap of the whole set.
+// Everything here runs on the message thread.
+#include "editor/MainComponent.h"
+
+#include "editor/SampleCardComponent.h"
+#include "editor/SampleCardRules.h"
+#include "model/SampleMapping.h"
+#include "session/RememberedFolders.h"
+#include "session/SessionArchiveReader.h"
+#include "session/SessionArchiveWriter.h"
+#include "session/SessionDocument.h"
+#include "session/SessionFiles.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int wavetableTargetId = 12;
+constexpr int helixAlgorithm = 2;
+constexpr int xrayAlgorithm = 1;
+constexpr int fluxAlgorithm = 0;
+
+std::unique_ptr<juce::FileChooser> makeSessionFileChooser (const juce::String& title, const juce::File& initialFile)
+{
+    // Linux has no native dialog worth depending on; JUCE's own browser is used there.
+   #if JUCE_LINUX
+    constexpr bool native = false;
+   #else
+    constexpr bool native = true;
+   #endif
+    return std::make_unique<juce::FileChooser> (title, initialFile, "*.brindlex", native);
+}
+
+juce::int64 loopLength (const SampleModel& s)
+{
+    return std::max<juce::int64> (1, s.loopEnd - s.loopStart);
+}
+
+bool hasUsableLoop (const SampleModel& s)
+{
+    return s.hasExistingLoop && s.loopStart < s.loopEnd;
+}
+
+// The editor-wide loop algorithm rewrites the loop state of every looped sample.
+void applyLoopAlgorithmToSet (std::vector<SampleModel>& set, int algorithm, int helixAssist, int helixBlend, bool expert)
+{
+    for (auto& s : set)
+    {
+        if (! hasUsableLoop (s))
+            continue;
+
+        s.crossfadeCurve = "linear";
+        if (algorithm == fluxAlgorithm)
+        {
+            s.fluxMode = true;
+            s.helixMode = false;
+            s.helixManualPending = false;
+            s.crossfadeSamples = 0;
+        }
+        else if (algorithm == xrayAlgorithm)
+        {
+            s.fluxMode = false;
+            s.helixMode = false;
+            s.helixManualPending = false;
+            const auto length = loopLength (s);
+            const auto wanted = std::max<juce::int64> (s.crossfadeSamples, std::llround (0.2 * (double) length));
+            s.crossfadeSamples = (int) juce::jlimit<juce::int64> (0, length / 2, wanted);
+        }
+        else
+        {
+            s.fluxMode = false;
+            s.crossfadeSamples = 0;
+            s.helixAssistPercent = helixAssist;
+            s.helixBlendPreset = helixBlend;
+            const bool keepPending = expert && s.helixManualPending;
+            s.helixMode = ! keepPending;
+            s.helixManualPending = keepPending;
+        }
+    }
+}
+
+// The Loop / One Shot mode decides the one-shot flags: of the focused layer
+// only when the set is one dual-layer instrument, else of every sample.
+void applyLoopModeToSet (std::vector<SampleModel>& set, bool useLoop, int focusedLayer)
+{
+    std::optional<int> sharedSplit;
+    bool dualLayer = false;
+    for (const auto& s : set)
+    {
+        if (! s.includeInExport)
+            continue;
+        const bool routed = s.autosampleDualLayerRoute > 0 && s.autosampleDualLayerSplitMidi >= 0
+                         && s.autosampleDualLayerSplitMidi <= 127;
+        if (! routed || (sharedSplit.has_value() && *sharedSplit != s.autosampleDualLayerSplitMidi))
+        {
+            dualLayer = false;
+            sharedSplit.reset();
+            break;
+        }
+        sharedSplit = s.autosampleDualLayerSplitMidi;
+        dualLayer = true;
+    }
+
+    const auto split = keyboardSplitNote (set);
+    for (auto& s : set)
+        if (! dualLayer || sampleLayer (s, split) == focusedLayer)
+            s.oneShot = ! useLoop;
+}
+} // namespace
+
+//==============================================================================
+SessionUiState MainComponent::captureSessionUiState() const
+{
+    SessionUiState ui;
+    ui.selectedSampleIndex = focusedIndex >= 0 && focusedIndex < (int) samples.size() ? focusedIndex : -1;
+    ui.expertMode = expertMode;
+    ui.headerCollapsed = headerCollapsed;
+    ui.selectedLoopAlgorithm = selectedLoopAlgorithm;
+    ui.selectedHelixAssistPercent = selectedHelixAssistPercent;
+    ui.selectedHelixBlendPreset = selectedHelixBlendPreset;
+    ui.namePrefix = namePrefixEditor.getText();
+    ui.expertEditorPlaybackUseLoop = loopModeEnabled;
+    ui.exportFormatId = exportFormatIdForSave (exportTargetBox.getSelectedId(), savedExportFormatId,
+                                               exportFormatBox.getSelectedId());
+    ui.wavetableProfileId = wavetableProfileId;
+    ui.tailModeId = tailModeBox.getSelectedId();
+    ui.exportPeak = exportPeakSlider.getValue();
+    ui.loopOnRelease = loopOnReleaseToggle.getToggleState();
+    ui.expertReleaseTail = releaseTailToggle.getToggleState();
+    ui.exportLoopOnly = exportLoopOnlyToggle.getToggleState();
+    ui.exportMono = exportMonoToggle.getToggleState();
+    ui.midiInId = midiInputBox.getSelectedId();
+    ui.livePlayModeId = livePlayModeBox.getSelectedId();
+    ui.liveFadeIn = liveFadeInToggle.getToggleState();
+    ui.liveFadeOut = liveFadeOutToggle.getToggleState();
+    ui.liveAttack = liveAttackSlider.getValue();
+    ui.liveRelease = liveReleaseSlider.getValue();
+    ui.liveMonoMonitor = liveMonoMonitorToggle.getToggleState();
+    ui.liveReverbId = liveReverbIdFromToggles ({ reverbButtons[0].getToggleState(), reverbButtons[1].getToggleState(),
+                                                 reverbButtons[2].getToggleState(), reverbButtons[3].getToggleState() });
+    ui.globalCrossfade = globalCrossfadeSlider.getValue();
+    ui.expertHeaderLayoutVersion = expertHeaderLayoutVersion;
+    ui.expertHeaderTabIndex = expertHeaderTabIndex;
+    ui.waveformZoom = waveformZoomSlider.getValue();
+    ui.importLoopModeId = importLoopModeBox.getSelectedId();
+    ui.batchLoopSnapshots = batchLoopSnapshotSlots;
+    ui.batchLoopSnapshotFilled = batchLoopSnapshotFilled;
+    return ui;
+}
+
+void MainComponent::saveSessionBrowserPath()
+{
+    saveRememberedFolder (sessionBrowserPathFile, lastSessionFolder);
+}
+
+void MainComponent::syncLiveReverbButtons()
+{
+    for (auto& b : reverbButtons)
+        styleToggleButton (b, b.getToggleState());
+}
+
+//==============================================================================
+namespace
+{
+// The default chooser: held in activeFileChooser (a new one replaces the old,
+// whose callback then never runs); the callback lets go of it before acting.
+void launchEditorFileChooser (MainComponent& editor, const juce::String& title, const juce::File& initialFile,
+                              int flags, std::function<void (const juce::File&)> onChosen)
+{
+    editor.activeFileChooser = makeSessionFileChooser (title, initialFile);
+    auto* chooser = editor.activeFileChooser.get();
+    chooser->launchAsync (flags, [safe = juce::WeakReference<MainComponent> (&editor), chooser,
+                                  onChosen = std::move (onChosen)] (const juce::FileChooser& finished)
+    {
+        const auto result = finished.getResult();
+        auto* owner = safe.get();
+        if (owner == nullptr || owner->activeFileChooser.get() != chooser)
+            return;
+
+        // The chooser is still inside this call: it is released once the call is over.
+        std::shared_ptr<juce::FileChooser> done (std::move (owner->activeFileChooser));
+        juce::MessageManager::callAsync ([done] {});
+        onChosen (result);
+    });
+}
+
+void showSessionChooser (MainComponent& editor, const juce::String& title, const juce::File& initialFile, int flags,
+                         std::function<void (const juce::File&)> onChosen)
+{
+    if (editor.launchFileChooser)
+        editor.launchFileChooser (title, initialFile, flags, std::move (onChosen));
+    else
+        launchEditorFileChooser (editor, title, initialFile, flags, std::move (onChosen));
+}
+} // namespace
+
+void MainComponent::saveSession (bool saveAs)
+{
+    if (! saveAs && currentSessionFile != juce::File())
+    {
+        saveSessionToFile (currentSessionFile);
+        return;
+    }
+
+    const auto startFolder = chooserStartFolder (lastSessionFolder);
+    const auto initialFile = currentSessionFile != juce::File() ? currentSessionFile
+                                                                 : startFolder.getChildFile ("Untitled.brindlex");
+    const int flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                    | juce::FileBrowserComponent::warnAboutOverwriting;
+    auto onChosen = [safe = juce::WeakReference<MainComponent> (this)] (const juce::File& chosen)
+    {
+        if (auto* editor = safe.get(); editor != nullptr && chosen.getFullPathName().isNotEmpty())
+            editor->saveSessionToFile (chosen);
+    };
+
+    showSessionChooser (*this, "Save Brindlex Session", initialFile, flags, std::move (onChosen));
+}
+
+void MainComponent::saveSessionToFile (const juce::File& chosen)
+{
+    const auto target = withSessionSuffix (chosen);
+    juce::String error;
+    if (! writeSessionArchive (target, error))
+    {
+        statusLabel.setText ("Session save failed: " + error, juce::dontSendNotification);
+        return;
+    }
+
+    currentSessionFile = target;
+    lastSessionFolder = target.getParentDirectory();
+    saveSessionBrowserPath();
+    statusLabel.setText ("Session saved: " + target.getFileName(), juce::dontSendNotification);
+}
+
+bool MainComponent::writeSessionArchive (const juce::File& target, juce::String& error)
+{
+    // The writer builds the archive beside the target and swaps it in only when
+    // complete, so a failed save leaves the previous session whole.
+    return ::writeSessionArchive (withSessionSuffix (target), samples, captureSessionUiState(), error);
+}
+
+//==============================================================================
+void MainComponent::openSessionFromDialog()
+{
+    const auto startFolder = chooserStartFolder (lastSessionFolder);
+    const int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                    | juce::FileBrowserComponent::canSelectDirectories;
+    auto onChosen = [safe = juce::WeakReference<MainComponent> (this)] (const juce::File& chosen)
+    {
+        if (auto* editor = safe.get())
+            editor->openSessionFile (chosen);
+    };
+
+    showSessionChooser (*this, "Open Brindlex Session", startFolder, flags, std::move (onChosen));
+}
+
+void MainComponent::openSessionFile (const juce::File& chosen)
+{
+    if (chosen.getFullPathName().isEmpty())
+        return;
+
+    juce::String error;
+    if (! readSessionArchive (chosen, error))
+    {
+        statusLabel.setText ("Session load failed: " + error, juce::dontSendNotification);
+        return;
+    }
+
+    currentSessionFile = withSessionSuffix (chosen);
+    lastSessionFolder = chosen.getParentDirectory();
+    saveSessionBrowserPath();
+    statusLabel.setText ("Session loaded: " + chosen.getFileName(), juce::dontSendNotification);
+}
+
+bool MainComponent::readSessionArchive (const juce::File& chosen, juce::String& error)
+{
+    SessionOpenRequest request;
+    request.chosen = chosen;
+    request.currentUi = captureSessionUiState();
+    request.exportTargetId = exportTargetBox.getSelectedId();
+
+    // Everything is read, and every loop, trim and snapshot checked against its
+    // audio, before the editor is touched.
+    SessionOpenResult result;
+    if (! ::readSessionArchive (request, sessionReadFolder, result, error))
+        return false;
+
+    stopWorkBeforeSessionSwap();
+
+    // The cards point into the old set: they go before it does.
+    while (! cards.empty())
+        cards.pop_back();
+    focusedIndex = -1;
+    samples = std::move (result.samples);
+
+    clearUndoHistory (undoSnapshots);
+    clearUndoHistory (redoSnapshots);
+    updateUndoRedoButtons();
+
+    assignSampleMapping (samples);
+
+    loopModeEnabled = true;
+    autosamplerOpen = false;
+
+    for (auto& slot : batchLoopSnapshotSlots)
+        slot.clear();
+    batchLoopSnapshotFilled.fill (false);
+
+    applySessionUiState (result.ui, result.uiObjectRead);
+    refreshEditorAfterSessionOpen (result.globalCrossfadeDefaulted);
+    return true;
+}
+
+void MainComponent::stopWorkBeforeSessionSwap()
+{
+    findLoopBatch = {};
+
+    // Jobs that cannot be waited for here are parked and joined later; the
+    // generation change makes any result they still post stale.
+    stopImportThread();
+    const bool onMessageThread = juce::MessageManager::getInstanceWithoutCreating() != nullptr
+                              && juce::MessageManager::getInstance()->isThisTheMessageThread();
+    findLoopThread.stop (! (onMessageThread && findLoopRunning.load()));
+    findLoopRunning = false;
+    ++findLoopGeneration;
+    setFindLoopProgress (0.0, {});
+    stopTimer();
+
+    playbackEngine.stopPreview();
+    silenceLiveVoices();
+    lastLiveNote = -1;
+    lastLiveSampleIndex = -1;
+    livePlayEnabled = false;
+
+    const int mode = playbackEngine.source.mode.load();
+    for (size_t i = 0; i < cards.size(); ++i)
+        if (auto* card = sampleCardAt ((int) i))
+            card->setPlaybackState (mode, false);
+
+    // Nothing may refer to the old samples once they are destroyed.
+    {
+        std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
+        playbackEngine.source.setPreviewSampleLocked (nullptr);
+        playbackEngine.source.playing = false;
+        playbackEngine.source.mode = 0;
+        playbackEngine.source.liveSamples = nullptr;
+    }
+    waveformView.setSample (nullptr);
+}
+
+void MainComponent::applySessionUiState (const SessionUiState& ui, bool uiObjectRead)
+{
+    loopModeEnabled = ui.expertEditorPlaybackUseLoop;
+    focusedIndex = clampSelectedSampleIndex (ui.selectedSampleIndex, samples.size());
+    batchLoopSnapshotSlots = ui.batchLoopSnapshots;
+    batchLoopSnapshotFilled = ui.batchLoopSnapshotFilled;
+
+    // Without a "ui" object the controls keep what they show.
+    if (! uiObjectRead)
+        return;
+
+    expertMode = ui.expertMode;
+    if (headerCollapsed != ui.headerCollapsed || chevronButton.collapsed != ui.headerCollapsed)
+    {
+        headerCollapsed = ui.headerCollapsed;
+        chevronButton.collapsed = headerCollapsed;
+        chevronButton.repaint();
+    }
+
+    selectedLoopAlgorithm = ui.selectedLoopAlgorithm;
+    selectedHelixAssistPercent = juce::jlimit (0, 100, ui.selectedHelixAssistPercent);
+    selectedHelixBlendPreset = juce::jlimit (1, 4, ui.selectedHelixBlendPreset);
+    helixAmountSlider.setValue (selectedHelixAssistPercent, juce::dontSendNotification);
+    namePrefixEditor.setText (ui.namePrefix, false);
+
+    wavetableProfileId = juce::jlimit (1, 12, ui.wavetableProfileId);
+    savedExportFormatId = ui.exportFormatId;
+    exportFormatBoxTarget = -1;
+    if (exportTargetBox.getSelectedId() == wavetableTargetId)
+        refreshExportAudioFormatBox (std::nullopt);
+    else
+        refreshExportAudioFormatBox (ui.exportFormatId);
+
+    tailModeBox.setSelectedId (ui.tailModeId >= 2 ? 2 : 1, juce::dontSendNotification);
+    exportPeakSlider.setValue (ui.exportPeak, juce::dontSendNotification);
+    loopOnReleaseToggle.setToggleState (ui.loopOnRelease, juce::dontSendNotification);
+    releaseTailToggle.setToggleState (ui.expertReleaseTail, juce::dontSendNotification);
+    exportLoopOnlyToggle.setToggleState (ui.exportLoopOnly, juce::dontSendNotification);
+    exportMonoToggle.setToggleState (ui.exportMono, juce::dontSendNotification);
+
+    midiInputBox.setSelectedId (ui.midiInId, juce::dontSendNotification);
+    livePlayModeBox.setSelectedId (ui.livePlayModeId, juce::dontSendNotification);
+    liveFadeInToggle.setToggleState (ui.liveFadeIn, juce::dontSendNotification);
+    liveFadeOutToggle.setToggleState (ui.liveFadeOut, juce::dontSendNotification);
+    liveAttackSlider.setValue (ui.liveAttack, juce::dontSendNotification);
+    liveReleaseSlider.setValue (ui.liveRelease, juce::dontSendNotification);
+    liveMonoMonitorToggle.setToggleState (ui.liveMonoMonitor, juce::dontSendNotification);
+    liveMonoMonitorToggle.setColour (juce::ToggleButton::textColourId,
+                                     juce::Colour (ui.liveMonoMonitor ? 0xFFFFB366 : 0xFFF0F0F2));
+
+    const int reverb = juce::jlimit (1, 4, ui.liveReverbId) - 1;
+    for (size_t i = 0; i < reverbButtons.size(); ++i)
+        reverbButtons[i].setToggleState ((int) i == reverb, juce::dontSendNotification);
+    reverbCombo.setSelectedId (reverb + 1, juce::dontSendNotification);
+
+    globalCrossfadeSlider.setValue (ui.globalCrossfade, juce::dontSendNotification);
+
+    expertHeaderLayoutVersion = (juce::uint8) juce::jlimit (0, 2, ui.expertHeaderLayoutVersion);
+    expertHeaderTabIndex = juce::jlimit (0, 2, ui.expertHeaderTabIndex);
+    livePlayTabSelected = expertHeaderTabIndex == 0;
+    expertTabs.setCurrentTabIndex (juce::jmin (expertHeaderTabIndex, expertTabs.getNumTabs() - 1), false);
+
+    const double zoom = juce::jlimit (1.0, 40.0, ui.waveformZoom);
+    waveformZoomSlider.setValue (zoom, juce::dontSendNotification);
+    waveformView.zoom = (float) zoom;
+    waveformView.repaint();
+
+    importLoopModeBox.setSelectedId (ui.importLoopModeId >= 2 ? 2 : 1, juce::dontSendNotification);
+}
+
+void MainComponent::refreshEditorAfterSessionOpen (bool globalCrossfadeDefaulted)
+{
+    syncLiveReverbButtons();
+    refreshExpertHeaderTabs();
+    for (size_t k = 0; k < batchSnapshotButtons.size(); ++k)
+        styleToggleButton (batchSnapshotButtons[k], batchLoopSnapshotFilled[k]);
+
+    applyLoopModeToSet (samples, loopModeEnabled, focusedLayer);
+    updateCaptureModeButtons();
+    applyLoopAlgorithmToSet (samples, selectedLoopAlgorithm, selectedHelixAssistPercent, selectedHelixBlendPreset,
+                             expertMode);
+    if (selectedLoopAlgorithm == xrayAlgorithm)
+    {
+        crossfadeCurveBox.setSelectedId (2, juce::dontSendNotification);
+        curveEqualButton.setToggleState (false, juce::dontSendNotification);
+        curveSmoothButton.setToggleState (false, juce::dontSendNotification);
+        curveLateButton.setToggleState (false, juce::dontSendNotification);
+        curveLinearButton.setToggleState (true, juce::dontSendNotification);
+    }
+
+    styleToggleButton (easyModeButton, ! expertMode);
+    styleToggleButton (expertModeButton, expertMode);
+    easyModeButton.setToggleState (! expertMode, juce::dontSendNotification);
+    expertModeButton.setToggleState (expertMode, juce::dontSendNotification);
+
+    sampleList.updateContent();
+    sampleSelector.clear (juce::dontSendNotification);
+    for (size_t i = 0; i < samples.size(); ++i)
+        sampleSelector.addItem (samples[i].fileName.isNotEmpty() ? samples[i].fileName : juce::String ((int) i + 1),
+                                (int) i + 1);
+
+    focusedIndex = clampSelectedSampleIndex (focusedIndex, samples.size());
+    if (focusedIndex >= 0)
+    {
+        sampleSelector.setSelectedId (focusedIndex + 1, juce::dontSendNotification);
+        sampleList.selectRow (focusedIndex, true, true);
+    }
+
+    // Building the cards re-fills the export format list for the new set; the
+    // session's format choice is kept.
+    const int keptFormatId = savedExportFormatId;
+    rebuildSampleCards();
+    if (exportTargetBox.getSelectedId() != wavetableTargetId)
+        refreshExportAudioFormatBox (keptFormatId);
+
+    for (size_t i = 0; i < cards.size(); ++i)
+        if (auto* card = sampleCardAt ((int) i))
+        {
+            if (samples[i].hasExistingLoop && samples[i].loopEnd > samples[i].loopStart)
+                card->rebuildLoopPreview();
+            card->refreshFromModel();
+        }
+
+    if (globalCrossfadeDefaulted && selectedLoopAlgorithm != helixAlgorithm)
+    {
+        const double percent = juce::jlimit (0.0, 50.0, globalCrossfadeSlider.getValue());
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            auto& s = samples[i];
+            if (s.loopResultLocked)
+                continue;
+            const auto length = loopLength (s);
+            s.crossfadeSamples = (int) std::min<juce::int64> (length / 2, std::llround ((double) length * percent / 100.0));
+            if (auto* card = sampleCardAt ((int) i))
+            {
+                card->rebuildLoopPreview();
+                card->refreshFromModel();
+            }
+        }
+        statusLabel.setText ("Global crossfade updated: " + juce::String (juce::roundToInt (percent)) + "%",
+                             juce::dontSendNotification);
+    }
+
+    updateCrossfadeControls();
+    if (focusedIndex >= 0)
+    {
+        focusSample (focusedIndex);
+        updateCrossfadeShapeControls();
+    }
+    updateSampleInfoText();
+
+    {
+        std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
+        playbackEngine.source.liveSamples = &samples;
+    }
+
+    resized();
+    repaint();
+}
