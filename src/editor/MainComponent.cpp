@@ -6,6 +6,7 @@
 #include "app/WindowSizing.h"
 #include "app/settings/AppSettings.h"
 #include "editor/EditorFiles.h"
+#include "editor/LoopJobRuntime.h"
 #include "platform/AudioFormats.h"
 #include "session/RememberedFolders.h"
 #include "session/SessionFiles.h"
@@ -90,10 +91,12 @@ MainComponent::MainComponent()
     setOpaque (true);
     buildHeaderControls();
     finishConstruction();
+    wireLoopJobHeaderButtons();
 }
 
 MainComponent::~MainComponent()
 {
+    stopLoopJobs();
     stopTimer();
     cardsScrollToastHideTimer.stopTimer();
     exportResultToastHideTimer.stopTimer();

@@ -24,6 +24,8 @@
 
 struct ThemePalette;
 class SampleCardComponent;
+struct FindLoopJobResult;
+struct LoopJobRuntime;
 
 // The editor: the main window's content and the owner of all editor state.
 // Members are declared in construction order; that order matters on the way
@@ -175,6 +177,29 @@ public:
 
     // The editor's private work folder, created on first use (mode 0700).
     juce::File getTempWorkFolder();
+
+    //==============================================================================
+    // Loop jobs (MainComponentFindLoop.cpp, MainComponentApplyToAll.cpp): one at
+    // a time, on copies of the samples; results come back on the message thread.
+    enum class ApplyToAllRegionPolicy
+    {
+        UseFocusedSample = 0,
+        KeepPerSample = 1
+    };
+
+    void runFindLoopForSelected();
+    void startSequentialPostBatchFindLoopForSampleIndices (std::vector<int> indices, int retries);
+    void applyFindLoopResult (const FindLoopJobResult& result, int generation);
+    void finishFindLoopJob (int sampleIndex);
+    void promptApplyHelixRegionPolicyAndRun (int index);
+    void runHelixApplyFromSelectedRange (ApplyToAllRegionPolicy policy);
+    void promptApplyToAllRegionPolicyAndRun (int index);
+    void applySelectedToAll (int index, ApplyToAllRegionPolicy policy);
+    void wireLoopJobCallbacks (SampleCardComponent& card);
+    void wireLoopJobHeaderButtons();
+    // Cancels and joins every loop-job thread; the destructor calls it first.
+    void stopLoopJobs();
+    bool helixApplyToAllArmed = false;
 
     //==============================================================================
     // Layout (MainComponentLayout.cpp) and painting (MainComponentPaint.cpp).
@@ -414,6 +439,7 @@ public:
         bool handoffPending = false;
     };
     FindLoopBatch findLoopBatch;
+    std::unique_ptr<LoopJobRuntime> loopJobs;
 
 private:
     void timerCallback() override;

@@ -62,9 +62,9 @@ std::unique_ptr<SampleCardComponent> MainComponent::createSampleCardForSample (S
 
     card->shouldSmoothLoopSeam = [this] (const SampleModel& s) { return shouldSmoothLoopSeamFor (s); };
 
-    // Find loop, Apply to all, Apply Helix and the wavetable region change are
-    // wired by the loop-finding jobs and the wavetable view; until then those
-    // controls do nothing.
+    wireLoopJobCallbacks (*card);
+    // The wavetable region change is wired by the wavetable view; until then it
+    // does nothing.
 
     card->onSnapshotRestored = [this] (SampleCardComponent& c)
     {

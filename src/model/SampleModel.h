@@ -4,6 +4,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 
 // One stored loop state: four per sample, four more in the header's batch slots.
 struct LoopSnapshot
@@ -19,6 +20,13 @@ struct LoopSnapshot
     int helixBlendPreset = 3;
     bool helixManualPending = false;
 };
+
+// A fresh identity for a new sample (never 0).
+inline juce::uint64 nextSampleJobIdentity() noexcept
+{
+    static std::atomic<juce::uint64> next { 0 };
+    return ++next;
+}
 
 // One sample of the set: a plain value record. Copies are independent (the audio
 // is copied), moves never copy audio. Persisted members use their own names as
@@ -88,4 +96,7 @@ struct SampleModel
     juce::int64 wavetableRegionStart = 0;
     juce::int64 wavetableRegionEnd = 0;
     bool wavetableRegionSet = false;
+    // How background jobs find this sample again after the set was re-sorted;
+    // copies share it. Not persisted.
+    juce::uint64 jobIdentity = nextSampleJobIdentity();
 };

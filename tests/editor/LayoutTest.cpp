@@ -703,7 +703,7 @@ TEST_F (Layout, UndoRedoButtonsFollowTheHistory)
 
     // Actions whose work is not built yet cannot be clicked.
     EXPECT_FALSE (editor.zipButton.isEnabled());
-    EXPECT_FALSE (editor.findLoopButton.isEnabled());
+    EXPECT_FALSE (editor.folderButton.isEnabled());
     EXPECT_FALSE (editor.importButton.isEnabled());
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "jobs/LoopJobPool.h"
+#include "jobs/LoopJobSteps.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+
+// What a batch search hands back for one position of the batch.
+struct BatchFindLoopOutcome
+{
+    std::optional<FindLoopJobResult> result; // empty: the search failed
+    FindLoopRefusal refusal = FindLoopRefusal::none;
+};
+
+// The editor's loop-job threads and the batch results waiting for their turn.
+struct LoopJobRuntime
+{
+    LoopJobPool pool;
+    std::map<size_t, BatchFindLoopOutcome> waiting; // by batch position
+    size_t nextToSubmit = 0;
+    int batchGeneration = -1;
+    std::function<void()> submitMore; // tops the pool up after each applied result
+
+    // Searches in flight beyond the one applied next: keeps every thread busy
+    // while only a few audio copies exist at a time.
+    size_t submitWindow() const { return (size_t) pool.threadCount() * 2; }
+};
