@@ -1,0 +1,1 @@
+brindlex_add_benchmark(loopjobs LIBS brindlex_jobs)
