@@ -17,28 +17,6 @@ const juce::String rootTooltip =
 const juce::String lockTooltip = "Lock this sample's loop. Locked samples keep their result when you switch algorithms "
                                  "or run Find loop / Apply to all on others.";
 
-void setUpLabel (juce::Label& label, juce::Justification justification, float height, bool bold, juce::uint32 colour)
-{
-    label.setJustificationType (justification);
-    label.setFont (juce::Font (height, bold ? juce::Font::bold : juce::Font::plain));
-    label.setColour (juce::Label::textColourId, juce::Colour (colour));
-}
-
-void setSliderColours (juce::Slider& slider)
-{
-    slider.setColour (juce::Slider::backgroundColourId, juce::Colour (0xffd6d5d1));
-    slider.setColour (juce::Slider::trackColourId, juce::Colour (0xff2f3c44));
-    slider.setColour (juce::Slider::thumbColourId, juce::Colour (0xfffaf9f7));
-}
-
-void setButtonColours (juce::TextButton& b, juce::Colour button, juce::Colour on, juce::Colour text)
-{
-    b.setColour (juce::TextButton::buttonColourId, button);
-    b.setColour (juce::TextButton::buttonOnColourId, on);
-    b.setColour (juce::TextButton::textColourOffId, text);
-    b.setColour (juce::TextButton::textColourOnId, text);
-}
-
 void setFontIfDifferent (juce::Label& label, const juce::Font& font)
 {
     if (label.getFont() != font)
@@ -114,9 +92,9 @@ SampleCardComponent::SampleCardComponent (SampleModel& s, LoopEngine& loops, Pla
 
     exportToggle.setClickingTogglesState (true);
     exportToggle.setToggleState (s.includeInExport, juce::dontSendNotification);
-    exportToggle.setColour (juce::ToggleButton::textColourId, juce::Colour (0xff232329));
-    exportToggle.setColour (juce::ToggleButton::tickColourId, juce::Colour (0xff1c5fa8));
-    exportToggle.setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (0xff686870));
+    setColourOf (exportToggle, juce::ToggleButton::textColourId, juce::Colour (0xff232329));
+    setColourOf (exportToggle, juce::ToggleButton::tickColourId, juce::Colour (0xff1c5fa8));
+    setColourOf (exportToggle, juce::ToggleButton::tickDisabledColourId, juce::Colour (0xff686870));
     exportToggle.onClick = [this] { exportToggleClicked(); };
     addAndMakeVisible (exportToggle);
 
@@ -212,8 +190,8 @@ SampleCardComponent::SampleCardComponent (SampleModel& s, LoopEngine& loops, Pla
     moveBothToggle.setLookAndFeel (&looks.sized11a);
     moveBothToggle.setClickingTogglesState (true);
     moveBothToggle.setToggleState (false, juce::dontSendNotification);
-    moveBothToggle.setColour (juce::TextButton::buttonOnColourId, juce::Colour (cardLightColours::accent));
-    moveBothToggle.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+    setColourOf (moveBothToggle, juce::TextButton::buttonOnColourId, juce::Colour (cardLightColours::accent));
+    setColourOf (moveBothToggle, juce::TextButton::textColourOnId, juce::Colours::white);
     moveBothToggle.onClick = [this] { waveform.moveWholeLoop = moveBothToggle.getToggleState(); };
     addAndMakeVisible (snapshotResetButton);
     addAndMakeVisible (moveBothToggle);
@@ -254,10 +232,10 @@ SampleCardComponent::SampleCardComponent (SampleModel& s, LoopEngine& loops, Pla
     for (size_t i = 0; i < curveButtons.size(); ++i)
     {
         auto& b = curveButtons[i];
-        b.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
-        b.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xfffaf9f7));
-        b.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff8a8985));
-        b.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff1a1a18));
+        setColourOf (b, juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+        setColourOf (b, juce::TextButton::buttonOnColourId, juce::Colour (0xfffaf9f7));
+        setColourOf (b, juce::TextButton::textColourOffId, juce::Colour (0xff8a8985));
+        setColourOf (b, juce::TextButton::textColourOnId, juce::Colour (0xff1a1a18));
         b.setClickingTogglesState (false);
         b.setButtonText (curveTexts[i]);
         b.onClick = [this, i] { curveClicked ((int) i); };
@@ -270,7 +248,7 @@ SampleCardComponent::SampleCardComponent (SampleModel& s, LoopEngine& loops, Pla
         auto& label = startSide ? startTrimLabel : endTrimLabel;
         label.setText (startSide ? "Start trim" : "End trim", juce::dontSendNotification);
         label.setFont (juce::Font (11.0f));
-        label.setColour (juce::Label::textColourId, juce::Colour (0xff8a8985));
+        setColourOf (label, juce::Label::textColourId, juce::Colour (0xff8a8985));
         addAndMakeVisible (label);
 
         auto& slider = startSide ? startTrimSlider : endTrimSlider;
@@ -290,8 +268,8 @@ SampleCardComponent::SampleCardComponent (SampleModel& s, LoopEngine& loops, Pla
         batch.setButtonText ("Batch");
         batch.setClickingTogglesState (true);
         styleCardButton (batch);
-        batch.setColour (juce::TextButton::buttonOnColourId, juce::Colour (cardLightColours::accent));
-        batch.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+        setColourOf (batch, juce::TextButton::buttonOnColourId, juce::Colour (cardLightColours::accent));
+        setColourOf (batch, juce::TextButton::textColourOnId, juce::Colours::white);
         batch.onClick = [this, startSide, &batch]
         {
             auto& callback = startSide ? onStartTrimBatchChanged : onEndTrimBatchChanged;
@@ -312,8 +290,8 @@ SampleCardComponent::SampleCardComponent (SampleModel& s, LoopEngine& loops, Pla
 
         auto& apply = startSide ? startApplyButton : endApplyButton;
         styleCardButton (apply);
-        apply.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff1b1b1d));
-        apply.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+        setColourOf (apply, juce::TextButton::buttonColourId, juce::Colour (0xff1b1b1d));
+        setColourOf (apply, juce::TextButton::textColourOffId, juce::Colours::white);
         apply.onClick = [this, startSide] { trimApplyClicked (startSide); };
         addAndMakeVisible (apply);
         apply.setLookAndFeel (&looks.sized11b);
@@ -521,10 +499,10 @@ void SampleCardComponent::applyThemeColours()
     {
         const bool trimSlider = slider == &startTrimSlider || slider == &endTrimSlider;
         const bool trimmed = sample->trimStartPreview > 0 || sample->trimEndPreview > 0;
-        slider->setColour (juce::Slider::backgroundColourId, dark ? themeEntry (6) : juce::Colour (0xffd6d5d1));
-        slider->setColour (juce::Slider::trackColourId,
+        setColourOf (*slider, juce::Slider::backgroundColourId, dark ? themeEntry (6) : juce::Colour (0xffd6d5d1));
+        setColourOf (*slider, juce::Slider::trackColourId,
                            dark ? themeEntry (trimSlider && trimmed ? 14 : 6) : juce::Colour (0xff2f3c44));
-        slider->setColour (juce::Slider::thumbColourId, dark ? themeEntry (5) : juce::Colour (0xfffaf9f7));
+        setColourOf (*slider, juce::Slider::thumbColourId, dark ? themeEntry (5) : juce::Colour (0xfffaf9f7));
     }
     refreshTrimSliderColours();
 
@@ -540,14 +518,14 @@ void SampleCardComponent::applyThemeColours()
     for (auto* b : { &startBatchAllButton, &endBatchAllButton })
     {
         styleCardButton (*b);
-        b->setColour (juce::TextButton::buttonOnColourId, dark ? themeEntry (14) : juce::Colour (cardLightColours::accent));
-        b->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+        setColourOf (*b, juce::TextButton::buttonOnColourId, dark ? themeEntry (14) : juce::Colour (cardLightColours::accent));
+        setColourOf (*b, juce::TextButton::textColourOnId, juce::Colours::white);
     }
     for (auto* b : { &startApplyButton, &endApplyButton })
     {
         styleCardButton (*b);
-        b->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff1b1b1d));
-        b->setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+        setColourOf (*b, juce::TextButton::buttonColourId, juce::Colour (0xff1b1b1d));
+        setColourOf (*b, juce::TextButton::textColourOffId, juce::Colours::white);
     }
 
     styleTrimModeButtons();
@@ -573,18 +551,18 @@ void SampleCardComponent::applyRootEditorColours()
     const bool dark = darkThemeEnabled;
     const auto text = sample->rootNote < 0 ? (dark ? themeEntry (12) : juce::Colour (0xff8a8985))
                                            : (dark ? themeEntry (10) : juce::Colour (0xff1b1b1d));
-    rootEditor.setColour (juce::TextEditor::backgroundColourId, dark ? themeEntry (4) : juce::Colour (0xfff7f6f3));
-    rootEditor.setColour (juce::TextEditor::outlineColourId, dark ? themeEntry (8) : juce::Colour (0xffc8c7c3));
-    rootEditor.setColour (juce::TextEditor::textColourId, text);
+    setColourOf (rootEditor, juce::TextEditor::backgroundColourId, dark ? themeEntry (4) : juce::Colour (0xfff7f6f3));
+    setColourOf (rootEditor, juce::TextEditor::outlineColourId, dark ? themeEntry (8) : juce::Colour (0xffc8c7c3));
+    setColourOf (rootEditor, juce::TextEditor::textColourId, text);
     rootEditor.applyColourToAllText (text);
-    rootEditor.setColour (juce::TextEditor::textColourId, text);
+    setColourOf (rootEditor, juce::TextEditor::textColourId, text);
 }
 
 void SampleCardComponent::refreshLabelColours()
 {
     const bool dark = darkThemeEnabled;
-    const auto set = [dark] (juce::Label& label, int entry, juce::uint32 light)
-    { label.setColour (juce::Label::textColourId, dark ? themeEntry (entry) : juce::Colour (light)); };
+    const auto set = [this, dark] (juce::Label& label, int entry, juce::uint32 light)
+    { setColourOf (label, juce::Label::textColourId, dark ? themeEntry (entry) : juce::Colour (light)); };
 
     set (exportNameLabel, 10, 0xff1b1b1d);
     set (infoLabel, 12, 0xff1b1b1d);
@@ -599,9 +577,9 @@ void SampleCardComponent::refreshLabelColours()
     set (startTrimValueLabel, 11, 0xff666666);
     set (endTrimValueLabel, 11, 0xff666666);
 
-    exportToggle.setColour (juce::ToggleButton::textColourId, dark ? themeEntry (10) : juce::Colour (0xff232329));
-    exportToggle.setColour (juce::ToggleButton::tickColourId, dark ? themeEntry (14) : juce::Colour (0xff1c5fa8));
-    exportToggle.setColour (juce::ToggleButton::tickDisabledColourId, dark ? themeEntry (13) : juce::Colour (0xff686870));
+    setColourOf (exportToggle, juce::ToggleButton::textColourId, dark ? themeEntry (10) : juce::Colour (0xff232329));
+    setColourOf (exportToggle, juce::ToggleButton::tickColourId, dark ? themeEntry (14) : juce::Colour (0xff1c5fa8));
+    setColourOf (exportToggle, juce::ToggleButton::tickDisabledColourId, dark ? themeEntry (13) : juce::Colour (0xff686870));
 }
 
 void SampleCardComponent::styleCardButton (juce::TextButton& b)
@@ -662,8 +640,8 @@ void SampleCardComponent::refreshTrimSliderColours()
     const bool trimmed = sample->trimStartPreview > 0 || sample->trimEndPreview > 0;
     const auto colour = trimmed ? (darkThemeEnabled ? themeEntry (14) : juce::Colour (cardLightColours::accent))
                                 : (darkThemeEnabled ? themeEntry (6) : juce::Colour (0xff2f3c44));
-    startTrimSlider.setColour (juce::Slider::trackColourId, colour);
-    endTrimSlider.setColour (juce::Slider::trackColourId, colour);
+    setColourOf (startTrimSlider, juce::Slider::trackColourId, colour);
+    setColourOf (endTrimSlider, juce::Slider::trackColourId, colour);
 }
 
 void SampleCardComponent::styleSnapshotRow()
@@ -679,4 +657,39 @@ void SampleCardComponent::styleTrimModeButtons()
     styleCardToggle (startFadeButton, sample->trimStartUseFade);
     styleCardToggle (endCutButton, ! sample->trimEndUseFade);
     styleCardToggle (endFadeButton, sample->trimEndUseFade);
+}
+
+//==============================================================================
+void SampleCardComponent::setColourOf (juce::Component& c, int colourId, juce::Colour colour)
+{
+    // Setting a colour builds an identifier from its id every time; with
+    // hundreds of cards refreshed together only the real changes are made.
+    const auto [entry, added] = appliedColours.try_emplace ({ &c, colourId }, colour.getARGB());
+    if (! added && entry->second == colour.getARGB())
+        return;
+    entry->second = colour.getARGB();
+    c.setColour (colourId, colour);
+}
+
+void SampleCardComponent::setButtonColours (juce::TextButton& b, juce::Colour button, juce::Colour on, juce::Colour text)
+{
+    setColourOf (b, juce::TextButton::buttonColourId, button);
+    setColourOf (b, juce::TextButton::buttonOnColourId, on);
+    setColourOf (b, juce::TextButton::textColourOffId, text);
+    setColourOf (b, juce::TextButton::textColourOnId, text);
+}
+
+void SampleCardComponent::setUpLabel (juce::Label& label, juce::Justification justification, float height, bool bold,
+                                      juce::uint32 colour)
+{
+    label.setJustificationType (justification);
+    label.setFont (juce::Font (height, bold ? juce::Font::bold : juce::Font::plain));
+    setColourOf (label, juce::Label::textColourId, juce::Colour (colour));
+}
+
+void SampleCardComponent::setSliderColours (juce::Slider& slider)
+{
+    setColourOf (slider, juce::Slider::backgroundColourId, juce::Colour (0xffd6d5d1));
+    setColourOf (slider, juce::Slider::trackColourId, juce::Colour (0xff2f3c44));
+    setColourOf (slider, juce::Slider::thumbColourId, juce::Colour (0xfffaf9f7));
 }

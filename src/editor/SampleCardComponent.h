@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 // The card's padlock: locks the sample's loop against searches of other samples.
 class LoopResultLockButton : public juce::Button
@@ -184,6 +185,19 @@ private:
     void layoutOneShotPanel (juce::Rectangle<int>& rest);
     void layoutActionRow (juce::Rectangle<int>& rest);
     void layoutTrimAndNudge (juce::Rectangle<int>& rest);
+    void setColourOf (juce::Component&, int colourId, juce::Colour);
+    void setButtonColours (juce::TextButton&, juce::Colour button, juce::Colour on, juce::Colour text);
+    void setUpLabel (juce::Label&, juce::Justification, float height, bool bold, juce::uint32 colour);
+    void setSliderColours (juce::Slider&);
+    struct ColourKeyHash
+    {
+        size_t operator() (const std::pair<const juce::Component*, int>& k) const noexcept
+        {
+            return std::hash<const void*>() (k.first) ^ (std::hash<int>() (k.second) * 0x9e3779b97f4a7c15ull);
+        }
+    };
+    std::unordered_map<std::pair<const juce::Component*, int>, juce::uint32, ColourKeyHash> appliedColours;
+
     // The controls of one trim row, start or end.
     struct TrimRow
     {

@@ -256,7 +256,7 @@ void SampleCardComponent::setSeamlessMatch (float score)
     seamlessMatchScore = juce::jlimit (0.0, 1.0, (double) score);
     const auto rating = seamlessRating (seamlessMatchScore);
     seamlessValueLabel.setText (rating.text, juce::dontSendNotification);
-    seamlessValueLabel.setColour (juce::Label::textColourId, juce::Colour (rating.colour));
+    setColourOf (seamlessValueLabel, juce::Label::textColourId, juce::Colour (rating.colour));
     repaint();
 }
 
