@@ -458,6 +458,7 @@ private:
     void refreshEditorAfterSessionOpen (bool globalCrossfadeDefaulted);
     void stopWorkBeforeSessionSwap();
     void detachSamplesFromViews();
+    void destroySampleCards();
     void silenceLiveVoices();
 
     // Card wiring (MainComponentCards.cpp).

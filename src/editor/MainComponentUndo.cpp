@@ -52,6 +52,7 @@ void MainComponent::undo()
     ++undoSuppressDepth;
     redoSnapshots.push_back (samples);
     detachSamplesFromViews();
+    destroySampleCards();
     samples = std::move (undoSnapshots.back());
     undoSnapshots.pop_back();
     restoreEditorSnapshot();
@@ -69,6 +70,7 @@ void MainComponent::redo()
     while (undoSnapshots.size() > maxUndoSnapshots)
         undoSnapshots.pop_front();
     detachSamplesFromViews();
+    destroySampleCards();
     samples = std::move (redoSnapshots.back());
     redoSnapshots.pop_back();
     restoreEditorSnapshot();
@@ -80,6 +82,13 @@ void MainComponent::detachSamplesFromViews()
 {
     std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
     playbackEngine.source.setPreviewSampleLocked (nullptr);
+}
+
+// Cards refer to the samples they edit: they go before the vector is replaced.
+void MainComponent::destroySampleCards()
+{
+    while (! cards.empty())
+        cards.pop_back();
 }
 
 void MainComponent::silenceLiveVoices()
