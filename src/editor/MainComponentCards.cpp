@@ -345,7 +345,16 @@ void MainComponent::applyTrim (SampleCardComponent& card, bool startSide, int fr
         report.appliedFrames = outcome.appliedFrames;
         report.newLength = outcome.newLength;
         ++report.changedCount;
-        changed.push_back (indexOfSample (target));
+        const int index = indexOfSample (target);
+        changed.push_back (index);
+
+        // The header's batch slots hold loops of this sample too: a cut moves
+        // them with the audio, so restoring one never lands outside it.
+        if (! report.fade)
+            for (size_t k = 0; k < batchLoopSnapshotSlots.size(); ++k)
+                if (batchLoopSnapshotFilled[k] && index >= 0 && (size_t) index < batchLoopSnapshotSlots[k].size())
+                    shiftLoopSnapshotForTrim (batchLoopSnapshotSlots[k][(size_t) index], startSide, outcome.appliedFrames,
+                                              outcome.newLength);
     }
 
     // Only the cards of trimmed samples show anything new.

@@ -159,6 +159,22 @@ TEST_F (CardWiring, TrimApplyStatusUndoAndLayers)
     EXPECT_EQ (editor->samples[1].loopStart, 6000);
     EXPECT_EQ (editor->undoSnapshots.size(), 1u);
 
+    // A stored batch slot of the trimmed sample moves with the cut.
+    editor->batchLoopSnapshotFilled[2] = true;
+    editor->batchLoopSnapshotSlots[2].assign (2, LoopSnapshot {});
+    for (auto& slot : editor->batchLoopSnapshotSlots[2])
+    {
+        slot.valid = true;
+        slot.loopStart = 5000;
+        slot.loopEnd = 17000;
+    }
+    card (0).startTrimSlider.setValue (500.0, juce::dontSendNotification);
+    card (0).startApplyButton.onClick();
+    EXPECT_EQ (editor->samples[0].loopStart, 4500);
+    EXPECT_EQ (editor->batchLoopSnapshotSlots[2][0].loopStart, 4500);
+    EXPECT_EQ (editor->batchLoopSnapshotSlots[2][0].loopEnd, 16500);
+    EXPECT_EQ (editor->batchLoopSnapshotSlots[2][1].loopStart, 5000);
+
     // Nothing to trim: reported with the card's own maximum, undo point taken back.
     auto& end = editor->samples[1];
     end.loopEnd = 23990;
@@ -166,7 +182,7 @@ TEST_F (CardWiring, TrimApplyStatusUndoAndLayers)
     card (1).endTrimSlider.setValue (0.0, juce::dontSendNotification);
     editor->applyEndTrim (card (1), 50, false);
     EXPECT_EQ (status(), "End trim not applied (requested 50, max allowed 0).");
-    EXPECT_EQ (editor->undoSnapshots.size(), 1u);
+    EXPECT_EQ (editor->undoSnapshots.size(), 2u);
 
     // Batch over a keyboard split trims only the card's layer.
     std::vector<SampleModel> split { tone (48), tone (50), tone (72) };
