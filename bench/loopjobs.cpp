@@ -60,10 +60,12 @@ void batch (benchmark::State& state, int algorithm)
         size_t finished = 0;
         for (size_t i = 0; i < set.size(); ++i)
         {
-            auto request = std::make_shared<FindLoopJobRequest> (prepareFindLoopRequest (set[i], (int) i, choice));
-            pool.submit ([&, request]
+            // As in the editor: the copy is taken on the submitting thread,
+            // windows and search run on the worker.
+            auto copy = copyForLoopSearch (set[i]);
+            pool.submit ([&, copy, i]
             {
-                benchmark::DoNotOptimize (runFindLoopSearch (*request));
+                benchmark::DoNotOptimize (runFindLoopSearch (prepareFindLoopRequest (std::move (*copy), (int) i, choice)));
                 std::lock_guard<std::mutex> lock (mutex);
                 ++finished;
                 done.notify_one();

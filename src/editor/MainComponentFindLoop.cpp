@@ -210,7 +210,7 @@ void MainComponent::runFindLoopForSelected()
     }
 
     makeIdentityUnique (*this, focusedIndex);
-    auto request = std::make_shared<FindLoopJobRequest> (prepareFindLoopRequest (sample, focusedIndex, choice));
+    auto copy = copyForLoopSearch (sample);
 
     const int generation = ++findLoopGeneration;
     findLoopRunning = true;
@@ -230,9 +230,9 @@ void MainComponent::runFindLoopForSelected()
     juce::WeakReference<MainComponent> weak (this);
     try
     {
-        loopJobs->pool.submit ([weak, request, generation]
+        loopJobs->pool.submit ([weak, copy, choice, index, generation]
         {
-            auto result = std::make_shared<FindLoopJobResult> (runFindLoopSearch (*request));
+            auto result = std::make_shared<FindLoopJobResult> (runFindLoopSearch (prepareFindLoopRequest (std::move (*copy), index, choice)));
             juce::MessageManager::callAsync ([weak, result, generation]
             {
                 if (auto* editor = weak.get())
@@ -356,19 +356,22 @@ void MainComponent::startSequentialPostBatchFindLoopForSampleIndices (std::vecto
             const size_t position = rt.nextToSubmit;
             const int index = b.indices[position];
             BatchFindLoopOutcome immediate;
-            std::shared_ptr<FindLoopJobRequest> request;
+            const auto choice = editorChoice (*this);
+            // Only the copy is taken here; windows and options are worked out
+            // on the worker, so the message thread never holds up the pool.
+            std::shared_ptr<SampleModel> copy;
             if (validIndex (*this, index))
             {
                 auto& s = samples[(size_t) index];
-                immediate.refusal = findLoopRefusalFor (s, editorChoice (*this));
+                immediate.refusal = findLoopRefusalFor (s, choice);
                 if (immediate.refusal == FindLoopRefusal::none)
                 {
-                    request = std::make_shared<FindLoopJobRequest> (prepareFindLoopRequest (s, index, editorChoice (*this)));
+                    copy = copyForLoopSearch (s);
                     s.findLoopInProgress = true;
                 }
             }
 
-            if (request == nullptr)
+            if (copy == nullptr)
             {
                 rt.waiting[position] = std::move (immediate);
                 ++rt.nextToSubmit;
@@ -377,10 +380,10 @@ void MainComponent::startSequentialPostBatchFindLoopForSampleIndices (std::vecto
 
             try
             {
-                rt.pool.submit ([weak, request, generation, position]
+                rt.pool.submit ([weak, copy, choice, index, generation, position]
                 {
                     auto outcome = std::make_shared<BatchFindLoopOutcome>();
-                    outcome->result = runFindLoopSearch (*request);
+                    outcome->result = runFindLoopSearch (prepareFindLoopRequest (std::move (*copy), index, choice));
                     juce::MessageManager::callAsync ([weak, outcome, generation, position]
                     {
                         auto* editor = weak.get();

@@ -92,7 +92,9 @@ juce::String findLoopRefusalText (FindLoopRefusal refusal)
     return {};
 }
 
-FindLoopJobRequest prepareFindLoopRequest (const SampleModel& s, int sampleIndex, const LoopJobEditorChoice& choice)
+namespace
+{
+FindLoopJobRequest prepareWithoutAudio (const SampleModel& s, int sampleIndex, const LoopJobEditorChoice& choice)
 {
     FindLoopJobRequest r;
     const bool easy = ! choice.expert;
@@ -183,11 +185,32 @@ FindLoopJobRequest prepareFindLoopRequest (const SampleModel& s, int sampleIndex
     r.audible = w;
     r.algorithm = choice.algorithm;
     r.lengthC = lenC;
-    r.audio.makeCopyOf (s.audio);
     r.sampleRate = s.sampleRate;
     r.rootNote = s.rootNote;
     r.fileName = s.fileName;
     return r;
+}
+} // namespace
+
+FindLoopJobRequest prepareFindLoopRequest (const SampleModel& s, int sampleIndex, const LoopJobEditorChoice& choice)
+{
+    auto r = prepareWithoutAudio (s, sampleIndex, choice);
+    r.audio.makeCopyOf (s.audio);
+    return r;
+}
+
+FindLoopJobRequest prepareFindLoopRequest (SampleModel&& copy, int sampleIndex, const LoopJobEditorChoice& choice)
+{
+    auto r = prepareWithoutAudio (copy, sampleIndex, choice);
+    r.audio = std::move (copy.audio);
+    return r;
+}
+
+std::shared_ptr<SampleModel> copyForLoopSearch (const SampleModel& s)
+{
+    auto copy = std::make_shared<SampleModel> (s);
+    copy->renderedLoop = {};
+    return copy;
 }
 
 FindLoopJobResult runFindLoopSearch (const FindLoopJobRequest& r)

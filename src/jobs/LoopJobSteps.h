@@ -12,6 +12,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <memory>
 #include <vector>
 
 // The editor's loop settings a job reads.
@@ -78,6 +79,13 @@ struct FindLoopJobResult
 
 // Windows, options and an audio copy for one sample (the refusals are checked before).
 FindLoopJobRequest prepareFindLoopRequest (const SampleModel& sample, int sampleIndex, const LoopJobEditorChoice& choice);
+
+// The same from a private copy, whose audio moves into the request: a worker
+// prepares from a copy taken on the message thread, never from a live sample.
+FindLoopJobRequest prepareFindLoopRequest (SampleModel&& copy, int sampleIndex, const LoopJobEditorChoice& choice);
+
+// A copy a worker may own: the sample with its audio, without the loop preview.
+std::shared_ptr<SampleModel> copyForLoopSearch (const SampleModel& sample);
 
 // Runs the loop engine on the request's copy; safe on any thread.
 FindLoopJobResult runFindLoopSearch (const FindLoopJobRequest& request);
