@@ -155,20 +155,3 @@ BENCHMARK (paintLongWaveform)->Unit (benchmark::kMicrosecond);
 BENCHMARK (summaryBuild)->Unit (benchmark::kMillisecond);
 BENCHMARK (refreshAfterOneEdit)->Unit (benchmark::kMillisecond);
 BENCHMARK (refreshAllCards)->Unit (benchmark::kMillisecond);
-
-// The editor reads and writes its settings: give it a private home folder.
-int main (int argc, char** argv)
-{
-    std::string home = "/tmp/brindlex-bench-home-XXXXXX";
-    if (mkdtemp (home.data()) == nullptr)
-        return 1;
-    setenv ("HOME", home.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    juce::File (juce::String (home)).deleteRecursively();
-    return 0;
-}

@@ -1,1 +1,1 @@
-brindlex_add_benchmark(card_paint LIBS brindlex_editor)
+brindlex_add_benchmark(card_paint PRIVATE_HOME LIBS brindlex_editor)

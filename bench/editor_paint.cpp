@@ -78,20 +78,3 @@ void layoutPass (benchmark::State& state)
 
 BENCHMARK (fullRepaint)->ArgName ("expert")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (layoutPass)->ArgName ("expert")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
-
-// The editor reads and writes its settings: give it a private home folder.
-int main (int argc, char** argv)
-{
-    std::string home = "/tmp/brindlex-bench-home-XXXXXX";
-    if (mkdtemp (home.data()) == nullptr)
-        return 1;
-    setenv ("HOME", home.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    juce::File (juce::String (home)).deleteRecursively();
-    return 0;
-}
