@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 
 namespace
@@ -46,33 +47,54 @@ const std::vector<SampleModel>& keyboard()
     return set;
 }
 
+// Mirrors the editor: a copy per note is taken on the submitting thread, at
+// most two searches per thread are ahead of the next result, and results are
+// written into their samples in batch order on the submitting thread.
 void batch (benchmark::State& state, int algorithm)
 {
     const int threads = state.range (0) > 0 ? (int) state.range (0) : LoopJobPool::defaultThreadCount();
     const auto& set = keyboard();
     const LoopJobEditorChoice choice { false, algorithm, 100, 3 };
+    const size_t window = (size_t) threads * 2;
 
     for (auto _ : state)
     {
+        state.PauseTiming();
+        auto working = set;
+        state.ResumeTiming();
+
         LoopJobPool pool (threads);
+        SampleCopyRecycler copies (window + 2);
         std::mutex mutex;
         std::condition_variable done;
-        size_t finished = 0;
-        for (size_t i = 0; i < set.size(); ++i)
+        std::map<size_t, FindLoopJobResult> ready;
+        size_t next = 0;
+        for (size_t applied = 0; applied < working.size(); ++applied)
         {
-            // As in the editor: the copy is taken on the submitting thread,
-            // windows and search run on the worker.
-            auto copy = copyForLoopSearch (set[i]);
-            pool.submit ([&, copy, i]
+            for (; next < working.size() && next < applied + window; ++next)
             {
-                benchmark::DoNotOptimize (runFindLoopSearch (prepareFindLoopRequest (std::move (*copy), (int) i, choice)));
-                std::lock_guard<std::mutex> lock (mutex);
-                ++finished;
-                done.notify_one();
-            });
+                auto copy = copies.copyOf (working[next]);
+                pool.submit ([&, copy, i = next]
+                {
+                    auto result = runFindLoopSearchOnCopy (*copy, (int) i, choice);
+                    std::lock_guard<std::mutex> lock (mutex);
+                    ready[i] = std::move (result);
+                    done.notify_one();
+                });
+            }
+
+            FindLoopJobResult result;
+            {
+                std::unique_lock<std::mutex> lock (mutex);
+                done.wait (lock, [&] { return ready.count (applied) > 0; });
+                result = std::move (ready[applied]);
+                ready.erase (applied);
+            }
+            auto& s = working[applied];
+            applyFindLoopResultToSample (s, result, choice);
+            benchmark::DoNotOptimize (computeSeamlessMatchScore (s.audio, (int) s.loopStart, (int) s.loopEnd, s.rootNote,
+                                                                 s.crossfadeSamples, false, s.sampleRate));
         }
-        std::unique_lock<std::mutex> lock (mutex);
-        done.wait (lock, [&] { return finished == set.size(); });
     }
     state.counters["threads"] = threads;
 }
@@ -85,8 +107,44 @@ void batchHelix (benchmark::State& state)
 {
     batch (state, 2);
 }
+
+// What the message thread still does per note, in batch order: write the
+// result into the sample and score it. Bounds the speed-up from below.
+void applyInOrder (benchmark::State& state, int algorithm)
+{
+    const auto& set = keyboard();
+    const LoopJobEditorChoice choice { false, algorithm, 100, 3 };
+    std::vector<FindLoopJobResult> results;
+    for (size_t i = 0; i < set.size(); ++i)
+        results.push_back (runFindLoopSearch (prepareFindLoopRequest (set[i], (int) i, choice)));
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto working = set;
+        state.ResumeTiming();
+        for (size_t i = 0; i < working.size(); ++i)
+        {
+            auto& s = working[i];
+            applyFindLoopResultToSample (s, results[i], choice);
+            benchmark::DoNotOptimize (computeSeamlessMatchScore (s.audio, (int) s.loopStart, (int) s.loopEnd, s.rootNote,
+                                                                 s.crossfadeSamples, false, s.sampleRate));
+        }
+    }
+}
+
+void applyXray (benchmark::State& state)
+{
+    applyInOrder (state, 1);
+}
+void applyHelix (benchmark::State& state)
+{
+    applyInOrder (state, 2);
+}
 } // namespace
 
+BENCHMARK (applyXray)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
+BENCHMARK (applyHelix)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
 BENCHMARK (batchXray)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
 BENCHMARK (batchHelix)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
 BENCHMARK_MAIN();

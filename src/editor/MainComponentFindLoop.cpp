@@ -69,6 +69,7 @@ static void endBatch (MainComponent& e, int sampleIndex)
     e.findLoopBatch = {};
     e.loopJobs->pool.dropQueued();
     e.loopJobs->waiting.clear();
+    e.loopJobs->copies.releaseSpare();
     for (auto& s : e.samples)
         s.findLoopInProgress = false;
     e.finishFindLoopJob (sampleIndex);
@@ -210,7 +211,7 @@ void MainComponent::runFindLoopForSelected()
     }
 
     makeIdentityUnique (*this, focusedIndex);
-    auto copy = copyForLoopSearch (sample);
+    auto copy = loopJobs->copies.copyOf (sample);
 
     const int generation = ++findLoopGeneration;
     findLoopRunning = true;
@@ -232,7 +233,7 @@ void MainComponent::runFindLoopForSelected()
     {
         loopJobs->pool.submit ([weak, copy, choice, index, generation]
         {
-            auto result = std::make_shared<FindLoopJobResult> (runFindLoopSearch (prepareFindLoopRequest (std::move (*copy), index, choice)));
+            auto result = std::make_shared<FindLoopJobResult> (runFindLoopSearchOnCopy (*copy, index, choice));
             juce::MessageManager::callAsync ([weak, result, generation]
             {
                 if (auto* editor = weak.get())
@@ -366,7 +367,7 @@ void MainComponent::startSequentialPostBatchFindLoopForSampleIndices (std::vecto
                 immediate.refusal = findLoopRefusalFor (s, choice);
                 if (immediate.refusal == FindLoopRefusal::none)
                 {
-                    copy = copyForLoopSearch (s);
+                    copy = rt.copies.copyOf (s);
                     s.findLoopInProgress = true;
                 }
             }
@@ -383,7 +384,7 @@ void MainComponent::startSequentialPostBatchFindLoopForSampleIndices (std::vecto
                 rt.pool.submit ([weak, copy, choice, index, generation, position]
                 {
                     auto outcome = std::make_shared<BatchFindLoopOutcome>();
-                    outcome->result = runFindLoopSearch (prepareFindLoopRequest (std::move (*copy), index, choice));
+                    outcome->result = runFindLoopSearchOnCopy (*copy, index, choice);
                     juce::MessageManager::callAsync ([weak, outcome, generation, position]
                     {
                         auto* editor = weak.get();
@@ -450,6 +451,7 @@ static void drainBatchResults (MainComponent& e)
         {
             const int saved = batch.savedSelection;
             resetBatch (batch);
+            rt.copies.releaseSpare();
             if (validIndex (e, saved))
                 focusBatchSample (e, saved);
             e.finishFindLoopJob (index);

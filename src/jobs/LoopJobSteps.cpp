@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace
 {
@@ -206,11 +207,65 @@ FindLoopJobRequest prepareFindLoopRequest (SampleModel&& copy, int sampleIndex, 
     return r;
 }
 
-std::shared_ptr<SampleModel> copyForLoopSearch (const SampleModel& s)
+struct SampleCopyRecycler::Spare
 {
-    auto copy = std::make_shared<SampleModel> (s);
-    copy->renderedLoop = {};
-    return copy;
+    std::mutex mutex;
+    std::vector<std::unique_ptr<SampleModel>> copies;
+    size_t max = 32;
+};
+
+SampleCopyRecycler::SampleCopyRecycler (size_t maxSpare) : spare (std::make_shared<Spare>())
+{
+    spare->max = maxSpare;
+}
+
+std::shared_ptr<SampleModel> SampleCopyRecycler::copyOf (const SampleModel& s)
+{
+    std::unique_ptr<SampleModel> copy;
+    {
+        std::lock_guard<std::mutex> lock (spare->mutex);
+        // The spare whose audio has the same shape is reused without reallocating.
+        auto& c = spare->copies;
+        auto it = std::find_if (c.begin(), c.end(), [&] (const auto& m)
+        {
+            return m->audio.getNumChannels() == s.audio.getNumChannels() && m->audio.getNumSamples() == s.audio.getNumSamples();
+        });
+        if (it == c.end() && ! c.empty())
+            it = c.end() - 1;
+        if (it != c.end())
+        {
+            copy = std::move (*it);
+            c.erase (it);
+        }
+    }
+    if (copy == nullptr)
+        copy = std::make_unique<SampleModel>();
+
+    *copy = s;
+
+    // The copy goes back to the spares when its last owner lets go, on any thread.
+    return std::shared_ptr<SampleModel> (copy.release(), [store = spare] (SampleModel* m)
+    {
+        std::unique_ptr<SampleModel> owned (m);
+        std::lock_guard<std::mutex> lock (store->mutex);
+        if (store->copies.size() < store->max)
+            store->copies.push_back (std::move (owned));
+    });
+}
+
+void SampleCopyRecycler::releaseSpare()
+{
+    std::vector<std::unique_ptr<SampleModel>> gone;
+    std::lock_guard<std::mutex> lock (spare->mutex);
+    gone.swap (spare->copies);
+}
+
+FindLoopJobResult runFindLoopSearchOnCopy (SampleModel& copy, int sampleIndex, const LoopJobEditorChoice& choice)
+{
+    auto request = prepareFindLoopRequest (std::move (copy), sampleIndex, choice);
+    auto result = runFindLoopSearch (request);
+    copy.audio = std::move (request.audio);
+    return result;
 }
 
 FindLoopJobResult runFindLoopSearch (const FindLoopJobRequest& r)

@@ -84,8 +84,27 @@ FindLoopJobRequest prepareFindLoopRequest (const SampleModel& sample, int sample
 // prepares from a copy taken on the message thread, never from a live sample.
 FindLoopJobRequest prepareFindLoopRequest (SampleModel&& copy, int sampleIndex, const LoopJobEditorChoice& choice);
 
-// A copy a worker may own: the sample with its audio, without the loop preview.
-std::shared_ptr<SampleModel> copyForLoopSearch (const SampleModel& sample);
+// Copies of samples that workers may own. A released copy keeps its memory for the next one, so a
+// batch does not pay for fresh pages on every note; copies are taken on one
+// thread and may be released on any.
+class SampleCopyRecycler
+{
+public:
+    explicit SampleCopyRecycler (size_t maxSpare = 32);
+
+    std::shared_ptr<SampleModel> copyOf (const SampleModel& sample);
+
+    // Frees the spare copies (after a job).
+    void releaseSpare();
+
+private:
+    struct Spare;
+    std::shared_ptr<Spare> spare;
+};
+
+// Runs the search of a recycled copy: the copy's audio moves into the request
+// and back afterwards, so its memory stays with the copy.
+FindLoopJobResult runFindLoopSearchOnCopy (SampleModel& copy, int sampleIndex, const LoopJobEditorChoice& choice);
 
 // Runs the loop engine on the request's copy; safe on any thread.
 FindLoopJobResult runFindLoopSearch (const FindLoopJobRequest& request);
