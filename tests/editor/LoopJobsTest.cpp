@@ -295,4 +295,7 @@ TEST_F (LoopJobs, ClosingTheEditorDuringEachJobIsClean)
         // Late messages of the gone editor's workers are dropped.
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     }
+    // The editors' delayed start-up calls (300 ms) fire into nothing; one still
+    // pending at exit would be reported as a leak.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
 }
