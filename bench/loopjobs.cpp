@@ -92,8 +92,7 @@ void batch (benchmark::State& state, int algorithm)
             }
             auto& s = working[applied];
             applyFindLoopResultToSample (s, result, choice);
-            benchmark::DoNotOptimize (computeSeamlessMatchScore (s.audio, (int) s.loopStart, (int) s.loopEnd, s.rootNote,
-                                                                 s.crossfadeSamples, false, s.sampleRate));
+            benchmark::DoNotOptimize (findLoopSeamlessMatchScore (s, result, algorithm == 0));
         }
     }
     state.counters["threads"] = threads;
@@ -109,14 +108,18 @@ void batchHelix (benchmark::State& state)
 }
 
 // What the message thread still does per note, in batch order: write the
-// result into the sample and score it. Bounds the speed-up from below.
+// result (with what the worker precomputed) into the sample and score it.
+// Bounds the speed-up from below.
 void applyInOrder (benchmark::State& state, int algorithm)
 {
     const auto& set = keyboard();
     const LoopJobEditorChoice choice { false, algorithm, 100, 3 };
     std::vector<FindLoopJobResult> results;
     for (size_t i = 0; i < set.size(); ++i)
-        results.push_back (runFindLoopSearch (prepareFindLoopRequest (set[i], (int) i, choice)));
+    {
+        auto copy = set[i];
+        results.push_back (runFindLoopSearchOnCopy (copy, (int) i, choice));
+    }
 
     for (auto _ : state)
     {
@@ -127,8 +130,7 @@ void applyInOrder (benchmark::State& state, int algorithm)
         {
             auto& s = working[i];
             applyFindLoopResultToSample (s, results[i], choice);
-            benchmark::DoNotOptimize (computeSeamlessMatchScore (s.audio, (int) s.loopStart, (int) s.loopEnd, s.rootNote,
-                                                                 s.crossfadeSamples, false, s.sampleRate));
+            benchmark::DoNotOptimize (findLoopSeamlessMatchScore (s, results[i], algorithm == 0));
         }
     }
 }

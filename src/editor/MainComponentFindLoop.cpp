@@ -171,8 +171,7 @@ static CommitOutcome commitFindLoopResult (MainComponent& e, const FindLoopJobRe
         card->refreshFromModel();
     }
 
-    const float score = computeSeamlessMatchScore (s.audio, (int) s.loopStart, (int) s.loopEnd, s.rootNote, s.crossfadeSamples,
-                                                   e.selectedLoopAlgorithm == 0, s.sampleRate);
+    const float score = findLoopSeamlessMatchScore (s, result, e.selectedLoopAlgorithm == 0);
     e.seamlessMatchValid = true;
     e.seamlessMatchScore = std::max ((double) score / 100.0, 0.0);
     e.matchRatingLabel.setText ("Seamless Match: " + seamlessMatchRating (score), juce::dontSendNotification);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <tuple>
+#include <utility>
 
 namespace
 {
@@ -260,11 +262,52 @@ void SampleCopyRecycler::releaseSpare()
     gone.swap (spare->copies);
 }
 
+namespace
+{
+bool precomputedFits (const FindLoopPrecomputed& p, const juce::AudioBuffer<float>& audio)
+{
+    return p.valid && p.channels == audio.getNumChannels() && p.frames == audio.getNumSamples();
+}
+
+// The searched loop held to the result's windows, then moved to the best seam nearby.
+std::pair<int, int> refinedSeam (const juce::AudioBuffer<float>& audio, const FindLoopJobResult& r)
+{
+    const auto& w = r.loopWindowsValid ? r.loopWindows : r.audible;
+    int start = clampLow (r.search.loopStart, w.startLow, w.startHigh);
+    int end = toInt (std::max<Frames> (std::min (r.search.loopEnd, w.endHigh), std::max<Frames> ((Frames) start + 2, w.endLow)));
+    refineLoopSeam (audio, start, end, w.startLow, w.startHigh, w.endLow, w.endHigh);
+    return { start, end };
+}
+
+// Applies the result to the worker's copy and keeps what that cost: the copy
+// has the audio the search saw, and the message thread checks the rest.
+void precomputeApply (SampleModel& copy, FindLoopJobResult& r, const LoopJobEditorChoice& choice)
+{
+    auto& p = r.precomputed;
+    std::tie (p.seamStart, p.seamEnd) = refinedSeam (copy.audio, r);
+    p.channels = copy.audio.getNumChannels();
+    p.frames = copy.audio.getNumSamples();
+    p.valid = true;
+
+    applyFindLoopResultToSample (copy, r, choice);
+    p.scoredStart = (int) copy.loopStart;
+    p.scoredEnd = (int) copy.loopEnd;
+    p.scoredCrossfade = copy.crossfadeSamples;
+    p.scoredRootNote = copy.rootNote;
+    p.scoredFlux = choice.algorithm == 0;
+    p.scoredSampleRate = copy.sampleRate;
+    p.score = computeSeamlessMatchScore (copy.audio, p.scoredStart, p.scoredEnd, p.scoredRootNote, p.scoredCrossfade, p.scoredFlux,
+                                         p.scoredSampleRate);
+}
+} // namespace
+
 FindLoopJobResult runFindLoopSearchOnCopy (SampleModel& copy, int sampleIndex, const LoopJobEditorChoice& choice)
 {
     auto request = prepareFindLoopRequest (std::move (copy), sampleIndex, choice);
     auto result = runFindLoopSearch (request);
     copy.audio = std::move (request.audio);
+    if (result.algorithm != 2)
+        precomputeApply (copy, result, choice);
     return result;
 }
 
@@ -305,12 +348,9 @@ int findLoopCrossfade (juce::int64 loopLength, int resultCrossfade)
 void applyFindLoopResultToSample (SampleModel& s, const FindLoopJobResult& r, const LoopJobEditorChoice& current)
 {
     s.loopBoundsAuthority = 0;
-    const auto& w = r.loopWindowsValid ? r.loopWindows : r.audible;
-    int start = clampLow (r.search.loopStart, w.startLow, w.startHigh);
-    int end = toInt (std::max<Frames> (std::min (r.search.loopEnd, w.endHigh), std::max<Frames> ((Frames) start + 2, w.endLow)));
-    s.loopStart = start;
-    s.loopEnd = end;
-    refineLoopSeam (s.audio, start, end, w.startLow, w.startHigh, w.endLow, w.endHigh);
+    const auto [start, end] = precomputedFits (r.precomputed, s.audio)
+                                ? std::make_pair (r.precomputed.seamStart, r.precomputed.seamEnd)
+                                : refinedSeam (s.audio, r);
     s.loopStart = start;
     s.loopEnd = end;
 
@@ -358,6 +398,16 @@ void applyFindLoopResultToSample (SampleModel& s, const FindLoopJobResult& r, co
     }
 
     s.hasExistingLoop = s.loopEnd > s.loopStart;
+}
+
+float findLoopSeamlessMatchScore (const SampleModel& s, const FindLoopJobResult& r, bool fluxMode)
+{
+    const int start = (int) s.loopStart, end = (int) s.loopEnd;
+    const auto& p = r.precomputed;
+    if (precomputedFits (p, s.audio) && p.scoredStart == start && p.scoredEnd == end && p.scoredCrossfade == s.crossfadeSamples
+        && p.scoredRootNote == s.rootNote && p.scoredFlux == fluxMode && p.scoredSampleRate == s.sampleRate)
+        return p.score;
+    return computeSeamlessMatchScore (s.audio, start, end, s.rootNote, s.crossfadeSamples, fluxMode, s.sampleRate);
 }
 
 juce::String seamlessMatchRating (float score)

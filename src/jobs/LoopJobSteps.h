@@ -58,6 +58,21 @@ struct FindLoopJobRequest
     juce::String fileName;
 };
 
+// What a worker works out from its copy after an X-ray or Flux search, so the
+// message thread need not go through the audio again: the refined seam, and
+// the Seamless Match score with the values it was taken for. Used only while
+// the sample's audio still has the copy's shape.
+struct FindLoopPrecomputed
+{
+    bool valid = false;
+    int channels = 0, frames = 0;
+    int seamStart = 0, seamEnd = 0;
+    int scoredStart = 0, scoredEnd = 0, scoredCrossfade = 0, scoredRootNote = -1;
+    bool scoredFlux = false;
+    double scoredSampleRate = 0.0;
+    float score = 0.0f;
+};
+
 // The request without the audio, plus what the search found.
 struct FindLoopJobResult
 {
@@ -75,6 +90,7 @@ struct FindLoopJobResult
     int lengthC = 2;
     int rootNote = -1;
     juce::String fileName;
+    FindLoopPrecomputed precomputed;
 };
 
 // Windows, options and an audio copy for one sample (the refusals are checked before).
@@ -103,7 +119,9 @@ private:
 };
 
 // Runs the search of a recycled copy: the copy's audio moves into the request
-// and back afterwards, so its memory stays with the copy.
+// and back afterwards, so its memory stays with the copy. For X-ray and Flux
+// the result is then applied to the copy to precompute the seam and score
+// (Helix takes its settings at arrival, so it is left to the message thread).
 FindLoopJobResult runFindLoopSearchOnCopy (SampleModel& copy, int sampleIndex, const LoopJobEditorChoice& choice);
 
 // Runs the loop engine on the request's copy; safe on any thread.
@@ -117,6 +135,10 @@ bool findLoopResultMatches (const SampleModel& sample, const FindLoopJobResult& 
 // the algorithm that produced it. The editor's selection at arrival does not
 // change the algorithm; only the Helix settings are taken from it.
 void applyFindLoopResultToSample (SampleModel& sample, const FindLoopJobResult& result, const LoopJobEditorChoice& current);
+
+// The Seamless Match score of a sample the result was just applied to: the
+// worker's when it was taken for the same audio shape, loop, crossfade and mode.
+float findLoopSeamlessMatchScore (const SampleModel& sample, const FindLoopJobResult& result, bool fluxMode);
 
 // Crossfade of X-ray and standard loops: 0.8 of the larger of a fifth of the
 // loop and the search's crossfade, at most half the loop.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 SampleModel sampleOf (int frames, juce::int64 loopStart, juce::int64 loopEnd)
@@ -112,6 +114,109 @@ TEST (FindLoopResult, KeepsTheAlgorithmThatProducedIt)
     EXPECT_FALSE (s.helixMode);
     EXPECT_EQ (s.crossfadeCurve, "linear");
     EXPECT_EQ (s.crossfadeSamples, findLoopCrossfade (s.loopEnd - s.loopStart, 0));
+}
+
+namespace
+{
+// A decaying two-partial tone, so the search and the seam have something to find.
+SampleModel toneOf (int frames, juce::int64 loopStart, juce::int64 loopEnd)
+{
+    auto s = sampleOf (frames, loopStart, loopEnd);
+    s.rootNote = 57;
+    juce::Random random (57);
+    for (int i = 0; i < frames; ++i)
+    {
+        const double t = i / 48000.0;
+        const double v = std::exp (-t / 2.0) * (0.5 * std::sin (2 * M_PI * 220.0 * t) + 0.2 * std::sin (2 * M_PI * 441.3 * t));
+        s.audio.setSample (0, i, (float) v + 0.002f * (random.nextFloat() - 0.5f));
+    }
+    return s;
+}
+
+struct AppliedLoop
+{
+    juce::int64 start, end;
+    int crossfade;
+    juce::String curve;
+    bool flux, helix;
+    float score;
+
+    bool operator== (const AppliedLoop&) const = default;
+};
+
+AppliedLoop applied (const SampleModel& s, float score)
+{
+    return { s.loopStart, s.loopEnd, s.crossfadeSamples, s.crossfadeCurve, s.fluxMode, s.helixMode, score };
+}
+} // namespace
+
+TEST (FindLoopResult, WorkerPrecomputedApplyEqualsApplyingOnTheMessageThread)
+{
+    // Launch choice, the editor's choice when the result arrives, and the sample's loop.
+    const struct
+    {
+        const char* name;
+        LoopJobEditorChoice launch, arrival;
+        juce::int64 loopStart, loopEnd;
+    } cases[] = {
+        { "easy x-ray, no loop", { false, 1, 100, 3 }, { false, 1, 100, 3 }, 0, 0 },
+        { "easy x-ray, loop kept near", { false, 1, 100, 3 }, { false, 1, 100, 3 }, 40000, 52000 },
+        { "expert x-ray", { true, 1, 100, 3 }, { true, 1, 100, 3 }, 30000, 60000 },
+        { "expert flux", { true, 0, 100, 3 }, { true, 0, 100, 3 }, 30000, 60000 },
+        { "switched to expert while searching", { false, 1, 100, 3 }, { true, 1, 100, 3 }, 0, 0 },
+        { "switched to flux while searching", { true, 1, 100, 3 }, { true, 0, 100, 3 }, 30000, 60000 },
+        { "switched from flux while searching", { true, 0, 100, 3 }, { true, 1, 100, 3 }, 30000, 60000 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto sample = toneOf (96000, c.loopStart, c.loopEnd);
+        auto copy = sample;
+        const auto result = runFindLoopSearchOnCopy (copy, 0, c.launch);
+        ASSERT_TRUE (result.precomputed.valid) << c.name;
+
+        auto plainResult = result;
+        plainResult.precomputed = {};
+        const bool flux = c.arrival.algorithm == 0;
+
+        auto fast = sample;
+        applyFindLoopResultToSample (fast, result, c.arrival);
+        auto plain = sample;
+        applyFindLoopResultToSample (plain, plainResult, c.arrival);
+        const float plainScore = computeSeamlessMatchScore (plain.audio, (int) plain.loopStart, (int) plain.loopEnd, plain.rootNote,
+                                                            plain.crossfadeSamples, flux, plain.sampleRate);
+        EXPECT_TRUE (applied (fast, findLoopSeamlessMatchScore (fast, result, flux)) == applied (plain, plainScore)) << c.name;
+    }
+}
+
+TEST (FindLoopResult, PrecomputedValuesAreUsedOnlyWhileTheyStillFit)
+{
+    const auto sample = toneOf (96000, 30000, 60000);
+    auto copy = sample;
+    auto result = runFindLoopSearchOnCopy (copy, 0, { true, 1, 100, 3 });
+    result.precomputed.score = -1.0f; // tells the worker's score from a fresh one
+
+    auto s = sample;
+    applyFindLoopResultToSample (s, result, { true, 1, 100, 3 });
+    EXPECT_EQ (findLoopSeamlessMatchScore (s, result, false), -1.0f);
+    // Another mode or a moved loop is scored afresh.
+    EXPECT_GE (findLoopSeamlessMatchScore (s, result, true), 0.0f);
+    s.loopEnd -= 1;
+    EXPECT_GE (findLoopSeamlessMatchScore (s, result, false), 0.0f);
+
+    // Audio of another shape: the seam is refined on the sample's own audio.
+    auto shorter = toneOf (90000, 30000, 60000);
+    auto plainResult = result;
+    plainResult.precomputed = {};
+    auto plain = shorter;
+    result.precomputed.seamStart = result.precomputed.seamEnd = 7; // must not be used
+    applyFindLoopResultToSample (shorter, result, { true, 1, 100, 3 });
+    applyFindLoopResultToSample (plain, plainResult, { true, 1, 100, 3 });
+    EXPECT_EQ (std::make_pair (shorter.loopStart, shorter.loopEnd), std::make_pair (plain.loopStart, plain.loopEnd));
+    EXPECT_GE (findLoopSeamlessMatchScore (shorter, result, false), 0.0f);
+
+    // Helix takes its settings when the result arrives: nothing is precomputed.
+    auto helixCopy = sample;
+    EXPECT_FALSE (runFindLoopSearchOnCopy (helixCopy, 0, { true, 2, 100, 3 }).precomputed.valid);
 }
 
 TEST (HelixMapping, RangesScaleWithLengthAndStayInside)
