@@ -359,9 +359,15 @@ juce::String sentry_capture_event (sentry_value_t value)
     if (sentry_value_is_null (value))
         return {};
 
+    // The sender may be scanning the folder right now: the report only takes
+    // its sendable name once it is complete, or it could be sent twice.
     const auto file = pending.getChildFile (value.event->eventId + eventSuffix);
-    if (! file.replaceWithText (crashreport::formatReport (*value.event)))
+    const auto partial = pending.getChildFile (value.event->eventId + eventSuffix + ".tmp");
+    if (! partial.replaceWithText (crashreport::formatReport (*value.event)) || ! partial.moveFileTo (file))
+    {
+        partial.deleteFile();
         return {};
+    }
     sender().wake();
     return value.event->eventId;
 }
