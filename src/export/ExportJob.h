@@ -1,0 +1,118 @@
+#pragma once
+
+#include "export/ExportSummary.h"
+#include "model/SampleModel.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The multisample export job: renders every sample whose Export toggle is on,
+// places the WAVs and the target's preset in a folder or a ZIP and reports the
+// outcome. It works on its own copy of the samples and options, holds no
+// pointer to the editor and may run on any thread (one job per thread).
+//
+// Nothing at the destination is replaced before the whole export is complete:
+// a ZIP is written beside the chosen file and renamed over it; a folder export
+// is assembled in a hidden staging folder beside the export folder and its
+// files are moved in only at the end. Cancelled and failed exports leave the
+// destination as it was.
+
+// Ableton delivery: one ZIP in User Library layout, or a .adv with the WAVs
+// in a sample folder.
+struct AbletonExportOptions
+{
+    bool exportAsZip = false;
+    juce::File sampleFolder; // may be empty: the default sample folder
+};
+
+// Everything the job reads of the editor, copied when the export starts.
+struct ExportJobOptions
+{
+    juce::String targetId = "other";  // exportTargetIdForDeviceBoxId; "ableton" for every Ableton export
+    bool isAbleton = false;
+    AbletonExportOptions ableton;
+    bool folderMode = false;          // exportAsFolder when the dialog opened (false for Ableton)
+    juce::File chosenLocation;        // the dialog's first result; empty = cancelled
+
+    int audioFormatId = 1;            // exportAudioFormatBox id
+    int tailModeId = 1;               // 1 "Cut at LoopEnd (+32)", else "Original (As Is)"
+    double peakCeilingDb = -1.0;      // exportPeakSlider; clamped to -6.0 .. -0.1
+    bool loopOnly = false;            // exportLoopOnlyToggle
+    bool mono = false;                // exportMonoToggle
+    bool oneShotReleaseTail = false;  // "Loop on Release"
+    bool releaseTail = false;         // the header's "Release tail" toggle
+    int selectedLoopAlgorithm = 0;    // 0 Flux, 1 X-ray, 2 Helix
+    juce::String patchNameText;       // patchNameField as typed
+
+    // The texts the device and audio format boxes show, for the result toast.
+    juce::String deviceBoxText;
+    juce::String audioFormatBoxText;
+};
+
+// Thread-safe cancel flag; the job checks it between samples and stages.
+class ExportCancelToken
+{
+public:
+    void cancel() noexcept { cancelled.store (true); }
+    bool isCancelled() const noexcept { return cancelled.load(); }
+
+private:
+    std::atomic<bool> cancelled { false };
+};
+
+struct ExportProgress
+{
+    juce::String text;       // e.g. "Rendering 3 of 24: Piano C3"
+    int samplesDone = 0;
+    int samplesTotal = 0;
+    double fraction = 0.0;   // 0..1 over the whole job
+};
+
+// Called on the job's thread; keep it short (post to the message thread).
+using ExportProgressCallback = std::function<void (const ExportProgress&)>;
+
+// The copy of the set the job works on: every sample, but excluded samples
+// without their audio (only their names and mapping fields are read).
+std::vector<SampleModel> copySamplesForExport (const std::vector<SampleModel>& samples);
+
+// The model changes an export makes before it renders (velocities from names,
+// then the sample mapping of the whole set). The editor runs this on its own
+// samples on the message thread; the job repeats it on its copy.
+void prepareSamplesForExport (std::vector<SampleModel>& samples);
+
+// Runs the whole export synchronously on the calling thread.
+ExportOutcome runMultisampleExport (std::vector<SampleModel> samples, const ExportJobOptions& options,
+                                    const ExportProgressCallback& progress = {},
+                                    const ExportCancelToken* cancel = nullptr);
+
+// Runs one export on a thread of its own and reports on the message thread.
+// Destroying the runner cancels the job, waits for it, and drops its pending
+// reports.
+class ExportJobRunner
+{
+public:
+    ExportJobRunner();
+    ~ExportJobRunner();
+
+    // Both called on the message thread.
+    std::function<void (const ExportProgress&)> onProgress;
+    std::function<void (const ExportOutcome&)> onFinished;
+
+    // False when a job is still running. Call on the message thread.
+    bool start (std::vector<SampleModel> samples, ExportJobOptions options);
+
+    bool isRunning() const noexcept;
+    void cancel() noexcept;
+
+    // Waits for the job to end (for tests and shutdown); true when it ended in time.
+    bool waitForFinish (int timeoutMs);
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared;
+    std::unique_ptr<juce::Thread> thread;
+};
