@@ -96,6 +96,10 @@ MainComponent::MainComponent()
 
 MainComponent::~MainComponent()
 {
+    // The export stops between samples; the runner waits for it as it goes.
+    exportRunner.onProgress = nullptr;
+    exportRunner.onFinished = nullptr;
+    exportRunner.cancel();
     stopLoopJobs();
     stopTimer();
     cardsScrollToastHideTimer.stopTimer();
@@ -212,7 +216,8 @@ bool MainComponent::isMenuCommandAvailable (int commandId)
     // their menu items stay greyed out rather than doing nothing.
     return commandId == MenuCommandIds::openSession || commandId == MenuCommandIds::saveSession
         || commandId == MenuCommandIds::saveSessionAs || commandId == MenuCommandIds::manageProfiles
-        || commandId == MenuCommandIds::aboutBrindlex;
+        || commandId == MenuCommandIds::aboutBrindlex || commandId == MenuCommandIds::exportZip
+        || commandId == MenuCommandIds::exportFolder;
 }
 
 void MainComponent::handleMenuCommand (int commandId)
@@ -229,6 +234,19 @@ void MainComponent::handleMenuCommand (int commandId)
 
         case MenuCommandIds::saveSessionAs:
             saveSession (true);
+            break;
+
+        case MenuCommandIds::exportZip:
+            if (currentExportTargetKey() != "tonverk_wt")
+            {
+                exportToFolder = false;
+                exportAllWav();
+            }
+            break;
+
+        case MenuCommandIds::exportFolder:
+            exportToFolder = true;
+            exportAllWav();
             break;
 
         case MenuCommandIds::manageProfiles:
@@ -256,7 +274,7 @@ void MainComponent::handleMenuCommand (int commandId)
 
 bool MainComponent::isBusy() const noexcept
 {
-    return importRunning.load() || importPreparing.load() || findLoopRunning.load();
+    return importRunning.load() || importPreparing.load() || findLoopRunning.load() || exportRunning.load();
 }
 
 //==============================================================================
@@ -339,6 +357,12 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
     if (key.getKeyCode() == '0' && (key.getModifiers().isCommandDown() || key.getModifiers().isCtrlDown()))
     {
         applyUiScale (1.0f, true);
+        return true;
+    }
+
+    if (key == juce::KeyPress::escapeKey && exportRunning.load())
+    {
+        cancelExport();
         return true;
     }
 

@@ -5,6 +5,7 @@
 #include "editor/EditorJobs.h"
 #include "editor/HeaderWidgets.h"
 #include "editor/WaveformComponent.h"
+#include "export/ExportJob.h"
 #include "loop/LoopEngine.h"
 #include "model/SampleModel.h"
 #include "playback/PlaybackEngine.h"
@@ -200,6 +201,80 @@ public:
     // Cancels and joins every loop-job thread; the destructor calls it first.
     void stopLoopJobs();
     bool helixApplyToAllArmed = false;
+
+    //==============================================================================
+    // Export header (MainComponentExportHeader.cpp): the target, format, tail,
+    // peak and switches, the patch name and the Zip and Folder buttons.
+
+    // The key of the chosen target ("other" is SFZ).
+    juce::String currentExportTargetKey() const;
+
+    // Moves the format, tail and Loop on Release to the target's defaults,
+    // renames the samples for it and, when asked, announces and stores the pick.
+    void applyExportDeviceDefaults (bool rememberPick, bool announce);
+
+    // Every sample's export name for the chosen target.
+    void applyExportDeviceNaming();
+
+    // The header's Apply To All: the trimmed patch name into every export name.
+    void applyPatchNameToAll();
+
+    // Enables, dims and explains the export options for the target and the set.
+    void updateExportOptionsForTarget();
+
+    // Shows the popup that explains a target (or Loop only for Tonverk).
+    void showExportHint (const juce::String& title, const juce::String& body);
+
+    // The description of a wavetable export profile, for the wavetable popup;
+    // empty until wavetable mode provides it.
+    std::function<juce::String (int profileId)> wavetableProfileDescription;
+
+    //==============================================================================
+    // Export entry (MainComponentExportRun.cpp): the Zip and Folder commands,
+    // the save dialog and the background export job.
+
+    // The export command: packaging as exportToFolder says.
+    void exportAllWav();
+    // The dispatch of every target; targets whose writers are not built yet
+    // are refused in the status line before any dialog opens.
+    void launchExportSf2FileChooser();
+    void runMultisampleExportDialog (bool isAbleton, AbletonExportOptions options);
+
+    // What the save dialog fixed when it opened.
+    struct PendingExport
+    {
+        bool isAbleton = false;
+        AbletonExportOptions ableton;
+        bool folderMode = false;
+    };
+
+    // The save dialog's answer: a file export whose extension the export must
+    // change is checked again, and an existing file of the new name is
+    // replaced only when the user agrees. Cancelling (an empty file) ends it.
+    void continueExportWithChosenLocation (const PendingExport& pending, const juce::File& chosen);
+    // Starts the job on its own thread with a copy of the set and the controls.
+    void startExportJob (const PendingExport& pending, const juce::File& location);
+    // Shows an export's outcome unless it is stale (a newer export, or one
+    // the user cancelled); public for tests.
+    void applyExportOutcome (const ExportOutcome& outcome, int generation);
+    void saveExportBrowserPath();
+
+    // Asks an OK / Cancel question; replaceable so tests answer it. The answer
+    // arrives on the message thread.
+    std::function<void (const juce::String& title, const juce::String& message, const juce::String& confirmText,
+                        std::function<void (bool confirmed)> onAnswer)>
+        askToConfirm;
+
+    bool isExportRunning() const noexcept { return exportRunning.load(); }
+    // Cancels a running export; its outcome is never applied.
+    void cancelExport();
+    juce::String getExportProgressText() const;
+    double getExportProgress() const;
+
+    // Fills, sizes, places and shows the result toast.
+    void showExportResultToast (const juce::String& presetLine, const juce::String& targetLine,
+                                const juce::String& sizeLine, const juce::String& countLine,
+                                const juce::String& message, bool partial);
 
     //==============================================================================
     // Layout (MainComponentLayout.cpp) and painting (MainComponentPaint.cpp).
@@ -415,6 +490,10 @@ public:
     };
     std::vector<HeaderSeparatorLine> headerSeparatorLines;
     int exportFormatBoxTarget = -1;
+    // Packaging of the next export (Zip false, Folder true) and the target the
+    // last target change saw (its popup shows only on a change into a target).
+    bool exportToFolder = false;
+    int lastExportDeviceId = 2;
     int selectedLoopAlgorithm = 2; // Helix
     int selectedHelixAssistPercent = 100;
     int selectedHelixBlendPreset = 3;
@@ -441,9 +520,22 @@ public:
     FindLoopBatch findLoopBatch;
     std::unique_ptr<LoopJobRuntime> loopJobs;
 
+    // One export at a time; a cancel makes its outcome stale.
+    ExportJobRunner exportRunner;
+    std::atomic<bool> exportRunning { false };
+    int exportGeneration = 0;
+    std::shared_ptr<JobProgress> exportProgressState = std::make_shared<JobProgress>();
+    juce::TextButton exportCancelButton { "Cancel Export" };
+    std::unique_ptr<juce::FileChooser> exportFileChooser;
+    // Where the export progress box is painted (the cancel button sits in it).
+    juce::Rectangle<int> exportProgressBox() const;
+    void placeExportCancelButton();
+
 private:
     void timerCallback() override;
     void buildHeaderControls();
+    void setUpExportHeaderControls();
+    void restoreExportTarget();
     void showPanelOrExpandHeader();
     void finishConstruction();
     void hideAndZero (std::initializer_list<juce::Component*> components);

@@ -90,9 +90,7 @@ void MainComponent::wireLoopJobHeaderButtons()
             promptApplyToAllRegionPolicyAndRun (focusedIndex);
     };
     applyToAllButton.onClick = applyToAll;
-    applyToAllHeaderButton.onClick = applyToAll;
     applyToAllButton.setEnabled (true);
-    applyToAllHeaderButton.setEnabled (true);
 }
 
 void MainComponent::stopLoopJobs()

@@ -5,6 +5,7 @@
 
 #include "app/ThemePalette.h"
 #include "app/settings/AppSettings.h"
+#include "export/ExportTargets.h"
 
 namespace
 {
@@ -302,13 +303,8 @@ void MainComponent::buildHeaderControls()
     applyToAllHeaderButton.setButtonText ("Apply To All");
     applyToAllHeaderButton.setTooltip ("Apply this patch name to every included sample.");
     setUpLabel (*this, exportTargetLabel, "TARGET", 11.0f, true);
-    static const std::pair<const char*, int> targets[] = {
-        { "Ableton Sampler", 10 }, { "Bento", 3 },  { "Bitwig Sampler", 11 },   { "Decent Sampler", 7 },
-        { "Logic EXS", 5 },        { "OP-XY", 1 },  { "SFZ", 4 },               { "SoundFont 2 (SF2)", 9 },
-        { "Tonverk", 2 },          { "Tonverk+ (1 elmulti & 1 wav file)", 8 }, { "Wavetable", 12 }, { "WAV", 6 },
-    };
-    for (const auto& [text, id] : targets)
-        exportTargetBox.addItem (text, id);
+    for (const int id : exportDeviceBoxListOrder())
+        exportTargetBox.addItem (exportTargetTable()[(size_t) id - 1].itemText, id);
     exportTargetBox.setTooltip ("Target device for export - sets default sample rate, format, and folder layout.");
     exportFormatBox.setTooltip ("Audio format for exported files.");
     setUpLabel (*this, exportTailLabel, "TAIL", 11.0f, true);
@@ -376,11 +372,10 @@ void MainComponent::buildHeaderControls()
     // Actions whose work belongs to parts of the editor that do not exist yet
     // stay disabled, so a click never seems to do what did not happen.
     for (juce::Button* b : std::initializer_list<juce::Button*> {
-             &tourHelpButton, &homeButton, &importButton, &autosampleButton, &newSessionButton,
-             &applyToAllHeaderButton, &findLoopButton, &applyToAllButton, &playFullButton, &playFromStartButton,
+             &tourHelpButton, &homeButton, &importButton, &autosampleButton, &newSessionButton, &findLoopButton, &applyToAllButton, &playFullButton, &playFromStartButton,
              &loopPreviewButton, &rescanMidiButton, &livePlayPanelButton, &livePlayToggle, &fluxButton,
              &xrayButton, &helixButton, &loopModeButton, &oneShotModeButton, &layer1Button, &layer2Button,
-             &clearBatchSnapshotsButton, &zipButton, &folderButton, &keyboardFabButton })
+             &clearBatchSnapshotsButton, &keyboardFabButton })
         b->setEnabled (false);
     for (auto* group : { &nudgeButtons })
         for (auto& b : *group)
@@ -400,12 +395,7 @@ void MainComponent::buildHeaderControls()
         repaint();
     };
     themeToggleButton.onToggle = [this] (bool dark) { onThemeToggle (dark); };
-    exportTargetBox.onChange = [this]
-    {
-        refreshExportAudioFormatBox ({});
-        refreshExportPackagingOptions();
-        resized();
-    };
+    setUpExportHeaderControls();
 }
 
 std::vector<juce::Component*> MainComponent::expertStripControls()

@@ -524,6 +524,7 @@ void MainComponent::resized()
 
     // 9.
     updateKeyboardFabPlacement();
+    placeExportCancelButton();
 }
 
 void MainComponent::layoutCollapsedMidiStrip (int ox, int cw, int t44, int band, float s, int rw)
@@ -641,19 +642,6 @@ void MainComponent::layoutEasyBand (int ox, int cw, int y0, int b1, float s)
     group (&exportTargetLabel, exportTargetBox, fx - 20 - tw, tw);
 
     livePlayToggle.setBounds ({});
-}
-
-void MainComponent::layoutExportRow (juce::Rectangle<int> row, bool)
-{
-    // The size estimate on the right of the row belongs to the export
-    // refreshers; until they exist the status line takes the whole row.
-    exportRowBounds = row;
-    statusLabel.setBounds (row.reduced (12, 0));
-}
-
-void MainComponent::updateExportSizeEstimate()
-{
-    // Filled by the export refreshers (size estimate of the current set).
 }
 
 //==============================================================================
@@ -1549,6 +1537,8 @@ void MainComponent::refreshExportPackagingOptions()
 {
     const bool wavetable = exportTargetBox.getSelectedId() == wavetableTargetId;
     styleExportPackagingButton (zipButton, ! wavetable);
+    zipButton.setEnabled (! wavetable);
+    folderButton.setEnabled (true);
     if (! wavetable)
     {
         zipButton.setTooltip ("Export as a ZIP with the same folder layout your target device expects.");

@@ -260,7 +260,8 @@ void MainComponent::paintProgressOverlay (juce::Graphics& g)
         drawOverlayText (g, juce::String (roundAway (f * 100.0)) + "%", r, juce::Justification::centredRight);
     };
 
-    if (importRunning.load() || importPreparing.load())
+    const bool importing = importRunning.load() || importPreparing.load();
+    if (importing || exportRunning.load())
     {
         g.setColour (juce::Colour (0x5a222226));
         if (HH + 2 >= H)
@@ -268,10 +269,9 @@ void MainComponent::paintProgressOverlay (juce::Graphics& g)
         else
             g.fillRect (0, juce::jmin (H, HH), W, H - juce::jmin (H, HH));
 
-        const int bw = juce::jmin (juce::jmax (0, W - 160), 620);
-        const int x = juce::jmax (0, W - 160) / 2 - bw / 2 + 80;
-        const int y = juce::jmax (0, H - 240) / 2 + 60;
-        box ({ x, y, bw, 120 });
+        const auto panel = exportProgressBox();
+        const int bw = panel.getWidth(), x = panel.getX(), y = panel.getY();
+        box (panel);
 
         const int iw = juce::jmax (32, bw) - 32;
         const int sp = juce::jmin (iw, 16);
@@ -280,14 +280,14 @@ void MainComponent::paintProgressOverlay (juce::Graphics& g)
         g.fillEllipse ((float) (x + 16), (float) (y + 6), (float) sp, 22.0f);
         getLookAndFeel().drawSpinningWaitAnimation (g, spinner, x + 16, y + 6, sp, 22);
 
-        auto text = getImportProgressText();
+        auto text = importing ? getImportProgressText() : getExportProgressText();
         if (text.isEmpty())
-            text = "Import in progress...";
+            text = importing ? "Import in progress..." : "Export in progress...";
         g.setColour (title);
         g.setFont (juce::Font (16.0f, juce::Font::bold));
         drawOverlayText (g, text, { x + 16 + sp + gap, y + 6, iw - sp - gap, 22 }, juce::Justification::centredLeft);
 
-        const double p = getImportProgress();
+        const double p = importing ? getImportProgress() : getExportProgress();
         const double f = p < 0.0 ? 0.0 : juce::jmin (1.0, p);
         bar ({ x + 16, y + 40, iw, 12 }, f);
         percent ({ x + 16, y + 58, iw, 22 }, f);
@@ -368,11 +368,9 @@ void MainComponent::lookAndFeelChanged()
     applyToAllHeaderButton.setColour (juce::TextButton::textColourOffId, text);
     applyToAllHeaderButton.setColour (juce::TextButton::textColourOnId, text);
 
-    // The Zip button stays disabled until the export job exists; for the
-    // wavetable target it is also grey.
+    // The wavetable target writes one file: its Zip button is grey and off.
     const bool wavetable = exportTargetBox.getSelectedId() == wavetableTargetId;
     styleExportPackagingButton (zipButton, ! wavetable);
-    if (wavetable)
-        zipButton.setEnabled (false);
+    zipButton.setEnabled (! wavetable);
     styleExportPackagingButton (folderButton, true);
 }

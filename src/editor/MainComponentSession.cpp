@@ -3,6 +3,7 @@
 // Everything here runs on the message thread.
 #include "editor/MainComponent.h"
 
+#include "editor/EditorFileChooser.h"
 #include "editor/SampleCardComponent.h"
 #include "editor/SampleCardRules.h"
 #include "model/SampleMapping.h"
@@ -20,17 +21,6 @@ constexpr int wavetableTargetId = 12;
 constexpr int helixAlgorithm = 2;
 constexpr int xrayAlgorithm = 1;
 constexpr int fluxAlgorithm = 0;
-
-std::unique_ptr<juce::FileChooser> makeSessionFileChooser (const juce::String& title, const juce::File& initialFile)
-{
-    // Linux has no native dialog worth depending on; JUCE's own browser is used there.
-   #if JUCE_LINUX
-    constexpr bool native = false;
-   #else
-    constexpr bool native = true;
-   #endif
-    return std::make_unique<juce::FileChooser> (title, initialFile, "*.brindlex", native);
-}
 
 juce::int64 loopLength (const SampleModel& s)
 {
@@ -163,35 +153,11 @@ void MainComponent::syncLiveReverbButtons()
 //==============================================================================
 namespace
 {
-// The default chooser: held in activeFileChooser (a new one replaces the old,
-// whose callback then never runs); the callback lets go of it before acting.
-void launchEditorFileChooser (MainComponent& editor, const juce::String& title, const juce::File& initialFile,
-                              int flags, std::function<void (const juce::File&)> onChosen)
-{
-    editor.activeFileChooser = makeSessionFileChooser (title, initialFile);
-    auto* chooser = editor.activeFileChooser.get();
-    chooser->launchAsync (flags, [safe = juce::WeakReference<MainComponent> (&editor), chooser,
-                                  onChosen = std::move (onChosen)] (const juce::FileChooser& finished)
-    {
-        const auto result = finished.getResult();
-        auto* owner = safe.get();
-        if (owner == nullptr || owner->activeFileChooser.get() != chooser)
-            return;
-
-        // The chooser is still inside this call: it is released once the call is over.
-        std::shared_ptr<juce::FileChooser> done (std::move (owner->activeFileChooser));
-        juce::MessageManager::callAsync ([done] {});
-        onChosen (result);
-    });
-}
-
 void showSessionChooser (MainComponent& editor, const juce::String& title, const juce::File& initialFile, int flags,
                          std::function<void (const juce::File&)> onChosen)
 {
-    if (editor.launchFileChooser)
-        editor.launchFileChooser (title, initialFile, flags, std::move (onChosen));
-    else
-        launchEditorFileChooser (editor, title, initialFile, flags, std::move (onChosen));
+    showEditorFileChooser (editor, &MainComponent::activeFileChooser, title, initialFile, "*.brindlex", flags,
+                           std::move (onChosen));
 }
 } // namespace
 

@@ -47,7 +47,8 @@ TEST_F (EditorTest, FreshEditorStartsEmptyInItsDefaultModes)
     EXPECT_TRUE (editor.undoSnapshots.empty());
     EXPECT_TRUE (editor.redoSnapshots.empty());
     EXPECT_FALSE (editor.isBusy());
-    EXPECT_EQ (editor.statusLabel.getText(), "Load WAV / AIFF / FLAC / SFZ / ELMULTI files or drag and drop them here.");
+    // The end of construction re-applies the restored export target and names it.
+    EXPECT_EQ (editor.statusLabel.getText(), "Export defaults switched to Tonverk.");
     EXPECT_EQ (editor.titleLabel.getText(), "Brindlex");
     EXPECT_TRUE (editor.autoStartLandingTourPending);
     EXPECT_TRUE (editor.autoStartEasyTourPending);

@@ -322,7 +322,11 @@ TEST_F (Layout, EasyBandGroupsAndSeparators)
     editor.resized();
 
     // Band: y0 45, 111 high; status row 24 at the bottom; groups centred above it.
-    EXPECT_EQ (editor.statusLabel.getBounds(), Rect (12, 132, 1376, 24));
+    // The status line and the size badge share the row's centred 20-pixel line.
+    const int used = editor.batchStatsLabel.getWidth();
+    EXPECT_GT (used, 0);
+    EXPECT_EQ (editor.statusLabel.getBounds(), Rect (16, 134, 1400 - used - 38, 20));
+    EXPECT_EQ (editor.batchStatsLabel.getBounds(), Rect (1400 - used - 10, 134, used, 20));
     // vp = ((111 - 24 - 20) - 62) / 2 = 2.
     EXPECT_EQ (editor.midiInputBox.getBounds(), Rect (22, 45 + 2 + 32, 178, 32));
     EXPECT_EQ (editor.midiInLabel.getBounds(), Rect (22, 45 + 2 + 14, 178, 14));
@@ -701,9 +705,9 @@ TEST_F (Layout, UndoRedoButtonsFollowTheHistory)
     EXPECT_FALSE (editor.undoButton.isEnabled());
     EXPECT_TRUE (editor.redoButton.isEnabled());
 
-    // Actions whose work is not built yet cannot be clicked.
-    EXPECT_FALSE (editor.zipButton.isEnabled());
-    EXPECT_FALSE (editor.folderButton.isEnabled());
+    // Actions whose work is not built yet cannot be clicked; export can.
+    EXPECT_TRUE (editor.zipButton.isEnabled());
+    EXPECT_TRUE (editor.folderButton.isEnabled());
     EXPECT_FALSE (editor.importButton.isEnabled());
 }
 
@@ -723,9 +727,9 @@ TEST_F (Layout, ExportFormatBoxFollowsTheTarget)
     editor.refreshExportAudioFormatBox (8);
     EXPECT_EQ (editor.exportFormatBox.getSelectedId(), 8);
 
-    editor.exportTargetBox.setSelectedId (4, juce::sendNotificationSync); // sfz
+    editor.exportTargetBox.setSelectedId (4, juce::sendNotificationSync); // sfz: its default format
     EXPECT_EQ (ids(), (std::vector<int> { 1, 5, 2, 3 }));
-    EXPECT_EQ (editor.exportFormatBox.getSelectedId(), 1);
+    EXPECT_EQ (editor.exportFormatBox.getSelectedId(), 2);
 
     editor.refreshExportAudioFormatBox (6);
     EXPECT_EQ (editor.exportFormatBox.getSelectedId(), 2);

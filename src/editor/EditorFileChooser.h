@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class MainComponent;
+
+// Shows one of the editor's file choosers and hands the chosen file (empty
+// when cancelled) to onChosen on the message thread. The chooser lives in the
+// editor member `holder`: a new chooser there replaces the old one, whose
+// callback then never runs, and the callback lets go of it before acting.
+// The editor's launchFileChooser hook, when set, stands in for the dialog.
+void showEditorFileChooser (MainComponent& editor, std::unique_ptr<juce::FileChooser> MainComponent::*holder,
+                            const juce::String& title, const juce::File& initialFile, const juce::String& pattern,
+                            int browserFlags, std::function<void (const juce::File&)> onChosen);

@@ -1,0 +1,369 @@
+// The export entry on the editor's side: the Zip and Folder commands, the
+// target dispatch, the save dialog and its second overwrite check, the export
+// job on its own thread with progress and cancel, and the outcome's messages.
+// Everything here runs on the message thread; the job works on copies.
+#include "editor/MainComponent.h"
+
+#include "editor/EditorFileChooser.h"
+#include "editor/ExportRules.h"
+#include "editor/SampleCardComponent.h"
+#include "export/ExportTargets.h"
+#include "session/RememberedFolders.h"
+
+namespace
+{
+constexpr int progressRepaintMs = 33;
+constexpr int toastHidePeriodMs = 50;
+constexpr float toastMessageWidth = 404.0f;
+
+void askYesNo (MainComponent& editor, const juce::String& title, const juce::String& message,
+               const juce::String& confirmText, std::function<void (bool)> onAnswer)
+{
+    if (editor.askToConfirm)
+    {
+        editor.askToConfirm (title, message, confirmText, std::move (onAnswer));
+        return;
+    }
+
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, confirmText, "Cancel",
+                                        &editor,
+                                        juce::ModalCallbackFunction::create (
+                                            [safe = juce::WeakReference<MainComponent> (&editor),
+                                             onAnswer = std::move (onAnswer)] (int result)
+                                            {
+                                                if (safe.get() != nullptr)
+                                                    onAnswer (result == 1);
+                                            }));
+}
+
+float laidOutMessageHeight (const juce::String& message)
+{
+    juce::AttributedString text;
+    text.setText (message);
+    text.setFont (juce::Font (13.0f));
+    text.setJustification (juce::Justification::topLeft);
+    text.setWordWrap (juce::AttributedString::byWord);
+    juce::TextLayout layout;
+    layout.createLayout (text, toastMessageWidth);
+    return layout.getHeight();
+}
+} // namespace
+
+//==============================================================================
+void MainComponent::exportAllWav()
+{
+    if (samples.empty())
+        return;
+    if (exportRunning.load())
+    {
+        statusLabel.setText ("An export is already running. Wait for it to finish or cancel it.",
+                             juce::dontSendNotification);
+        return;
+    }
+    // The wavetable target goes to the wavetable export, which the dispatch
+    // refuses until wavetable mode exists.
+    launchExportSf2FileChooser();
+}
+
+void MainComponent::launchExportSf2FileChooser()
+{
+    if (samples.empty())
+        return;
+
+    const auto target = currentExportTargetKey();
+    if (! isExportTargetAvailable (target))
+    {
+        statusLabel.setText (exportTargetUnavailableMessage (target), juce::dontSendNotification);
+        return;
+    }
+
+    switch (exportDispatchForTarget (target))
+    {
+        case ExportDispatch::multisampleDialog:
+            runMultisampleExportDialog (false, {});
+            break;
+        case ExportDispatch::abletonFlow:
+            // Folder delivery asks for its options first; ZIP delivery has fixed ones.
+            if (! exportToFolder)
+                runMultisampleExportDialog (true, { true, defaultAbletonSampleFolder() });
+            else
+                statusLabel.setText (exportTargetUnavailableMessage (target), juce::dontSendNotification);
+            break;
+        case ExportDispatch::soundFont2Dialog:
+        case ExportDispatch::wavetableChooser:
+            statusLabel.setText (exportTargetUnavailableMessage (target), juce::dontSendNotification);
+            break;
+    }
+}
+
+void MainComponent::runMultisampleExportDialog (bool isAbleton, AbletonExportOptions options)
+{
+    if (samples.empty())
+        return;
+
+    const auto target = isAbleton ? juce::String ("ableton") : currentExportTargetKey();
+    const auto baseName = exportDefaultBaseName (namePrefixEditor.getText(), samples, false);
+    const auto spec = multisampleExportDialogSpec (target, isAbleton, options.exportAsZip, exportToFolder, baseName);
+
+    auto startFolder = exportDialogStartFolder (lastExportFolder.getFullPathName());
+    if (spec.abletonPresetStartFolder && ! lastExportFolder.isDirectory())
+        startFolder = juce::File::getSpecialLocation (juce::File::userMusicDirectory)
+                          .getChildFile ("Ableton/User Library/Presets/Instruments/Sampler");
+
+    PendingExport pending;
+    pending.isAbleton = isAbleton;
+    pending.ableton = options;
+    pending.folderMode = ! isAbleton && exportToFolder;
+
+    const int flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
+                    | (spec.selectDirectories ? juce::FileBrowserComponent::canSelectDirectories
+                                              : juce::FileBrowserComponent::canSelectFiles);
+    auto onChosen = [safe = juce::WeakReference<MainComponent> (this), pending] (const juce::File& chosen)
+    {
+        if (auto* editor = safe.get())
+            editor->continueExportWithChosenLocation (pending, chosen);
+    };
+    showEditorFileChooser (*this, &MainComponent::exportFileChooser, spec.title,
+                           startFolder.getChildFile (spec.initialFileName), spec.pattern, flags, std::move (onChosen));
+}
+
+void MainComponent::continueExportWithChosenLocation (const PendingExport& pending, const juce::File& chosen)
+{
+    exportFileChooser.reset();
+    if (chosen.getFullPathName().isEmpty())
+        return;
+
+    if (pending.folderMode)
+    {
+        startExportJob (pending, chosen);
+        return;
+    }
+
+    // The dialog asked about the name the user typed; the export writes the
+    // name with its target's extension, which may be another existing file.
+    const auto target = pending.isAbleton ? juce::String ("ableton") : currentExportTargetKey();
+    const auto destination = exportFileWithRequiredExtension (chosen, target, pending.isAbleton,
+                                                              pending.ableton.exportAsZip);
+    if (destination == chosen || ! destination.exists())
+    {
+        startExportJob (pending, destination);
+        return;
+    }
+
+    const auto message = "\"" + destination.getFileName() + "\" already exists in "
+                       + destination.getParentDirectory().getFullPathName() + ".\n\nThe export is saved with the "
+                       + destination.getFileExtension() + " extension, so it would replace that file. Replace it?";
+    askYesNo (*this, "Replace existing file?", message, "Replace",
+              [safe = juce::WeakReference<MainComponent> (this), pending, destination] (bool confirmed)
+              {
+                  auto* editor = safe.get();
+                  if (editor == nullptr)
+                      return;
+                  if (confirmed)
+                      editor->startExportJob (pending, destination);
+                  else
+                      editor->statusLabel.setText ("Export cancelled: " + destination.getFileName()
+                                                       + " was kept as it was.",
+                                                   juce::dontSendNotification);
+              });
+}
+
+//==============================================================================
+void MainComponent::startExportJob (const PendingExport& pending, const juce::File& location)
+{
+    if (samples.empty() || exportRunning.load())
+        return;
+
+    const auto target = pending.isAbleton ? juce::String ("ableton") : currentExportTargetKey();
+    if (! isExportTargetAvailable (target))
+    {
+        statusLabel.setText (exportTargetUnavailableMessage (target), juce::dontSendNotification);
+        return;
+    }
+
+    // The model changes an export makes stay in the set, as the cards show them.
+    prepareSamplesForExport (samples);
+    for (size_t i = 0; i < cards.size(); ++i)
+        if (auto* card = sampleCardAt ((int) i))
+            card->refreshFromModel();
+
+    ExportJobOptions options;
+    options.targetId = target;
+    options.isAbleton = pending.isAbleton;
+    options.ableton = pending.ableton;
+    options.folderMode = pending.folderMode;
+    options.chosenLocation = location;
+    options.audioFormatId = exportFormatBox.getSelectedId();
+    options.tailModeId = tailModeBox.getSelectedId();
+    options.peakCeilingDb = exportPeakSlider.getValue();
+    options.loopOnly = exportLoopOnlyToggle.getToggleState();
+    options.mono = exportMonoToggle.getToggleState();
+    options.oneShotReleaseTail = loopOnReleaseToggle.getToggleState();
+    options.releaseTail = releaseTailToggle.getToggleState();
+    options.selectedLoopAlgorithm = selectedLoopAlgorithm;
+    options.patchNameText = namePrefixEditor.getText();
+    options.deviceBoxText = exportTargetBox.getText();
+    options.audioFormatBoxText = exportFormatBox.getText();
+
+    const int generation = ++exportGeneration;
+    exportProgressState = std::make_shared<JobProgress>();
+    exportProgressState->setText ("Exporting...");
+
+    exportRunner.onProgress = [this, generation] (const ExportProgress& progress)
+    {
+        if (generation != exportGeneration)
+            return;
+        exportProgressState->progress = progress.fraction;
+        exportProgressState->setText (progress.text);
+        repaint();
+    };
+    exportRunner.onFinished = [this, generation] (const ExportOutcome& outcome)
+    {
+        applyExportOutcome (outcome, generation);
+    };
+
+    if (! exportRunner.start (copySamplesForExport (samples), std::move (options)))
+    {
+        statusLabel.setText ("Export could not start: no worker thread is available.", juce::dontSendNotification);
+        return;
+    }
+
+    exportRunning = true;
+    statusLabel.setText ("Exporting...", juce::dontSendNotification);
+    exportCancelButton.setEnabled (true);
+    placeExportCancelButton();
+    updateUndoRedoButtons();
+    startTimer (progressRepaintMs);
+    repaint();
+}
+
+void MainComponent::cancelExport()
+{
+    if (! exportRunning.load())
+        return;
+    // The job stops between samples; whatever it reports is no longer applied.
+    ++exportGeneration;
+    exportRunner.cancel();
+    exportProgressState->setText ("Cancelling export...");
+    exportCancelButton.setEnabled (false);
+    repaint();
+}
+
+void MainComponent::applyExportOutcome (const ExportOutcome& outcome, int generation)
+{
+    exportRunning = false;
+    placeExportCancelButton();
+    updateUndoRedoButtons();
+    repaint();
+
+    if (generation != exportGeneration)
+    {
+        // A cancelled export: its names, folder and toast are not taken over.
+        const bool nothingWritten = outcome.status == ExportOutcome::Status::cancelled
+                                 || outcome.status == ExportOutcome::Status::notStarted;
+        statusLabel.setText (nothingWritten ? juce::String (ExportTexts::cancelled)
+                                            : "Export cancelled too late, it had already ended. " + outcome.statusLine,
+                             juce::dontSendNotification);
+        return;
+    }
+
+    if (outcome.exportBrowserPath.isNotEmpty())
+    {
+        lastExportFolder = juce::File (outcome.exportBrowserPath);
+        saveExportBrowserPath();
+    }
+
+    bool renamed = false;
+    for (const auto& [identity, name] : outcome.exportNames)
+        for (auto& s : samples)
+            if (s.jobIdentity == identity && s.exportName != name)
+            {
+                s.exportName = name;
+                renamed = true;
+            }
+    if (renamed)
+        for (size_t i = 0; i < cards.size(); ++i)
+            if (auto* card = sampleCardAt ((int) i))
+                card->refreshFromModel();
+
+    if (outcome.statusLine.isNotEmpty())
+        statusLabel.setText (outcome.statusLine, juce::dontSendNotification);
+
+    if (outcome.alert.has_value())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, outcome.alert->title,
+                                                outcome.alert->message, "OK", this);
+
+    // Only a complete export is reported as one; a partial one says so in the
+    // status line and shows no success toast.
+    if (outcome.status == ExportOutcome::Status::done && outcome.toast.has_value())
+    {
+        const auto& t = *outcome.toast;
+        exportHintOverlay.setVisible (false);
+        exportResultToastHideTimer.stopTimer();
+        exportResultToast.presetLine = t.presetLine;
+        exportResultToast.targetLine = t.targetLine;
+        exportResultToast.outputLine = t.sizeLine;
+        exportResultToast.countLine = t.countLine;
+        exportResultToast.warningText = t.message;
+        exportResultToast.warningHeight = exportToastMessageHeight (
+            t.message, t.message.isEmpty() ? 0.0f : laidOutMessageHeight (t.message));
+        exportResultToast.setSize (exportToastWidth, exportToastHeight (exportResultToast.warningHeight));
+        exportResultToast.repaint();
+        exportResultToast.setVisible (true);
+        exportResultToast.setTopLeftPosition (juce::jmax (0, getWidth() - 40) - exportResultToast.getWidth() + 20,
+                                              juce::jmax (0, getHeight() - 40) - exportResultToast.getHeight() + 20);
+        exportResultToast.toFront (false);
+        if (keyboardFabButton.isVisible())
+            keyboardFabButton.toFront (false);
+        exportResultToastHideTimer.ticksLeft = t.hideAfterTicks;
+        exportResultToastHideTimer.startTimer (toastHidePeriodMs);
+    }
+}
+
+void MainComponent::saveExportBrowserPath()
+{
+    saveRememberedFolder (exportPathFile, lastExportFolder);
+}
+
+//==============================================================================
+juce::String MainComponent::getExportProgressText() const
+{
+    return exportProgressState->getText();
+}
+
+double MainComponent::getExportProgress() const
+{
+    return exportProgressState->progress.load();
+}
+
+juce::Rectangle<int> MainComponent::exportProgressBox() const
+{
+    const int W = getWidth(), H = getHeight();
+    const int bw = juce::jmin (juce::jmax (0, W - 160), 620);
+    const int x = juce::jmax (0, W - 160) / 2 - bw / 2 + 80;
+    const int y = juce::jmax (0, H - 240) / 2 + 60;
+    return { x, y, bw, 120 };
+}
+
+void MainComponent::placeExportCancelButton()
+{
+    if (exportCancelButton.getParentComponent() == nullptr)
+    {
+        exportCancelButton.setTooltip ("Stop the export. Nothing is written to the destination.");
+        exportCancelButton.onClick = [this] { cancelExport(); };
+        addChildComponent (exportCancelButton);
+    }
+
+    // The import's progress box takes the place while an import runs.
+    const bool shown = exportRunning.load() && ! importRunning.load() && ! importPreparing.load();
+    if (! shown)
+    {
+        exportCancelButton.setVisible (false);
+        return;
+    }
+    const auto box = exportProgressBox();
+    const int w = juce::jmin (120, juce::jmax (0, box.getWidth() - 32));
+    exportCancelButton.setBounds (box.getRight() - 16 - w, box.getY() + 84, w, 26);
+    exportCancelButton.setVisible (true);
+    exportCancelButton.toFront (false);
+}
