@@ -51,6 +51,10 @@ struct ExportJobOptions
     // The texts the device and audio format boxes show, for the result toast.
     juce::String deviceBoxText;
     juce::String audioFormatBoxText;
+
+    // Writes one temporary WAV file; empty writes it to disk. Tests replace it
+    // to stand in for a full disk.
+    std::function<bool (const juce::File&, const juce::MemoryBlock&)> temporaryWavWriter;
 };
 
 // Thread-safe cancel flag; the job checks it between samples and stages.

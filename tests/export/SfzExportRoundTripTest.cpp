@@ -7,6 +7,7 @@
 #include "export/WavWithLoopWriter.h"
 #include "export/writers/SfzWriter.h"
 
+#include "SfzTestParser.h"
 #include "SndfileProbe.h"
 #include "support/TestEnvironment.h"
 
@@ -17,69 +18,11 @@
 
 namespace
 {
-using Opcodes = std::map<juce::String, juce::String>;
-
-// Reads SFZ as players do: "//" comments, <headers>, and opcode values that
-// run to the end of the line or to the next " name=". Group opcodes are
-// inherited by the regions that follow.
-std::vector<Opcodes> parseSfzRegions (const juce::String& text)
-{
-    std::vector<Opcodes> regions;
-    Opcodes group;
-    Opcodes* current = nullptr;
-
-    for (auto line : juce::StringArray::fromLines (text))
-    {
-        line = line.upToFirstOccurrenceOf ("//", false, false).trim();
-        while (line.isNotEmpty())
-        {
-            if (line.startsWith ("<"))
-            {
-                const auto header = line.fromFirstOccurrenceOf ("<", false, false).upToFirstOccurrenceOf (">", false, false);
-                line = line.fromFirstOccurrenceOf (">", false, false).trim();
-                if (header == "group")
-                {
-                    group.clear();
-                    current = &group;
-                }
-                else if (header == "region")
-                {
-                    regions.push_back (group);
-                    current = &regions.back();
-                }
-                continue;
-            }
-
-            const auto name = line.upToFirstOccurrenceOf ("=", false, false);
-            auto rest = line.fromFirstOccurrenceOf ("=", false, false);
-
-            // The value ends where " identifier=" or " <" begins.
-            int end = rest.length();
-            for (int i = 0; i < rest.length(); ++i)
-            {
-                if (rest[i] != ' ')
-                    continue;
-                const auto after = rest.substring (i + 1);
-                const auto word = after.initialSectionContainingOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
-                if (after.startsWith ("<") || (word.isNotEmpty() && after.substring (word.length()).startsWith ("=")))
-                {
-                    end = i;
-                    break;
-                }
-            }
-
-            if (current != nullptr)
-                (*current)[name.trim()] = rest.substring (0, end).trim();
-            line = rest.substring (end).trim();
-        }
-    }
-    return regions;
-}
+using Opcodes = SfzOpcodes;
 
 int intOf (const Opcodes& o, const char* key, int fallback = -1)
 {
-    const auto found = o.find (key);
-    return found == o.end() ? fallback : found->second.getIntValue();
+    return sfzInt (o, key, fallback);
 }
 
 struct GeneratedSample

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <vector>
+
+// Where the files of one export go: a folder on disk or one ZIP archive. Callers
+// name every file by a relative '/'-separated path whose first component is the
+// export's root folder; a folder delivery drops that root.
+//
+// Nothing reaches the destination while the export runs. A folder delivery
+// stages its files in a hidden folder inside the export folder and moves them
+// into place by commitToFolder (each one renamed over the file it replaces);
+// a ZIP delivery collects its entries and writes the archive beside the chosen
+// file, renaming it over that file once it is complete. Discarding the sink
+// (or destroying it uncommitted) removes the staged files.
+//
+// Every component of a path must be one safe file name (no "." or "..", no
+// separators, see isSafeExportFileName): a path that could leave the export is
+// refused and clears the success flag.
+class ExportSink
+{
+public:
+    static std::unique_ptr<ExportSink> forFolder (const juce::File& exportFolder);
+    static std::unique_ptr<ExportSink> forZip();
+
+    ~ExportSink();
+
+    bool isFolderMode() const noexcept { return folderMode; }
+
+    // Level: 0 stores, 9 compresses most (ZIP only).
+    void addFile (const juce::File& source, int compressionLevel, const juce::String& relativePath);
+    void addData (const void* data, size_t numBytes, int compressionLevel, const juce::String& relativePath);
+
+    // Starts true; any refused path or failed staging write clears it.
+    bool allWritesOk() const noexcept { return writesOk; }
+
+    // Folder delivery: moves the staged files into the export folder in the
+    // order they were added and removes the staging folder. True when every
+    // file arrived and the export folder is a directory. The destination
+    // files are appended to written.
+    bool commitToFolder (juce::Array<juce::File>& written);
+
+    enum class ZipResult
+    {
+        ok,
+        couldNotOpen, // the destination cannot be written
+        writeFailed   // an entry could not be read or the archive not written
+    };
+
+    // ZIP delivery: writes the archive and renames it over destination.
+    ZipResult writeZip (const juce::File& destination);
+
+    // Removes everything staged; the destination stays as it was.
+    void discard();
+
+    // The relative path with '\' as '/', leading '/' removed and the root
+    // component dropped (a path without '/' is kept whole).
+    static juce::String folderRelativePath (const juce::String& relativePath);
+
+    // True when every '/'-separated component (after '\' became '/') is a safe
+    // file name; leading '/' characters are not allowed.
+    static bool isContainedPath (const juce::String& relativePath);
+
+private:
+    ExportSink() = default;
+
+    bool folderMode = false;
+    bool writesOk = true;
+    juce::File exportFolder;
+    juce::File stagingFolder;
+    std::vector<juce::String> stagedPaths; // folder-relative, in order of addition
+    std::unique_ptr<juce::ZipFile::Builder> zip;
+    int zipEntries = 0;
+
+    juce::File stagedFileFor (const juce::String& relativePath);
+};

@@ -1,0 +1,443 @@
+// The whole export job on generated notes: SFZ into a folder and into a ZIP
+// (checked with unzip and read back by the tests' own SFZ reader and by
+// libsndfile), cancelling, failures that must leave the destination alone,
+// partial results, and names that try to leave the export.
+
+#include "export/ExportJob.h"
+#include "export/ExportSink.h"
+#include "export/ExportTargets.h"
+
+#include "ExportTestSamples.h"
+#include "SfzTestParser.h"
+#include "SndfileProbe.h"
+#include "support/TestEnvironment.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+using Status = ExportOutcome::Status;
+
+std::vector<SampleModel> noteSet (int count = 6)
+{
+    return export_test::makeNoteSet ("Pad", count, 48000.0, 24000, 2);
+}
+
+ExportJobOptions optionsFor (const juce::String& target, bool folder, const juce::File& chosen)
+{
+    ExportJobOptions o;
+    o.targetId = target;
+    o.folderMode = folder;
+    o.chosenLocation = chosen;
+    o.audioFormatId = 5; // 44.1 kHz / 24 bit
+    o.tailModeId = 1;
+    o.peakCeilingDb = -1.0;
+    o.patchNameText = "Pad";
+    o.deviceBoxText = exportTargetItemText (target);
+    o.audioFormatBoxText = exportAudioFormatItemText (o.audioFormatId);
+    return o;
+}
+
+// Every file and folder under root, relative to it, hidden ones included.
+std::set<juce::String> everythingUnder (const juce::File& root)
+{
+    std::set<juce::String> names;
+    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories))
+        names.insert (entry.getFile().getRelativePathFrom (root));
+    return names;
+}
+
+struct ProgramResult
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+ProgramResult runProgram (const juce::StringArray& arguments)
+{
+    juce::ChildProcess process;
+    ProgramResult result;
+    if (! process.start (arguments))
+        return result;
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (30000);
+    result.exitCode = static_cast<int> (process.getExitCode());
+    return result;
+}
+
+// Reads the SFZ of an export back and checks it against its WAV files: every
+// region names a WAV beside the preset, the key ranges tile the keyboard in
+// note order, each WAV carries the region's root note and loop, and no WAV is
+// unused or used twice.
+void checkSfzExport (const juce::File& sfzFile, int expectedRegions, double expectedRate, int expectedSubtype)
+{
+    ASSERT_TRUE (sfzFile.existsAsFile()) << sfzFile.getFullPathName();
+    const auto regions = parseSfzRegions (sfzFile.loadFileAsString());
+    ASSERT_EQ (static_cast<int> (regions.size()), expectedRegions);
+
+    std::set<juce::String> samplesSeen;
+    std::vector<std::pair<int, int>> keyRanges;
+    for (const auto& region : regions)
+    {
+        const auto sampleName = region.at ("sample");
+        EXPECT_TRUE (samplesSeen.insert (sampleName).second) << sampleName;
+        const auto wav = sfzFile.getParentDirectory().getChildFile (sampleName);
+        ASSERT_TRUE (wav.existsAsFile()) << sampleName;
+
+        const auto probe = probeWithSndfile (wav);
+        ASSERT_TRUE (probe.has_value()) << sampleName;
+        EXPECT_EQ (probe->sampleRate, static_cast<int> (expectedRate)) << sampleName;
+        EXPECT_EQ (probe->subtype, expectedSubtype) << sampleName;
+        EXPECT_EQ (probe->channels, 2) << sampleName;
+        EXPECT_EQ (probe->baseNote, sfzInt (region, "pitch_keycenter")) << sampleName;
+
+        const int lo = sfzInt (region, "lokey"), hi = sfzInt (region, "hikey");
+        EXPECT_LE (lo, sfzInt (region, "pitch_keycenter")) << sampleName;
+        EXPECT_GE (hi, sfzInt (region, "pitch_keycenter")) << sampleName;
+        keyRanges.emplace_back (lo, hi);
+
+        if (region.at ("loop_mode") == "loop_continuous")
+        {
+            ASSERT_EQ (probe->loops.size(), 1u) << sampleName;
+            EXPECT_EQ (static_cast<int> (probe->loops[0].start), sfzInt (region, "loop_start")) << sampleName;
+            EXPECT_EQ (static_cast<int> (probe->loops[0].end) - 1, sfzInt (region, "loop_end")) << sampleName;
+            // Room after the loop: 32 frames.
+            EXPECT_EQ (probe->frames, sfzInt (region, "loop_end") + 1 + 32) << sampleName;
+        }
+        else
+        {
+            EXPECT_TRUE (probe->loops.empty()) << sampleName;
+        }
+    }
+
+    std::sort (keyRanges.begin(), keyRanges.end());
+    EXPECT_EQ (keyRanges.front().first, 0);
+    EXPECT_EQ (keyRanges.back().second, 127);
+    for (size_t i = 1; i < keyRanges.size(); ++i)
+        EXPECT_EQ (keyRanges[i].first, keyRanges[i - 1].second + 1);
+
+    EXPECT_EQ (sfzFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*.wav"), expectedRegions);
+}
+} // namespace
+
+TEST (ExportJob, SfzFolderExportReadsBack)
+{
+    const auto root = testing_support::makeTempFolder ("job-sfz-folder");
+    const auto folder = root.getChildFile ("Pad");
+    std::vector<ExportProgress> reports;
+
+    const auto outcome = runMultisampleExport (noteSet(), optionsFor ("other", true, folder),
+                                               [&] (const ExportProgress& p) { reports.push_back (p); });
+
+    ASSERT_EQ (outcome.status, Status::done) << outcome.statusLine;
+    EXPECT_EQ (outcome.statusLine, "Export done: 6 files in folder -> " + folder.getFullPathName()
+                                       + "  |  One-Shots: 1  |  Peak: -1.0 dBFS");
+    checkSfzExport (folder.getChildFile ("Pad.sfz"), 6, 44100.0, sndfileSubtypePcm24());
+
+    // Only the export's files: no staging folder, nothing beside the folder.
+    EXPECT_EQ (everythingUnder (root).size(), 8u);
+    EXPECT_EQ (outcome.filesWritten.size(), 7);
+    EXPECT_EQ (outcome.exportNames.size(), 6u);
+    EXPECT_EQ (outcome.exportBrowserPath, root.getFullPathName());
+
+    ASSERT_TRUE (outcome.toast.has_value());
+    EXPECT_EQ (outcome.toast->presetLine, "Preset: Pad");
+    EXPECT_EQ (outcome.toast->targetLine, "Target: SFZ  |  44.1kHz / 24 Bit");
+    EXPECT_EQ (outcome.toast->countLine, "WAV files written: 6");
+    EXPECT_EQ (outcome.toast->message, "Saved as folder:\n" + folder.getFullPathName());
+    EXPECT_TRUE (outcome.toast->sizeLine.startsWith ("Folder size: "));
+    EXPECT_EQ (outcome.toast->hideAfterTicks, 200);
+
+    ASSERT_GE (reports.size(), 7u);
+    EXPECT_TRUE (reports.front().text.startsWith ("Rendering 1 of 6: "));
+    EXPECT_DOUBLE_EQ (reports.back().fraction, 1.0);
+}
+
+TEST (ExportJob, SfzZipExportPassesUnzipAndReadsBack)
+{
+    const auto root = testing_support::makeTempFolder ("job-sfz-zip");
+    // The extension is added when the user left it out.
+    const auto outcome = runMultisampleExport (noteSet(), optionsFor ("other", false, root.getChildFile ("Pad")));
+    ASSERT_EQ (outcome.status, Status::done) << outcome.statusLine;
+
+    const auto zipFile = root.getChildFile ("Pad.zip");
+    EXPECT_EQ (outcome.statusLine, "Export done: 6 files -> Pad.zip  |  One-Shots: 1  |  Peak: -1.0 dBFS");
+    EXPECT_EQ (everythingUnder (root), std::set<juce::String> ({ "Pad.zip" }));
+
+    const auto test = runProgram ({ "unzip", "-t", zipFile.getFullPathName() });
+    EXPECT_EQ (test.exitCode, 0) << test.output;
+    EXPECT_TRUE (test.output.contains ("No errors detected")) << test.output;
+
+    const auto extracted = root.getChildFile ("extracted");
+    const auto unzip = runProgram ({ "unzip", "-q", zipFile.getFullPathName(), "-d", extracted.getFullPathName() });
+    ASSERT_EQ (unzip.exitCode, 0) << unzip.output;
+    EXPECT_EQ (everythingUnder (extracted).size(), 8u); // Pad/, Pad.sfz and six WAVs
+    checkSfzExport (extracted.getChildFile ("Pad/Pad.sfz"), 6, 44100.0, sndfileSubtypePcm24());
+
+    ASSERT_TRUE (outcome.toast.has_value());
+    EXPECT_EQ (outcome.toast->sizeLine, "ZIP file size: " + juce::File::descriptionOfSizeInBytes (zipFile.getSize()));
+    EXPECT_TRUE (outcome.toast->message.isEmpty());
+    EXPECT_EQ (outcome.toast->hideAfterTicks, 100);
+}
+
+TEST (ExportJob, WavExportPutsTheSamplesInTheFolder)
+{
+    const auto folder = testing_support::makeTempFolder ("job-wav").getChildFile ("Takes");
+    auto options = optionsFor ("wav", true, folder);
+    options.audioFormatId = 3; // 48 kHz / 16 bit: no resampling
+    const auto outcome = runMultisampleExport (noteSet (3), options);
+    ASSERT_EQ (outcome.status, Status::done) << outcome.statusLine;
+
+    const auto files = everythingUnder (folder);
+    EXPECT_EQ (files.size(), 3u);
+    for (const auto& name : files)
+    {
+        EXPECT_TRUE (name.endsWith (".wav")) << name;
+        const auto probe = probeWithSndfile (folder.getChildFile (name));
+        ASSERT_TRUE (probe.has_value()) << name;
+        EXPECT_EQ (probe->sampleRate, 48000);
+        EXPECT_EQ (probe->subtype, sndfileSubtypePcm16());
+    }
+}
+
+// Cancelling during the rendering leaves every kind of destination as it was:
+// a new folder is not left behind, an existing one keeps its files, an
+// existing archive keeps its bytes.
+TEST (ExportJob, CancelMidExportLeavesNoPartialDestination)
+{
+    const auto root = testing_support::makeTempFolder ("job-cancel");
+    const auto existing = root.getChildFile ("Existing");
+    ASSERT_TRUE (existing.createDirectory());
+    existing.getChildFile ("Pad.sfz").replaceWithText ("earlier preset");
+    root.getChildFile ("Pad.zip").replaceWithText ("earlier archive");
+
+    struct Case { bool folder; juce::File chosen; };
+    const Case cases[] = { { true, root.getChildFile ("New") }, { true, existing }, { false, root.getChildFile ("Pad.zip") } };
+
+    for (const auto& c : cases)
+    {
+        const auto before = everythingUnder (root);
+        ExportCancelToken cancel;
+        const auto outcome = runMultisampleExport (noteSet(), optionsFor ("other", c.folder, c.chosen),
+                                                   [&] (const ExportProgress& p)
+                                                   {
+                                                       if (p.samplesDone == 2)
+                                                           cancel.cancel();
+                                                   },
+                                                   &cancel);
+        EXPECT_EQ (outcome.status, Status::cancelled) << c.chosen.getFullPathName();
+        EXPECT_EQ (outcome.statusLine, ExportTexts::cancelled);
+        EXPECT_FALSE (outcome.toast.has_value());
+        EXPECT_EQ (everythingUnder (root), before) << c.chosen.getFullPathName();
+    }
+    EXPECT_EQ (existing.getChildFile ("Pad.sfz").loadFileAsString(), "earlier preset");
+    EXPECT_EQ (root.getChildFile ("Pad.zip").loadFileAsString(), "earlier archive");
+}
+
+// An export that fails replaces nothing at the destination.
+TEST (ExportJob, ExistingDestinationSurvivesAFailedExport)
+{
+    const auto root = testing_support::makeTempFolder ("job-failed");
+    const auto folder = root.getChildFile ("Pad");
+    ASSERT_TRUE (folder.createDirectory());
+    folder.getChildFile ("Pad.sfz").replaceWithText ("earlier preset");
+    root.getChildFile ("Pad.zip").replaceWithText ("earlier archive");
+    const auto before = everythingUnder (root);
+
+    auto noLoops = noteSet();
+    for (auto& s : noLoops)
+        s.hasExistingLoop = false;
+
+    struct Case { const char* what; bool folder; bool loopOnly; bool diskFull; const char* line; };
+    const Case cases[] = {
+        { "loop-only without loops", true, true, false, "Export produced no WAV files. Loop-only mode skips samples without a valid loop." },
+        { "loop-only without loops", false, true, false, "Export produced no WAV files. Loop-only mode skips samples without a valid loop." },
+        { "disk full", true, false, true, nullptr },
+        { "disk full", false, false, true, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        auto options = optionsFor ("other", c.folder, c.folder ? folder : root.getChildFile ("Pad.zip"));
+        options.loopOnly = c.loopOnly;
+        if (c.diskFull)
+            options.temporaryWavWriter = [] (const juce::File&, const juce::MemoryBlock&) { return false; };
+
+        const auto outcome = runMultisampleExport (noLoops, options);
+        EXPECT_EQ (outcome.status, Status::failed) << c.what;
+        if (c.line != nullptr)
+            EXPECT_EQ (outcome.statusLine, c.line) << c.what;
+        else
+            EXPECT_TRUE (outcome.statusLine.startsWith ("Export produced no WAV files. Not written: 6 sample(s) (")) << outcome.statusLine;
+        EXPECT_FALSE (outcome.toast.has_value());
+        EXPECT_EQ (everythingUnder (root), before) << c.what << (c.folder ? " folder" : " zip");
+    }
+    EXPECT_EQ (folder.getChildFile ("Pad.sfz").loadFileAsString(), "earlier preset");
+    EXPECT_EQ (root.getChildFile ("Pad.zip").loadFileAsString(), "earlier archive");
+}
+
+// A sample whose WAV could not be written is named, and the export does not
+// say "done"; the preset refers only to the WAVs that exist.
+TEST (ExportJob, PartialFailureIsNotReportedAsDone)
+{
+    const auto folder = testing_support::makeTempFolder ("job-partial").getChildFile ("Pad");
+    auto options = optionsFor ("other", true, folder);
+    int writes = 0;
+    options.temporaryWavWriter = [&] (const juce::File& file, const juce::MemoryBlock& bytes)
+    {
+        return ++writes != 2 && file.replaceWithData (bytes.getData(), bytes.getSize());
+    };
+
+    const auto outcome = runMultisampleExport (noteSet(), options);
+    ASSERT_EQ (outcome.status, Status::partial) << outcome.statusLine;
+    ASSERT_EQ (outcome.failures.size(), 1u);
+    const auto failedName = outcome.exportNames.at (1).second;
+    EXPECT_EQ (outcome.failures[0].sampleName, failedName);
+    EXPECT_TRUE (outcome.statusLine.startsWith ("Export incomplete: 5 files in folder -> ")) << outcome.statusLine;
+    EXPECT_TRUE (outcome.statusLine.contains ("  |  Not written: 1 sample(s) (" + failedName + ")")) << outcome.statusLine;
+    EXPECT_FALSE (outcome.statusLine.contains ("done"));
+    EXPECT_FALSE (outcome.toast.has_value());
+    checkSfzExport (folder.getChildFile ("Pad.sfz"), 5, 44100.0, sndfileSubtypePcm24());
+}
+
+// Sample and patch names with separators and dot components stay single
+// file names inside the export folder and inside the archive.
+TEST (ExportJob, TraversalNamesStayInside)
+{
+    const auto root = testing_support::makeTempFolder ("job-traversal");
+    const auto parent = root.getChildFile ("a/b");
+    ASSERT_TRUE (parent.createDirectory());
+
+    std::vector<SampleModel> samples;
+    samples.push_back (export_test::makeNote ("../../escape", 48, 48000.0, 4800, 2, true));
+    samples.push_back (export_test::makeNote ("..", 50, 48000.0, 4800, 2, true));
+    samples.push_back (export_test::makeNote ("a/b\\c", 52, 48000.0, 4800, 2, false));
+    samples.push_back (export_test::makeNote ("/etc/passwd", 54, 48000.0, 4800, 2, false));
+
+    int run = 0;
+    for (const bool folderMode : { true, false })
+    {
+        for (const auto* patch : { "../../Outside", "..", "/tmp/x" })
+        {
+            const auto name = "Inside" + juce::String (++run);
+            const auto chosen = parent.getChildFile (folderMode ? name : name + ".zip");
+            auto options = optionsFor ("other", folderMode, chosen);
+            options.patchNameText = patch;
+            const auto outcome = runMultisampleExport (samples, options);
+            ASSERT_EQ (outcome.status, Status::done) << patch << " " << outcome.statusLine;
+
+            for (const auto& name : everythingUnder (root))
+                EXPECT_TRUE (name == "a" || name == "a/b" || name.startsWith ("a/b/Inside")) << patch << ": " << name;
+
+            if (folderMode)
+            {
+                for (const auto& file : everythingUnder (chosen))
+                    EXPECT_FALSE (file.containsChar ('/')) << patch << ": " << file; // all at the top
+                EXPECT_EQ (chosen.getNumberOfChildFiles (juce::File::findFiles, "*.wav"), 4);
+                continue;
+            }
+
+            juce::ZipFile zip (chosen);
+            ASSERT_EQ (zip.getNumEntries(), 5);
+            for (int i = 0; i < zip.getNumEntries(); ++i)
+            {
+                const auto entry = zip.getEntry (i)->filename;
+                EXPECT_TRUE (ExportSink::isContainedPath (entry)) << entry;
+                EXPECT_EQ (juce::StringArray::fromTokens (entry, "/", {}).size(), 2) << entry;
+            }
+            const auto test = runProgram ({ "unzip", "-t", chosen.getFullPathName() });
+            EXPECT_EQ (test.exitCode, 0) << test.output;
+        }
+    }
+}
+
+TEST (ExportJob, TwoSamplesNeverShareAFile)
+{
+    const auto folder = testing_support::makeTempFolder ("job-clash").getChildFile ("Pad");
+    std::vector<SampleModel> samples;
+    samples.push_back (export_test::makeNote ("Pad C3", 48, 48000.0, 4800, 2, true));
+    samples.push_back (export_test::makeNote ("Pad C3", 60, 48000.0, 4800, 2, true));
+
+    auto options = optionsFor ("wav", true, folder);
+    const auto outcome = runMultisampleExport (samples, options);
+    ASSERT_EQ (outcome.status, Status::done) << outcome.statusLine;
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.wav"), 2);
+}
+
+TEST (ExportJob, NothingChosenOrNothingToDo)
+{
+    const auto root = testing_support::makeTempFolder ("job-nothing");
+
+    // A cancelled dialog: nothing to report.
+    const auto notStarted = runMultisampleExport (noteSet(), optionsFor ("other", true, {}));
+    EXPECT_EQ (notStarted.status, Status::notStarted);
+    EXPECT_TRUE (notStarted.statusLine.isEmpty());
+
+    // Export toggles all off: the chosen folder is created, then the job stops.
+    auto samples = noteSet();
+    for (auto& s : samples)
+        s.includeInExport = false;
+    const auto skipped = runMultisampleExport (samples, optionsFor ("other", true, root.getChildFile ("Pad")));
+    EXPECT_EQ (skipped.status, Status::skipped);
+    EXPECT_EQ (skipped.statusLine, "Export skipped: no samples selected (toggle Export on at least one sample).");
+    EXPECT_TRUE (root.getChildFile ("Pad").isDirectory());
+
+    // Targets whose writers are not built write nothing at all.
+    for (const auto& target : exportTargetTable())
+    {
+        if (isExportTargetAvailable (target.targetId))
+            continue;
+        const auto outcome = runMultisampleExport (noteSet (2), optionsFor (target.targetId, true, root.getChildFile ("Other")));
+        EXPECT_EQ (outcome.status, Status::unavailable) << target.targetId;
+        EXPECT_EQ (outcome.statusLine, "Export to " + juce::String (target.itemText) + " is not available yet.");
+        EXPECT_FALSE (root.getChildFile ("Other").exists()) << target.targetId;
+    }
+}
+
+TEST (ExportJob, RunnerReportsOnTheMessageThreadAndCancels)
+{
+    const auto root = testing_support::makeTempFolder ("job-runner");
+    auto* mm = juce::MessageManager::getInstance();
+
+    std::vector<ExportOutcome> finished;
+    int progressReports = 0;
+    bool progressOnMessageThread = true;
+    {
+        ExportJobRunner runner;
+        runner.onProgress = [&] (const ExportProgress&)
+        {
+            ++progressReports;
+            progressOnMessageThread = progressOnMessageThread && mm->isThisTheMessageThread();
+        };
+        runner.onFinished = [&] (const ExportOutcome& o) { finished.push_back (o); };
+
+        ASSERT_TRUE (runner.start (copySamplesForExport (noteSet()), optionsFor ("other", true, root.getChildFile ("Pad"))));
+        EXPECT_FALSE (runner.start (noteSet(), optionsFor ("other", true, root.getChildFile ("Again"))));
+        for (int i = 0; i < 400 && finished.empty(); ++i)
+            mm->runDispatchLoopUntil (10);
+        ASSERT_EQ (finished.size(), 1u);
+        EXPECT_EQ (finished[0].status, Status::done) << finished[0].statusLine;
+        EXPECT_GE (progressReports, 1);
+        EXPECT_TRUE (progressOnMessageThread);
+        EXPECT_FALSE (runner.isRunning());
+
+        // Cancelled before the first sample: nothing is written.
+        finished.clear();
+        ASSERT_TRUE (runner.start (noteSet(), optionsFor ("other", true, root.getChildFile ("Cancelled"))));
+        runner.cancel();
+        for (int i = 0; i < 400 && finished.empty(); ++i)
+            mm->runDispatchLoopUntil (10);
+        ASSERT_EQ (finished.size(), 1u);
+        EXPECT_EQ (finished[0].status, Status::cancelled);
+        EXPECT_FALSE (root.getChildFile ("Cancelled").exists());
+
+        // Destroyed while running: joins, and reports nothing afterwards.
+        finished.clear();
+        ASSERT_TRUE (runner.start (noteSet(), optionsFor ("other", true, root.getChildFile ("Dropped"))));
+    }
+    mm->runDispatchLoopUntil (50);
+    EXPECT_TRUE (finished.empty());
+}

@@ -1,0 +1,142 @@
+#include "export/ExportSink.h"
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::File writeText (const juce::File& file, const juce::String& text)
+{
+    file.replaceWithText (text);
+    return file;
+}
+
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getRelativePathFrom (folder));
+    names.sort (true);
+    return names;
+}
+} // namespace
+
+TEST (ExportSink, FolderPathsDropTheRootComponent)
+{
+    struct Case { const char* path; const char* expected; };
+    const Case cases[] = {
+        { "Name.preset/patch.json", "patch.json" },
+        { "Name/Samples/x.wav", "Samples/x.wav" },
+        { "x.wav", "x.wav" },
+        { "Root\\Sub\\x.wav", "Sub/x.wav" },
+        { "//Root/x.wav", "x.wav" },
+        { "Root/", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (ExportSink::folderRelativePath (c.path), juce::String (c.expected)) << c.path;
+}
+
+TEST (ExportSink, PathsThatCouldLeaveTheExportAreRefused)
+{
+    struct Case { const char* path; bool contained; };
+    const Case cases[] = {
+        { "Pad/Pad C3.wav", true }, { "x.wav", true }, { "Pad/Sub/x.wav", true },
+        { "../x.wav", false }, { "Pad/../../x.wav", false }, { "Pad/./x.wav", false },
+        { "/etc/x.wav", false }, { "Pad\\..\\x.wav", false }, { "Pad//x.wav", false }, { "", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (ExportSink::isContainedPath (c.path), c.contained) << c.path;
+
+    // A refused path writes nothing and fails the export, in both deliveries.
+    const auto root = testing_support::makeTempFolder ("sink-refused");
+    const auto folder = root.getChildFile ("out");
+    ASSERT_TRUE (folder.createDirectory());
+    auto sink = ExportSink::forFolder (folder);
+    const char data[] = "x";
+    sink->addData (data, 1, 9, "Pad/../../escaped.txt");
+    EXPECT_FALSE (sink->allWritesOk());
+    juce::Array<juce::File> written;
+    EXPECT_FALSE (sink->commitToFolder (written));
+    EXPECT_FALSE (root.getChildFile ("escaped.txt").exists());
+    EXPECT_TRUE (namesIn (folder).isEmpty());
+
+    auto zip = ExportSink::forZip();
+    zip->addData (data, 1, 9, "../escaped.txt");
+    EXPECT_FALSE (zip->allWritesOk());
+}
+
+// Staged files reach the folder only on commit, replacing earlier files of
+// the same name; files the export does not write stay.
+TEST (ExportSink, FolderFilesArriveOnlyWhenCommitted)
+{
+    const auto folder = testing_support::makeTempFolder ("sink-folder");
+    writeText (folder.getChildFile ("Pad.sfz"), "old preset");
+    writeText (folder.getChildFile ("notes.txt"), "mine");
+    const auto source = writeText (testing_support::makeTempFolder ("sink-src").getChildFile ("a.wav"), "new wav");
+
+    auto sink = ExportSink::forFolder (folder);
+    sink->addFile (source, 9, "Pad/Pad C3.wav");
+    const juce::String preset ("new preset");
+    sink->addData (preset.toRawUTF8(), preset.getNumBytesAsUTF8(), 9, "Pad/Pad.sfz");
+    ASSERT_TRUE (sink->allWritesOk());
+
+    EXPECT_EQ (folder.getChildFile ("Pad.sfz").loadFileAsString(), "old preset");
+    EXPECT_FALSE (folder.getChildFile ("Pad C3.wav").exists());
+
+    juce::Array<juce::File> written;
+    ASSERT_TRUE (sink->commitToFolder (written));
+    EXPECT_EQ (written.size(), 2);
+    EXPECT_EQ (folder.getChildFile ("Pad.sfz").loadFileAsString(), "new preset");
+    EXPECT_EQ (folder.getChildFile ("Pad C3.wav").loadFileAsString(), "new wav");
+    EXPECT_EQ (namesIn (folder), juce::StringArray ({ "notes.txt", "Pad C3.wav", "Pad.sfz" }));
+}
+
+TEST (ExportSink, DiscardedFolderExportLeavesNothing)
+{
+    const auto folder = testing_support::makeTempFolder ("sink-discard");
+    writeText (folder.getChildFile ("Pad.sfz"), "old preset");
+    {
+        auto sink = ExportSink::forFolder (folder);
+        const char data[] = "new";
+        sink->addData (data, 3, 9, "Pad/Pad.sfz");
+        sink->addData (data, 3, 9, "Pad/Pad C3.wav");
+    } // destroyed without commit
+    EXPECT_EQ (namesIn (folder), juce::StringArray ({ "Pad.sfz" }));
+    EXPECT_EQ (folder.getChildFile ("Pad.sfz").loadFileAsString(), "old preset");
+}
+
+TEST (ExportSink, ZipReplacesTheDestinationOnlyWhenComplete)
+{
+    const auto folder = testing_support::makeTempFolder ("sink-zip");
+    const auto destination = writeText (folder.getChildFile ("Pad.zip"), "earlier archive");
+    const auto source = writeText (folder.getChildFile ("source.wav"), "wav bytes");
+
+    // A source that is gone by the time the archive is written fails the
+    // write; the earlier archive survives and no temporary file is left.
+    {
+        auto sink = ExportSink::forZip();
+        sink->addFile (source, 9, "Pad/Pad C3.wav");
+        sink->addFile (folder.getChildFile ("missing.wav"), 9, "Pad/Pad D3.wav");
+        EXPECT_EQ (sink->writeZip (destination), ExportSink::ZipResult::writeFailed);
+        EXPECT_EQ (destination.loadFileAsString(), "earlier archive");
+        EXPECT_EQ (namesIn (folder), juce::StringArray ({ "Pad.zip", "source.wav" }));
+    }
+
+    auto sink = ExportSink::forZip();
+    sink->addFile (source, 9, "Pad/Pad C3.wav");
+    const char text[] = "<region> sample=Pad C3.wav\n";
+    sink->addData (text, sizeof (text) - 1, 9, "Pad/Pad.sfz");
+    ASSERT_EQ (sink->writeZip (destination), ExportSink::ZipResult::ok);
+
+    juce::ZipFile zip (destination);
+    ASSERT_EQ (zip.getNumEntries(), 2);
+    EXPECT_EQ (zip.getEntry (0)->filename, "Pad/Pad C3.wav");
+    EXPECT_EQ (zip.getEntry (1)->filename, "Pad/Pad.sfz");
+    std::unique_ptr<juce::InputStream> entry (zip.createStreamForEntry (1));
+    ASSERT_NE (entry, nullptr);
+    EXPECT_EQ (entry->readEntireStreamAsString(), juce::String (text));
+
+    // A destination that cannot be written (its folder is missing).
+    EXPECT_EQ (sink->writeZip (folder.getChildFile ("missing/Pad.zip")), ExportSink::ZipResult::couldNotOpen);
+}
