@@ -1,6 +1,7 @@
 #include "editor/ExportSizeEstimate.h"
 
 #include "editor/SampleCardRules.h"
+#include "export/ExportTargets.h"
 #include "loop/LoopEngine.h"
 
 #include <cmath>
@@ -29,33 +30,6 @@ bool isLooped (const SampleModel& s) noexcept
 double sourceRate (const SampleModel& s) noexcept
 {
     return s.sampleRate > 0.0 ? s.sampleRate : 44100.0;
-}
-
-struct RateAndBits
-{
-    double rate;
-    int bits;
-};
-
-RateAndBits outputFormat (const SampleModel& s, int formatId) noexcept
-{
-    switch (formatId)
-    {
-        case 1: return { 44100.0, 16 };
-        case 2: return { 48000.0, 24 };
-        case 3: return { 48000.0, 16 };
-        case 4:
-        {
-            const int bits = s.importDirectFromLosslessUpload && s.importSourceFileBitsPerSample > 0
-                                 ? juce::jlimit (8, 32, s.importSourceFileBitsPerSample)
-                                 : 24;
-            return { sourceRate (s), bits };
-        }
-        case 5: return { 44100.0, 24 };
-        case 7: return { 22050.0, 16 };
-        case 8: return { 11025.0, 16 };
-        default: return { 44100.0, 16 };
-    }
 }
 
 bool sampleInBatchLayer (const SampleModel& s, const ExportBatchTrimContext& batch) noexcept
@@ -178,11 +152,14 @@ ExportFrameEstimate estimateExportFrames (const SampleModel& s, int audioFormatI
         E = juce::jmin (E, L);
     }
 
-    const auto format = outputFormat (s, audioFormatId);
+    // Rate and depth as the export writes them.
+    const auto format = exportAudioFormatForId (audioFormatId);
+    const double outputRate = exportTargetRateForSample (format, s);
+    const int bits = exportBitDepthForSample (format, s);
     const double rate = sourceRate (s);
-    if (std::abs (format.rate - rate) > 0.001)
+    if (std::abs (outputRate - rate) > 0.001)
     {
-        const double r = format.rate / rate;
+        const double r = outputRate / rate;
         L = juce::jmax<Frames> (1, scaled (L, r));
         S = juce::jmax<Frames> (0, scaled (S, r));
         E = juce::jmin (L, juce::jmax (S + 1, scaled (E, r)));
@@ -213,7 +190,7 @@ ExportFrameEstimate estimateExportFrames (const SampleModel& s, int audioFormatI
     if (looped)
         candidate = juce::jmax (candidate, floorFrames);
 
-    return { juce::jmin (candidate, L0), format.bits, channels };
+    return { juce::jmin (candidate, L0), bits, channels };
 }
 
 ExportSizeEstimate computeExportSizeEstimate (const std::vector<SampleModel>& set, const ExportEstimateInputs& in)

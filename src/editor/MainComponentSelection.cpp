@@ -96,6 +96,7 @@ void MainComponent::focusSample (int index)
     styleToggleButton (expertModeButton, expertMode);
     easyModeButton.setToggleState (! expertMode, juce::dontSendNotification);
     expertModeButton.setToggleState (expertMode, juce::dontSendNotification);
+    updateExportOptionsForTarget();
     if (valid)
         updateCrossfadeShapeControls();
 
