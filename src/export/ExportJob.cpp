@@ -117,7 +117,8 @@ public:
             return finish (Status::failed, ExportTexts::couldNotCreateFolder);
 
         deriveNames();
-        prepareSamplesForExport (samples);
+        if (! options.samplesPrepared)
+            prepareSamplesForExport (samples);
 
         std::vector<size_t> chosen;
         for (size_t i = 0; i < samples.size(); ++i)

@@ -47,6 +47,9 @@ struct ExportJobOptions
     bool releaseTail = false;         // the header's "Release tail" toggle
     int selectedLoopAlgorithm = 0;    // 0 Flux, 1 X-ray, 2 Helix
     juce::String patchNameText;       // patchNameField as typed
+    // True when the caller already ran prepareSamplesForExport on the set it
+    // copied (the editor does, so the model and the copy agree).
+    bool samplesPrepared = false;
 
     // The texts the device and audio format boxes show, for the result toast.
     juce::String deviceBoxText;
@@ -85,7 +88,8 @@ std::vector<SampleModel> copySamplesForExport (const std::vector<SampleModel>& s
 
 // The model changes an export makes before it renders (velocities from names,
 // then the sample mapping of the whole set). The editor runs this on its own
-// samples on the message thread; the job repeats it on its copy.
+// samples on the message thread before copying them and sets samplesPrepared;
+// otherwise the job runs it on its copy.
 void prepareSamplesForExport (std::vector<SampleModel>& samples);
 
 // Runs the whole export synchronously on the calling thread.

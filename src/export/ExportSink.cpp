@@ -1,6 +1,7 @@
 #include "export/ExportSink.h"
 
 #include "export/ExportFileNames.h"
+#include "export/SafeFileReplace.h"
 
 #include <algorithm>
 
@@ -146,28 +147,16 @@ ExportSink::ZipResult ExportSink::writeZip (const juce::File& destination)
     if (destination == juce::File() || destination.isDirectory())
         return ZipResult::couldNotOpen;
 
-    // Opened beside the destination; the rename happens only after a complete write.
-    juce::TemporaryFile temporary (destination);
-    bool written = false;
+    // Written beside the destination and renamed over it only when complete.
+    bool opened = false;
+    const bool written = replaceFileWithStream (destination, [&] (juce::OutputStream& out)
     {
-        juce::FileOutputStream stream (temporary.getFile(), 32768);
-        if (! stream.openedOk())
-            return ZipResult::couldNotOpen;
-        written = zip->writeToStream (stream, nullptr);
-        stream.flush();
-        written = written && stream.getStatus().wasOk();
-    }
-    if (! written)
-    {
-        temporary.deleteTemporaryFile();
-        return ZipResult::writeFailed;
-    }
-    if (! temporary.overwriteTargetFileWithTemporary())
-    {
-        temporary.deleteTemporaryFile();
-        return ZipResult::couldNotOpen;
-    }
-    return ZipResult::ok;
+        opened = true;
+        return zip->writeToStream (out, nullptr);
+    });
+    if (written)
+        return ZipResult::ok;
+    return opened ? ZipResult::writeFailed : ZipResult::couldNotOpen;
 }
 
 void ExportSink::discard()

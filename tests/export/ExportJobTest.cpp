@@ -414,7 +414,12 @@ TEST (ExportJob, RunnerReportsOnTheMessageThreadAndCancels)
         };
         runner.onFinished = [&] (const ExportOutcome& o) { finished.push_back (o); };
 
-        ASSERT_TRUE (runner.start (copySamplesForExport (noteSet()), optionsFor ("other", true, root.getChildFile ("Pad"))));
+        // As the editor does it: the model is prepared first, then copied.
+        auto model = noteSet();
+        prepareSamplesForExport (model);
+        auto options = optionsFor ("other", true, root.getChildFile ("Pad"));
+        options.samplesPrepared = true;
+        ASSERT_TRUE (runner.start (copySamplesForExport (model), options));
         EXPECT_FALSE (runner.start (noteSet(), optionsFor ("other", true, root.getChildFile ("Again"))));
         for (int i = 0; i < 400 && finished.empty(); ++i)
             mm->runDispatchLoopUntil (10);
