@@ -3,6 +3,7 @@
 #include "export/ExportFileNames.h"
 #include "export/ExportRegions.h"
 #include "export/ExportRender.h"
+#include "export/ExportSampleChoice.h"
 #include "export/ExportSink.h"
 #include "export/ExportTargets.h"
 #include "export/WavWithLoopWriter.h"
@@ -120,19 +121,16 @@ public:
         if (! options.samplesPrepared)
             prepareSamplesForExport (samples);
 
-        std::vector<size_t> chosen;
-        for (size_t i = 0; i < samples.size(); ++i)
-            if (samples[i].includeInExport)
-                chosen.push_back (i);
+        const auto choice = chooseExportSamples (samples, targetId);
+        const auto& chosen = choice.indices;
         if (chosen.empty())
             return finish (Status::skipped, ExportTexts::noSamplesSelected);
 
-        std::vector<const SampleModel*> pointers;
-        for (auto i : chosen)
-            pointers.push_back (&samples[i]);
-        hasVelocityLayersFlag = hasVelocityLayers (pointers);
-        hasRoundRobinsFlag = hasRoundRobins (pointers);
+        hasVelocityLayersFlag = choice.hasVelocityLayers;
+        hasRoundRobinsFlag = choice.hasRoundRobins;
         outcome.summary.multiLayerBatch = hasVelocityLayersFlag || hasRoundRobinsFlag;
+        outcome.summary.opXySkipped = choice.opXySkipped;
+        outcome.summary.bentoSkipped = choice.bentoSkipped;
 
         sink = outcome.summary.folderMode ? ExportSink::forFolder (exportFolder) : ExportSink::forZip();
 
