@@ -1,4 +1,4 @@
-// A full SFZ folder export of 88 looped notes (6 s, stereo, 48 kHz) at
+// A full SFZ export of 88 looped notes (6 s, stereo, 48 kHz) at
 // 44.1 kHz / 24 bit, against sox converting the same 88 files to the same
 // rate and depth, one process per file. The sox run is skipped when sox is
 // not installed.
@@ -81,12 +81,14 @@ const juce::Array<juce::File>& sourceFiles()
     return files;
 }
 
-void BM_ExportSfzFolder (benchmark::State& state)
+// Folder delivery (argument 1) or a ZIP whose WAV entries are compressed at level 9 (0).
+void BM_ExportSfz (benchmark::State& state)
 {
-    const auto output = benchFolder().getChildFile ("export");
+    const bool folder = state.range (0) != 0;
+    const auto output = benchFolder().getChildFile (folder ? "export" : "export.zip");
     ExportJobOptions options;
     options.targetId = "other";
-    options.folderMode = true;
+    options.folderMode = folder;
     options.chosenLocation = output;
     options.audioFormatId = 5; // 44.1 kHz / 24 bit
     options.tailModeId = 2;    // keep the whole note, as sox does
@@ -96,6 +98,7 @@ void BM_ExportSfzFolder (benchmark::State& state)
     {
         state.PauseTiming();
         output.deleteRecursively();
+        output.deleteFile();
         auto copy = notes();
         state.ResumeTiming();
 
@@ -105,7 +108,7 @@ void BM_ExportSfzFolder (benchmark::State& state)
     }
     state.counters["notes"] = noteCount;
 }
-BENCHMARK (BM_ExportSfzFolder)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+BENCHMARK (BM_ExportSfz)->ArgName ("folder")->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 
 void BM_SoxConvertSameFiles (benchmark::State& state)
 {

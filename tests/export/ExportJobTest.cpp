@@ -446,3 +446,21 @@ TEST (ExportJob, RunnerReportsOnTheMessageThreadAndCancels)
     mm->runDispatchLoopUntil (50);
     EXPECT_TRUE (finished.empty());
 }
+
+TEST (ExportJob, UnwritableDestinationsAreReported)
+{
+    const auto root = testing_support::makeTempFolder ("job-unwritable");
+    const auto blocker = root.getChildFile ("file.txt");
+    ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
+
+    const auto folder = runMultisampleExport (noteSet (2), optionsFor ("other", true, blocker.getChildFile ("Pad")));
+    EXPECT_EQ (folder.status, Status::failed);
+    EXPECT_EQ (folder.statusLine, "Export failed: could not create folder.");
+
+    const auto zip = runMultisampleExport (noteSet (2), optionsFor ("other", false, root.getChildFile ("missing/Pad.zip")));
+    EXPECT_EQ (zip.status, Status::failed);
+    EXPECT_EQ (zip.statusLine, "Export failed: could not write ZIP file.");
+    EXPECT_FALSE (zip.toast.has_value());
+
+    EXPECT_EQ (everythingUnder (root), std::set<juce::String> ({ "file.txt" }));
+}
