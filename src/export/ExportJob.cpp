@@ -133,6 +133,8 @@ public:
         outcome.summary.bentoSkipped = choice.bentoSkipped;
 
         sink = outcome.summary.folderMode ? ExportSink::forFolder (exportFolder) : ExportSink::forZip();
+        if (! sink->allWritesOk()) // the folder takes no files: say so before rendering anything
+            return finishCleaningUp (Status::failed, ExportTexts::couldNotWriteFolder);
 
         if (! temporaryWavs.isValid())
             return finishCleaningUp (Status::failed, "Export failed: could not create a temporary folder.");
