@@ -1,0 +1,321 @@
+// The export from the editor: Folder and Zip through the injected chooser, the
+// job off the message thread, the status line and the result toast; targets
+// not built yet refused; the second overwrite question when the export adds
+// an extension; cancelled, stale and partial outcomes.
+#include "app/BrindlexMenuBar.h"
+#include "app/settings/AppSettings.h"
+#include "editor/ExportRules.h"
+#include "editor/MainComponent.h"
+#include "export/ExportTargets.h"
+#include "session/RememberedFolders.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+SampleModel note (const juce::String& name, int root)
+{
+    constexpr double rate = 48000.0;
+    constexpr int frames = 24000;
+    SampleModel s;
+    s.fileName = name + ".wav";
+    s.rootNote = root;
+    s.sampleRate = rate;
+    s.numberOfChannels = 1;
+    s.length = frames;
+    s.audio.setSize (1, frames);
+    const double hz = 440.0 * std::pow (2.0, (root - 69) / 12.0);
+    for (int i = 0; i < frames; ++i)
+        s.audio.setSample (0, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate));
+    s.hasExistingLoop = true;
+    s.loopStart = 6000;
+    s.loopEnd = 18000;
+    return s;
+}
+
+struct ShownChooser
+{
+    juce::String title;
+    juce::File initial;
+    int flags = 0;
+    std::function<void (const juce::File&)> onChosen;
+};
+
+class ExportRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = testing_support::makeTempFolder ("export-run");
+        editor = std::make_unique<MainComponent>();
+        editor->setSize (1400, 900);
+        editor->headerCollapsed = false;
+        editor->samples = { note ("glass_c3", 60), note ("glass_e3", 64), note ("glass_g3", 67) };
+        editor->rebuildSampleCards();
+        editor->lastExportFolder = folder;
+        editor->namePrefixEditor.setText ("Glass Pad", false);
+        editor->launchFileChooser = [this] (const juce::String& title, const juce::File& initial, int flags,
+                                            std::function<void (const juce::File&)> onChosen)
+        { shown.push_back ({ title, initial, flags, std::move (onChosen) }); };
+        editor->askToConfirm = [this] (const juce::String& title, const juce::String& message, const juce::String&,
+                                       std::function<void (bool)> onAnswer)
+        { asked.push_back ({ title, message, std::move (onAnswer) }); };
+        pick (4); // SFZ
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        appProperties().closeFiles();
+    }
+
+    void pick (int id) { editor->exportTargetBox.setSelectedId (id, juce::sendNotificationSync); }
+
+    juce::String status() const { return editor->statusLabel.getText(); }
+
+    // Pumps the message loop until the export has reported (generous bound:
+    // a hung job fails the test instead of blocking it).
+    bool waitForExport()
+    {
+        for (int i = 0; i < 3000 && editor->isExportRunning(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        return ! editor->isExportRunning();
+    }
+
+    struct Question
+    {
+        juce::String title, message;
+        std::function<void (bool)> onAnswer;
+    };
+
+    juce::File folder;
+    std::unique_ptr<MainComponent> editor;
+    std::vector<ShownChooser> shown;
+    std::vector<Question> asked;
+};
+} // namespace
+
+TEST_F (ExportRun, SfzFolderExportEndToEnd)
+{
+    editor->folderButton.onClick();
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (shown[0].title, "Export Folder");
+    EXPECT_EQ (shown[0].initial, folder.getChildFile ("Glass Pad"));
+    EXPECT_NE (shown[0].flags & juce::FileBrowserComponent::canSelectDirectories, 0);
+    EXPECT_NE (shown[0].flags & juce::FileBrowserComponent::saveMode, 0);
+
+    const auto destination = folder.getChildFile ("Glass Pad");
+    shown[0].onChosen (destination);
+
+    // The job runs on its own thread: the editor shows its progress and can cancel.
+    ASSERT_TRUE (editor->isExportRunning());
+    EXPECT_TRUE (editor->isBusy());
+    EXPECT_TRUE (editor->exportCancelButton.isVisible());
+    EXPECT_TRUE (editor->exportProgressBox().contains (editor->exportCancelButton.getBounds()));
+
+    ASSERT_TRUE (waitForExport());
+    EXPECT_FALSE (editor->exportCancelButton.isVisible());
+
+    auto wavs = destination.findChildFiles (juce::File::findFiles, false, "*.wav");
+    auto presets = destination.findChildFiles (juce::File::findFiles, false, "*.sfz");
+    EXPECT_EQ (wavs.size(), 3);
+    ASSERT_EQ (presets.size(), 1);
+
+    // Every sample the preset names is a file beside it.
+    juce::StringArray lines;
+    lines.addLines (presets[0].loadFileAsString());
+    int regions = 0;
+    for (const auto& line : lines)
+        if (line.trim().startsWith ("sample="))
+        {
+            ++regions;
+            EXPECT_TRUE (destination.getChildFile (line.fromFirstOccurrenceOf ("=", false, false).trim()).existsAsFile())
+                << line;
+        }
+    EXPECT_EQ (regions, 3);
+
+    EXPECT_EQ (status(), "Export done: 3 files in folder -> " + destination.getFullPathName()
+                             + "  |  One-Shots: 0  |  Peak: -1.0 dBFS");
+
+    auto& toast = editor->exportResultToast;
+    EXPECT_TRUE (toast.isVisible());
+    EXPECT_EQ (toast.presetLine, "Preset: Glass Pad");
+    EXPECT_EQ (toast.targetLine, "Target: SFZ  |  48kHz / 24 Bit");
+    EXPECT_TRUE (toast.outputLine.startsWith ("Folder size: "));
+    EXPECT_EQ (toast.countLine, "WAV files written: 3");
+    EXPECT_EQ (toast.warningText, "Saved as folder:\n" + destination.getFullPathName());
+    EXPECT_GE (toast.warningHeight, 36);
+    EXPECT_EQ (toast.getWidth(), 440);
+    EXPECT_EQ (toast.getHeight(), toast.warningHeight + 144);
+    EXPECT_EQ (toast.getRight(), 1400 - 20);
+    EXPECT_EQ (toast.getBottom(), 900 - 20);
+    EXPECT_EQ (editor->exportResultToastHideTimer.ticksLeft, 200);
+
+    // The next dialog starts where this export went.
+    EXPECT_EQ (editor->lastExportFolder, folder);
+    EXPECT_EQ (rememberedFolderPathFile (RememberedFolderFiles::exportPath).loadFileAsString().trim(),
+               folder.getFullPathName());
+}
+
+TEST_F (ExportRun, TargetsNotBuiltYetAreRefusedBeforeAnyDialog)
+{
+    for (const int id : { 1, 2, 3, 5, 7, 8, 9, 10, 11, 12 })
+    {
+        const auto key = exportTargetIdForDeviceBoxId (id);
+        SCOPED_TRACE (key);
+        pick (id);
+        ASSERT_FALSE (isExportTargetAvailable (key));
+
+        editor->folderButton.onClick();
+        EXPECT_EQ (status(), "Export to " + exportTargetItemText (key) + " is not available yet.");
+
+        editor->statusLabel.setText ("before", juce::dontSendNotification);
+        editor->handleMenuCommand (MenuCommandIds::exportZip);
+        // The wavetable target has no ZIP form: the command does nothing there.
+        EXPECT_EQ (status(), id == 12 ? juce::String ("before") : "Export to " + exportTargetItemText (key) + " is not available yet.");
+        EXPECT_TRUE (shown.empty());
+        EXPECT_FALSE (editor->isExportRunning());
+    }
+
+    EXPECT_TRUE (MainComponent::isMenuCommandAvailable (MenuCommandIds::exportZip));
+    EXPECT_TRUE (MainComponent::isMenuCommandAvailable (MenuCommandIds::exportFolder));
+
+    // WAV is built: it opens its dialog.
+    pick (6);
+    editor->handleMenuCommand (MenuCommandIds::exportZip);
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (shown[0].title, "Export ZIP");
+    EXPECT_EQ (shown[0].initial, folder.getChildFile ("Glass Pad.zip"));
+}
+
+TEST_F (ExportRun, AsksAgainWhenTheAddedExtensionNamesAnExistingFile)
+{
+    const auto existing = folder.getChildFile ("Pad.zip");
+    ASSERT_TRUE (existing.replaceWithText ("old archive"));
+
+    // Declined: the existing file stays and nothing runs.
+    editor->zipButton.onClick();
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (shown[0].title, "Export ZIP");
+    shown[0].onChosen (folder.getChildFile ("Pad"));
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_EQ (asked[0].title, "Replace existing file?");
+    EXPECT_TRUE (asked[0].message.startsWith ("\"Pad.zip\" already exists in " + folder.getFullPathName()));
+    EXPECT_FALSE (editor->isExportRunning());
+    asked[0].onAnswer (false);
+    EXPECT_FALSE (editor->isExportRunning());
+    EXPECT_EQ (status(), "Export cancelled: Pad.zip was kept as it was.");
+    EXPECT_EQ (existing.loadFileAsString(), "old archive");
+
+    // Agreed: the export replaces it with the real archive.
+    editor->zipButton.onClick();
+    ASSERT_EQ (shown.size(), 2u);
+    shown[1].onChosen (folder.getChildFile ("Pad"));
+    ASSERT_EQ (asked.size(), 2u);
+    asked[1].onAnswer (true);
+    ASSERT_TRUE (editor->isExportRunning());
+    ASSERT_TRUE (waitForExport());
+    EXPECT_EQ (status(), "Export done: 3 files -> Pad.zip  |  One-Shots: 0  |  Peak: -1.0 dBFS");
+    juce::ZipFile zip (existing);
+    EXPECT_EQ (zip.getNumEntries(), 4);
+    EXPECT_FALSE (folder.getChildFile ("Pad").exists());
+
+    // The name the dialog already asked about (any case of the extension), or a
+    // new name, is not asked about again.
+    for (const auto* name : { "Pad.zip", "Pad.ZIP", "Fresh" })
+    {
+        SCOPED_TRACE (name);
+        editor->zipButton.onClick();
+        shown.back().onChosen (folder.getChildFile (name));
+        EXPECT_EQ (asked.size(), 2u);
+        ASSERT_TRUE (editor->isExportRunning());
+        ASSERT_TRUE (waitForExport());
+        EXPECT_TRUE (status().startsWith ("Export done: ")) << status();
+    }
+    EXPECT_TRUE (folder.getChildFile ("Fresh.zip").existsAsFile());
+
+    // A cancelled dialog ends quietly.
+    editor->statusLabel.setText ("before", juce::dontSendNotification);
+    editor->zipButton.onClick();
+    shown.back().onChosen ({});
+    EXPECT_EQ (status(), "before");
+    EXPECT_FALSE (editor->isExportRunning());
+}
+
+TEST_F (ExportRun, CancelledExportIsNeverApplied)
+{
+    for (int i = 0; i < 12; ++i)
+        editor->samples.push_back (note ("more_" + juce::String (i), 40 + i));
+    editor->rebuildSampleCards();
+
+    editor->folderButton.onClick();
+    ASSERT_EQ (shown.size(), 1u);
+    const auto destination = folder.getChildFile ("Cancelled");
+    shown[0].onChosen (destination);
+    ASSERT_TRUE (editor->isExportRunning());
+
+    // A second export waits for the first.
+    editor->folderButton.onClick();
+    EXPECT_EQ (shown.size(), 1u);
+    EXPECT_EQ (status(), "An export is already running. Wait for it to finish or cancel it.");
+
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    ASSERT_TRUE (waitForExport());
+
+    EXPECT_TRUE (status().startsWith ("Export cancelled")) << status();
+    EXPECT_FALSE (editor->exportResultToast.isVisible());
+    EXPECT_EQ (editor->lastExportFolder, folder);
+    if (status() == ExportTexts::cancelled)
+    {
+        EXPECT_TRUE (destination.findChildFiles (juce::File::findFiles, true, "*.wav").isEmpty());
+    }
+}
+
+TEST_F (ExportRun, PartialAndStaleOutcomesAreNotReportedAsDone)
+{
+    // A real export in which one sample's WAV cannot be written.
+    ExportJobOptions options;
+    options.targetId = "other";
+    options.folderMode = true;
+    options.chosenLocation = folder.getChildFile ("Partial");
+    options.audioFormatId = 2;
+    options.deviceBoxText = "SFZ";
+    options.audioFormatBoxText = "48kHz / 24 Bit";
+    int writes = 0;
+    options.temporaryWavWriter = [&writes] (const juce::File& file, const juce::MemoryBlock& data)
+    { return ++writes != 2 && file.replaceWithData (data.getData(), data.getSize()); };
+    auto copy = copySamplesForExport (editor->samples);
+    const auto partial = runMultisampleExport (copy, options);
+    ASSERT_EQ (partial.status, ExportOutcome::Status::partial);
+
+    editor->exportResultToast.setVisible (false);
+    editor->applyExportOutcome (partial, editor->exportGeneration);
+    EXPECT_EQ (status(), partial.statusLine);
+    EXPECT_TRUE (status().startsWith ("Export incomplete: ")) << status();
+    EXPECT_FALSE (status().startsWith ("Export done"));
+    EXPECT_FALSE (editor->exportResultToast.isVisible());
+
+    // A done outcome of an export that was cancelled meanwhile changes nothing
+    // but the status line.
+    auto done = partial;
+    done.status = ExportOutcome::Status::done;
+    done.statusLine = "Export done: 3 files";
+    done.toast = ExportToastTexts {};
+    done.exportBrowserPath = folder.getChildFile ("elsewhere").getFullPathName();
+    done.exportNames = { { editor->samples[0].jobIdentity, "renamed" } };
+    editor->applyExportOutcome (done, editor->exportGeneration - 1);
+    EXPECT_TRUE (status().startsWith ("Export cancelled too late")) << status();
+    EXPECT_FALSE (editor->exportResultToast.isVisible());
+    EXPECT_NE (editor->samples[0].exportName, "renamed");
+    EXPECT_EQ (editor->lastExportFolder, folder);
+
+    // The same outcome, current: names, folder and toast are taken over.
+    editor->applyExportOutcome (done, editor->exportGeneration);
+    EXPECT_EQ (status(), "Export done: 3 files");
+    EXPECT_TRUE (editor->exportResultToast.isVisible());
+    EXPECT_EQ (editor->samples[0].exportName, "renamed");
+    EXPECT_EQ (editor->lastExportFolder, folder.getChildFile ("elsewhere"));
+}
