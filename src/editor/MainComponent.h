@@ -3,6 +3,7 @@
 #include "app/BrindlexLookAndFeel.h"
 #include "app/HeaderLookAndFeels.h"
 #include "editor/EditorJobs.h"
+#include "editor/ExportProgressOverlay.h"
 #include "editor/HeaderWidgets.h"
 #include "editor/WaveformComponent.h"
 #include "export/ExportJob.h"
@@ -525,11 +526,11 @@ public:
     std::atomic<bool> exportRunning { false };
     int exportGeneration = 0;
     std::shared_ptr<JobProgress> exportProgressState = std::make_shared<JobProgress>();
-    juce::TextButton exportCancelButton { "Cancel Export" };
+    ExportProgressOverlay exportProgressOverlay;
     std::unique_ptr<juce::FileChooser> exportFileChooser;
-    // Where the export progress box is painted (the cancel button sits in it).
-    juce::Rectangle<int> exportProgressBox() const;
-    void placeExportCancelButton();
+    // Shows the export overlay over the body while an export runs (an
+    // import's own progress panel takes its place meanwhile).
+    void layoutExportProgressOverlay();
 
 private:
     void timerCallback() override;

@@ -230,8 +230,8 @@ void MainComponent::startExportJob (const PendingExport& pending, const juce::Fi
 
     exportRunning = true;
     statusLabel.setText ("Exporting...", juce::dontSendNotification);
-    exportCancelButton.setEnabled (true);
-    placeExportCancelButton();
+    exportProgressOverlay.cancelButton.setEnabled (true);
+    layoutExportProgressOverlay();
     updateUndoRedoButtons();
     startTimer (progressRepaintMs);
     repaint();
@@ -245,14 +245,14 @@ void MainComponent::cancelExport()
     ++exportGeneration;
     exportRunner.cancel();
     exportProgressState->setText ("Cancelling export...");
-    exportCancelButton.setEnabled (false);
+    exportProgressOverlay.cancelButton.setEnabled (false);
     repaint();
 }
 
 void MainComponent::applyExportOutcome (const ExportOutcome& outcome, int generation)
 {
     exportRunning = false;
-    placeExportCancelButton();
+    layoutExportProgressOverlay();
     updateUndoRedoButtons();
     repaint();
 
@@ -336,34 +336,29 @@ double MainComponent::getExportProgress() const
     return exportProgressState->progress.load();
 }
 
-juce::Rectangle<int> MainComponent::exportProgressBox() const
+void MainComponent::layoutExportProgressOverlay()
 {
-    const int W = getWidth(), H = getHeight();
-    const int bw = juce::jmin (juce::jmax (0, W - 160), 620);
-    const int x = juce::jmax (0, W - 160) / 2 - bw / 2 + 80;
-    const int y = juce::jmax (0, H - 240) / 2 + 60;
-    return { x, y, bw, 120 };
-}
-
-void MainComponent::placeExportCancelButton()
-{
-    if (exportCancelButton.getParentComponent() == nullptr)
+    auto& overlay = exportProgressOverlay;
+    if (overlay.getParentComponent() == nullptr)
     {
-        exportCancelButton.setTooltip ("Stop the export. Nothing is written to the destination.");
-        exportCancelButton.onClick = [this] { cancelExport(); };
-        addChildComponent (exportCancelButton);
+        overlay.onCancel = [this] { cancelExport(); };
+        addChildComponent (overlay);
     }
 
-    // The import's progress box takes the place while an import runs.
-    const bool shown = exportRunning.load() && ! importRunning.load() && ! importPreparing.load();
-    if (! shown)
+    if (! exportRunning.load() || importRunning.load() || importPreparing.load())
     {
-        exportCancelButton.setVisible (false);
+        overlay.setVisible (false);
         return;
     }
-    const auto box = exportProgressBox();
-    const int w = juce::jmin (120, juce::jmax (0, box.getWidth() - 32));
-    exportCancelButton.setBounds (box.getRight() - 16 - w, box.getY() + 84, w, 26);
-    exportCancelButton.setVisible (true);
-    exportCancelButton.toFront (false);
+
+    const int W = getWidth(), H = getHeight();
+    const int top = headerHeight() + 2 >= H ? 0 : juce::jmin (H, headerHeight());
+    overlay.progress = exportProgressState;
+    overlay.panel = jobProgressPanelBounds (W, H).translated (0, -top);
+    overlay.setBounds (0, top, W, H - top);
+    overlay.resized();
+    overlay.setVisible (true);
+    overlay.toFront (false);
+    if (keyboardFabButton.isVisible())
+        keyboardFabButton.toFront (false);
 }

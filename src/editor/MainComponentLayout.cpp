@@ -524,7 +524,7 @@ void MainComponent::resized()
 
     // 9.
     updateKeyboardFabPlacement();
-    placeExportCancelButton();
+    layoutExportProgressOverlay();
 }
 
 void MainComponent::layoutCollapsedMidiStrip (int ox, int cw, int t44, int band, float s, int rw)

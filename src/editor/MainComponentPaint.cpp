@@ -3,6 +3,7 @@
 #include "editor/MainComponent.h"
 
 #include "app/ThemePalette.h"
+#include "editor/ExportProgressOverlay.h"
 
 #include <cmath>
 
@@ -29,7 +30,59 @@ void drawOverlayText (juce::Graphics& g, const juce::String& text, juce::Rectang
 {
     g.drawFittedText (text, r, j, 1, 0.0f);
 }
+
+const juce::Colour overlayTitle (0xffececf0), overlaySpinner (0xff4d88ff);
+
+void fillProgressPanel (juce::Graphics& g, juce::Rectangle<int> r)
+{
+    fillRoundedPanel (g, r, 10.0f, juce::Colour (0xf61b1b1d), juce::Colour (0xff34343a));
+}
+
+void drawProgressBar (juce::Graphics& g, juce::Rectangle<int> r, double f)
+{
+    g.setColour (juce::Colour (0xff2d2d33));
+    g.fillRoundedRectangle (r.toFloat(), 5.0f);
+    g.setColour (juce::Colour (0xff2563eb));
+    g.fillRoundedRectangle (r.withWidth (roundAway (r.getWidth() * f)).toFloat(), 5.0f);
+}
+
+void drawProgressPercent (juce::Graphics& g, juce::Rectangle<int> r, double f)
+{
+    g.setColour (juce::Colour (0xffb5b5bc));
+    g.setFont (juce::Font (12.0f));
+    drawOverlayText (g, juce::String (roundAway (f * 100.0)) + "%", r, juce::Justification::centredRight);
+}
 } // namespace
+
+juce::Rectangle<int> jobProgressPanelBounds (int width, int height)
+{
+    const int bw = juce::jmin (juce::jmax (0, width - 160), 620);
+    const int x = juce::jmax (0, width - 160) / 2 - bw / 2 + 80;
+    const int y = juce::jmax (0, height - 240) / 2 + 60;
+    return { x, y, bw, 120 };
+}
+
+void paintJobProgressPanel (juce::Graphics& g, juce::LookAndFeel& look, juce::Rectangle<int> panel,
+                            const juce::String& text, double progress)
+{
+    const int bw = panel.getWidth(), x = panel.getX(), y = panel.getY();
+    fillProgressPanel (g, panel);
+
+    const int iw = juce::jmax (32, bw) - 32;
+    const int sp = juce::jmin (iw, 16);
+    const int gap = juce::jmin (iw - sp, 8);
+    g.setColour (juce::Colour (0x20000000));
+    g.fillEllipse ((float) (x + 16), (float) (y + 6), (float) sp, 22.0f);
+    look.drawSpinningWaitAnimation (g, overlaySpinner, x + 16, y + 6, sp, 22);
+
+    g.setColour (overlayTitle);
+    g.setFont (juce::Font (16.0f, juce::Font::bold));
+    drawOverlayText (g, text, { x + 16 + sp + gap, y + 6, iw - sp - gap, 22 }, juce::Justification::centredLeft);
+
+    const double f = progress < 0.0 ? 0.0 : juce::jmin (1.0, progress);
+    drawProgressBar (g, { x + 16, y + 40, iw, 12 }, f);
+    drawProgressPercent (g, { x + 16, y + 58, iw, 22 }, f);
+}
 
 void MainComponent::paintHeaderBackground (juce::Graphics& g, juce::Rectangle<int> box) const
 {
@@ -239,29 +292,8 @@ void MainComponent::paintProgressOverlay (juce::Graphics& g)
 {
     const int W = getWidth(), H = getHeight();
     const int HH = headerHeight();
-    const juce::Colour title (0xffececf0), track (0xff2d2d33), fill (0xff2563eb), percentColour (0xffb5b5bc);
-    const juce::Colour spinner (0xff4d88ff);
-
-    const auto box = [&] (juce::Rectangle<int> r)
-    {
-        fillRoundedPanel (g, r, 10.0f, juce::Colour (0xf61b1b1d), juce::Colour (0xff34343a));
-    };
-    const auto bar = [&] (juce::Rectangle<int> r, double f)
-    {
-        g.setColour (track);
-        g.fillRoundedRectangle (r.toFloat(), 5.0f);
-        g.setColour (fill);
-        g.fillRoundedRectangle (r.withWidth (roundAway (r.getWidth() * f)).toFloat(), 5.0f);
-    };
-    const auto percent = [&] (juce::Rectangle<int> r, double f)
-    {
-        g.setColour (percentColour);
-        g.setFont (juce::Font (12.0f));
-        drawOverlayText (g, juce::String (roundAway (f * 100.0)) + "%", r, juce::Justification::centredRight);
-    };
-
-    const bool importing = importRunning.load() || importPreparing.load();
-    if (importing || exportRunning.load())
+    // An export has an overlay of its own (ExportProgressOverlay) for its Cancel button.
+    if (importRunning.load() || importPreparing.load())
     {
         g.setColour (juce::Colour (0x5a222226));
         if (HH + 2 >= H)
@@ -269,28 +301,10 @@ void MainComponent::paintProgressOverlay (juce::Graphics& g)
         else
             g.fillRect (0, juce::jmin (H, HH), W, H - juce::jmin (H, HH));
 
-        const auto panel = exportProgressBox();
-        const int bw = panel.getWidth(), x = panel.getX(), y = panel.getY();
-        box (panel);
-
-        const int iw = juce::jmax (32, bw) - 32;
-        const int sp = juce::jmin (iw, 16);
-        const int gap = juce::jmin (iw - sp, 8);
-        g.setColour (juce::Colour (0x20000000));
-        g.fillEllipse ((float) (x + 16), (float) (y + 6), (float) sp, 22.0f);
-        getLookAndFeel().drawSpinningWaitAnimation (g, spinner, x + 16, y + 6, sp, 22);
-
-        auto text = importing ? getImportProgressText() : getExportProgressText();
+        auto text = getImportProgressText();
         if (text.isEmpty())
-            text = importing ? "Import in progress..." : "Export in progress...";
-        g.setColour (title);
-        g.setFont (juce::Font (16.0f, juce::Font::bold));
-        drawOverlayText (g, text, { x + 16 + sp + gap, y + 6, iw - sp - gap, 22 }, juce::Justification::centredLeft);
-
-        const double p = importing ? getImportProgress() : getExportProgress();
-        const double f = p < 0.0 ? 0.0 : juce::jmin (1.0, p);
-        bar ({ x + 16, y + 40, iw, 12 }, f);
-        percent ({ x + 16, y + 58, iw, 22 }, f);
+            text = "Import in progress...";
+        paintJobProgressPanel (g, getLookAndFeel(), jobProgressPanelBounds (W, H), text, getImportProgress());
         return;
     }
 
@@ -306,7 +320,7 @@ void MainComponent::paintProgressOverlay (juce::Graphics& g)
     const int bw = juce::jmin (area.getWidth(), 460);
     const int x = area.getX() + area.getWidth() / 2 - bw / 2;
     const int y = juce::jmax (area.getY() + area.getHeight() / 2 - 53, HH + 6);
-    box ({ x, y, bw, 106 });
+    fillProgressPanel (g, { x, y, bw, 106 });
 
     const int iw = juce::jmax (0, bw - 28);
     const double progress = getFindLoopProgress();
@@ -322,21 +336,21 @@ void MainComponent::paintProgressOverlay (juce::Graphics& g)
         juce::Path arc;
         arc.addCentredArc ((float) (x + 14) + (float) sp / 2.0f, (float) (y + 53), 8.0f, 8.0f, 0.0f, a,
                            a + 4.3982296f, true);
-        g.setColour (spinner);
+        g.setColour (overlaySpinner);
         g.strokePath (arc, juce::PathStrokeType (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
-        g.setColour (title);
+        g.setColour (overlayTitle);
         drawOverlayText (g, text.isEmpty() ? juce::String ("Find loop...") : text,
                          { x + 14 + sp + gap, y + 14, iw - sp - gap, 78 }, juce::Justification::centredLeft);
         return;
     }
 
     const double f = juce::jmin (1.0, progress);
-    g.setColour (title);
+    g.setColour (overlayTitle);
     drawOverlayText (g, text.isEmpty() ? juce::String ("Helix apply...") : text, { x + 14, y + 14, iw, 30 },
                      juce::Justification::centredLeft);
-    bar ({ x + 16, y + 48, juce::jmax (0, bw - 32), 16 }, f);
-    percent ({ x + 14, y + 70, iw, 20 }, f);
+    drawProgressBar (g, { x + 16, y + 48, juce::jmax (0, bw - 32), 16 }, f);
+    drawProgressPercent (g, { x + 14, y + 70, iw, 20 }, f);
 }
 
 void MainComponent::lookAndFeelChanged()

@@ -113,11 +113,14 @@ TEST_F (ExportRun, SfzFolderExportEndToEnd)
     // The job runs on its own thread: the editor shows its progress and can cancel.
     ASSERT_TRUE (editor->isExportRunning());
     EXPECT_TRUE (editor->isBusy());
-    EXPECT_TRUE (editor->exportCancelButton.isVisible());
-    EXPECT_TRUE (editor->exportProgressBox().contains (editor->exportCancelButton.getBounds()));
+    auto& overlay = editor->exportProgressOverlay;
+    EXPECT_TRUE (overlay.isVisible());
+    EXPECT_TRUE (overlay.cancelButton.isVisible() && overlay.cancelButton.isEnabled());
+    EXPECT_TRUE (overlay.panel.contains (overlay.cancelButton.getBounds()));
+    EXPECT_EQ (overlay.getBounds().getBottom(), 900);
 
     ASSERT_TRUE (waitForExport());
-    EXPECT_FALSE (editor->exportCancelButton.isVisible());
+    EXPECT_FALSE (overlay.isVisible());
 
     auto wavs = destination.findChildFiles (juce::File::findFiles, false, "*.wav");
     auto presets = destination.findChildFiles (juce::File::findFiles, false, "*.sfz");
@@ -251,27 +254,37 @@ TEST_F (ExportRun, CancelledExportIsNeverApplied)
         editor->samples.push_back (note ("more_" + juce::String (i), 40 + i));
     editor->rebuildSampleCards();
 
-    editor->folderButton.onClick();
-    ASSERT_EQ (shown.size(), 1u);
-    const auto destination = folder.getChildFile ("Cancelled");
-    shown[0].onChosen (destination);
-    ASSERT_TRUE (editor->isExportRunning());
-
-    // A second export waits for the first.
-    editor->folderButton.onClick();
-    EXPECT_EQ (shown.size(), 1u);
-    EXPECT_EQ (status(), "An export is already running. Wait for it to finish or cancel it.");
-
-    EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    ASSERT_TRUE (waitForExport());
-
-    EXPECT_TRUE (status().startsWith ("Export cancelled")) << status();
-    EXPECT_FALSE (editor->exportResultToast.isVisible());
-    EXPECT_EQ (editor->lastExportFolder, folder);
-    if (status() == ExportTexts::cancelled)
+    // Cancelled with the overlay's button, then with Escape.
+    for (const bool withButton : { true, false })
     {
-        EXPECT_TRUE (destination.findChildFiles (juce::File::findFiles, true, "*.wav").isEmpty());
+        SCOPED_TRACE (withButton ? "button" : "Escape");
+        editor->folderButton.onClick();
+        const auto destination = folder.getChildFile (withButton ? "ByButton" : "ByEscape");
+        shown.back().onChosen (destination);
+        ASSERT_TRUE (editor->isExportRunning());
+
+        // A second export waits for the first.
+        const auto dialogs = shown.size();
+        editor->folderButton.onClick();
+        EXPECT_EQ (shown.size(), dialogs);
+        EXPECT_EQ (status(), "An export is already running. Wait for it to finish or cancel it.");
+
+        if (withButton)
+            editor->exportProgressOverlay.cancelButton.onClick();
+        else
+            EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+        EXPECT_FALSE (editor->exportProgressOverlay.cancelButton.isEnabled());
+        ASSERT_TRUE (waitForExport());
+
+        EXPECT_TRUE (status().startsWith ("Export cancelled")) << status();
+        EXPECT_FALSE (editor->exportResultToast.isVisible());
+        EXPECT_EQ (editor->lastExportFolder, folder);
+        if (status() == ExportTexts::cancelled)
+        {
+            EXPECT_TRUE (destination.findChildFiles (juce::File::findFiles, true, "*.wav").isEmpty());
+        }
     }
+    EXPECT_FALSE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
 }
 
 TEST_F (ExportRun, PartialAndStaleOutcomesAreNotReportedAsDone)
