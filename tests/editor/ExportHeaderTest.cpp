@@ -3,6 +3,7 @@
 // announcement and the header's patch name Apply To All.
 #include "app/settings/AppSettings.h"
 #include "editor/ExportRules.h"
+#include "editor/ExportTestNotes.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"
 #include "export/ExportTargets.h"
@@ -13,18 +14,7 @@ namespace
 {
 SampleModel loopedNote (const juce::String& name, int root)
 {
-    SampleModel s;
-    s.fileName = name + ".wav";
-    s.sampleRate = 48000.0;
-    s.numberOfChannels = 1;
-    s.length = 48000;
-    s.audio.setSize (1, 48000);
-    s.audio.clear();
-    s.hasExistingLoop = true;
-    s.loopStart = 10000;
-    s.loopEnd = 40000;
-    s.rootNote = root;
-    return s;
+    return export_ui_test::makeNote (name, root, { 48000, 1, 48000.0, 10000, 40000, true });
 }
 
 class ExportHeader : public ::testing::Test

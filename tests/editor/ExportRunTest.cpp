@@ -5,6 +5,7 @@
 #include "app/BrindlexMenuBar.h"
 #include "app/settings/AppSettings.h"
 #include "editor/ExportRules.h"
+#include "editor/ExportTestNotes.h"
 #include "editor/MainComponent.h"
 #include "export/ExportTargets.h"
 #include "session/RememberedFolders.h"
@@ -12,28 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 namespace
 {
 SampleModel note (const juce::String& name, int root)
 {
-    constexpr double rate = 48000.0;
-    constexpr int frames = 24000;
-    SampleModel s;
-    s.fileName = name + ".wav";
-    s.rootNote = root;
-    s.sampleRate = rate;
-    s.numberOfChannels = 1;
-    s.length = frames;
-    s.audio.setSize (1, frames);
-    const double hz = 440.0 * std::pow (2.0, (root - 69) / 12.0);
-    for (int i = 0; i < frames; ++i)
-        s.audio.setSample (0, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate));
-    s.hasExistingLoop = true;
-    s.loopStart = 6000;
-    s.loopEnd = 18000;
-    return s;
+    return export_ui_test::makeNote (name, root, { 24000, 1, 48000.0, 6000, 18000, false });
 }
 
 struct ShownChooser

@@ -3,6 +3,7 @@
 // editor keeping the badge in step with the export controls.
 #include "app/settings/AppSettings.h"
 #include "editor/ExportSizeEstimate.h"
+#include "editor/ExportTestNotes.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"
 
@@ -12,23 +13,12 @@ namespace
 {
 SampleModel sampleOf (int frames, int channels, double rate)
 {
-    SampleModel s;
-    s.fileName = "tone.wav";
-    s.sampleRate = rate;
-    s.numberOfChannels = channels;
-    s.length = frames;
-    s.audio.setSize (channels, frames);
-    s.audio.clear();
-    return s;
+    return export_ui_test::makeNote ("tone", 60, { frames, channels, rate, 0, 0, true });
 }
 
 SampleModel looped (int frames, int channels, double rate, int loopStart, int loopEnd)
 {
-    auto s = sampleOf (frames, channels, rate);
-    s.hasExistingLoop = true;
-    s.loopStart = loopStart;
-    s.loopEnd = loopEnd;
-    return s;
+    return export_ui_test::makeNote ("tone", 60, { frames, channels, rate, loopStart, loopEnd, true });
 }
 
 constexpr juce::int64 perWav = 2560, perSample = 768, bundle = 98304;
