@@ -316,3 +316,31 @@ TEST_F (ExportRun, PartialAndStaleOutcomesAreNotReportedAsDone)
     EXPECT_EQ (editor->samples[0].exportName, "renamed");
     EXPECT_EQ (editor->lastExportFolder, folder.getChildFile ("elsewhere"));
 }
+
+TEST (ExportDestination, FileExportsTakeTheirTargetsExtension)
+{
+    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    struct Case
+    {
+        const char* chosen;
+        const char* target;
+        bool isAbleton, abletonZip;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "Pad", "other", false, false, "Pad.zip" },
+        { "Pad.zip", "wav", false, false, "Pad.zip" },
+        { "Pad.ZIP", "other", false, false, "Pad.ZIP" },
+        { "Pad.txt", "other", false, false, "Pad.zip" },
+        { "Kit", "bitwig", false, false, "Kit.multisample" },
+        { "Kit.zip", "bitwig", false, false, "Kit.multisample" },
+        { "Keys", "ableton", true, false, "Keys.adv" },
+        { "Keys.adv", "ableton", true, true, "Keys.zip" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.chosen);
+        EXPECT_EQ (exportFileWithRequiredExtension (dir.getChildFile (c.chosen), c.target, c.isAbleton, c.abletonZip),
+                   dir.getChildFile (c.expected));
+    }
+}
