@@ -30,8 +30,8 @@ struct ExportFrameEstimate
     int channels = 1;
 };
 
-// One sample's export length in frames at the output rate, with its bit depth
-// and channel count.
+// One sample's export length in frames at the output rate, with the bit depth
+// and channel count the export writes it with.
 ExportFrameEstimate estimateExportFrames (const SampleModel& sample, int audioFormatId, bool tailCutAtLoopEnd,
                                           bool loopOnly, const juce::String& targetKey,
                                           const ExportBatchTrimContext* batch, bool mono);

@@ -102,6 +102,21 @@ TEST_F (ExportRun, SfzFolderExportEndToEnd)
     EXPECT_TRUE (overlay.cancelButton.isVisible() && overlay.cancelButton.isEnabled());
     EXPECT_TRUE (overlay.panel.contains (overlay.cancelButton.getBounds()));
     EXPECT_EQ (overlay.getBounds().getBottom(), 900);
+    {
+        // The button is drawn above the panel, not hidden under it.
+        const auto shot = editor->createComponentSnapshot (editor->getLocalBounds());
+        const auto panel = overlay.panel + overlay.getPosition();
+        const auto button = overlay.cancelButton.getBounds() + overlay.getPosition();
+        const auto distance = [] (juce::Colour a, juce::Colour b)
+        {
+            return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                 + std::abs (a.getBlue() - b.getBlue());
+        };
+        const auto panelColour = shot.getPixelAt (panel.getX() + 30, panel.getBottom() - 12);
+        EXPECT_LE (distance (panelColour, juce::Colour (0xff1b1b1d)), 24) << panelColour.toDisplayString (false);
+        const auto buttonColour = shot.getPixelAt (button.getX() + 6, button.getCentreY());
+        EXPECT_GT (distance (buttonColour, panelColour), 20) << buttonColour.toDisplayString (false);
+    }
 
     ASSERT_TRUE (waitForExport());
     EXPECT_FALSE (overlay.isVisible());
