@@ -1,11 +1,11 @@
 #include "editor/ExportSizeEstimate.h"
 
 #include "editor/SampleCardRules.h"
+#include "export/ExportSampleChoice.h"
 #include "export/ExportTargets.h"
 #include "loop/LoopEngine.h"
 
 #include <cmath>
-#include <map>
 
 namespace
 {
@@ -48,41 +48,6 @@ juce::String rateInKilohertz (double rate)
     if (std::abs (k - std::round (k)) <= 0.01)
         return juce::String ((int) std::round (k));
     return juce::String (k, 1);
-}
-
-// The samples the estimate counts: every included one, OP-XY keeping one per
-// note (the loudest; the first on a tie).
-std::vector<size_t> listedSamples (const std::vector<SampleModel>& set, const juce::String& targetKey)
-{
-    std::vector<size_t> listed;
-    if (targetKey != "op-xy")
-    {
-        for (size_t i = 0; i < set.size(); ++i)
-            if (set[i].includeInExport)
-                listed.push_back (i);
-        return listed;
-    }
-
-    std::map<int, size_t> keptByNote;
-    for (size_t i = 0; i < set.size(); ++i)
-    {
-        const auto& s = set[i];
-        if (! s.includeInExport)
-            continue;
-        const int note = juce::jmin (127, s.rootNote < 0 ? 60 : s.rootNote);
-        auto [it, inserted] = keptByNote.try_emplace (note, i);
-        if (inserted)
-            continue;
-        const int keptVelocity = set[it->second].autosampleVelocity < 1
-                                     ? 0
-                                     : juce::jmin (127, set[it->second].autosampleVelocity);
-        if (keptVelocity < juce::jmin (127, s.autosampleVelocity))
-            it->second = i;
-    }
-    for (const auto& [note, index] : keptByNote)
-        listed.push_back (index);
-    std::sort (listed.begin(), listed.end());
-    return listed;
 }
 
 bool hasPlainCut (const SampleModel& s) noexcept
@@ -212,7 +177,7 @@ ExportSizeEstimate computeExportSizeEstimate (const std::vector<SampleModel>& se
         {
             Frames frames = 0;
             int channels = 1, bits = 0, counted = 0;
-            for (const auto i : listedSamples (set, in.targetKey))
+            for (const auto i : chooseExportSamples (set, in.targetKey).indices)
             {
                 if (in.loopOnly && ! isLooped (set[i]))
                     continue;
@@ -228,7 +193,7 @@ ExportSizeEstimate computeExportSizeEstimate (const std::vector<SampleModel>& se
         else
         {
             int listedCount = 0;
-            for (const auto i : listedSamples (set, in.targetKey))
+            for (const auto i : chooseExportSamples (set, in.targetKey).indices)
             {
                 if (in.loopOnly && ! isLooped (set[i]))
                     continue;

@@ -188,6 +188,7 @@ void MainComponent::startExportJob (const PendingExport& pending, const juce::Fi
             card->refreshFromModel();
 
     ExportJobOptions options;
+    options.samplesPrepared = true;
     options.targetId = target;
     options.isAbleton = pending.isAbleton;
     options.ableton = pending.ableton;
