@@ -195,7 +195,13 @@ void MainComponent::importFiles (const juce::Array<juce::File>& files)
     auto shared = std::make_shared<std::vector<SampleModel>> (std::move (collected));
     const int leadingSilenceCount = countLeadingSilenceSamples (*shared);
 
-    // importPreparing stays set while the dialog waits for the choice.
+    // importPreparing stays set while the dialog waits for the choice (no undo,
+    // no other job meanwhile); the overlay no longer moves, so its timer stops.
+    importPreparingProgress->progress = 1.0;
+    if (! importRunning.load() && ! findLoopRunning.load())
+        stopTimer();
+    repaint();
+
     showImportModeDialog (std::move (shared), existingLoopCount, leadingSilenceCount, std::move (failures));
 }
 
@@ -206,11 +212,14 @@ void MainComponent::showImportModeDialog (std::shared_ptr<std::vector<SampleMode
     const int token = ++importDialogToken;
     const auto safe = juce::WeakReference<MainComponent> (this);
 
-    auto onChoice = [safe, newSamples, existingLoopCount, loopMetadataFound,
+    auto onChoice = [safe, token, newSamples, existingLoopCount, loopMetadataFound,
                      readFailures] (ImportDialogSelection selection)
     {
-        if (auto* editor = safe.get())
-            editor->onImportModeChosen (selection, newSamples, existingLoopCount, loopMetadataFound, readFailures);
+        auto* editor = safe.get();
+        // A cancelled dialog that a newer one replaced leaves the newer one's state alone.
+        if (editor == nullptr || (selection.cancelled() && editor->importDialogToken != token))
+            return;
+        editor->onImportModeChosen (selection, newSamples, existingLoopCount, loopMetadataFound, readFailures);
     };
 
     auto dialog = std::make_unique<ImportModeDialogComponent> (loopMetadataFound, leadingSilenceCount,
