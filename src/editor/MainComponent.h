@@ -133,6 +133,11 @@ public:
                         std::function<void (const juce::File&)> onChosen)>
         launchFileChooser;
 
+    // Shows a chooser held in activeFileChooser and hands it, finished, to
+    // onFinished while the editor still exists and the chooser was not replaced.
+    void runActiveFileChooser (std::unique_ptr<juce::FileChooser> chooser, int flags,
+                               std::function<void (const juce::FileChooser&)> onFinished);
+
     //==============================================================================
     // Sample cards (MainComponentCards.cpp): one SampleCardComponent per sample,
     // held in `cards` in sample order and shown in cardsContainer.

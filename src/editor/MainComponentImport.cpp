@@ -121,24 +121,12 @@ void MainComponent::openFiles()
         return;
     }
 
-    activeFileChooser = makeImportChooser (start);
-    auto* chooser = activeFileChooser.get();
     const int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                     | juce::FileBrowserComponent::canSelectDirectories
                     | juce::FileBrowserComponent::canSelectMultipleItems;
-    chooser->launchAsync (flags, [safe = juce::WeakReference<MainComponent> (this), chooser,
-                                  onChosen = std::move (onChosen)] (const juce::FileChooser& finished)
-    {
-        const auto results = finished.getResults();
-        auto* owner = safe.get();
-        if (owner == nullptr || owner->activeFileChooser.get() != chooser)
-            return;
-
-        // The chooser is still inside this call: it is released once the call is over.
-        std::shared_ptr<juce::FileChooser> done (std::move (owner->activeFileChooser));
-        juce::MessageManager::callAsync ([done] {});
-        onChosen (results);
-    });
+    runActiveFileChooser (makeImportChooser (start), flags,
+                          [onChosen = std::move (onChosen)] (const juce::FileChooser& finished)
+                          { onChosen (finished.getResults()); });
 }
 
 //==============================================================================

@@ -136,26 +136,12 @@ void MainComponent::syncLiveReverbButtons()
 //==============================================================================
 namespace
 {
-// The default chooser: held in activeFileChooser (a new one replaces the old,
-// whose callback then never runs); the callback lets go of it before acting.
 void launchEditorFileChooser (MainComponent& editor, const juce::String& title, const juce::File& initialFile,
                               int flags, std::function<void (const juce::File&)> onChosen)
 {
-    editor.activeFileChooser = makeSessionFileChooser (title, initialFile);
-    auto* chooser = editor.activeFileChooser.get();
-    chooser->launchAsync (flags, [safe = juce::WeakReference<MainComponent> (&editor), chooser,
-                                  onChosen = std::move (onChosen)] (const juce::FileChooser& finished)
-    {
-        const auto result = finished.getResult();
-        auto* owner = safe.get();
-        if (owner == nullptr || owner->activeFileChooser.get() != chooser)
-            return;
-
-        // The chooser is still inside this call: it is released once the call is over.
-        std::shared_ptr<juce::FileChooser> done (std::move (owner->activeFileChooser));
-        juce::MessageManager::callAsync ([done] {});
-        onChosen (result);
-    });
+    editor.runActiveFileChooser (makeSessionFileChooser (title, initialFile), flags,
+                                 [onChosen = std::move (onChosen)] (const juce::FileChooser& finished)
+                                 { onChosen (finished.getResult()); });
 }
 
 void showSessionChooser (MainComponent& editor, const juce::String& title, const juce::File& initialFile, int flags,
@@ -167,6 +153,27 @@ void showSessionChooser (MainComponent& editor, const juce::String& title, const
         launchEditorFileChooser (editor, title, initialFile, flags, std::move (onChosen));
 }
 } // namespace
+
+// The chooser is held in activeFileChooser (a new one replaces the old, whose
+// callback then never runs); the callback lets go of it before acting.
+void MainComponent::runActiveFileChooser (std::unique_ptr<juce::FileChooser> chooser, int flags,
+                                          std::function<void (const juce::FileChooser&)> onFinished)
+{
+    activeFileChooser = std::move (chooser);
+    auto* launched = activeFileChooser.get();
+    launched->launchAsync (flags, [safe = juce::WeakReference<MainComponent> (this), launched,
+                                   onFinished = std::move (onFinished)] (const juce::FileChooser& finished)
+    {
+        auto* owner = safe.get();
+        if (owner == nullptr || owner->activeFileChooser.get() != launched)
+            return;
+
+        // The chooser is still inside this call: it is released once the call is over.
+        std::shared_ptr<juce::FileChooser> done (std::move (owner->activeFileChooser));
+        juce::MessageManager::callAsync ([done] {});
+        onFinished (finished);
+    });
+}
 
 void MainComponent::saveSession (bool saveAs)
 {
