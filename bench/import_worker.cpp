@@ -17,8 +17,9 @@ const juce::Array<juce::File>& keyboardFiles()
 {
     static const juce::Array<juce::File> files = []
     {
-        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("brindlex-import-bench", "");
+        // Inside the benchmark's private home, removed when it ends.
+        const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                .getChildFile ("import-bench");
         folder.createDirectory();
         juce::Array<juce::File> list;
         juce::Random random (88);
@@ -82,6 +83,15 @@ void BM_DecodeWithSndfile (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * files.size());
 }
 
+// The reading stage of an import: decode, level, pair merge.
+std::vector<SampleModel> readKeyboard (juce::AudioFormatManager& formats, ImportFailures& failures)
+{
+    std::vector<SampleModel> samples;
+    juce::String error;
+    importPlainAudioFiles (keyboardFiles(), false, formats, samples, error, failures);
+    return samples;
+}
+
 void BM_ImportWithHelix (benchmark::State& state)
 {
     const auto& files = keyboardFiles();
@@ -89,10 +99,8 @@ void BM_ImportWithHelix (benchmark::State& state)
     registerBasicAudioFormats (formats);
     for (auto _ : state)
     {
-        std::vector<SampleModel> samples;
-        juce::String error;
         ImportFailures failures;
-        importPlainAudioFiles (files, false, formats, samples, error, failures);
+        auto samples = readKeyboard (formats, failures);
 
         ImportWorkerOptions options;
         options.mode = 1;
@@ -106,29 +114,22 @@ void BM_ImportWithHelix (benchmark::State& state)
     }
     state.SetItemsProcessed (state.iterations() * files.size());
 }
+
+// The reading stage alone, for the breakdown.
+void BM_ReadStageOnly (benchmark::State& state)
+{
+    juce::AudioFormatManager formats;
+    registerBasicAudioFormats (formats);
+    keyboardFiles();
+    for (auto _ : state)
+    {
+        ImportFailures failures;
+        benchmark::DoNotOptimize (readKeyboard (formats, failures));
+    }
+}
 } // namespace
 
 BENCHMARK (BM_DecodeWithSndfile)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 // Arg: worker threads (0 = all cores, 1 = one).
 BENCHMARK (BM_ImportWithHelix)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime();
-
-namespace
-{
-// The reading stage alone (decode, level, pair merge), for the breakdown.
-void BM_ReadStageOnly (benchmark::State& state)
-{
-    const auto& files = keyboardFiles();
-    juce::AudioFormatManager formats;
-    registerBasicAudioFormats (formats);
-    for (auto _ : state)
-    {
-        std::vector<SampleModel> samples;
-        juce::String error;
-        ImportFailures failures;
-        importPlainAudioFiles (files, false, formats, samples, error, failures);
-        benchmark::DoNotOptimize (samples);
-    }
-}
-
-} // namespace
 BENCHMARK (BM_ReadStageOnly)->Unit (benchmark::kMillisecond)->UseRealTime();

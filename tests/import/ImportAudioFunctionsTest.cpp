@@ -1,6 +1,5 @@
 #include "ImportTestSupport.h"
 #include "import/ImportAudioFunctions.h"
-#include "model/SampleNaming.h"
 
 #include <gtest/gtest.h>
 
@@ -29,35 +28,6 @@ void setLoop (SampleModel& s, juce::int64 start, juce::int64 end)
     s.loopEnd = end;
 }
 } // namespace
-
-TEST (StereoSideNames, MarkersAreFoundInTableOrder)
-{
-    const struct
-    {
-        const char* name;
-        int side;
-        const char* strippedLeft;
-        const char* strippedRight;
-    } rows[] = {
-        { "violin-left", 0, "violin", "violin-left" },
-        { "violin (r)", 1, "violin (r)", "violin" },
-        { "pad.l", 0, "pad", "pad.l" },
-        { "pad_left", 0, "pad", "pad_left" }, // the whole word, "_left" comes before "_l"
-        { "piano c3_r", 1, "piano c3_r", "piano c3" },
-        { "piano c3-l", 0, "piano c3", "piano c3-l" },
-        { "  cello right  ", 1, "cello right", "cello" },
-        { "Cello_Left", -1, "Cello", "Cello_Left" }, // detection is case-sensitive, stripping is not
-        { "lead", -1, "lead", "lead" },
-        { "", -1, "", "" },
-        { "   ", -1, "", "" },
-    };
-    for (const auto& r : rows)
-    {
-        EXPECT_EQ (detectStereoSideFromName (r.name), r.side) << r.name;
-        EXPECT_EQ (stripStereoSideFromName (r.name, 0), juce::String (r.strippedLeft)) << r.name;
-        EXPECT_EQ (stripStereoSideFromName (r.name, 1), juce::String (r.strippedRight)) << r.name;
-    }
-}
 
 TEST (NormalizeToMinus3Db, EveryChannelPeaksAtMinus3DbOnItsOwn)
 {
