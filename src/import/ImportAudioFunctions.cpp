@@ -163,15 +163,17 @@ int mergeMonoPairsToStereo (std::vector<SampleModel>& samples, size_t firstIndex
     if (firstIndex >= samples.size())
         return 0;
 
-    std::vector<bool> consumed (samples.size(), false);
+    // consumed: a right side, leaving the set; joined: already a stereo pair,
+    // which never pairs again even when both its sides sound the same.
+    std::vector<bool> consumed (samples.size(), false), joined (samples.size(), false);
     int merged = 0;
     for (size_t i = firstIndex; i < samples.size(); ++i)
     {
-        if (consumed[i])
+        if (consumed[i] || joined[i])
             continue;
         for (size_t j = i + 1; j < samples.size(); ++j)
         {
-            if (consumed[j] || ! pairQualifies (samples[i], samples[j], exsMode))
+            if (consumed[j] || joined[j] || ! pairQualifies (samples[i], samples[j], exsMode))
                 continue;
 
             const bool iIsLeft = detectStereoSideFromName (baseName (samples[i]).toLowerCase()) == 0;
@@ -181,6 +183,7 @@ int mergeMonoPairsToStereo (std::vector<SampleModel>& samples, size_t firstIndex
                 continue;
 
             consumed[rightIndex] = true;
+            joined[leftIndex] = true;
             ++merged;
             break;
         }

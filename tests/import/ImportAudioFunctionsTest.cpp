@@ -182,6 +182,20 @@ TEST (MergeMonoPairs, CutsToTheShorterFileAndTakesTheFirstMatchingRight)
     EXPECT_EQ (samples[1].numberOfChannels, 1);
 }
 
+TEST (MergeMonoPairs, AJoinedSampleNeverPairsAgain)
+{
+    // Right first, so the joined sample stands later in the list; its two sides
+    // are the same sound and its file name still says left.
+    std::vector<SampleModel> samples;
+    samples.push_back (monoFile ("/a/x-r.wav", 100));
+    samples.push_back (monoFile ("/a/x-l.wav", 100));
+    samples.push_back (monoFile ("/b/x-r.wav", 100));
+    ASSERT_EQ (mergeMonoPairsToStereo (samples, 0, false), 1);
+    ASSERT_EQ (samples.size(), 2u);
+    EXPECT_EQ (samples[0].numberOfChannels, 2);
+    EXPECT_EQ (samples[1].audioFile.getFullPathName(), "/b/x-r.wav");
+}
+
 TEST (MergeMonoPairs, TheJoinedLoopIsTheOverlapOrTheOneThatExists)
 {
     const struct
