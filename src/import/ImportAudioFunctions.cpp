@@ -50,27 +50,45 @@ std::optional<std::pair<juce::int64, juce::int64>> boundedLoop (const SampleMode
     return std::make_pair (start, end);
 }
 
-bool pairQualifies (const SampleModel& a, const SampleModel& b, bool exsMode)
+// What the pairing needs of one sample, worked out once: names are compared
+// for every pair, the channel test only for pairs whose names match.
+struct PairCandidate
 {
-    if (a.importExsSource != exsMode || b.importExsSource != exsMode)
-        return false;
-    if (! countsAsMono (a) || ! countsAsMono (b))
+    int side = -1;
+    juce::String stem; // lower case, without the side marker
+    std::optional<bool> mono;
+};
+
+PairCandidate pairCandidate (const SampleModel& s, bool exsMode)
+{
+    PairCandidate c;
+    if (s.importExsSource != exsMode)
+        return c;
+    const auto name = baseName (s);
+    c.side = detectStereoSideFromName (name.toLowerCase());
+    if (c.side >= 0)
+        c.stem = stripStereoSideFromName (name, c.side).toLowerCase();
+    if (c.stem.isEmpty())
+        c.side = -1;
+    return c;
+}
+
+bool isMono (PairCandidate& c, const SampleModel& s)
+{
+    if (! c.mono)
+        c.mono = countsAsMono (s);
+    return *c.mono;
+}
+
+bool pairQualifies (const SampleModel& a, PairCandidate& ca, const SampleModel& b, PairCandidate& cb, bool exsMode)
+{
+    if (ca.side < 0 || cb.side < 0 || ca.side == cb.side || ca.stem != cb.stem)
         return false;
     if (std::abs (a.sampleRate - b.sampleRate) > 0.5)
         return false;
-
-    const auto nameA = baseName (a), nameB = baseName (b);
-    const int sideA = detectStereoSideFromName (nameA.toLowerCase());
-    const int sideB = detectStereoSideFromName (nameB.toLowerCase());
-    if (sideA < 0 || sideB < 0 || sideA == sideB)
+    if (exsMode && (a.rootNote != b.rootNote || a.autosampleVelocity != b.autosampleVelocity))
         return false;
-
-    const auto stemA = stripStereoSideFromName (nameA, sideA).toLowerCase();
-    const auto stemB = stripStereoSideFromName (nameB, sideB).toLowerCase();
-    if (stemA.isEmpty() || stemA != stemB)
-        return false;
-
-    return ! exsMode || (a.rootNote == b.rootNote && a.autosampleVelocity == b.autosampleVelocity);
+    return isMono (ca, a) && isMono (cb, b);
 }
 
 // Joins right into left; false when the pair is too short to make a sample.
@@ -167,16 +185,21 @@ int mergeMonoPairsToStereo (std::vector<SampleModel>& samples, size_t firstIndex
     // which never pairs again even when both its sides sound the same.
     std::vector<bool> consumed (samples.size(), false), joined (samples.size(), false);
     int merged = 0;
+    std::vector<PairCandidate> candidates (samples.size());
+    for (size_t i = firstIndex; i < samples.size(); ++i)
+        candidates[i] = pairCandidate (samples[i], exsMode);
+
     for (size_t i = firstIndex; i < samples.size(); ++i)
     {
-        if (consumed[i] || joined[i])
+        if (consumed[i] || joined[i] || candidates[i].side < 0)
             continue;
         for (size_t j = i + 1; j < samples.size(); ++j)
         {
-            if (consumed[j] || joined[j] || ! pairQualifies (samples[i], samples[j], exsMode))
+            if (consumed[j] || joined[j]
+                || ! pairQualifies (samples[i], candidates[i], samples[j], candidates[j], exsMode))
                 continue;
 
-            const bool iIsLeft = detectStereoSideFromName (baseName (samples[i]).toLowerCase()) == 0;
+            const bool iIsLeft = candidates[i].side == 0;
             const size_t leftIndex = iIsLeft ? i : j;
             const size_t rightIndex = iIsLeft ? j : i;
             if (! joinPair (samples[leftIndex], samples[rightIndex]))
