@@ -515,6 +515,7 @@ public:
 private:
     void timerCallback() override;
     void wireImportAndInput();
+    void endImportPreparing();
     bool playComputerKeyboardNote (int note);
     bool toggleLoopAuditionFromKeyboard();
     void buildHeaderControls();

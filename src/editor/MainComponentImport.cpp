@@ -73,7 +73,12 @@ void MainComponent::stopAllPlayback()
         playbackEngine.source.stopPreviewLocked();
         playbackEngine.source.clearVoicesLocked();
         playbackEngine.source.reverbTailFrames = 0;
+        // Live play is switched off with it; its MIDI side arrives with the
+        // live-play routing.
+        playbackEngine.source.liveEnabled = false;
     }
+    livePlayEnabled = false;
+    livePlayToggle.setToggleState (false, juce::dontSendNotification);
     lastLiveNote = -1;
     heldComputerKeys.clear();
 
@@ -81,20 +86,21 @@ void MainComponent::stopAllPlayback()
     for (size_t i = 0; i < cards.size(); ++i)
         if (auto* card = sampleCardAt ((int) i))
             card->setPlaybackState (mode, false);
-
-    // Live play is switched off with it; the MIDI side of it arrives with the
-    // live-play routing.
-    livePlayEnabled = false;
-    {
-        std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
-        playbackEngine.source.liveEnabled = false;
-    }
-    livePlayToggle.setToggleState (false, juce::dontSendNotification);
 }
 
 void MainComponent::applyLoopModeToSamples()
 {
     applyLoopModeToSampleSet (samples, loopModeEnabled, focusedLayer);
+}
+
+// The reading stage ends without a job: the overlay closes and undo returns.
+void MainComponent::endImportPreparing()
+{
+    importPreparing = false;
+    if (! isBusy())
+        stopTimer();
+    updateUndoRedoButtons();
+    repaint();
 }
 
 //==============================================================================
@@ -147,6 +153,7 @@ void MainComponent::importFiles (const juce::Array<juce::File>& files)
     importPreparingProgress->progress = 0.0;
     importPreparingProgress->setText ("Importing audio...");
     importPreparing = true;
+    updateUndoRedoButtons();
     startTimer (progressRepaintMs);
     flushRepaints (*this);
 
@@ -169,10 +176,7 @@ void MainComponent::importFiles (const juce::Array<juce::File>& files)
     if (collected.empty())
     {
         statusLabel.setText (nothingImportedStatusText (importErrorText), juce::dontSendNotification);
-        importPreparing = false;
-        if (! importRunning.load() && ! findLoopRunning.load())
-            stopTimer();
-        repaint();
+        endImportPreparing();
         return;
     }
 
@@ -218,13 +222,8 @@ void MainComponent::showImportModeDialog (std::shared_ptr<std::vector<SampleMode
     dialog->onDismissed = [safe, token]
     {
         auto* editor = safe.get();
-        if (editor == nullptr || editor->importDialogToken != token || ! editor->importPreparing.load())
-            return;
-        editor->importPreparing = false;
-        if (! editor->isBusy())
-            editor->stopTimer();
-        editor->updateUndoRedoButtons();
-        editor->repaint();
+        if (editor != nullptr && editor->importDialogToken == token)
+            editor->endImportPreparing();
     };
 
     launchImportModeDialog (std::move (dialog), this);
@@ -238,11 +237,7 @@ void MainComponent::onImportModeChosen (ImportDialogSelection selection,
     if (selection.cancelled())
     {
         // Nothing of the import reaches the editor; the samples go with the callback.
-        importPreparing = false;
-        if (! isBusy())
-            stopTimer();
-        updateUndoRedoButtons();
-        repaint();
+        endImportPreparing();
         return;
     }
 

@@ -654,3 +654,18 @@ TEST_F (ImportFlow, RepaintTimerStopsOnTheFirstTickWithoutAJob)
     editor.findLoopRunning = false;
     EXPECT_TRUE (pumpUntil ([&] { return ! editor.isProgressTimerRunning(); }, 1000));
 }
+
+TEST_F (ImportFlow, DeviceChangeWithoutAChosenSetupForgetsTheStoredOne)
+{
+    MainComponent editor;
+    getUserSettings()->setValue ("audioDeviceSetupXml", "<DEVICESETUP/>");
+
+    // Other broadcasters are ignored.
+    juce::ChangeBroadcaster other;
+    editor.changeListenerCallback (&other);
+    EXPECT_TRUE (getUserSettings()->containsKey ("audioDeviceSetupXml"));
+
+    // No device was chosen explicitly: nothing is left to reopen.
+    editor.changeListenerCallback (&editor.playbackEngine);
+    EXPECT_FALSE (getUserSettings()->containsKey ("audioDeviceSetupXml"));
+}
