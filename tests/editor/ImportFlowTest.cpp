@@ -403,7 +403,15 @@ TEST_F (ImportFlow, StaleOrCancelledOutcomesAreNeverMerged)
     editor.importRunning = true;
     editor.finishImport (outcomeOf (4, false));
     editor.finishImport (outcomeOf (5, true));
-    editor.importRunning = false;
+    EXPECT_TRUE (editor.importRunning.load());
+
+    // A job whose every sample failed ends the import and changes nothing else.
+    auto failed = outcomeOf (5, false);
+    failed.samples.clear();
+    failed.importedCount = 0;
+    failed.failures.add ("Unsupported or unreadable file: x.wav");
+    editor.finishImport (std::move (failed));
+    EXPECT_TRUE (editor.statusLabel.getText().startsWith ("No supported files imported.")) << editor.statusLabel.getText();
     expectSetUnchanged (editor);
 }
 
