@@ -130,6 +130,7 @@ void BM_ReadStageOnly (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_DecodeWithSndfile)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime();
-// Arg: worker threads (0 = all cores, 1 = one).
-BENCHMARK (BM_ImportWithHelix)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (BM_ReadStageOnly)->Unit (benchmark::kMillisecond)->UseRealTime();
+// Arg: worker threads (0 = all cores, 1 = one). CPU time is summed over all
+// threads of the process: the work done, whatever the machine's load.
+BENCHMARK (BM_ImportWithHelix)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK (BM_ReadStageOnly)->Unit (benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
