@@ -104,9 +104,14 @@ TEST_F (PlainAudioImport, WithExsFilesNoAudioFileIsReadTwice)
     fromRoute.audioFile = sliced; // an existing file the EXS route sliced
     collected.push_back (std::move (fromRoute));
 
-    run ({ sliced, other, other, sfz }, true);
+    const auto bad = folder.getChildFile ("bad.wav");
+    bad.replaceWithText ("not audio");
+
+    run ({ sliced, bad, other, other, sfz, bad }, true);
     ASSERT_EQ (collected.size(), 2u);
     EXPECT_EQ (collected[1].audioFile, other);
+    // A file that failed is tried again when it comes up again.
+    EXPECT_EQ (failures.count, 2);
 
     // Without EXS files nothing is checked: both entries are read again.
     collected.clear();
