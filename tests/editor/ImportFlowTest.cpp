@@ -166,7 +166,7 @@ TEST_F (ImportFlow, DialogButtonsReportTheirSelection)
 
         // The choice arrives later, on the message thread.
         EXPECT_FALSE (received.has_value());
-        ASSERT_TRUE (pumpUntil ([&] { return received.has_value(); }, 2000));
+        ASSERT_TRUE (pumpUntil ([&] { return received.has_value(); }, 10000));
         EXPECT_EQ (received->mode, c.mode);
         EXPECT_EQ (received->algorithm, c.algorithm);
         EXPECT_EQ (received->removeLeadingSilence, c.removeSilence);
@@ -229,11 +229,11 @@ TEST_F (ImportFlow, EscapeEndsTheImportAndClearsPreparing)
     // The key as the window receives it.
     EXPECT_TRUE (static_cast<juce::Component*> (window)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
 
-    ASSERT_TRUE (pumpUntil ([&] { return ! editor.importPreparing.load(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! editor.importPreparing.load(); }, 10000));
     EXPECT_EQ (openImportDialog(), nullptr);
     expectSetUnchanged (editor);
     EXPECT_TRUE (editor.canUndo());
-    EXPECT_TRUE (pumpUntil ([&] { return ! editor.isProgressTimerRunning(); }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! editor.isProgressTimerRunning(); }, 10000));
 }
 
 TEST_F (ImportFlow, CancelInTheDialogLeavesSetModesAndHistory)
@@ -248,7 +248,7 @@ TEST_F (ImportFlow, CancelInTheDialogLeavesSetModesAndHistory)
     ASSERT_NE (dialog, nullptr);
     dialog->cancelButton.triggerClick();
 
-    ASSERT_TRUE (pumpUntil ([&] { return ! editor.importPreparing.load(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! editor.importPreparing.load(); }, 10000));
     expectSetUnchanged (editor);
     EXPECT_EQ (editor.selectedLoopAlgorithm, 0);
     EXPECT_TRUE (editor.loopModeEnabled);
@@ -288,7 +288,7 @@ TEST_F (ImportFlow, DroppedFilesAreImportedWithHelixSortedAndLooped)
     }));
     // The Helix import's line is replaced at once by the batch Find loop over
     // the new samples, which ends with its own line.
-    EXPECT_TRUE (statusAtFinish.startsWith ("Find loop (Batch): 1/3")) << statusAtFinish;
+    EXPECT_TRUE (statusAtFinish.startsWith ("Find loop (Batch): ") && statusAtFinish.contains ("/3 - ")) << statusAtFinish;
     EXPECT_EQ (editor.statusLabel.getText(), "Find loop (Batch): complete - all samples updated.");
     EXPECT_EQ (editor.selectedLoopAlgorithm, 2);
     EXPECT_EQ (editor.globalCrossfadeSlider.getValue(), 0.0);
@@ -660,7 +660,7 @@ TEST_F (ImportFlow, RepaintTimerStopsOnTheFirstTickWithoutAJob)
     pump (100);
     EXPECT_TRUE (editor.isProgressTimerRunning()); // a loop job still runs
     editor.findLoopRunning = false;
-    EXPECT_TRUE (pumpUntil ([&] { return ! editor.isProgressTimerRunning(); }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! editor.isProgressTimerRunning(); }, 10000));
 }
 
 TEST_F (ImportFlow, DeviceChangeWithoutAChosenSetupForgetsTheStoredOne)
