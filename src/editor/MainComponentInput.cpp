@@ -156,6 +156,10 @@ juce::String MainComponent::sampleListRowText (const SampleModel& s)
 
 void MainComponent::selectedRowsChanged (int lastRowSelected)
 {
+    // The list also reports the editor's own selectRow calls, and a selection
+    // it drops when the set shrank; neither may move the focus the editor set.
+    if (lastRowSelected == focusedIndex || (lastRowSelected < 0 && ! sampleList.isShowing()))
+        return;
     focusSample (lastRowSelected);
 }
 

@@ -510,12 +510,19 @@ TEST_F (ImportFlow, SampleListRowsAndSelection)
     MainComponent editor;
     editor.samples = { plainSample ("a.wav", 40), plainSample ("b.wav", 50) };
     editor.rebuildSampleCards();
+    editor.sampleList.updateContent();
     EXPECT_EQ (editor.getNumRows(), 2);
     EXPECT_EQ (editor.sampleList.getModel(), &editor);
     editor.selectedRowsChanged (1);
     EXPECT_EQ (editor.focusedIndex, 1);
-    editor.selectedRowsChanged (-1);
-    EXPECT_EQ (editor.focusedIndex, -1);
+    EXPECT_EQ (editor.sampleList.getSelectedRow(), 1);
+
+    // A set that shrank under the list's selection keeps the focus the editor gives it.
+    editor.samples.resize (1);
+    editor.rebuildSampleCards();
+    editor.focusedIndex = 0;
+    editor.sampleList.updateContent();
+    EXPECT_EQ (editor.focusedIndex, 0);
 
     // Painting any row, also one past the end, is safe.
     juce::Image image (juce::Image::ARGB, 200, 20, true);
