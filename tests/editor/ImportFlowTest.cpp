@@ -35,7 +35,7 @@ bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 60000)
 
 // A steady two-partial tone: every loop search finds a loop in it.
 juce::File writeToneWav (const juce::File& folder, const juce::String& name, double frequency, int frames = 48000,
-                         int silentLeadFrames = 0)
+                         int silentLeadFrames = 0, const juce::StringPairArray& metadata = {})
 {
     auto file = folder.getChildFile (name);
     juce::AudioBuffer<float> audio (2, frames);
@@ -51,7 +51,7 @@ juce::File writeToneWav (const juce::File& folder, const juce::String& name, dou
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 2, 24, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 2, 24, metadata, 0));
     EXPECT_NE (writer, nullptr);
     if (writer != nullptr)
     {
@@ -316,6 +316,37 @@ TEST_F (ImportFlow, DroppedFilesAreImportedWithHelixSortedAndLooped)
     EXPECT_EQ (editor.focusedIndex, 0);
     EXPECT_EQ (editor.sampleSelector.getNumItems(), 3);
     EXPECT_EQ (editor.getNumRows(), 3);
+}
+
+TEST_F (ImportFlow, KeepExistingLoopKeepsTheFileLoopsAndStartsNoSearch)
+{
+    MainComponent editor;
+    juce::StringPairArray loop;
+    loop.set ("NumSampleLoops", "1");
+    loop.set ("Loop0Type", "0");
+    loop.set ("Loop0Start", "10000");
+    loop.set ("Loop0End", "30000");
+    editor.filesDropped (pathsOf ({ writeToneWav (folder, "Keep C3.wav", 261.63, 48000, 0, loop),
+                                    writeToneWav (folder, "Keep D3.wav", 293.66, 48000, 0, loop) }),
+                         0, 0);
+
+    auto* dialog = openImportDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->findParentComponentOfClass<juce::DialogWindow>()->getName(), "Loop Metadata Found");
+    ASSERT_TRUE (dialog->keepExistingButton.isVisible());
+    dialog->keepExistingButton.triggerClick();
+
+    ASSERT_TRUE (pumpUntil ([&] { return editor.samples.size() == 2 && ! editor.isBusy(); }));
+    pump (300); // a batch search would have started by now
+    EXPECT_FALSE (editor.findLoopBatch.active);
+    EXPECT_EQ (editor.statusLabel.getText(),
+               "Imported 2 file(s). Select your loop range, then click Find loop to apply Helix to all samples.");
+    EXPECT_EQ (editor.importLoopModeBox.getSelectedId(), 1);
+    for (const auto& s : editor.samples)
+    {
+        EXPECT_EQ (s.loopStart, 10000) << s.fileName;
+        EXPECT_NEAR ((double) s.loopEnd, 30000.0, 1.0) << s.fileName;
+    }
 }
 
 TEST_F (ImportFlow, OneShotImportNamesTheFileThatFailed)
