@@ -53,7 +53,8 @@ using ImportProgressCallback = std::function<void (double fraction, const juce::
 // algorithm on a bounded pool, then evens out loop lengths and assigns the
 // mapping. The result keeps the processing order. A sample whose preparation
 // throws is left out and counted as a failure. With `cancel` raised the outcome
-// comes back marked cancelled and empty. Blocks until done.
+// comes back marked cancelled and empty. Blocks until done; std::bad_alloc
+// escapes only when memory runs out outside a sample's own steps.
 ImportOutcome runImportWorker (std::vector<SampleModel>& samples, const ImportWorkerOptions& options,
                                const std::atomic<bool>& cancel, const ImportProgressCallback& progress = {});
 
