@@ -446,6 +446,25 @@ TEST_F (ImportFlow, StaleOrCancelledOutcomesAreNeverMerged)
     expectSetUnchanged (editor);
 }
 
+TEST_F (ImportFlow, AStoppedJobChangesNothing)
+{
+    MainComponent editor;
+    giveEditorASetWithHistory (editor);
+
+    auto incoming = std::make_shared<std::vector<SampleModel>>();
+    for (int i = 0; i < 16; ++i)
+        incoming->push_back (plainSample ("New" + juce::String (i) + ".wav", 40 + i));
+    editor.onImportModeChosen ({ 1, 0, false }, incoming, 0, false, {});
+    EXPECT_TRUE (editor.importRunning.load());
+
+    // What a session load or a new session does to a running import.
+    editor.stopImportThread();
+    editor.importThread.stopAndJoinAll();
+    pump (200);
+    expectSetUnchanged (editor);
+    EXPECT_FALSE (editor.isProgressTimerRunning());
+}
+
 TEST_F (ImportFlow, SecondImportReplacesAFirstStillRunning)
 {
     MainComponent editor;
