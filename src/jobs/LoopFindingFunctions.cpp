@@ -230,11 +230,14 @@ bool isBetter (const std::pair<bool, float>& a, const std::pair<bool, float>& b)
 }
 } // namespace
 
-std::pair<int, int> findAudibleRange (const juce::AudioBuffer<float>& buffer, int lengthLimit, double sampleRate)
+namespace
+{
+thread_local AudibleRangeMemo* activeAudibleRangeMemo = nullptr;
+
+// The answer depends on the buffer and on c (the frames looked at) and the rate only.
+std::pair<int, int> measureAudibleRange (const juce::AudioBuffer<float>& buffer, int L, int c, double sampleRate)
 {
     const int N = buffer.getNumSamples();
-    const int L = (lengthLimit > 0 && lengthLimit < N) ? lengthLimit : N;
-    const int c = std::max (L, 2);
 
     if (buffer.getNumChannels() <= 0 || N <= 0)
         return { 0, std::max (N, 1) - 1 };
@@ -275,6 +278,50 @@ std::pair<int, int> findAudibleRange (const juce::AudioBuffer<float>& buffer, in
     const Frames first = clampLow<Frames> (onset - std::max<Frames> (roundWide (0.005 * sampleRate), 0), 0, c - 2);
     const Frames last = clampLow<Frames> (end + std::max<Frames> (roundWide (0.03 * sampleRate), 0), first + 2, c - 1);
     return { (int) first, (int) last };
+}
+} // namespace
+
+AudibleRangeMemo::AudibleRangeMemo (const juce::AudioBuffer<float>& b) noexcept
+    : buffer (b),
+      firstChannel (b.getNumChannels() > 0 ? b.getReadPointer (0) : nullptr),
+      channels (b.getNumChannels()),
+      samples (b.getNumSamples()),
+      outer (activeAudibleRangeMemo)
+{
+    activeAudibleRangeMemo = this;
+}
+
+AudibleRangeMemo::~AudibleRangeMemo()
+{
+    activeAudibleRangeMemo = outer;
+}
+
+bool AudibleRangeMemo::holds (const juce::AudioBuffer<float>& other) const noexcept
+{
+    return &other == &buffer && other.getNumChannels() == channels && other.getNumSamples() == samples
+           && (channels > 0 ? other.getReadPointer (0) : nullptr) == firstChannel;
+}
+
+std::pair<int, int> findAudibleRange (const juce::AudioBuffer<float>& buffer, int lengthLimit, double sampleRate)
+{
+    const int N = buffer.getNumSamples();
+    const int L = (lengthLimit > 0 && lengthLimit < N) ? lengthLimit : N;
+    const int c = std::max (L, 2);
+
+    auto* memo = activeAudibleRangeMemo;
+    while (memo != nullptr && ! memo->holds (buffer))
+        memo = memo->outer;
+    if (memo == nullptr)
+        return measureAudibleRange (buffer, L, c, sampleRate);
+
+    for (int i = 0; i < memo->used; ++i)
+        if (memo->entries[i].frames == c && memo->entries[i].sampleRate == sampleRate)
+            return memo->entries[i].range;
+
+    const auto range = measureAudibleRange (buffer, L, c, sampleRate);
+    auto& slot = memo->entries[memo->used < 4 ? memo->used++ : 3];
+    slot = { c, sampleRate, range };
+    return range;
 }
 
 namespace
