@@ -76,7 +76,7 @@ private:
 
 int importPlainAudioFiles (const juce::Array<juce::File>& list, bool hasExs, juce::AudioFormatManager& formats,
                            std::vector<SampleModel>& collected, juce::String& importErrorText,
-                           ImportFailures& failures, const PlainAudioImportProgress& progress)
+                           ImportFailures& failures, const PlainAudioImportProgress& progress, int threadCount)
 {
     std::unordered_set<std::string> importedPaths;
     for (const auto& s : collected)
@@ -109,7 +109,7 @@ int importPlainAudioFiles (const juce::Array<juce::File>& list, bool hasExs, juc
 
     DecodeAhead decoded (count);
     std::optional<LoopJobPool> pool;
-    pool.emplace (LoopJobPool::defaultThreadCount());
+    pool.emplace (threadCount > 0 ? threadCount : LoopJobPool::defaultThreadCount());
     for (int i = 0; i < count; ++i)
     {
         if (! ahead[(size_t) i])

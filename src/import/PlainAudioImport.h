@@ -28,11 +28,12 @@ struct PlainAudioImportProgress
 // A failed load replaces importErrorText with the loader's text and is counted
 // in `failures`. Returns the number of pairs joined.
 //
-// Files are decoded ahead on a bounded pool (hardware concurrency) and taken in
-// list order, so results, errors and progress calls are those of reading one
-// file after the other; the progress calls come on the calling thread.
-// `formats` is shared read-only by the decoding threads: it must not change
-// while the call runs.
+// Files are decoded ahead on a bounded pool (threadCount threads, 0: hardware
+// concurrency) and taken in list order, so results, errors and progress calls
+// are those of reading one file after the other; the progress calls come on
+// the calling thread. `formats` is shared read-only by the decoding threads: it
+// must not change while the call runs.
 int importPlainAudioFiles (const juce::Array<juce::File>& list, bool hasExs, juce::AudioFormatManager& formats,
                            std::vector<SampleModel>& collected, juce::String& importErrorText,
-                           ImportFailures& failures, const PlainAudioImportProgress& progress = {});
+                           ImportFailures& failures, const PlainAudioImportProgress& progress = {},
+                           int threadCount = 0);

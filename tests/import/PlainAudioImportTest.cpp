@@ -140,3 +140,56 @@ TEST_F (PlainAudioImport, ProgressCountsEveryListEntry)
     EXPECT_NEAR (before[1].first, 0.86, 1e-12);
     EXPECT_EQ (after, 2);
 }
+
+// One decoding thread or many: the same samples in list order, the same
+// audio, the same failures.
+TEST_F (PlainAudioImport, AnyThreadCountGivesTheSameSamplesInListOrder)
+{
+    juce::Array<juce::File> list;
+    for (int i = 0; i < 12; ++i)
+    {
+        const auto broken = folder.getChildFile ("broken" + juce::String (i) + ".wav");
+        if (i % 5 == 3)
+            broken.replaceWithText ("not audio");
+        list.add (i % 5 == 3 ? broken
+                             : wav ("note" + juce::String (i) + ".wav", 1 + i % 2, 2000 + 977 * (11 - i), 48000.0,
+                                    0.05f + 0.05f * (float) i));
+    }
+
+    struct Run
+    {
+        std::vector<SampleModel> samples;
+        int failureCount;
+    };
+    std::vector<Run> runs;
+    for (const int threads : { 1, 3, 0 })
+    {
+        SCOPED_TRACE (threads);
+        std::vector<SampleModel> samples;
+        juce::String error;
+        ImportFailures runFailures;
+        importPlainAudioFiles (list, false, formats, samples, error, runFailures, {}, threads);
+        runs.push_back ({ std::move (samples), runFailures.count });
+    }
+
+    const auto& first = runs.front();
+    ASSERT_EQ (first.samples.size(), 10u);
+    EXPECT_EQ (first.failureCount, 2);
+    EXPECT_EQ (first.samples.front().fileName, "note0.wav");
+    EXPECT_EQ (first.samples.back().fileName, "note11.wav");
+    for (const auto& other : runs)
+    {
+        EXPECT_EQ (other.failureCount, first.failureCount);
+        ASSERT_EQ (other.samples.size(), first.samples.size());
+        for (size_t i = 0; i < first.samples.size(); ++i)
+        {
+            const auto& a = first.samples[i].audio;
+            const auto& b = other.samples[i].audio;
+            EXPECT_EQ (other.samples[i].fileName, first.samples[i].fileName);
+            ASSERT_EQ (a.getNumChannels(), b.getNumChannels());
+            ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
+            for (int ch = 0; ch < a.getNumChannels(); ++ch)
+                EXPECT_EQ (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()), 0);
+        }
+    }
+}
