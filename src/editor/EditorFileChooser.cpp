@@ -18,19 +18,27 @@ void showEditorFileChooser (MainComponent& editor, std::unique_ptr<juce::FileCho
    #else
     constexpr bool native = true;
    #endif
-    editor.*holder = std::make_unique<juce::FileChooser> (title, initialFile, pattern, native);
-    auto* chooser = (editor.*holder).get();
-    chooser->launchAsync (flags, [safe = juce::WeakReference<MainComponent> (&editor), holder, chooser,
-                                  onChosen = std::move (onChosen)] (const juce::FileChooser& finished)
+    runEditorFileChooser (editor, holder, std::make_unique<juce::FileChooser> (title, initialFile, pattern, native),
+                          flags, [onChosen = std::move (onChosen)] (const juce::FileChooser& finished)
+                          { onChosen (finished.getResult()); });
+}
+
+void runEditorFileChooser (MainComponent& editor, std::unique_ptr<juce::FileChooser> MainComponent::*holder,
+                           std::unique_ptr<juce::FileChooser> chooser, int flags,
+                           std::function<void (const juce::FileChooser&)> onFinished)
+{
+    editor.*holder = std::move (chooser);
+    auto* launched = (editor.*holder).get();
+    launched->launchAsync (flags, [safe = juce::WeakReference<MainComponent> (&editor), holder, launched,
+                                   onFinished = std::move (onFinished)] (const juce::FileChooser& finished)
     {
-        const auto result = finished.getResult();
         auto* owner = safe.get();
-        if (owner == nullptr || (owner->*holder).get() != chooser)
+        if (owner == nullptr || (owner->*holder).get() != launched)
             return;
 
         // The chooser is still inside this call: it is released once the call is over.
         std::shared_ptr<juce::FileChooser> done (std::move (owner->*holder));
         juce::MessageManager::callAsync ([done] {});
-        onChosen (result);
+        onFinished (finished);
     });
 }

@@ -15,3 +15,10 @@ class MainComponent;
 void showEditorFileChooser (MainComponent& editor, std::unique_ptr<juce::FileChooser> MainComponent::*holder,
                             const juce::String& title, const juce::File& initialFile, const juce::String& pattern,
                             int browserFlags, std::function<void (const juce::File&)> onChosen);
+
+// Launches chooser, held in the editor member `holder` with the same
+// replacement rule, and hands it, finished, to onFinished while the editor
+// still exists. For choosers that need more than one result.
+void runEditorFileChooser (MainComponent& editor, std::unique_ptr<juce::FileChooser> MainComponent::*holder,
+                           std::unique_ptr<juce::FileChooser> chooser, int browserFlags,
+                           std::function<void (const juce::FileChooser&)> onFinished);

@@ -92,6 +92,7 @@ MainComponent::MainComponent()
     buildHeaderControls();
     finishConstruction();
     wireLoopJobHeaderButtons();
+    wireImportAndInput();
 }
 
 MainComponent::~MainComponent()
@@ -100,6 +101,9 @@ MainComponent::~MainComponent()
     exportRunner.onProgress = nullptr;
     exportRunner.onFinished = nullptr;
     exportRunner.cancel();
+    playbackEngine.removeChangeListener (this);
+    removeMouseListener (this);
+    sampleList.setModel (nullptr);
     stopLoopJobs();
     stopTimer();
     cardsScrollToastHideTimer.stopTimer();
@@ -216,8 +220,8 @@ bool MainComponent::isMenuCommandAvailable (int commandId)
     // their menu items stay greyed out rather than doing nothing.
     return commandId == MenuCommandIds::openSession || commandId == MenuCommandIds::saveSession
         || commandId == MenuCommandIds::saveSessionAs || commandId == MenuCommandIds::manageProfiles
-        || commandId == MenuCommandIds::aboutBrindlex || commandId == MenuCommandIds::exportZip
-        || commandId == MenuCommandIds::exportFolder;
+        || commandId == MenuCommandIds::aboutBrindlex || commandId == MenuCommandIds::newUpload
+        || commandId == MenuCommandIds::exportZip || commandId == MenuCommandIds::exportFolder;
 }
 
 void MainComponent::handleMenuCommand (int commandId)
@@ -226,6 +230,10 @@ void MainComponent::handleMenuCommand (int commandId)
     {
         case MenuCommandIds::openSession:
             openSessionFromDialog();
+            break;
+
+        case MenuCommandIds::newUpload:
+            openFiles();
             break;
 
         case MenuCommandIds::saveSession:
@@ -307,12 +315,16 @@ void MainComponent::finishImportJob()
 
 juce::String MainComponent::getImportProgressText() const
 {
+    if (importPreparing.load() && ! importRunning.load())
+        return importPreparingProgress->getText();
     auto job = importThread.current();
     return job != nullptr ? job->getText() : juce::String();
 }
 
 double MainComponent::getImportProgress() const
 {
+    if (importPreparing.load() && ! importRunning.load())
+        return importPreparingProgress->progress.load();
     auto job = importThread.current();
     return job != nullptr && importRunning.load() ? job->progress.load() : 0.0;
 }
@@ -348,36 +360,4 @@ void MainComponent::timerCallback()
         stopTimer();
 
     repaint();
-}
-
-//==============================================================================
-bool MainComponent::keyPressed (const juce::KeyPress& key)
-{
-    // Cmd+0 (Ctrl+0 here) puts the UI scale back to 100 %.
-    if (key.getKeyCode() == '0' && (key.getModifiers().isCommandDown() || key.getModifiers().isCtrlDown()))
-    {
-        applyUiScale (1.0f, true);
-        return true;
-    }
-
-    if (key == juce::KeyPress::escapeKey && exportRunning.load())
-    {
-        cancelExport();
-        return true;
-    }
-
-    const bool undoKey = key.getKeyCode() == 'Z' || key.getKeyCode() == 'z';
-    if (undoKey && key.getModifiers().isCommandDown())
-    {
-        if (! samples.empty() && ! autosamplerOpen && ! importRunning.load())
-        {
-            if (key.getModifiers().isShiftDown())
-                redo();
-            else
-                undo();
-        }
-        return true;
-    }
-
-    return false;
 }

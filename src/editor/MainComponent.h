@@ -7,6 +7,9 @@
 #include "editor/HeaderWidgets.h"
 #include "editor/WaveformComponent.h"
 #include "export/ExportJob.h"
+#include "import/ImportFailures.h"
+#include "import/ImportSelection.h"
+#include "import/ImportWorker.h"
 #include "loop/LoopEngine.h"
 #include "model/SampleModel.h"
 #include "playback/PlaybackEngine.h"
@@ -34,6 +37,9 @@ struct LoopJobRuntime;
 // down too: the sample set outlives everything that refers to it, and the job
 // threads are stopped in the destructor body before any member goes.
 class MainComponent : public juce::Component,
+                      public juce::FileDragAndDropTarget,
+                      public juce::ListBoxModel,
+                      public juce::ChangeListener,
                       private juce::Timer
 {
 public:
@@ -129,6 +135,11 @@ public:
                         std::function<void (const juce::File&)> onChosen)>
         launchFileChooser;
 
+    // Shows a chooser held in activeFileChooser and hands it, finished, to
+    // onFinished while the editor still exists and the chooser was not replaced.
+    void runActiveFileChooser (std::unique_ptr<juce::FileChooser> chooser, int flags,
+                               std::function<void (const juce::FileChooser&)> onFinished);
+
     //==============================================================================
     // Sample cards (MainComponentCards.cpp): one SampleCardComponent per sample,
     // held in `cards` in sample order and shown in cardsContainer.
@@ -157,6 +168,64 @@ public:
     void updatePlayModeControls();
     void updateCrossfadeShapeControls();
     void updateCrossfadeControls();
+
+    //==============================================================================
+    // Import (MainComponentImport.cpp): files are read on the message thread,
+    // the import mode dialog asks how loops are treated, the worker prepares
+    // and loops the new samples on importThread, and finishImport merges them.
+
+    // The start of every import; refuses what it cannot import with a status text.
+    void importFiles (const juce::Array<juce::File>& files);
+    // The import file chooser (files and folders).
+    void openFiles();
+    void showImportModeDialog (std::shared_ptr<std::vector<SampleModel>> newSamples, int existingLoopCount,
+                               int leadingSilenceCount, ImportFailures readFailures);
+    void onImportModeChosen (ImportDialogSelection selection, std::shared_ptr<std::vector<SampleModel>> newSamples,
+                             int existingLoopCount, bool loopMetadataFound, ImportFailures readFailures);
+    // Applies a worker's outcome; drops outcomes of cancelled or replaced jobs.
+    void finishImport (ImportOutcome outcome);
+    void restoreFocusedSample (const juce::String& focusKey);
+    // Writes the Loop / One Shot mode into the samples' one-shot flags.
+    void applyLoopModeToSamples();
+    // Stops the audition and live voices and switches live play off.
+    void stopAllPlayback();
+
+    // Shows the import file chooser and hands the chosen items (empty when
+    // cancelled) to onChosen; replaceable so tests open no dialogs.
+    std::function<void (const juce::File& initialFolder,
+                        std::function<void (const juce::Array<juce::File>&)> onChosen)>
+        launchImportChooser;
+
+    // Each started import job gets the next generation; an outcome of any other
+    // generation is stale.
+    juce::uint64 importGeneration = 0;
+    // Each opened import mode dialog gets the next token; only the newest one's
+    // dismissal ends the preparing state.
+    int importDialogToken = 0;
+    juce::File lastImportFolder;
+
+    //==============================================================================
+    // Drag and drop, the sample list and change notifications (MainComponentInput.cpp).
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool rowIsSelected) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    // A row's text: "[x] " or "[ ] ", the file name, "  -  " and the root note.
+    static juce::String sampleListRowText (const SampleModel& sample);
+    // Whether the progress overlay's repaint timer runs.
+    bool isProgressTimerRunning() const noexcept { return isTimerRunning(); }
+
+    // Keys and mouse (MainComponentInput.cpp).
+    bool keyStateChanged (bool isKeyDown) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    int keyboardOctave = 0;
+    std::map<int, int> heldComputerKeys;
 
     //==============================================================================
     // Jobs.
@@ -503,6 +572,8 @@ public:
     JobThread importThread;
     std::atomic<bool> importRunning { false };
     std::atomic<bool> importPreparing { false };
+    // The overlay's progress while files are read, before a job exists.
+    std::shared_ptr<JobProgress> importPreparingProgress = std::make_shared<JobProgress>();
 
     // One loop job at a time.
     JobThread findLoopThread;
@@ -534,6 +605,10 @@ public:
 
 private:
     void timerCallback() override;
+    void wireImportAndInput();
+    void endImportPreparing();
+    bool playComputerKeyboardNote (int note);
+    bool toggleLoopAuditionFromKeyboard();
     void buildHeaderControls();
     void setUpExportHeaderControls();
     void restoreExportTarget();

@@ -70,33 +70,6 @@ void applyLoopAlgorithmToSet (std::vector<SampleModel>& set, int algorithm, int 
     }
 }
 
-// The Loop / One Shot mode decides the one-shot flags: of the focused layer
-// only when the set is one dual-layer instrument, else of every sample.
-void applyLoopModeToSet (std::vector<SampleModel>& set, bool useLoop, int focusedLayer)
-{
-    std::optional<int> sharedSplit;
-    bool dualLayer = false;
-    for (const auto& s : set)
-    {
-        if (! s.includeInExport)
-            continue;
-        const bool routed = s.autosampleDualLayerRoute > 0 && s.autosampleDualLayerSplitMidi >= 0
-                         && s.autosampleDualLayerSplitMidi <= 127;
-        if (! routed || (sharedSplit.has_value() && *sharedSplit != s.autosampleDualLayerSplitMidi))
-        {
-            dualLayer = false;
-            sharedSplit.reset();
-            break;
-        }
-        sharedSplit = s.autosampleDualLayerSplitMidi;
-        dualLayer = true;
-    }
-
-    const auto split = keyboardSplitNote (set);
-    for (auto& s : set)
-        if (! dualLayer || sampleLayer (s, split) == focusedLayer)
-            s.oneShot = ! useLoop;
-}
 } // namespace
 
 //==============================================================================
@@ -160,6 +133,12 @@ void showSessionChooser (MainComponent& editor, const juce::String& title, const
                            std::move (onChosen));
 }
 } // namespace
+
+void MainComponent::runActiveFileChooser (std::unique_ptr<juce::FileChooser> chooser, int flags,
+                                          std::function<void (const juce::FileChooser&)> onFinished)
+{
+    runEditorFileChooser (*this, &MainComponent::activeFileChooser, std::move (chooser), flags, std::move (onFinished));
+}
 
 void MainComponent::saveSession (bool saveAs)
 {
@@ -392,7 +371,7 @@ void MainComponent::refreshEditorAfterSessionOpen (bool globalCrossfadeDefaulted
     for (size_t k = 0; k < batchSnapshotButtons.size(); ++k)
         styleToggleButton (batchSnapshotButtons[k], batchLoopSnapshotFilled[k]);
 
-    applyLoopModeToSet (samples, loopModeEnabled, focusedLayer);
+    applyLoopModeToSamples();
     updateCaptureModeButtons();
     applyLoopAlgorithmToSet (samples, selectedLoopAlgorithm, selectedHelixAssistPercent, selectedHelixBlendPreset,
                              expertMode);

@@ -276,6 +276,7 @@ struct SetShape
 
 void refitOutlier (SampleModel& s, const EligibleLoop& entry, const SetShape& set, const ImportLoopJob& job)
 {
+    const AudibleRangeMemo memo (s.audio);
     const int L = usableLength (s);
     const int lim = sustainLimit (s, L);
     const double sr = s.sampleRate;
@@ -457,6 +458,9 @@ void analyseImportedSampleLoop (SampleModel& s, ImportLoopJob& job, int k)
 {
     if (const int g = findSilenceGapStart (s.audio, s.sampleRate); g > std::max (64, roundInt (0.05 * s.sampleRate)))
         s.autosampleSustainSamples = g - 1;
+
+    // Every step below measures the same audio and none changes it.
+    const AudibleRangeMemo memo (s.audio);
 
     const int L = usableLength (s);
     const int lim = sustainLimit (s, L);

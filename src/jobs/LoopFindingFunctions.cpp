@@ -230,11 +230,14 @@ bool isBetter (const std::pair<bool, float>& a, const std::pair<bool, float>& b)
 }
 } // namespace
 
-std::pair<int, int> findAudibleRange (const juce::AudioBuffer<float>& buffer, int lengthLimit, double sampleRate)
+namespace
+{
+thread_local AudibleRangeMemo* activeAudibleRangeMemo = nullptr;
+
+// The answer depends on the buffer and on c (the frames looked at) and the rate only.
+std::pair<int, int> measureAudibleRange (const juce::AudioBuffer<float>& buffer, int L, int c, double sampleRate)
 {
     const int N = buffer.getNumSamples();
-    const int L = (lengthLimit > 0 && lengthLimit < N) ? lengthLimit : N;
-    const int c = std::max (L, 2);
 
     if (buffer.getNumChannels() <= 0 || N <= 0)
         return { 0, std::max (N, 1) - 1 };
@@ -275,6 +278,50 @@ std::pair<int, int> findAudibleRange (const juce::AudioBuffer<float>& buffer, in
     const Frames first = clampLow<Frames> (onset - std::max<Frames> (roundWide (0.005 * sampleRate), 0), 0, c - 2);
     const Frames last = clampLow<Frames> (end + std::max<Frames> (roundWide (0.03 * sampleRate), 0), first + 2, c - 1);
     return { (int) first, (int) last };
+}
+} // namespace
+
+AudibleRangeMemo::AudibleRangeMemo (const juce::AudioBuffer<float>& b) noexcept
+    : buffer (b),
+      firstChannel (b.getNumChannels() > 0 ? b.getReadPointer (0) : nullptr),
+      channels (b.getNumChannels()),
+      samples (b.getNumSamples()),
+      outer (activeAudibleRangeMemo)
+{
+    activeAudibleRangeMemo = this;
+}
+
+AudibleRangeMemo::~AudibleRangeMemo()
+{
+    activeAudibleRangeMemo = outer;
+}
+
+bool AudibleRangeMemo::holds (const juce::AudioBuffer<float>& other) const noexcept
+{
+    return &other == &buffer && other.getNumChannels() == channels && other.getNumSamples() == samples
+           && (channels > 0 ? other.getReadPointer (0) : nullptr) == firstChannel;
+}
+
+std::pair<int, int> findAudibleRange (const juce::AudioBuffer<float>& buffer, int lengthLimit, double sampleRate)
+{
+    const int N = buffer.getNumSamples();
+    const int L = (lengthLimit > 0 && lengthLimit < N) ? lengthLimit : N;
+    const int c = std::max (L, 2);
+
+    auto* memo = activeAudibleRangeMemo;
+    while (memo != nullptr && ! memo->holds (buffer))
+        memo = memo->outer;
+    if (memo == nullptr)
+        return measureAudibleRange (buffer, L, c, sampleRate);
+
+    for (int i = 0; i < memo->used; ++i)
+        if (memo->entries[i].frames == c && memo->entries[i].sampleRate == sampleRate)
+            return memo->entries[i].range;
+
+    const auto range = measureAudibleRange (buffer, L, c, sampleRate);
+    auto& slot = memo->entries[memo->used < 4 ? memo->used++ : 3];
+    slot = { c, sampleRate, range };
+    return range;
 }
 
 namespace
@@ -364,19 +411,54 @@ void findSustainRegion (const juce::AudioBuffer<float>& buffer,
     if (count <= 5)
         return fallback();
 
+    // Windows overlap four times: a group of them shares one pass of mono
+    // frames, and their sums run side by side, each still adding its frames
+    // in order.
+    constexpr int group = 8;
     std::vector<double> envelope ((size_t) count);
-    for (int i = 0; i < count; ++i)
+    std::vector<float> monoFrames;
+    for (int i0 = 0; i0 < count; i0 += group)
     {
-        const Frames s0 = std::min<Frames> ((Frames) i * h, std::max (n - w, 0));
-        const Frames s1 = std::min<Frames> (s0 + w, n);
-        double sum = 0.0;
-        for (Frames j = s0; j < s1; ++j)
+        const int windows = std::min (group, count - i0);
+        Frames s0[group] {}, s1[group] {};
+        bool fullWindows = windows == group;
+        for (int k = 0; k < windows; ++k)
         {
-            const double v = mono (buffer, j);
-            sum += v * v;
+            s0[k] = std::min<Frames> ((Frames) (i0 + k) * h, std::max (n - w, 0));
+            s1[k] = std::min<Frames> (s0[k] + w, n);
+            fullWindows = fullWindows && s1[k] - s0[k] == w;
         }
-        const double divisor = s1 - s0 < 2 ? 1.0 : (double) (s1 - s0);
-        envelope[(size_t) i] = 20.0 * std::log10 (std::max (std::sqrt (sum / divisor), 1.0e-9));
+
+        const Frames from = s0[0];
+        monoFrames.resize ((size_t) (s1[windows - 1] - from));
+        for (size_t j = 0; j < monoFrames.size(); ++j)
+            monoFrames[j] = mono (buffer, from + (Frames) j);
+
+        double sums[group] {};
+        if (fullWindows)
+        {
+            for (Frames j = 0; j < w; ++j)
+                for (int k = 0; k < group; ++k)
+                {
+                    const double v = monoFrames[(size_t) (s0[k] - from + j)];
+                    sums[k] += v * v;
+                }
+        }
+        else
+        {
+            for (int k = 0; k < windows; ++k)
+                for (Frames j = s0[k]; j < s1[k]; ++j)
+                {
+                    const double v = monoFrames[(size_t) (j - from)];
+                    sums[k] += v * v;
+                }
+        }
+
+        for (int k = 0; k < windows; ++k)
+        {
+            const double divisor = s1[k] - s0[k] < 2 ? 1.0 : (double) (s1[k] - s0[k]);
+            envelope[(size_t) (i0 + k)] = 20.0 * std::log10 (std::max (std::sqrt (sums[k] / divisor), 1.0e-9));
+        }
     }
 
     const int first = clampLow (a0 / h, 0, count - 1);

@@ -44,6 +44,38 @@ inline constexpr const char* endPercent = "helixEasyLoopEndPct";
 // First and last audible frame within the first lengthLimit frames (0 or less: all).
 std::pair<int, int> findAudibleRange (const juce::AudioBuffer<float>& buffer, int lengthLimit, double sampleRate);
 
+// While alive, findAudibleRange on this thread answers repeated questions about
+// `buffer` from memory: for a run of loop steps that all measure the same audio.
+// The holder must not change the buffer's samples meanwhile (a reallocated or
+// resized buffer is noticed and measured afresh).
+class AudibleRangeMemo
+{
+public:
+    explicit AudibleRangeMemo (const juce::AudioBuffer<float>& buffer) noexcept;
+    ~AudibleRangeMemo();
+    AudibleRangeMemo (const AudibleRangeMemo&) = delete;
+    AudibleRangeMemo& operator= (const AudibleRangeMemo&) = delete;
+
+private:
+    friend std::pair<int, int> findAudibleRange (const juce::AudioBuffer<float>&, int, double);
+
+    struct Entry
+    {
+        int frames = 0;
+        double sampleRate = 0.0;
+        std::pair<int, int> range;
+    };
+
+    bool holds (const juce::AudioBuffer<float>& other) const noexcept;
+
+    const juce::AudioBuffer<float>& buffer;
+    const float* firstChannel;
+    int channels, samples;
+    AudibleRangeMemo* outer;
+    Entry entries[4];
+    int used = 0;
+};
+
 // Windows at 35 %, 50 %, 75 % and 90 % of the audible range.
 LoopWindows audibleWindows (const juce::AudioBuffer<float>& buffer, int lengthLimit, double sampleRate);
 

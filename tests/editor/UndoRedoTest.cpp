@@ -163,6 +163,10 @@ TEST_F (UndoRedo, RefusedWhileAJobRuns)
 TEST_F (UndoRedo, ControlZShortcut)
 {
     editor.samples.push_back (sampleTagged (0));
+    editor.rebuildSampleCards();
+    editor.setSize (1400, 900);
+    editor.resized();
+    ASSERT_TRUE (editor.cardsViewport.isVisible());
     edit (1);
 
     editor.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));

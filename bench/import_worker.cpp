@@ -1,0 +1,315 @@
+// Import of a full keyboard: 88 notes of 6 s stereo 48 kHz 24-bit WAV, read
+// with the plain audio route and looped with Helix by the import worker,
+// against merely decoding the same files with libsndfile (target: at most 3x).
+//
+// Every row takes its thread count as its argument (1, or every core), and
+// each import row reports its median wall time over the median of the two
+// decode baselines with the same threads, measured earlier in the same run:
+//   x_decode_reused  libsndfile into one reused buffer per thread
+//   x_decode_kept    libsndfile into a buffer per file, all kept until the
+//                    pass ends, as an import must hold every file's audio
+// `load` is the one-minute load average when the row started: the machine
+// may be shared, which stretches wall times; CPU time (summed over all threads
+// of the process) is the work done. Use --benchmark_repetitions for medians of
+// whole rows too.
+#include "import/ImportWorker.h"
+#include "import/PlainAudioImport.h"
+#include "jobs/LoopJobPool.h"
+#include "platform/AudioFormats.h"
+
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <thread>
+#include <utility>
+
+namespace
+{
+const juce::Array<juce::File>& keyboardFiles()
+{
+    static const juce::Array<juce::File> files = []
+    {
+        // Inside the benchmark's private home, removed when it ends.
+        const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                .getChildFile ("import-bench");
+        folder.createDirectory();
+        juce::Array<juce::File> list;
+        juce::Random random (88);
+        juce::WavAudioFormat wav;
+        for (int note = 21; note <= 108; ++note)
+        {
+            const int frames = 6 * 48000;
+            juce::AudioBuffer<float> audio (2, frames);
+            const double f = 440.0 * std::pow (2.0, (note - 69) / 12.0);
+            for (int i = 0; i < frames; ++i)
+            {
+                const double t = i / 48000.0;
+                const double env = std::min (1.0, t / 0.01) * std::exp (-t / 3.0);
+                const double v = env * (0.5 * std::sin (2 * M_PI * f * t) + 0.2 * std::sin (4 * M_PI * f * t));
+                audio.setSample (0, i, (float) (v + 0.001 * (random.nextFloat() - 0.5f)));
+                audio.setSample (1, i, (float) (0.9 * v));
+            }
+
+            juce::StringPairArray metadata;
+            metadata.set ("MidiUnityNote", juce::String (note));
+            metadata.set ("NumSampleLoops", "0");
+            const auto file = folder.getChildFile ("Keys " + juce::MidiMessage::getMidiNoteName (note, true, true, 3)
+                                                   + ".wav");
+            std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 2, 24, metadata, 0));
+            if (writer == nullptr)
+                std::abort();
+            stream.release();
+            writer->writeFromAudioSampleBuffer (audio, 0, frames);
+            list.add (file);
+        }
+        return list;
+    }();
+    return files;
+}
+
+int threadsFor (const benchmark::State& state)
+{
+    return state.range (0) > 0 ? (int) state.range (0) : LoopJobPool::defaultThreadCount();
+}
+
+double loadAverage()
+{
+    const auto text = juce::File ("/proc/loadavg").loadFileAsString();
+    return text.upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
+}
+
+// Wall time of each pass of each row, for the ratios of the import rows.
+std::map<std::pair<std::string, int>, std::vector<double>>& passTimes()
+{
+    static std::map<std::pair<std::string, int>, std::vector<double>> times;
+    return times;
+}
+
+double median (std::vector<double> v)
+{
+    std::sort (v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+class PassTimer
+{
+public:
+    PassTimer (const char* rowName, int threadCount) : times (passTimes()[{ rowName, threadCount }]) {}
+
+    template <typename Pass>
+    void time (Pass&& pass)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        pass();
+        times.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+    }
+
+    double medianSeconds() const { return median (times); }
+
+private:
+    std::vector<double>& times;
+};
+
+void reportRow (benchmark::State& state, int threadCount, double startLoad)
+{
+    state.counters["threads"] = threadCount;
+    state.counters["load"] = startLoad;
+    state.SetItemsProcessed (state.iterations() * keyboardFiles().size());
+}
+
+void reportRatios (benchmark::State& state, const PassTimer& timer, int threadCount)
+{
+    const double own = timer.medianSeconds();
+    for (const auto& [row, counter] : { std::pair { "decode_reused", "x_decode_reused" },
+                                        std::pair { "decode_kept", "x_decode_kept" } })
+    {
+        const auto found = passTimes().find ({ row, threadCount });
+        if (found != passTimes().end() && ! found->second.empty())
+            state.counters[counter] = own / median (found->second);
+    }
+}
+
+// Runs fileAction (fileIndex, threadIndex) for every file, spread over threads.
+template <typename FileAction>
+void forEachFile (int threadCount, int fileCount, FileAction&& fileAction)
+{
+    std::atomic<int> next { 0 };
+    auto work = [&] (int thread)
+    {
+        for (int i = next++; i < fileCount; i = next++)
+            fileAction (i, thread);
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threadCount; ++t)
+        helpers.emplace_back (work, t);
+    work (0);
+    for (auto& h : helpers)
+        h.join();
+}
+
+struct DecodedFile
+{
+    std::unique_ptr<float[]> samples;
+    sf_count_t capacity = 0;
+};
+
+// Decodes one file into `into`, growing it (without zero-filling) when needed.
+bool decodeWithSndfile (const juce::File& file, DecodedFile& into)
+{
+    SF_INFO info {};
+    SNDFILE* sf = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    if (sf == nullptr)
+        return false;
+    const sf_count_t needed = info.frames * info.channels;
+    if (needed > into.capacity)
+    {
+        into.samples.reset (new float[(size_t) needed]);
+        into.capacity = needed;
+    }
+    const bool complete = sf_readf_float (sf, into.samples.get(), info.frames) == info.frames;
+    sf_close (sf);
+    return complete;
+}
+
+void decodeRow (benchmark::State& state, const char* rowName, bool keepEveryFile)
+{
+    const auto& files = keyboardFiles();
+    const int threadCount = threadsFor (state);
+    const double startLoad = loadAverage();
+    PassTimer timer (rowName, threadCount);
+    for (auto _ : state)
+    {
+        std::atomic<bool> failed { false };
+        timer.time ([&]
+                    {
+                        std::vector<DecodedFile> decoded ((size_t) (keepEveryFile ? files.size() : threadCount));
+                        forEachFile (threadCount, files.size(), [&] (int i, int thread)
+                                     {
+                                         auto& into = decoded[(size_t) (keepEveryFile ? i : thread)];
+                                         if (! decodeWithSndfile (files.getReference (i), into))
+                                             failed = true;
+                                     });
+                    });
+        if (failed)
+        {
+            state.SkipWithError ("libsndfile could not decode a file");
+            return;
+        }
+    }
+    reportRow (state, threadCount, startLoad);
+}
+
+void BM_DecodeWithSndfileReusedBuffer (benchmark::State& state)
+{
+    decodeRow (state, "decode_reused", false);
+}
+
+void BM_DecodeWithSndfileKeepEveryFile (benchmark::State& state)
+{
+    decodeRow (state, "decode_kept", true);
+}
+
+// The reading stage of an import: decode, level, pair merge.
+std::vector<SampleModel> readKeyboard (juce::AudioFormatManager& formats, int threadCount, ImportFailures& failures)
+{
+    std::vector<SampleModel> samples;
+    juce::String error;
+    importPlainAudioFiles (keyboardFiles(), false, formats, samples, error, failures, {}, threadCount);
+    return samples;
+}
+
+ImportOutcome loopWithHelix (std::vector<SampleModel>& samples, int threadCount)
+{
+    ImportWorkerOptions options;
+    options.mode = 1;
+    options.algorithm = 2;
+    options.threadCount = threadCount;
+    std::atomic<bool> cancel { false };
+    return runImportWorker (samples, options, cancel);
+}
+
+// The whole import: reading stage, then the worker.
+void BM_ImportWithHelix (benchmark::State& state)
+{
+    const auto& files = keyboardFiles();
+    const int threadCount = threadsFor (state);
+    const double startLoad = loadAverage();
+    juce::AudioFormatManager formats;
+    registerBasicAudioFormats (formats);
+    PassTimer timer ("import", threadCount);
+    for (auto _ : state)
+    {
+        ImportFailures failures;
+        ImportOutcome outcome;
+        timer.time ([&]
+                    {
+                        auto samples = readKeyboard (formats, threadCount, failures);
+                        outcome = loopWithHelix (samples, threadCount);
+                    });
+        if (outcome.importedCount != files.size() || failures.count != 0)
+            state.SkipWithError ("not every file was imported");
+        benchmark::DoNotOptimize (outcome);
+    }
+    reportRow (state, threadCount, startLoad);
+    reportRatios (state, timer, threadCount);
+}
+
+// The two stages alone, for the breakdown.
+void BM_ImportReadingStage (benchmark::State& state)
+{
+    const int threadCount = threadsFor (state);
+    const double startLoad = loadAverage();
+    juce::AudioFormatManager formats;
+    registerBasicAudioFormats (formats);
+    PassTimer timer ("reading", threadCount);
+    for (auto _ : state)
+    {
+        ImportFailures failures;
+        std::vector<SampleModel> samples;
+        timer.time ([&] { samples = readKeyboard (formats, threadCount, failures); });
+        benchmark::DoNotOptimize (samples);
+    }
+    reportRow (state, threadCount, startLoad);
+    reportRatios (state, timer, threadCount);
+}
+
+void BM_ImportWorkerStage (benchmark::State& state)
+{
+    const int threadCount = threadsFor (state);
+    const double startLoad = loadAverage();
+    juce::AudioFormatManager formats;
+    registerBasicAudioFormats (formats);
+    PassTimer timer ("worker", threadCount);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        ImportFailures failures;
+        auto samples = readKeyboard (formats, threadCount, failures);
+        state.ResumeTiming();
+        ImportOutcome outcome;
+        timer.time ([&] { outcome = loopWithHelix (samples, threadCount); });
+        benchmark::DoNotOptimize (outcome);
+    }
+    reportRow (state, threadCount, startLoad);
+    reportRatios (state, timer, threadCount);
+}
+
+// Arg: threads (0 = every core, reported in `threads`). The baselines run
+// first: the import rows take their ratios from them.
+void threadCounts (benchmark::internal::Benchmark* b)
+{
+    b->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+}
+} // namespace
+
+BENCHMARK (BM_DecodeWithSndfileReusedBuffer)->Apply (threadCounts);
+BENCHMARK (BM_DecodeWithSndfileKeepEveryFile)->Apply (threadCounts);
+BENCHMARK (BM_ImportWithHelix)->Apply (threadCounts);
+BENCHMARK (BM_ImportReadingStage)->Apply (threadCounts);
+BENCHMARK (BM_ImportWorkerStage)->Apply (threadCounts);

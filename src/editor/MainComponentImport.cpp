@@ -1,0 +1,420 @@
+// The editor's side of an import: reading the chosen files, the import mode
+// dialog, the worker on importThread and the merge of its outcome. Everything
+// here runs on the message thread except the body of the worker.
+#include "editor/MainComponent.h"
+
+#include "editor/ImportModeDialog.h"
+#include "editor/SampleCardComponent.h"
+#include "import/ImportCollection.h"
+#include "import/ImportAudioFunctions.h"
+#include "import/ImportFileList.h"
+#include "import/ImportFinish.h"
+#include "import/LoopModeAssignment.h"
+#include "import/PlainAudioImport.h"
+#include "model/SampleMapping.h"
+#include "model/SampleNaming.h"
+
+namespace
+{
+constexpr int progressRepaintMs = 33;
+constexpr int helixAlgorithm = 2;
+constexpr int batchFindLoopRetries = 40;
+
+// Preset routes (SFZ, SoundFont 2, EXS, Tonverk) are not part of this build:
+// their files are named in the refusal rather than skipped without a word.
+juce::String presetKindName (const juce::File& file)
+{
+    const auto ext = file.getFileExtension().toLowerCase();
+    if (ext == ".sfz")
+        return "SFZ";
+    if (ext == ".sf2")
+        return "SoundFont 2";
+    if (ext == ".exs")
+        return "EXS";
+    return "Tonverk .elmulti";
+}
+
+juce::String presetRefusalText (const ImportFileKinds& kinds)
+{
+    juce::File first = kinds.elmultiFile;
+    for (const auto* list : { &kinds.sf2Files, &kinds.sfzFiles, &kinds.exsFiles })
+        if (first == juce::File() && ! list->isEmpty())
+            first = list->getFirst();
+
+    return presetKindName (first) + " import is not available in this version (" + first.getFileName()
+         + "). Nothing was imported; drop the audio files on their own.";
+}
+
+void flushRepaints (juce::Component& c)
+{
+    c.repaint();
+    if (auto* peer = c.getPeer())
+        peer->performAnyPendingRepaintsNow();
+}
+
+std::unique_ptr<juce::FileChooser> makeImportChooser (const juce::File& initialFolder)
+{
+   #if JUCE_LINUX
+    constexpr bool native = false;
+   #else
+    constexpr bool native = true;
+   #endif
+    return std::make_unique<juce::FileChooser> ("Import audio files or folders", initialFolder,
+                                                "*.wav;*.aif;*.aiff;*.flac;*.caf;*.sfz;*.exs;*.elmulti;*.sf2",
+                                                native);
+}
+} // namespace
+
+//==============================================================================
+void MainComponent::stopAllPlayback()
+{
+    {
+        std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
+        playbackEngine.source.stopPreviewLocked();
+        playbackEngine.source.clearVoicesLocked();
+        playbackEngine.source.reverbTailFrames = 0;
+        // Live play is switched off with it; its MIDI side arrives with the
+        // live-play routing.
+        playbackEngine.source.liveEnabled = false;
+    }
+    livePlayEnabled = false;
+    livePlayToggle.setToggleState (false, juce::dontSendNotification);
+    lastLiveNote = -1;
+    heldComputerKeys.clear();
+
+    const int mode = playbackEngine.source.mode.load();
+    for (size_t i = 0; i < cards.size(); ++i)
+        if (auto* card = sampleCardAt ((int) i))
+            card->setPlaybackState (mode, false);
+}
+
+void MainComponent::applyLoopModeToSamples()
+{
+    applyLoopModeToSampleSet (samples, loopModeEnabled, focusedLayer);
+}
+
+// The reading stage ends without a job: the overlay closes and undo returns.
+void MainComponent::endImportPreparing()
+{
+    importPreparing = false;
+    if (! isBusy())
+        stopTimer();
+    updateUndoRedoButtons();
+    repaint();
+}
+
+//==============================================================================
+void MainComponent::openFiles()
+{
+    auto onChosen = [safe = juce::WeakReference<MainComponent> (this)] (const juce::Array<juce::File>& chosen)
+    {
+        auto* editor = safe.get();
+        if (editor == nullptr)
+            return;
+        if (! chosen.isEmpty())
+        {
+            editor->lastImportFolder = chosen.getFirst().isDirectory() ? chosen.getFirst()
+                                                                       : chosen.getFirst().getParentDirectory();
+        }
+        editor->importFiles (collectImportableFiles (chosen));
+    };
+
+    const auto start = lastImportFolder.isDirectory() ? lastImportFolder
+                                                      : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    if (launchImportChooser)
+    {
+        launchImportChooser (start, std::move (onChosen));
+        return;
+    }
+
+    const int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                    | juce::FileBrowserComponent::canSelectDirectories
+                    | juce::FileBrowserComponent::canSelectMultipleItems;
+    runActiveFileChooser (makeImportChooser (start), flags,
+                          [onChosen = std::move (onChosen)] (const juce::FileChooser& finished)
+                          { onChosen (finished.getResults()); });
+}
+
+//==============================================================================
+void MainComponent::importFiles (const juce::Array<juce::File>& files)
+{
+    stopAllPlayback();
+
+    // The undo history stays until the import really changes the set: a
+    // refused, empty or cancelled import leaves it usable.
+    const auto kinds = classifyImportFiles (files);
+    if (kinds.hasElmulti() || kinds.hasExs() || ! kinds.sf2Files.isEmpty() || ! kinds.sfzFiles.isEmpty())
+    {
+        statusLabel.setText (presetRefusalText (kinds), juce::dontSendNotification);
+        repaint();
+        return;
+    }
+
+    importPreparingProgress->progress = 0.0;
+    importPreparingProgress->setText ("Importing audio...");
+    importPreparing = true;
+    updateUndoRedoButtons();
+    startTimer (progressRepaintMs);
+    flushRepaints (*this);
+
+    std::vector<SampleModel> collected;
+    juce::String importErrorText;
+    ImportFailures failures;
+    PlainAudioImportProgress progress;
+    progress.beforeFile = [this] (double fraction, const juce::String& fileName)
+    {
+        importPreparingProgress->progress = fraction;
+        if (fileName.isNotEmpty())
+            importPreparingProgress->setText (fileName);
+        flushRepaints (*this);
+    };
+    progress.afterFile = [this] { flushRepaints (*this); };
+
+    const int mergedPairs = importPlainAudioFiles (files, false, formatManager, collected, importErrorText, failures,
+                                                   progress);
+
+    if (collected.empty())
+    {
+        statusLabel.setText (nothingImportedStatusText (importErrorText), juce::dontSendNotification);
+        endImportPreparing();
+        return;
+    }
+
+    if (mergedPairs >= 1)
+        statusLabel.setText (mergedPairsStatusText (mergedPairs), juce::dontSendNotification);
+
+    const int existingLoopCount = countLoopMetadataSamples (collected);
+    auto shared = std::make_shared<std::vector<SampleModel>> (std::move (collected));
+    const int leadingSilenceCount = countLeadingSilenceSamples (*shared);
+
+    // importPreparing stays set while the dialog waits for the choice (no undo,
+    // no other job meanwhile); the overlay no longer moves, so its timer stops.
+    importPreparingProgress->progress = 1.0;
+    if (! importRunning.load() && ! findLoopRunning.load())
+        stopTimer();
+    repaint();
+
+    showImportModeDialog (std::move (shared), existingLoopCount, leadingSilenceCount, std::move (failures));
+}
+
+void MainComponent::showImportModeDialog (std::shared_ptr<std::vector<SampleModel>> newSamples, int existingLoopCount,
+                                          int leadingSilenceCount, ImportFailures readFailures)
+{
+    const bool loopMetadataFound = existingLoopCount >= 1;
+    const int token = ++importDialogToken;
+    const auto safe = juce::WeakReference<MainComponent> (this);
+
+    auto onChoice = [safe, token, newSamples, existingLoopCount, loopMetadataFound,
+                     readFailures] (ImportDialogSelection selection)
+    {
+        auto* editor = safe.get();
+        // A cancelled dialog that a newer one replaced leaves the newer one's state alone.
+        if (editor == nullptr || (selection.cancelled() && editor->importDialogToken != token))
+            return;
+        editor->onImportModeChosen (selection, newSamples, existingLoopCount, loopMetadataFound, readFailures);
+    };
+
+    auto dialog = std::make_unique<ImportModeDialogComponent> (loopMetadataFound, leadingSilenceCount,
+                                                                std::move (onChoice));
+
+    // Escape or the close button end the dialog without a choice: the import is
+    // given up, and the overlay and the disabled undo must not stay behind.
+    dialog->onDismissed = [safe, token]
+    {
+        auto* editor = safe.get();
+        if (editor != nullptr && editor->importDialogToken == token)
+            editor->endImportPreparing();
+    };
+
+    launchImportModeDialog (std::move (dialog), this);
+}
+
+//==============================================================================
+void MainComponent::onImportModeChosen (ImportDialogSelection selection,
+                                        std::shared_ptr<std::vector<SampleModel>> newSamples, int existingLoopCount,
+                                        bool loopMetadataFound, ImportFailures readFailures)
+{
+    if (selection.cancelled())
+    {
+        // Nothing of the import reaches the editor; the samples go with the callback.
+        endImportPreparing();
+        return;
+    }
+
+    if (selection.mode == 2)
+    {
+        loopModeEnabled = false;
+    }
+    else
+    {
+        if (selection.mode == 1)
+        {
+            selectedLoopAlgorithm = selection.algorithm;
+            if (selectedLoopAlgorithm == helixAlgorithm)
+                globalCrossfadeSlider.setValue (0.0, juce::dontSendNotification);
+        }
+        updateCrossfadeControls();
+        loopModeEnabled = true;
+    }
+
+    applyLoopModeToSamples();
+    styleToggleButton (loopModeButton, loopModeEnabled);
+    styleToggleButton (oneShotModeButton, ! loopModeEnabled);
+    loopModeButton.repaint();
+    oneShotModeButton.repaint();
+    importLoopModeBox.setSelectedId (selection.mode == 0 ? 1 : 2, juce::dontSendNotification);
+
+    ImportWorkerOptions options;
+    options.mode = selection.mode;
+    options.algorithm = selectedLoopAlgorithm;
+    options.existingLoopCount = loopMetadataFound ? existingLoopCount : 0;
+    options.removeLeadingSilence = selection.removeLeadingSilence;
+    options.expertMode = expertMode;
+    options.helixAssistPercent = selectedHelixAssistPercent;
+    options.helixBlendPreset = selectedHelixBlendPreset;
+    options.generation = ++importGeneration;
+    options.readFailures = std::move (readFailures);
+
+    findLoopBatch = {};
+
+    statusLabel.setText ("Import running...", juce::dontSendNotification);
+
+    // The worker holds only a weak reference to the editor, read on the message
+    // thread; the editor joins every import worker before it goes.
+    auto work = [safe = juce::WeakReference<MainComponent> (this), newSamples,
+                 options] (const std::shared_ptr<JobProgress>& job)
+    {
+        auto outcome = runImportWorker (*newSamples, options, job->cancelRequested,
+                                        [job] (double fraction, const juce::String& text)
+                                        {
+                                            job->progress = fraction;
+                                            job->setText (text);
+                                        });
+        if (outcome.cancelled || job->cancelRequested.load())
+            return;
+
+        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        if (mm == nullptr || mm->hasStopMessageBeenSent())
+            return;
+
+        auto result = std::make_shared<ImportOutcome> (std::move (outcome));
+        juce::MessageManager::callAsync ([safe, job, result]
+        {
+            auto* editor = safe.get();
+            // A job that was cancelled or replaced meanwhile posts into nothing.
+            if (editor == nullptr || job->cancelRequested.load() || editor->importThread.current() != job)
+                return;
+            editor->finishImport (std::move (*result));
+        });
+    };
+
+    startImportJob (std::move (work), "Importing and analyzing loops...");
+    resized();
+    repaint();
+}
+
+//==============================================================================
+void MainComponent::restoreFocusedSample (const juce::String& focusKey)
+{
+    focusedIndex = restoreFocusedIndex (samples, focusKey, focusedIndex);
+}
+
+void MainComponent::finishImport (ImportOutcome outcome)
+{
+    if (outcome.cancelled || outcome.generation != importGeneration || ! importRunning.load())
+        return;
+
+    if (outcome.importedCount == 0 || outcome.samples.empty())
+    {
+        statusLabel.setText (importEmptyStatusText (outcome), juce::dontSendNotification);
+        finishImportJob();
+        return;
+    }
+
+    const auto focusKey = focusedIndex >= 0 && focusedIndex < (int) samples.size()
+                            ? importKey (samples[(size_t) focusedIndex])
+                            : juce::String();
+
+    // The set is about to be appended to and re-sorted: nothing may play from
+    // it, and the cards, which refer to its samples, go first.
+    {
+        std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
+        playbackEngine.source.stopPreviewLocked();
+        playbackEngine.source.setPreviewSampleLocked (nullptr);
+        playbackEngine.source.clearVoicesLocked();
+        playbackEngine.source.liveSamples = nullptr;
+    }
+    waveformView.setSample (nullptr);
+    destroySampleCards();
+
+    // Only now does the import change the set, so only now is the history obsolete.
+    clearUndoHistory (undoSnapshots);
+    clearUndoHistory (redoSnapshots);
+
+    auto merged = mergeImportedSamples (samples, std::move (outcome.samples), focusedIndex);
+    focusedIndex = merged.focusedIndex;
+    restoreFocusedSample (focusKey);
+
+    loopModeEnabled = outcome.mode != 2;
+    importedAsOneShot = outcome.mode == 2;
+
+    statusLabel.setText (importFinishStatusText (outcome), juce::dontSendNotification);
+
+    const auto prefix = namePrefixAfterImport (namePrefixEditor.getText(), samples);
+    if (prefix != namePrefixEditor.getText())
+        namePrefixEditor.setText (prefix, false);
+
+    for (auto& s : samples)
+        applyVelocityFromSampleName (s);
+    assignSampleMapping (samples);
+    assignImportExportNames (samples, exportTargetNameForId (exportTargetBox.getSelectedId()),
+                             namePrefixEditor.getText());
+
+    if (! roundRobinCycleEnabled && ! samples.empty()
+        && samplesHaveRoundRobins (samples.data(), samples.data() + samples.size()))
+    {
+        roundRobinCycleEnabled = true;
+        roundRobinToggle.setToggleState (true, juce::dontSendNotification);
+        roundRobinToggle.repaint();
+    }
+
+    helixApplyToAllArmed = false;
+    if (! samples.empty() && focusedIndex < 0)
+        focusedIndex = 0;
+
+    sampleList.updateContent();
+    sampleList.selectRow (focusedIndex, true, true);
+    sampleSelector.clear (juce::dontSendNotification);
+    for (size_t i = 0; i < samples.size(); ++i)
+        sampleSelector.addItem (samples[i].fileName.isNotEmpty() ? samples[i].fileName : juce::String ((int) i + 1),
+                                (int) i + 1);
+    sampleSelector.setSelectedId (focusedIndex + 1, juce::dontSendNotification);
+
+    rebuildSampleCards();
+    for (size_t i = 0; i < cards.size(); ++i)
+        if (auto* card = sampleCardAt ((int) i))
+            if (samples[i].hasExistingLoop && samples[i].loopEnd > samples[i].loopStart)
+                card->rebuildLoopPreview();
+
+    applyLoopModeToSamples();
+    updateCrossfadeControls();
+    updatePlayModeControls();
+    focusSample (focusedIndex);
+    updateCrossfadeShapeControls();
+    updateSampleInfoText();
+
+    {
+        const auto group = mostFrequentSourceName (samples, focusedIndex);
+        std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
+        playbackEngine.source.liveSamples = &samples;
+        playbackEngine.source.activePresetGroupId = group;
+    }
+
+    finishImportJob();
+    updateUndoRedoButtons();
+    resized();
+    repaint();
+
+    if (shouldStartBatchFindLoop (outcome, merged.newSampleIndices, samples))
+        startSequentialPostBatchFindLoopForSampleIndices (merged.newSampleIndices, batchFindLoopRetries);
+}
