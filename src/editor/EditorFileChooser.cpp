@@ -42,3 +42,23 @@ void runEditorFileChooser (MainComponent& editor, std::unique_ptr<juce::FileChoo
         onFinished (finished);
     });
 }
+
+void askYesNo (MainComponent& editor, const juce::String& title, const juce::String& message,
+               const juce::String& confirmText, std::function<void (bool)> onAnswer)
+{
+    if (editor.askToConfirm)
+    {
+        editor.askToConfirm (title, message, confirmText, std::move (onAnswer));
+        return;
+    }
+
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, confirmText, "Cancel",
+                                        &editor,
+                                        juce::ModalCallbackFunction::create (
+                                            [safe = juce::WeakReference<MainComponent> (&editor),
+                                             onAnswer = std::move (onAnswer)] (int result)
+                                            {
+                                                if (safe.get() != nullptr)
+                                                    onAnswer (result == 1);
+                                            }));
+}

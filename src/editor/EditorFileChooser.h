@@ -22,3 +22,9 @@ void showEditorFileChooser (MainComponent& editor, std::unique_ptr<juce::FileCho
 void runEditorFileChooser (MainComponent& editor, std::unique_ptr<juce::FileChooser> MainComponent::*holder,
                            std::unique_ptr<juce::FileChooser> chooser, int browserFlags,
                            std::function<void (const juce::FileChooser&)> onFinished);
+
+// Asks an OK / Cancel question through the editor's askToConfirm hook when set
+// (tests answer it), else in an alert; the answer arrives on the message
+// thread while the editor still exists.
+void askYesNo (MainComponent& editor, const juce::String& title, const juce::String& message,
+               const juce::String& confirmText, std::function<void (bool)> onAnswer);

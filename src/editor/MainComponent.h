@@ -116,6 +116,9 @@ public:
     void saveSession (bool saveAs);
     // Saves without asking and reports in the status line.
     void saveSessionToFile (const juce::File& target);
+    // Saves to a file picked in the save dialog, asking again when adding the
+    // session extension would replace another existing file.
+    void saveSessionToChosenFile (const juce::File& chosen);
     // Writes the archive; false with the reason in error, which is cleared first.
     bool writeSessionArchive (const juce::File& target, juce::String& error);
     void openSessionFromDialog();

@@ -16,26 +16,6 @@ constexpr int progressRepaintMs = 33;
 constexpr int toastHidePeriodMs = 50;
 constexpr float toastMessageWidth = 404.0f;
 
-void askYesNo (MainComponent& editor, const juce::String& title, const juce::String& message,
-               const juce::String& confirmText, std::function<void (bool)> onAnswer)
-{
-    if (editor.askToConfirm)
-    {
-        editor.askToConfirm (title, message, confirmText, std::move (onAnswer));
-        return;
-    }
-
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, confirmText, "Cancel",
-                                        &editor,
-                                        juce::ModalCallbackFunction::create (
-                                            [safe = juce::WeakReference<MainComponent> (&editor),
-                                             onAnswer = std::move (onAnswer)] (int result)
-                                            {
-                                                if (safe.get() != nullptr)
-                                                    onAnswer (result == 1);
-                                            }));
-}
-
 float laidOutMessageHeight (const juce::String& message)
 {
     juce::AttributedString text;

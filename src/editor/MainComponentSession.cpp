@@ -156,10 +156,38 @@ void MainComponent::saveSession (bool saveAs)
     auto onChosen = [safe = juce::WeakReference<MainComponent> (this)] (const juce::File& chosen)
     {
         if (auto* editor = safe.get(); editor != nullptr && chosen.getFullPathName().isNotEmpty())
-            editor->saveSessionToFile (chosen);
+            editor->saveSessionToChosenFile (chosen);
     };
 
     showSessionChooser (*this, "Save Brindlex Session", initialFile, flags, std::move (onChosen));
+}
+
+void MainComponent::saveSessionToChosenFile (const juce::File& chosen)
+{
+    // The dialog asked about the name the user typed; the session is saved
+    // with its own extension, which may name another existing file.
+    const auto target = withSessionSuffix (chosen);
+    if (target == chosen || ! target.exists())
+    {
+        saveSessionToFile (target);
+        return;
+    }
+
+    const auto message = "\"" + target.getFileName() + "\" already exists in "
+                       + target.getParentDirectory().getFullPathName()
+                       + ".\n\nThe session is saved with the .brindlex extension, so it would replace that file. Replace it?";
+    askYesNo (*this, "Replace existing file?", message, "Replace",
+              [safe = juce::WeakReference<MainComponent> (this), target] (bool confirmed)
+              {
+                  auto* editor = safe.get();
+                  if (editor == nullptr)
+                      return;
+                  if (confirmed)
+                      editor->saveSessionToFile (target);
+                  else
+                      editor->statusLabel.setText ("Session not saved: " + target.getFileName() + " was kept as it was.",
+                                                   juce::dontSendNotification);
+              });
 }
 
 void MainComponent::saveSessionToFile (const juce::File& chosen)

@@ -384,3 +384,44 @@ TEST_F (SessionEditorTest, MenuCommandsOpenTheSessionChoosers)
     owner.reset();
     EXPECT_FALSE (unpacked.exists());
 }
+
+TEST_F (SessionEditorTest, SaveAsksAgainWhenTheExtensionNamesAnotherExistingFile)
+{
+    const auto folder = testing_support::makeTempFolder ("editor-session-reask");
+    const auto existing = folder.getChildFile ("Take.brindlex");
+    ASSERT_TRUE (existing.replaceWithText ("keep me"));
+
+    MainComponent editor;
+    editor.samples = smallSet();
+    editor.rebuildSampleCards();
+
+    std::vector<std::function<void (bool)>> questions;
+    juce::String asked;
+    editor.askToConfirm = [&] (const juce::String& title, const juce::String&, const juce::String&,
+                               std::function<void (bool)> onAnswer)
+    {
+        asked = title;
+        questions.push_back (std::move (onAnswer));
+    };
+
+    // The dialog checked "Take"; saving would write "Take.brindlex".
+    editor.saveSessionToChosenFile (folder.getChildFile ("Take"));
+    ASSERT_EQ (questions.size(), 1u);
+    EXPECT_EQ (asked, "Replace existing file?");
+    questions[0] (false);
+    EXPECT_EQ (existing.loadFileAsString(), "keep me");
+    EXPECT_EQ (editor.statusLabel.getText(), "Session not saved: Take.brindlex was kept as it was.");
+    EXPECT_EQ (editor.currentSessionFile, juce::File());
+
+    editor.saveSessionToChosenFile (folder.getChildFile ("Take"));
+    ASSERT_EQ (questions.size(), 2u);
+    questions[1] (true);
+    EXPECT_EQ (editor.statusLabel.getText(), "Session saved: Take.brindlex");
+    EXPECT_NE (existing.loadFileAsString(), "keep me");
+
+    // A name the dialog itself checked, or a new file, is saved without a question.
+    editor.saveSessionToChosenFile (existing);
+    editor.saveSessionToChosenFile (folder.getChildFile ("Other"));
+    EXPECT_EQ (questions.size(), 2u);
+    EXPECT_TRUE (folder.getChildFile ("Other.brindlex").existsAsFile());
+}
