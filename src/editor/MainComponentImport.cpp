@@ -138,6 +138,14 @@ void MainComponent::openFiles()
 //==============================================================================
 void MainComponent::importFiles (const juce::Array<juce::File>& files)
 {
+    // A loop job writes its results into the current set; changing the set
+    // under it would lose them. It can be cancelled, then the drop repeated.
+    if (findLoopRunning.load())
+    {
+        statusLabel.setText ("Please wait until loop finding finishes before importing.", juce::dontSendNotification);
+        return;
+    }
+
     stopAllPlayback();
 
     // The undo history stays until the import really changes the set: a

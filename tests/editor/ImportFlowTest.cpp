@@ -400,6 +400,14 @@ TEST_F (ImportFlow, FailedOrRefusedImportsKeepTheSetAndItsHistory)
     EXPECT_EQ (editor.statusLabel.getText(), "No supported files imported.");
     expectSetUnchanged (editor);
 
+    // A running loop job keeps its set: the drop is refused, nothing read.
+    editor.findLoopRunning = true;
+    editor.filesDropped (pathsOf ({ writeToneWav (folder, "Busy.wav", 440.0) }), 0, 0);
+    editor.findLoopRunning = false;
+    EXPECT_EQ (openImportDialog(), nullptr);
+    EXPECT_EQ (editor.statusLabel.getText(), "Please wait until loop finding finishes before importing.");
+    expectSetUnchanged (editor);
+
     // Presets are refused by name until their routes exist.
     for (const auto* name : { "Strings.sfz", "Piano.sf2", "Kit.exs", "Slices.elmulti" })
     {
