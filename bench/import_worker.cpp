@@ -10,8 +10,9 @@
 //                    pass ends, as an import must hold every file's audio
 // `load` is the one-minute load average when the row started: the machine
 // may be shared, which stretches wall times; CPU time (summed over all threads
-// of the process) is the work done. Use --benchmark_repetitions for medians of
-// whole rows too.
+// of the process) is the work done; `faults` counts the page faults of a pass
+// (about one per 4 KiB of fresh memory written). Use --benchmark_repetitions
+// for medians of whole rows too.
 #include "import/ImportWorker.h"
 #include "import/PlainAudioImport.h"
 #include "jobs/LoopJobPool.h"
@@ -19,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -97,6 +99,15 @@ double median (std::vector<double> v)
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
+long minorPageFaults()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Times each pass and counts the page faults of the process during it: on a
+// virtual machine a first touch of fresh memory can cost more than decoding.
 class PassTimer
 {
 public:
@@ -105,21 +116,28 @@ public:
     template <typename Pass>
     void time (Pass&& pass)
     {
+        const long faultsBefore = minorPageFaults();
         const auto start = std::chrono::steady_clock::now();
         pass();
         times.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        faults += minorPageFaults() - faultsBefore;
+        ++passes;
     }
 
     double medianSeconds() const { return median (times); }
+    double faultsPerPass() const { return passes > 0 ? (double) faults / passes : 0.0; }
 
 private:
     std::vector<double>& times;
+    long faults = 0;
+    int passes = 0;
 };
 
-void reportRow (benchmark::State& state, int threadCount, double startLoad)
+void reportRow (benchmark::State& state, const PassTimer& timer, int threadCount, double startLoad)
 {
     state.counters["threads"] = threadCount;
     state.counters["load"] = startLoad;
+    state.counters["faults"] = timer.faultsPerPass();
     state.SetItemsProcessed (state.iterations() * keyboardFiles().size());
 }
 
@@ -202,7 +220,7 @@ void decodeRow (benchmark::State& state, const char* rowName, bool keepEveryFile
             return;
         }
     }
-    reportRow (state, threadCount, startLoad);
+    reportRow (state, timer, threadCount, startLoad);
 }
 
 void BM_DecodeWithSndfileReusedBuffer (benchmark::State& state)
@@ -256,7 +274,7 @@ void BM_ImportWithHelix (benchmark::State& state)
             state.SkipWithError ("not every file was imported");
         benchmark::DoNotOptimize (outcome);
     }
-    reportRow (state, threadCount, startLoad);
+    reportRow (state, timer, threadCount, startLoad);
     reportRatios (state, timer, threadCount);
 }
 
@@ -275,7 +293,7 @@ void BM_ImportReadingStage (benchmark::State& state)
         timer.time ([&] { samples = readKeyboard (formats, threadCount, failures); });
         benchmark::DoNotOptimize (samples);
     }
-    reportRow (state, threadCount, startLoad);
+    reportRow (state, timer, threadCount, startLoad);
     reportRatios (state, timer, threadCount);
 }
 
@@ -296,7 +314,7 @@ void BM_ImportWorkerStage (benchmark::State& state)
         timer.time ([&] { outcome = loopWithHelix (samples, threadCount); });
         benchmark::DoNotOptimize (outcome);
     }
-    reportRow (state, threadCount, startLoad);
+    reportRow (state, timer, threadCount, startLoad);
     reportRatios (state, timer, threadCount);
 }
 
@@ -304,7 +322,8 @@ void BM_ImportWorkerStage (benchmark::State& state)
 // first: the import rows take their ratios from them.
 void threadCounts (benchmark::internal::Benchmark* b)
 {
-    b->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+    // At least two seconds a row: several passes even at one thread, for a median.
+    b->Arg (1)->Arg (0)->MinTime (2.0)->Unit (benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 }
 } // namespace
 
