@@ -59,6 +59,30 @@ float mono (const juce::AudioBuffer<float>& buffer, Frames i)
     return sum / (float) channels;
 }
 
+// mono() of the frames from `first` on, channel by channel: the same sums in
+// the same order, in passes the compiler can vectorise.
+void fillMono (const juce::AudioBuffer<float>& buffer, Frames first, std::vector<float>& frames)
+{
+    const int channels = buffer.getNumChannels();
+    const auto count = (Frames) frames.size();
+    if (channels <= 0 || first < 0 || first + count > buffer.getNumSamples())
+    {
+        for (Frames j = 0; j < count; ++j)
+            frames[(size_t) j] = mono (buffer, first + j);
+        return;
+    }
+    std::fill (frames.begin(), frames.end(), 0.0f);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const float* samples = buffer.getReadPointer (ch, (int) first);
+        for (Frames j = 0; j < count; ++j)
+            frames[(size_t) j] += samples[j];
+    }
+    const float divisor = (float) channels;
+    for (auto& f : frames)
+        f /= divisor;
+}
+
 float frameLevel (const juce::AudioBuffer<float>& buffer, int i)
 {
     float level = 0.0f;
@@ -431,8 +455,7 @@ void findSustainRegion (const juce::AudioBuffer<float>& buffer,
 
         const Frames from = s0[0];
         monoFrames.resize ((size_t) (s1[windows - 1] - from));
-        for (size_t j = 0; j < monoFrames.size(); ++j)
-            monoFrames[j] = mono (buffer, from + (Frames) j);
+        fillMono (buffer, from, monoFrames);
 
         double sums[group] {};
         if (fullWindows)
