@@ -19,6 +19,7 @@
 #include "platform/AudioFormats.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sndfile.h>
 #include <sys/resource.h>
 
@@ -97,6 +98,16 @@ double median (std::vector<double> v)
 {
     std::sort (v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Every pass writes each file's audio into fresh pages, as a first import in
+// a fresh process does, for the import and the kept-files baseline alike:
+// buffers from 1 MiB up get pages of their own and give them back when freed
+// (left to itself the allocator would keep some for the next pass, more for
+// one row than another).
+void giveLargeBuffersFreshPages()
+{
+    mallopt (M_MMAP_THRESHOLD, 1 << 20);
 }
 
 long minorPageFaults()
@@ -200,6 +211,7 @@ void decodeRow (benchmark::State& state, const char* rowName, bool keepEveryFile
     const auto& files = keyboardFiles();
     const int threadCount = threadsFor (state);
     const double startLoad = loadAverage();
+    giveLargeBuffersFreshPages();
     PassTimer timer (rowName, threadCount);
     for (auto _ : state)
     {
@@ -258,6 +270,7 @@ void BM_ImportWithHelix (benchmark::State& state)
     const auto& files = keyboardFiles();
     const int threadCount = threadsFor (state);
     const double startLoad = loadAverage();
+    giveLargeBuffersFreshPages();
     juce::AudioFormatManager formats;
     registerBasicAudioFormats (formats);
     PassTimer timer ("import", threadCount);
@@ -283,6 +296,7 @@ void BM_ImportReadingStage (benchmark::State& state)
 {
     const int threadCount = threadsFor (state);
     const double startLoad = loadAverage();
+    giveLargeBuffersFreshPages();
     juce::AudioFormatManager formats;
     registerBasicAudioFormats (formats);
     PassTimer timer ("reading", threadCount);
@@ -301,6 +315,7 @@ void BM_ImportWorkerStage (benchmark::State& state)
 {
     const int threadCount = threadsFor (state);
     const double startLoad = loadAverage();
+    giveLargeBuffersFreshPages();
     juce::AudioFormatManager formats;
     registerBasicAudioFormats (formats);
     PassTimer timer ("worker", threadCount);
