@@ -213,15 +213,17 @@ void decodeRow (benchmark::State& state, const char* rowName, bool keepEveryFile
     const double startLoad = loadAverage();
     giveLargeBuffersFreshPages();
     PassTimer timer (rowName, threadCount);
+    // One buffer per thread for the whole row, or one per file for each pass.
+    std::vector<DecodedFile> reused ((size_t) threadCount);
     for (auto _ : state)
     {
         std::atomic<bool> failed { false };
         timer.time ([&]
                     {
-                        std::vector<DecodedFile> decoded ((size_t) (keepEveryFile ? files.size() : threadCount));
+                        std::vector<DecodedFile> kept ((size_t) (keepEveryFile ? files.size() : 0));
                         forEachFile (threadCount, files.size(), [&] (int i, int thread)
                                      {
-                                         auto& into = decoded[(size_t) (keepEveryFile ? i : thread)];
+                                         auto& into = keepEveryFile ? kept[(size_t) i] : reused[(size_t) thread];
                                          if (! decodeWithSndfile (files.getReference (i), into))
                                              failed = true;
                                      });
