@@ -266,73 +266,66 @@ ImportOutcome loopWithHelix (std::vector<SampleModel>& samples, int threadCount)
     return runImportWorker (samples, options, cancel);
 }
 
-// The whole import: reading stage, then the worker.
-void BM_ImportWithHelix (benchmark::State& state)
+// What every import row shares; pass (formats, threadCount, timer) is one
+// iteration and times what the row measures.
+template <typename Pass>
+void importRow (benchmark::State& state, const char* rowName, Pass&& pass)
 {
-    const auto& files = keyboardFiles();
+    keyboardFiles(); // written before any pass
     const int threadCount = threadsFor (state);
     const double startLoad = loadAverage();
     giveLargeBuffersFreshPages();
     juce::AudioFormatManager formats;
     registerBasicAudioFormats (formats);
-    PassTimer timer ("import", threadCount);
+    PassTimer timer (rowName, threadCount);
     for (auto _ : state)
-    {
-        ImportFailures failures;
-        ImportOutcome outcome;
-        timer.time ([&]
-                    {
-                        auto samples = readKeyboard (formats, threadCount, failures);
-                        outcome = loopWithHelix (samples, threadCount);
-                    });
-        if (outcome.importedCount != files.size() || failures.count != 0)
-            state.SkipWithError ("not every file was imported");
-        benchmark::DoNotOptimize (outcome);
-    }
+        pass (formats, threadCount, timer);
     reportRow (state, timer, threadCount, startLoad);
     reportRatios (state, timer, threadCount);
+}
+
+// The whole import: reading stage, then the worker.
+void BM_ImportWithHelix (benchmark::State& state)
+{
+    importRow (state, "import", [&] (juce::AudioFormatManager& formats, int threadCount, PassTimer& timer)
+               {
+                   ImportFailures failures;
+                   ImportOutcome outcome;
+                   timer.time ([&]
+                               {
+                                   auto samples = readKeyboard (formats, threadCount, failures);
+                                   outcome = loopWithHelix (samples, threadCount);
+                               });
+                   if (outcome.importedCount != keyboardFiles().size() || failures.count != 0)
+                       state.SkipWithError ("not every file was imported");
+                   benchmark::DoNotOptimize (outcome);
+               });
 }
 
 // The two stages alone, for the breakdown.
 void BM_ImportReadingStage (benchmark::State& state)
 {
-    const int threadCount = threadsFor (state);
-    const double startLoad = loadAverage();
-    giveLargeBuffersFreshPages();
-    juce::AudioFormatManager formats;
-    registerBasicAudioFormats (formats);
-    PassTimer timer ("reading", threadCount);
-    for (auto _ : state)
-    {
-        ImportFailures failures;
-        std::vector<SampleModel> samples;
-        timer.time ([&] { samples = readKeyboard (formats, threadCount, failures); });
-        benchmark::DoNotOptimize (samples);
-    }
-    reportRow (state, timer, threadCount, startLoad);
-    reportRatios (state, timer, threadCount);
+    importRow (state, "reading", [] (juce::AudioFormatManager& formats, int threadCount, PassTimer& timer)
+               {
+                   ImportFailures failures;
+                   std::vector<SampleModel> samples;
+                   timer.time ([&] { samples = readKeyboard (formats, threadCount, failures); });
+                   benchmark::DoNotOptimize (samples);
+               });
 }
 
 void BM_ImportWorkerStage (benchmark::State& state)
 {
-    const int threadCount = threadsFor (state);
-    const double startLoad = loadAverage();
-    giveLargeBuffersFreshPages();
-    juce::AudioFormatManager formats;
-    registerBasicAudioFormats (formats);
-    PassTimer timer ("worker", threadCount);
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        ImportFailures failures;
-        auto samples = readKeyboard (formats, threadCount, failures);
-        state.ResumeTiming();
-        ImportOutcome outcome;
-        timer.time ([&] { outcome = loopWithHelix (samples, threadCount); });
-        benchmark::DoNotOptimize (outcome);
-    }
-    reportRow (state, timer, threadCount, startLoad);
-    reportRatios (state, timer, threadCount);
+    importRow (state, "worker", [&] (juce::AudioFormatManager& formats, int threadCount, PassTimer& timer)
+               {
+                   state.PauseTiming();
+                   ImportFailures failures;
+                   auto samples = readKeyboard (formats, threadCount, failures);
+                   state.ResumeTiming();
+                   ImportOutcome outcome;
+                   timer.time ([&] { outcome = loopWithHelix (samples, threadCount); });
+                   benchmark::DoNotOptimize (outcome);
+               });
 }
 
 // Arg: threads (0 = every core, reported in `threads`). The baselines run
