@@ -10,15 +10,18 @@
 //                    pass ends, as an import must hold every file's audio
 // `load` is the one-minute load average when the row started: the machine
 // may be shared, which stretches wall times; CPU time (summed over all threads
-// of the process) is the work done. Use --benchmark_repetitions for medians of
-// whole rows too.
+// of the process) is the work done; `faults` counts the page faults of a pass
+// (about one per 4 KiB of fresh memory written). Use --benchmark_repetitions
+// for medians of whole rows too.
 #include "import/ImportWorker.h"
 #include "import/PlainAudioImport.h"
 #include "jobs/LoopJobPool.h"
 #include "platform/AudioFormats.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -97,6 +100,25 @@ double median (std::vector<double> v)
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
+// Every pass writes each file's audio into fresh pages, as a first import in
+// a fresh process does, for the import and the kept-files baseline alike:
+// buffers from 1 MiB up get pages of their own and give them back when freed
+// (left to itself the allocator would keep some for the next pass, more for
+// one row than another).
+void giveLargeBuffersFreshPages()
+{
+    mallopt (M_MMAP_THRESHOLD, 1 << 20);
+}
+
+long minorPageFaults()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Times each pass and counts the page faults of the process during it: on a
+// virtual machine a first touch of fresh memory can cost more than decoding.
 class PassTimer
 {
 public:
@@ -105,21 +127,28 @@ public:
     template <typename Pass>
     void time (Pass&& pass)
     {
+        const long faultsBefore = minorPageFaults();
         const auto start = std::chrono::steady_clock::now();
         pass();
         times.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        faults += minorPageFaults() - faultsBefore;
+        ++passes;
     }
 
     double medianSeconds() const { return median (times); }
+    double faultsPerPass() const { return passes > 0 ? (double) faults / passes : 0.0; }
 
 private:
     std::vector<double>& times;
+    long faults = 0;
+    int passes = 0;
 };
 
-void reportRow (benchmark::State& state, int threadCount, double startLoad)
+void reportRow (benchmark::State& state, const PassTimer& timer, int threadCount, double startLoad)
 {
     state.counters["threads"] = threadCount;
     state.counters["load"] = startLoad;
+    state.counters["faults"] = timer.faultsPerPass();
     state.SetItemsProcessed (state.iterations() * keyboardFiles().size());
 }
 
@@ -182,16 +211,19 @@ void decodeRow (benchmark::State& state, const char* rowName, bool keepEveryFile
     const auto& files = keyboardFiles();
     const int threadCount = threadsFor (state);
     const double startLoad = loadAverage();
+    giveLargeBuffersFreshPages();
     PassTimer timer (rowName, threadCount);
+    // One buffer per thread for the whole row, or one per file for each pass.
+    std::vector<DecodedFile> reused ((size_t) threadCount);
     for (auto _ : state)
     {
         std::atomic<bool> failed { false };
         timer.time ([&]
                     {
-                        std::vector<DecodedFile> decoded ((size_t) (keepEveryFile ? files.size() : threadCount));
+                        std::vector<DecodedFile> kept ((size_t) (keepEveryFile ? files.size() : 0));
                         forEachFile (threadCount, files.size(), [&] (int i, int thread)
                                      {
-                                         auto& into = decoded[(size_t) (keepEveryFile ? i : thread)];
+                                         auto& into = keepEveryFile ? kept[(size_t) i] : reused[(size_t) thread];
                                          if (! decodeWithSndfile (files.getReference (i), into))
                                              failed = true;
                                      });
@@ -202,7 +234,7 @@ void decodeRow (benchmark::State& state, const char* rowName, bool keepEveryFile
             return;
         }
     }
-    reportRow (state, threadCount, startLoad);
+    reportRow (state, timer, threadCount, startLoad);
 }
 
 void BM_DecodeWithSndfileReusedBuffer (benchmark::State& state)
@@ -234,77 +266,74 @@ ImportOutcome loopWithHelix (std::vector<SampleModel>& samples, int threadCount)
     return runImportWorker (samples, options, cancel);
 }
 
+// What every import row shares; pass (formats, threadCount, timer) is one
+// iteration and times what the row measures.
+template <typename Pass>
+void importRow (benchmark::State& state, const char* rowName, Pass&& pass)
+{
+    keyboardFiles(); // written before any pass
+    const int threadCount = threadsFor (state);
+    const double startLoad = loadAverage();
+    giveLargeBuffersFreshPages();
+    juce::AudioFormatManager formats;
+    registerBasicAudioFormats (formats);
+    PassTimer timer (rowName, threadCount);
+    for (auto _ : state)
+        pass (formats, threadCount, timer);
+    reportRow (state, timer, threadCount, startLoad);
+    reportRatios (state, timer, threadCount);
+}
+
 // The whole import: reading stage, then the worker.
 void BM_ImportWithHelix (benchmark::State& state)
 {
-    const auto& files = keyboardFiles();
-    const int threadCount = threadsFor (state);
-    const double startLoad = loadAverage();
-    juce::AudioFormatManager formats;
-    registerBasicAudioFormats (formats);
-    PassTimer timer ("import", threadCount);
-    for (auto _ : state)
-    {
-        ImportFailures failures;
-        ImportOutcome outcome;
-        timer.time ([&]
-                    {
-                        auto samples = readKeyboard (formats, threadCount, failures);
-                        outcome = loopWithHelix (samples, threadCount);
-                    });
-        if (outcome.importedCount != files.size() || failures.count != 0)
-            state.SkipWithError ("not every file was imported");
-        benchmark::DoNotOptimize (outcome);
-    }
-    reportRow (state, threadCount, startLoad);
-    reportRatios (state, timer, threadCount);
+    importRow (state, "import", [&] (juce::AudioFormatManager& formats, int threadCount, PassTimer& timer)
+               {
+                   ImportFailures failures;
+                   ImportOutcome outcome;
+                   timer.time ([&]
+                               {
+                                   auto samples = readKeyboard (formats, threadCount, failures);
+                                   outcome = loopWithHelix (samples, threadCount);
+                               });
+                   if (outcome.importedCount != keyboardFiles().size() || failures.count != 0)
+                       state.SkipWithError ("not every file was imported");
+                   benchmark::DoNotOptimize (outcome);
+               });
 }
 
 // The two stages alone, for the breakdown.
 void BM_ImportReadingStage (benchmark::State& state)
 {
-    const int threadCount = threadsFor (state);
-    const double startLoad = loadAverage();
-    juce::AudioFormatManager formats;
-    registerBasicAudioFormats (formats);
-    PassTimer timer ("reading", threadCount);
-    for (auto _ : state)
-    {
-        ImportFailures failures;
-        std::vector<SampleModel> samples;
-        timer.time ([&] { samples = readKeyboard (formats, threadCount, failures); });
-        benchmark::DoNotOptimize (samples);
-    }
-    reportRow (state, threadCount, startLoad);
-    reportRatios (state, timer, threadCount);
+    importRow (state, "reading", [] (juce::AudioFormatManager& formats, int threadCount, PassTimer& timer)
+               {
+                   ImportFailures failures;
+                   std::vector<SampleModel> samples;
+                   timer.time ([&] { samples = readKeyboard (formats, threadCount, failures); });
+                   benchmark::DoNotOptimize (samples);
+               });
 }
 
 void BM_ImportWorkerStage (benchmark::State& state)
 {
-    const int threadCount = threadsFor (state);
-    const double startLoad = loadAverage();
-    juce::AudioFormatManager formats;
-    registerBasicAudioFormats (formats);
-    PassTimer timer ("worker", threadCount);
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        ImportFailures failures;
-        auto samples = readKeyboard (formats, threadCount, failures);
-        state.ResumeTiming();
-        ImportOutcome outcome;
-        timer.time ([&] { outcome = loopWithHelix (samples, threadCount); });
-        benchmark::DoNotOptimize (outcome);
-    }
-    reportRow (state, threadCount, startLoad);
-    reportRatios (state, timer, threadCount);
+    importRow (state, "worker", [&] (juce::AudioFormatManager& formats, int threadCount, PassTimer& timer)
+               {
+                   state.PauseTiming();
+                   ImportFailures failures;
+                   auto samples = readKeyboard (formats, threadCount, failures);
+                   state.ResumeTiming();
+                   ImportOutcome outcome;
+                   timer.time ([&] { outcome = loopWithHelix (samples, threadCount); });
+                   benchmark::DoNotOptimize (outcome);
+               });
 }
 
 // Arg: threads (0 = every core, reported in `threads`). The baselines run
 // first: the import rows take their ratios from them.
 void threadCounts (benchmark::internal::Benchmark* b)
 {
-    b->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+    // At least two seconds a row: several passes even at one thread, for a median.
+    b->Arg (1)->Arg (0)->MinTime (2.0)->Unit (benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 }
 } // namespace
 

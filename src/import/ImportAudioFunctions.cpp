@@ -5,10 +5,29 @@
 #include <cmath>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace
 {
 constexpr float minus3Db = 0.70794576f;
+
+// The first gain, then the second, each as AudioBuffer::applyGain applies it
+// (1 leaves the samples, 0 clears them), in one pass.
+void applyGainsInOnePass (float* samples, int count, float first, float second)
+{
+    if (first == 0.0f || second == 0.0f)
+        juce::FloatVectorOperations::clear (samples, count);
+    else if (first == 1.0f || second == 1.0f)
+    {
+        if (const float only = first == 1.0f ? second : first; only != 1.0f)
+            juce::FloatVectorOperations::multiply (samples, only, count);
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+            samples[i] = samples[i] * first * second;
+    }
+}
 
 // Both channels equal within 1e-5 at every probed frame (the whole buffer for
 // up to 4095 frames, then every frames / 2048-th).
@@ -146,14 +165,29 @@ void normalizeToMinus3Db (SampleModel& sample)
 {
     auto& audio = sample.audio;
     const int frames = audio.getNumSamples();
-    if (audio.getNumChannels() > 0 && frames > 0 && ! audio.hasBeenCleared())
+    const int channels = audio.getNumChannels();
+    if (channels > 0 && frames > 0 && ! audio.hasBeenCleared())
     {
-        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-            if (const float peak = audio.getMagnitude (ch, 0, frames); peak > 1.0e-8f)
-                audio.applyGain (ch, 0, frames, minus3Db / peak);
+        // Every channel to -3 dB, then the whole buffer back under it when a
+        // channel still peaks above. A positive gain keeps the order of the
+        // magnitudes, so a channel's peak after its gain is its peak before it
+        // times the gain (rounded alike), and both gains go into one pass.
+        std::vector<float> gains ((size_t) channels, 1.0f);
+        float peakAfter = 0.0f;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            float peak = audio.getMagnitude (ch, 0, frames);
+            if (peak > 1.0e-8f)
+            {
+                gains[(size_t) ch] = minus3Db / peak;
+                peak = gains[(size_t) ch] == 0.0f ? 0.0f : peak * gains[(size_t) ch];
+            }
+            peakAfter = juce::jmax (peakAfter, peak);
+        }
+        const float overall = peakAfter > 0.7079468f ? minus3Db / peakAfter : 1.0f;
 
-        if (const float peak = audio.getMagnitude (0, frames); peak > 0.7079468f)
-            audio.applyGain (minus3Db / peak);
+        for (int ch = 0; ch < channels; ++ch)
+            applyGainsInOnePass (audio.getWritePointer (ch), frames, gains[(size_t) ch], overall);
     }
     sample.renderedLoop.setSize (0, 0);
 }

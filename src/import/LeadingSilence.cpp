@@ -1,6 +1,7 @@
 #include "import/LeadingSilence.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -67,10 +68,13 @@ int removeLeadingSilence (SampleModel& sample)
 
     const int newLength = frames - cut;
     const int channels = sample.audio.getNumChannels();
-    juce::AudioBuffer<float> shortened (channels, newLength);
+    // Moved down in place: no second buffer of the whole sound.
     for (int ch = 0; ch < channels; ++ch)
-        shortened.copyFrom (ch, 0, sample.audio, ch, cut, newLength);
-    sample.audio = std::move (shortened);
+    {
+        auto* data = sample.audio.getWritePointer (ch);
+        std::memmove (data, data + cut, sizeof (float) * (size_t) newLength);
+    }
+    sample.audio.setSize (channels, newLength, true, false, true);
     sample.length = newLength;
     sample.renderedLoop.setSize (0, 0);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace
@@ -392,27 +393,37 @@ int findSilenceGapStart (const juce::AudioBuffer<float>& audio, double sampleRat
         return -1;
 
     const int minGap = std::max (256, roundInt (0.08 * sampleRate));
-    const auto silent = [&] (int i)
-    {
-        for (int ch = 0; ch < channels; ++ch)
-            if (audio.getSample (ch, i) != 0.0f)
-                return false;
-        return true;
-    };
 
+    // Silent frames (every channel exactly zero) marked a block at a time, in
+    // passes the compiler can vectorise.
+    constexpr int block = 4096;
+    std::uint8_t silent[block];
     int runStart = -1;
-    for (int i = 0; i < F; ++i)
+    for (int start = 0; start < F; start += block)
     {
-        if (silent (i))
+        const int count = std::min (block, F - start);
+        std::fill_n (silent, count, std::uint8_t { 1 });
+        for (int ch = 0; ch < channels; ++ch)
         {
-            if (runStart < 0)
-                runStart = i;
-            if (runStart > 0 && i - runStart + 1 >= minGap)
-                return runStart;
+            const float* samples = audio.getReadPointer (ch, start);
+            for (int j = 0; j < count; ++j)
+                silent[j] &= (std::uint8_t) (samples[j] == 0.0f);
         }
-        else
+
+        for (int j = 0; j < count; ++j)
         {
-            runStart = -1;
+            const int i = start + j;
+            if (silent[j] != 0)
+            {
+                if (runStart < 0)
+                    runStart = i;
+                if (runStart > 0 && i - runStart + 1 >= minGap)
+                    return runStart;
+            }
+            else
+            {
+                runStart = -1;
+            }
         }
     }
     return -1;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <tuple>
 #include <vector>
@@ -59,12 +60,28 @@ float mono (const juce::AudioBuffer<float>& buffer, Frames i)
     return sum / (float) channels;
 }
 
-float frameLevel (const juce::AudioBuffer<float>& buffer, int i)
+// mono() of the frames from `first` on, channel by channel: the same sums in
+// the same order, in passes the compiler can vectorise.
+void fillMono (const juce::AudioBuffer<float>& buffer, Frames first, std::vector<float>& frames)
 {
-    float level = 0.0f;
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        level = std::max (level, std::abs (buffer.getSample (ch, i)));
-    return level;
+    const int channels = buffer.getNumChannels();
+    const auto count = (Frames) frames.size();
+    if (channels <= 0 || first < 0 || first + count > buffer.getNumSamples())
+    {
+        for (Frames j = 0; j < count; ++j)
+            frames[(size_t) j] = mono (buffer, first + j);
+        return;
+    }
+    std::fill (frames.begin(), frames.end(), 0.0f);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const float* samples = buffer.getReadPointer (ch, (int) first);
+        for (Frames j = 0; j < count; ++j)
+            frames[(size_t) j] += samples[j];
+    }
+    const float divisor = (float) channels;
+    for (auto& f : frames)
+        f /= divisor;
 }
 
 float peakOf (const juce::AudioBuffer<float>& buffer, int frames)
@@ -234,6 +251,34 @@ namespace
 {
 thread_local AudibleRangeMemo* activeAudibleRangeMemo = nullptr;
 
+// Frames whose loudest channel reaches a threshold (NaN samples never do), a
+// block at a time, in passes the compiler can vectorise.
+class LoudFrames
+{
+public:
+    static constexpr int blockSize = 4096;
+
+    LoudFrames (const juce::AudioBuffer<float>& b, float t) : buffer (b), threshold (t) {}
+
+    // Flags of the frames [start, start + count), count at most blockSize.
+    const std::uint8_t* mark (int start, int count)
+    {
+        std::fill_n (flags, count, std::uint8_t { 0 });
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        {
+            const float* samples = buffer.getReadPointer (ch, start);
+            for (int j = 0; j < count; ++j)
+                flags[j] |= (std::uint8_t) (std::abs (samples[j]) >= threshold);
+        }
+        return flags;
+    }
+
+private:
+    const juce::AudioBuffer<float>& buffer;
+    float threshold;
+    std::uint8_t flags[blockSize];
+};
+
 // The answer depends on the buffer and on c (the frames looked at) and the rate only.
 std::pair<int, int> measureAudibleRange (const juce::AudioBuffer<float>& buffer, int L, int c, double sampleRate)
 {
@@ -253,25 +298,40 @@ std::pair<int, int> measureAudibleRange (const juce::AudioBuffer<float>& buffer,
     const int onsetHold = std::max (roundInt (0.003 * sampleRate), 8);
     const int endHold = std::max (roundInt (0.01 * sampleRate), 20);
 
+    constexpr int block = LoudFrames::blockSize;
     int onset = 0;
-    for (int i = 0, run = 0; i < c; ++i)
+    LoudFrames loudAtOnset (buffer, onsetThreshold);
+    for (int start = 0, run = 0, found = 0; start < c && ! found; start += block)
     {
-        run = frameLevel (buffer, i) >= onsetThreshold ? run + 1 : 0;
-        if (run >= onsetHold)
+        const int count = std::min (block, c - start);
+        const auto* loud = loudAtOnset.mark (start, count);
+        for (int j = 0; j < count; ++j)
         {
-            onset = i - onsetHold + 1;
-            break;
+            run = loud[j] != 0 ? run + 1 : 0;
+            if (run >= onsetHold)
+            {
+                onset = start + j - onsetHold + 1;
+                found = 1;
+                break;
+            }
         }
     }
 
     int end = c - 1;
-    for (int i = c - 1, run = 0; i >= 0; --i)
+    LoudFrames loudAtEnd (buffer, endThreshold);
+    for (int stop = c, run = 0, found = 0; stop > 0 && ! found; stop -= block)
     {
-        run = frameLevel (buffer, i) >= endThreshold ? run + 1 : 0;
-        if (run >= endHold)
+        const int start = std::max (0, stop - block);
+        const auto* loud = loudAtEnd.mark (start, stop - start);
+        for (int j = stop - start - 1; j >= 0; --j)
         {
-            end = i + endHold - 1;
-            break;
+            run = loud[j] != 0 ? run + 1 : 0;
+            if (run >= endHold)
+            {
+                end = start + j + endHold - 1;
+                found = 1;
+                break;
+            }
         }
     }
 
@@ -431,8 +491,7 @@ void findSustainRegion (const juce::AudioBuffer<float>& buffer,
 
         const Frames from = s0[0];
         monoFrames.resize ((size_t) (s1[windows - 1] - from));
-        for (size_t j = 0; j < monoFrames.size(); ++j)
-            monoFrames[j] = mono (buffer, from + (Frames) j);
+        fillMono (buffer, from, monoFrames);
 
         double sums[group] {};
         if (fullWindows)

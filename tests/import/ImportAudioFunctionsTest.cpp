@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 using namespace import_test;
 
 namespace
@@ -55,6 +58,73 @@ TEST (NormalizeToMinus3Db, EveryChannelPeaksAtMinus3DbOnItsOwn)
     auto silent = makeSample (std::move (cleared), 48000.0);
     normalizeToMinus3Db (silent);
     EXPECT_TRUE (silent.audio.hasBeenCleared());
+}
+
+// The one-pass levelling gives, bit for bit, what a gain per channel followed
+// by a check of the whole buffer gives, odd values included.
+TEST (NormalizeToMinus3Db, OnePassEqualsGainPerChannelThenOverallCheck)
+{
+    const auto reference = [] (juce::AudioBuffer<float>& audio)
+    {
+        const int frames = audio.getNumSamples();
+        if (audio.getNumChannels() == 0 || frames == 0 || audio.hasBeenCleared())
+            return;
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            if (const float peak = audio.getMagnitude (ch, 0, frames); peak > 1.0e-8f)
+                audio.applyGain (ch, 0, frames, 0.70794576f / peak);
+        if (const float peak = audio.getMagnitude (0, frames); peak > 0.7079468f)
+            audio.applyGain (0.70794576f / peak);
+    };
+
+    juce::Random random (3);
+    const auto noise = [&] (int channels, int frames, float level)
+    {
+        juce::AudioBuffer<float> audio (channels, frames);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < frames; ++i)
+                audio.setSample (ch, i, level * (2.0f * random.nextFloat() - 1.0f) / (float) (ch + 1));
+        return audio;
+    };
+    struct Case
+    {
+        const char* name;
+        juce::AudioBuffer<float> audio;
+    };
+    std::vector<Case> cases;
+    cases.push_back ({ "stereo noise", noise (2, 10007, 0.6f) });
+    cases.push_back ({ "over full scale, mono", noise (1, 333, 7.5f) });
+    cases.push_back ({ "very quiet", noise (2, 4000, 3.0e-6f) });
+    cases.push_back ({ "one frame", noise (2, 1, 0.3f) });
+    auto quietChannel = noise (3, 5000, 0.4f);
+    quietChannel.applyGain (1, 0, 5000, 1.0e-8f);
+    cases.push_back ({ "a channel below the floor", std::move (quietChannel) });
+    auto infinite = noise (2, 4096, 0.5f);
+    infinite.setSample (0, 100, std::numeric_limits<float>::infinity());
+    cases.push_back ({ "an infinite sample", std::move (infinite) });
+    auto notANumber = noise (2, 4096, 0.5f);
+    notANumber.setSample (1, 7, std::numeric_limits<float>::quiet_NaN());
+    notANumber.setSample (0, 4000, std::numeric_limits<float>::quiet_NaN());
+    cases.push_back ({ "NaN samples", std::move (notANumber) });
+    juce::AudioBuffer<float> cleared (2, 64);
+    cleared.clear();
+    cases.push_back ({ "cleared", std::move (cleared) });
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto expected = c.audio;
+        reference (expected);
+        auto s = makeSample (std::move (c.audio), 48000.0);
+        normalizeToMinus3Db (s);
+
+        EXPECT_EQ (s.audio.hasBeenCleared(), expected.hasBeenCleared());
+        ASSERT_EQ (s.audio.getNumChannels(), expected.getNumChannels());
+        for (int ch = 0; ch < expected.getNumChannels(); ++ch)
+            EXPECT_EQ (std::memcmp (s.audio.getReadPointer (ch), expected.getReadPointer (ch),
+                                    sizeof (float) * (size_t) expected.getNumSamples()),
+                       0)
+                << "channel " << ch;
+    }
 }
 
 TEST (CollapseDualMono, IdenticalChannelsBecomeOne)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace import_test;
 
 TEST (LeadingSilence, OnsetCountsOnlyAfterTheMinimumLeadIn)
@@ -77,13 +79,14 @@ TEST (LeadingSilence, RemovalShiftsEveryFramePosition)
     s.helixLastActionLoopStart = 2500;
     s.helixLastActionLoopEnd = 12000;
     s.renderedLoop.setSize (2, 8);
-    const float firstSound = s.audio.getSample (1, 3000);
+    const auto before = s.audio;
 
     EXPECT_EQ (removeLeadingSilence (s), 3000);
     EXPECT_EQ (s.length, 45000);
     EXPECT_EQ (s.audio.getNumSamples(), 45000);
     EXPECT_EQ (s.audio.getNumChannels(), 2);
-    EXPECT_EQ (s.audio.getSample (1, 0), firstSound);
+    for (int ch = 0; ch < 2; ++ch) // every frame after the cut, moved to the front
+        EXPECT_EQ (std::memcmp (s.audio.getReadPointer (ch), before.getReadPointer (ch, 3000), sizeof (float) * 45000), 0);
     EXPECT_EQ (s.loopStart, 7000);
     EXPECT_EQ (s.loopEnd, 17000);
     EXPECT_TRUE (s.hasExistingLoop);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 using namespace jobs_test;
 
 namespace
@@ -78,6 +81,47 @@ TEST (ImportSilenceGap, SilentOnlyWhenEveryChannelIsZero)
 
     EXPECT_EQ (findSilenceGapStart (audio, 500.0), -1);
     EXPECT_EQ (findSilenceGapStart (juce::AudioBuffer<float> (2, 63), 48000.0), -1);
+}
+
+// The block-wise search finds the gap a frame-by-frame search finds: gaps
+// across block edges, one frame short of the minimum, broken by NaN or by one
+// channel, negative zeros, silence from frame 0 on.
+TEST (ImportSilenceGap, BlockWiseSearchEqualsTheFrameByFrameSearch)
+{
+    const auto frameByFrame = [] (const juce::AudioBuffer<float>& audio, double rate)
+    {
+        if (rate < 1000.0 || audio.getNumSamples() < 64 || audio.getNumChannels() < 1)
+            return -1;
+        const int minGap = std::max (256, (int) std::lround (0.08 * rate));
+        for (int i = 0, runStart = -1; i < audio.getNumSamples(); ++i)
+        {
+            bool silent = true;
+            for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+                silent = silent && audio.getSample (ch, i) == 0.0f;
+            runStart = silent ? (runStart < 0 ? i : runStart) : -1;
+            if (runStart > 0 && i - runStart + 1 >= minGap)
+                return runStart;
+        }
+        return -1;
+    };
+
+    std::vector<std::pair<const char*, juce::AudioBuffer<float>>> signals;
+    signals.emplace_back ("gap across a block edge", makeLevels ({ { 3000, 0.3f }, { 4000, 0.0f }, { 100, 0.3f } }, 2));
+    signals.emplace_back ("one frame short, then long enough", makeLevels ({ { 5000, 0.3f }, { 3839, 0.0f }, { 1, 0.3f }, { 3840, 0.0f } }, 1));
+    signals.emplace_back ("silence from the start", makeLevels ({ { 9000, 0.0f }, { 10, 0.3f }, { 9000, 0.0f } }, 2));
+    auto broken = makeLevels ({ { 4090, 0.3f }, { 8000, 0.0f }, { 50, 0.3f } }, 3);
+    broken.setSample (2, 6000, std::numeric_limits<float>::quiet_NaN());
+    broken.setSample (1, 9000, 1.0e-30f);
+    broken.setSample (0, 5000, -0.0f);
+    signals.emplace_back ("gap broken by NaN and one channel, with a negative zero", std::move (broken));
+    signals.emplace_back ("no gap", makeDecayingTone (440.0, 48000.0, 0.4, 2, 0.2));
+
+    for (const auto& [name, audio] : signals)
+        for (const double rate : { 22050.0, 48000.0, 96000.0 })
+        {
+            SCOPED_TRACE (std::string (name) + " at " + std::to_string (rate));
+            EXPECT_EQ (findSilenceGapStart (audio, rate), frameByFrame (audio, rate));
+        }
 }
 
 //==============================================================================
