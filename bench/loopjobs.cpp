@@ -64,7 +64,6 @@ void batch (benchmark::State& state, int algorithm)
         state.ResumeTiming();
 
         LoopJobPool pool (threads);
-        SampleCopyRecycler copies (window + 2);
         std::mutex mutex;
         std::condition_variable done;
         std::map<size_t, FindLoopJobResult> ready;
@@ -73,7 +72,7 @@ void batch (benchmark::State& state, int algorithm)
         {
             for (; next < working.size() && next < applied + window; ++next)
             {
-                auto copy = copies.copyOf (working[next]);
+                auto copy = std::make_shared<SampleModel> (working[next]);
                 pool.submit ([&, copy, i = next]
                 {
                     auto result = runFindLoopSearchOnCopy (*copy, (int) i, choice);
