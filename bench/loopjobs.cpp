@@ -8,11 +8,19 @@
 
 #include <cmath>
 #include <condition_variable>
+#include <ctime>
 #include <map>
 #include <mutex>
 
 namespace
 {
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1.0e3 + (double) t.tv_nsec / 1.0e6;
+}
+
 const std::vector<SampleModel>& keyboard()
 {
     static const std::vector<SampleModel> set = []
@@ -57,11 +65,13 @@ void batch (benchmark::State& state, int algorithm)
     const LoopJobEditorChoice choice { false, algorithm, 100, 3 };
     const size_t window = (size_t) threads * 2;
 
+    double submittingMs = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
         auto working = set;
         state.ResumeTiming();
+        const double cpuAtStart = threadCpuMs();
 
         LoopJobPool pool (threads);
         std::mutex mutex;
@@ -93,8 +103,11 @@ void batch (benchmark::State& state, int algorithm)
             applyFindLoopResultToSample (s, result, choice);
             benchmark::DoNotOptimize (findLoopSeamlessMatchScore (s, result, algorithm == 0));
         }
+        submittingMs += threadCpuMs() - cpuAtStart;
     }
     state.counters["threads"] = threads;
+    // CPU time of the submitting (message) thread per note: copies, submits, waits, applies.
+    state.counters["msgMsPerNote"] = submittingMs / (double) state.iterations() / (double) set.size();
 }
 
 void batchXray (benchmark::State& state)

@@ -3,7 +3,6 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
-#include <memory>
 #include <utility>
 
 // A sample's audio, shared between copies until one of them writes: copying a
@@ -26,27 +25,39 @@ public:
     using Buffer = juce::AudioBuffer<float>;
 
     SharedAudioBuffer() noexcept = default;
-    SharedAudioBuffer (const SharedAudioBuffer&) noexcept = default;
-    SharedAudioBuffer (SharedAudioBuffer&&) noexcept = default;
-    SharedAudioBuffer& operator= (const SharedAudioBuffer&) noexcept = default;
-    SharedAudioBuffer& operator= (SharedAudioBuffer&&) noexcept = default;
+    SharedAudioBuffer (const SharedAudioBuffer& other) noexcept : shared (hold (other.shared)) {}
+    SharedAudioBuffer (SharedAudioBuffer&& other) noexcept : shared (std::exchange (other.shared, nullptr)) {}
+    ~SharedAudioBuffer() { letGo (shared); }
 
-    SharedAudioBuffer (Buffer&& audio) : buffer (std::make_shared<Buffer> (std::move (audio))) {}
-    explicit SharedAudioBuffer (const Buffer& audio) : buffer (std::make_shared<Buffer> (audio)) {}
+    SharedAudioBuffer& operator= (const SharedAudioBuffer& other) noexcept
+    {
+        if (shared != other.shared)
+            letGo (std::exchange (shared, hold (other.shared)));
+        return *this;
+    }
+    SharedAudioBuffer& operator= (SharedAudioBuffer&& other) noexcept
+    {
+        if (this != &other)
+            letGo (std::exchange (shared, std::exchange (other.shared, nullptr)));
+        return *this;
+    }
+
+    SharedAudioBuffer (Buffer&& audio) : shared (new Shared (std::move (audio))) {}
+    explicit SharedAudioBuffer (const Buffer& audio) : shared (new Shared (audio)) {}
     SharedAudioBuffer& operator= (Buffer&& audio)
     {
-        buffer = std::make_shared<Buffer> (std::move (audio));
+        letGo (std::exchange (shared, new Shared (std::move (audio))));
         return *this;
     }
     SharedAudioBuffer& operator= (const Buffer& audio)
     {
-        buffer = std::make_shared<Buffer> (audio);
+        letGo (std::exchange (shared, new Shared (audio)));
         return *this;
     }
 
     //==========================================================================
     // Reading.
-    const Buffer& read() const noexcept { return buffer != nullptr ? *buffer : empty(); }
+    const Buffer& read() const noexcept { return shared != nullptr ? shared->audio : empty(); }
     operator const Buffer&() const noexcept { return read(); }
 
     int getNumChannels() const noexcept { return read().getNumChannels(); }
@@ -71,21 +82,21 @@ public:
     bool hasBeenCleared() const noexcept { return read().hasBeenCleared(); }
 
     // Whether another copy holds the same buffer (it may let go at any time).
-    bool isShared() const noexcept { return buffer != nullptr && ! ownsBufferAlone(); }
+    bool isShared() const noexcept { return shared != nullptr && ! ownsBufferAlone(); }
 
     // Whether both hold the very same audio: neither has written since one was
     // copied from the other (or from a common copy).
     bool sharesBufferWith (const SharedAudioBuffer& other) const noexcept
     {
-        return buffer != nullptr && buffer == other.buffer;
+        return shared != nullptr && shared == other.shared;
     }
 
     //==========================================================================
     // Writing: each gives this object a buffer of its own first.
     Buffer& edit()
     {
-        std::shared_ptr<Buffer> previous;
-        return unshare (previous);
+        const Release previous { unshare() };
+        return shared->audio;
     }
 
     float* getWritePointer (int channel) { return edit().getWritePointer (channel); }
@@ -102,7 +113,7 @@ public:
     {
         // Nothing of a shared buffer is kept: a fresh one saves the copy.
         if (! keepExistingContent && isShared())
-            buffer = std::make_shared<Buffer>();
+            *this = Buffer();
         edit().setSize (channels, samples, keepExistingContent, clearExtraSpace, avoidReallocating);
     }
 
@@ -110,9 +121,9 @@ public:
     {
         if (isShared())
         {
-            auto fresh = std::make_shared<Buffer> (buffer->getNumChannels(), buffer->getNumSamples());
-            fresh->clear();
-            buffer = std::move (fresh);
+            Buffer fresh (shared->audio.getNumChannels(), shared->audio.getNumSamples());
+            fresh.clear();
+            *this = std::move (fresh);
             return;
         }
         edit().clear();
@@ -123,40 +134,64 @@ public:
     void copyFrom (int destChannel, int destStartSample, const Buffer& source, int sourceChannel, int sourceStartSample,
                    int numSamples)
     {
-        std::shared_ptr<Buffer> previous; // keeps a source that was our shared buffer alive
-        unshare (previous).copyFrom (destChannel, destStartSample, source, sourceChannel, sourceStartSample, numSamples);
+        const Release previous { unshare() }; // a source that was our shared buffer stays alive
+        shared->audio.copyFrom (destChannel, destStartSample, source, sourceChannel, sourceStartSample, numSamples);
     }
 
     void makeCopyOf (const Buffer& source) { *this = source; }
 
 private:
+    struct Shared
+    {
+        Shared() = default;
+        explicit Shared (Buffer&& b) noexcept : audio (std::move (b)) {}
+        explicit Shared (const Buffer& b) : audio (b) {}
+
+        std::atomic<int> holders { 1 };
+        Buffer audio;
+    };
+
+    struct Release
+    {
+        Shared* s;
+        ~Release() { letGo (s); }
+    };
+
     static const Buffer& empty() noexcept
     {
         static const Buffer none;
         return none;
     }
 
-    bool ownsBufferAlone() const noexcept
+    // Only a holder makes another holder, so a count of one cannot rise behind
+    // our back.
+    static Shared* hold (Shared* s) noexcept
     {
-        if (buffer.use_count() != 1)
-            return false;
-        // The count fell to one when the other owner let go (a release on its
-        // thread); its reads happen before our writes.
-        std::atomic_thread_fence (std::memory_order_acquire);
-        return true;
+        if (s != nullptr)
+            s->holders.fetch_add (1, std::memory_order_relaxed);
+        return s;
     }
 
-    Buffer& unshare (std::shared_ptr<Buffer>& previous)
+    // Each holder's reads happen before the last one deletes.
+    static void letGo (Shared* s) noexcept
     {
-        if (buffer == nullptr)
-            buffer = std::make_shared<Buffer>();
+        if (s != nullptr && s->holders.fetch_sub (1, std::memory_order_acq_rel) == 1)
+            delete s;
+    }
+
+    // Acquire: another holder's reads happen before our writes once it let go.
+    bool ownsBufferAlone() const noexcept { return shared->holders.load (std::memory_order_acquire) == 1; }
+
+    // Gives this object a buffer of its own; returns the one it held when that
+    // was shared, for the caller to let go once done reading it.
+    Shared* unshare()
+    {
+        if (shared == nullptr)
+            shared = new Shared();
         else if (! ownsBufferAlone())
-        {
-            auto own = std::make_shared<Buffer> (*buffer);
-            previous = std::exchange (buffer, std::move (own));
-        }
-        return *buffer;
+            return std::exchange (shared, new Shared (shared->audio));
+        return nullptr;
     }
 
-    std::shared_ptr<Buffer> buffer;
+    Shared* shared = nullptr;
 };
