@@ -6,6 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <ctime>
@@ -19,6 +22,14 @@ double threadCpuMs()
     timespec t {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return (double) t.tv_sec * 1.0e3 + (double) t.tv_nsec / 1.0e6;
+}
+
+double processCpuMs()
+{
+    rusage u {};
+    getrusage (RUSAGE_SELF, &u);
+    const auto ms = [] (const timeval& v) { return (double) v.tv_sec * 1.0e3 + (double) v.tv_usec / 1.0e3; };
+    return ms (u.ru_utime) + ms (u.ru_stime);
 }
 
 const std::vector<SampleModel>& keyboard()
@@ -65,13 +76,15 @@ void batch (benchmark::State& state, int algorithm)
     const LoopJobEditorChoice choice { false, algorithm, 100, 3 };
     const size_t window = (size_t) threads * 2;
 
-    double submittingMs = 0.0;
+    double submittingMs = 0.0, processMs = 0.0, wallMs = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
         auto working = set;
         state.ResumeTiming();
         const double cpuAtStart = threadCpuMs();
+        const double processAtStart = processCpuMs();
+        const auto wallAtStart = std::chrono::steady_clock::now();
 
         LoopJobPool pool (threads);
         std::mutex mutex;
@@ -104,8 +117,12 @@ void batch (benchmark::State& state, int algorithm)
             benchmark::DoNotOptimize (findLoopSeamlessMatchScore (s, result, algorithm == 0));
         }
         submittingMs += threadCpuMs() - cpuAtStart;
+        processMs += processCpuMs() - processAtStart;
+        wallMs += std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - wallAtStart).count();
     }
     state.counters["threads"] = threads;
+    // Threads busy on average: well below the pool size on a loaded machine.
+    state.counters["cpusBusy"] = wallMs > 0.0 ? processMs / wallMs : 0.0;
     // CPU time of the submitting (message) thread per note: copies, submits, waits, applies.
     state.counters["msgMsPerNote"] = submittingMs / (double) state.iterations() / (double) set.size();
 }
