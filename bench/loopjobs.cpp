@@ -6,13 +6,51 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <ctime>
 #include <map>
 #include <mutex>
 
 namespace
 {
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1.0e3 + (double) t.tv_nsec / 1.0e6;
+}
+
+double processCpuMs()
+{
+    rusage u {};
+    getrusage (RUSAGE_SELF, &u);
+    const auto ms = [] (const timeval& v) { return (double) v.tv_sec * 1.0e3 + (double) v.tv_usec / 1.0e3; };
+    return ms (u.ru_utime) + ms (u.ru_stime);
+}
+
+// Time this process's live threads were ready to run but waited for a CPU
+// (Linux schedstat; 0 where it is missing).
+double runQueueWaitMs()
+{
+    double total = 0.0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task", error))
+    {
+        std::ifstream in (task.path() / "schedstat");
+        double running = 0.0, waiting = 0.0;
+        if (in >> running >> waiting)
+            total += waiting / 1.0e6;
+    }
+    return total;
+}
+
 const std::vector<SampleModel>& keyboard()
 {
     static const std::vector<SampleModel> set = []
@@ -57,14 +95,18 @@ void batch (benchmark::State& state, int algorithm)
     const LoopJobEditorChoice choice { false, algorithm, 100, 3 };
     const size_t window = (size_t) threads * 2;
 
+    double submittingMs = 0.0, processMs = 0.0, wallMs = 0.0, waitingMs = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
         auto working = set;
         state.ResumeTiming();
+        const double cpuAtStart = threadCpuMs();
+        const double processAtStart = processCpuMs();
+        const double waitingAtStart = runQueueWaitMs();
+        const auto wallAtStart = std::chrono::steady_clock::now();
 
         LoopJobPool pool (threads);
-        SampleCopyRecycler copies (window + 2);
         std::mutex mutex;
         std::condition_variable done;
         std::map<size_t, FindLoopJobResult> ready;
@@ -73,7 +115,7 @@ void batch (benchmark::State& state, int algorithm)
         {
             for (; next < working.size() && next < applied + window; ++next)
             {
-                auto copy = copies.copyOf (working[next]);
+                auto copy = std::make_shared<SampleModel> (working[next]);
                 pool.submit ([&, copy, i = next]
                 {
                     auto result = runFindLoopSearchOnCopy (*copy, (int) i, choice);
@@ -94,8 +136,20 @@ void batch (benchmark::State& state, int algorithm)
             applyFindLoopResultToSample (s, result, choice);
             benchmark::DoNotOptimize (findLoopSeamlessMatchScore (s, result, algorithm == 0));
         }
+        // Read while the pool's threads still exist.
+        waitingMs += runQueueWaitMs() - waitingAtStart;
+        submittingMs += threadCpuMs() - cpuAtStart;
+        processMs += processCpuMs() - processAtStart;
+        wallMs += std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - wallAtStart).count();
     }
     state.counters["threads"] = threads;
+    // Threads busy on average: well below the pool size on a loaded machine.
+    state.counters["cpusBusy"] = wallMs > 0.0 ? processMs / wallMs : 0.0;
+    // Threads ready to run but waiting for a CPU, on average: busy plus this
+    // near the pool size means other processes held the CPUs.
+    state.counters["cpusWaited"] = wallMs > 0.0 ? waitingMs / wallMs : 0.0;
+    // CPU time of the submitting (message) thread per note: copies, submits, waits, applies.
+    state.counters["msgMsPerNote"] = submittingMs / (double) state.iterations() / (double) set.size();
 }
 
 void batchXray (benchmark::State& state)

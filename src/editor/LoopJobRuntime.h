@@ -22,9 +22,8 @@ struct LoopJobRuntime
     size_t nextToSubmit = 0;
     int batchGeneration = -1;
     std::function<void()> submitMore; // tops the pool up after each applied result
-    SampleCopyRecycler copies { (size_t) pool.threadCount() * 2 + 2 };
 
     // Searches in flight beyond the one applied next: keeps every thread busy
-    // while only a few audio copies exist at a time.
+    // while only a few samples at a time are held by both a job and the set.
     size_t submitWindow() const { return (size_t) pool.threadCount() * 2; }
 };

@@ -69,7 +69,6 @@ static void endBatch (MainComponent& e, int sampleIndex)
     e.findLoopBatch = {};
     e.loopJobs->pool.dropQueued();
     e.loopJobs->waiting.clear();
-    e.loopJobs->copies.releaseSpare();
     for (auto& s : e.samples)
         s.findLoopInProgress = false;
     e.finishFindLoopJob (sampleIndex);
@@ -208,7 +207,9 @@ void MainComponent::runFindLoopForSelected()
     }
 
     makeIdentityUnique (*this, focusedIndex);
-    auto copy = loopJobs->copies.copyOf (sample);
+    // The worker's own copy: it shares the audio, which stays valid whatever
+    // happens to the sample meanwhile.
+    auto copy = std::make_shared<SampleModel> (sample);
 
     const int generation = ++findLoopGeneration;
     findLoopRunning = true;
@@ -364,7 +365,7 @@ void MainComponent::startSequentialPostBatchFindLoopForSampleIndices (std::vecto
                 immediate.refusal = findLoopRefusalFor (s, choice);
                 if (immediate.refusal == FindLoopRefusal::none)
                 {
-                    copy = rt.copies.copyOf (s);
+                    copy = std::make_shared<SampleModel> (s);
                     s.findLoopInProgress = true;
                 }
             }
@@ -448,7 +449,6 @@ static void drainBatchResults (MainComponent& e)
         {
             const int saved = batch.savedSelection;
             resetBatch (batch);
-            rt.copies.releaseSpare();
             if (validIndex (e, saved))
                 focusBatchSample (e, saved);
             e.finishFindLoopJob (index);

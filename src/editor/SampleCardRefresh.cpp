@@ -160,10 +160,11 @@ void SampleCardComponent::rebuildLoopPreview()
                                        s.rootNote >= 0 && s.rootNote <= 127 ? s.rootNote : -1, s.sampleRate);
 
     // The audition reads the rendered loop on the audio thread under this lock;
-    // the old buffer is released after the lock, with `rendered`.
+    // the old buffer is released after the lock, with `fresh`.
+    SharedAudioBuffer fresh (std::move (rendered));
     {
         std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
-        std::swap (s.renderedLoop, rendered);
+        std::swap (s.renderedLoop, fresh);
     }
 
     waveform.audioChanged();

@@ -290,11 +290,11 @@ TrimOutcome applyTrim (SampleModel& s, bool startSide, int requested, bool fade)
     if (fade)
     {
         if (startSide)
-            applyGain (s.audio, 0, d, [d] (int k) { return (float) k / (float) (d - 1); });
+            applyGain (s.audio.edit(), 0, d, [d] (int k) { return (float) k / (float) (d - 1); });
         else if (d == 1)
-            applyGain (s.audio, N - 1, 1, [] (int) { return 0.0f; });
+            applyGain (s.audio.edit(), N - 1, 1, [] (int) { return 0.0f; });
         else
-            applyGain (s.audio, N - d, d, [d] (int k) { return 1.0f - (float) k / (float) (d - 1); });
+            applyGain (s.audio.edit(), N - d, d, [d] (int k) { return 1.0f - (float) k / (float) (d - 1); });
     }
     else
     {

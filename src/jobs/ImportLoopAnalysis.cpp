@@ -127,7 +127,7 @@ void analyseHelix (SampleModel& s, int L, int lim)
 
 void analyseSearched (SampleModel& s, ImportLoopJob& job, int k, int L, int lim)
 {
-    const auto& audio = s.audio;
+    const auto& audio = s.audio.read();
     const double sr = s.sampleRate;
     const int algorithm = job.algorithm;
     const bool expert = job.expertMode;

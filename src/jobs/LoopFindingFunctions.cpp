@@ -955,7 +955,7 @@ void autoLoopSample (SampleModel& s, int algorithm, int helixAssistPercent, int 
         int easyLength = n;
         if (s.autosampleLockedOutputSamples > 0 && s.autosampleSustainSamples >= 799 && n >= 800)
             easyLength = toInt (std::min<Frames> (n, (Frames) s.autosampleSustainSamples + 1));
-        applyHelixEasyRange (&s, &s.audio, easyLength, audible.startLow, audible.startHigh, audible.endLow, s.sampleRate, audible.endHigh);
+        applyHelixEasyRange (&s, &s.audio.read(), easyLength, audible.startLow, audible.startHigh, audible.endLow, s.sampleRate, audible.endHigh);
         searchWithin (options, audible);
 
         if (suspicious)
@@ -1144,7 +1144,7 @@ void refineExistingLoop (SampleModel& s, int length, int startLow, int startHigh
     }
 
     int SL = startLow, SH = startHigh, EL = endLow, EH = endHigh;
-    applyHelixEasyRange (&s, &s.audio, m, SL, SH, EL, s.sampleRate, EH);
+    applyHelixEasyRange (&s, &s.audio.read(), m, SL, SH, EL, s.sampleRate, EH);
     if (s.autosampleLockedOutputSamples > 0)
         mapHelixEasyRangeToSample (&s, n, SL, SH, EL, EH);
 

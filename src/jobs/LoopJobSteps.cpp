@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <mutex>
 #include <tuple>
 #include <utility>
 
@@ -136,7 +135,7 @@ FindLoopJobRequest prepareWithoutAudio (const SampleModel& s, int sampleIndex, c
         int limit = lenC;
         if (s.autosampleLockedOutputSamples > 0 && s.autosampleSustainSamples >= 799 && len >= 800)
             limit = std::min (lenC, s.autosampleSustainSamples + 1);
-        applyHelixEasyRange (&s, &s.audio, limit, w.startLow, w.startHigh, w.endLow, s.sampleRate, w.endHigh);
+        applyHelixEasyRange (&s, &s.audio.read(), limit, w.startLow, w.startHigh, w.endLow, s.sampleRate, w.endHigh);
 
         if (stay)
         {
@@ -198,75 +197,15 @@ FindLoopJobRequest prepareWithoutAudio (const SampleModel& s, int sampleIndex, c
 FindLoopJobRequest prepareFindLoopRequest (const SampleModel& s, int sampleIndex, const LoopJobEditorChoice& choice)
 {
     auto r = prepareWithoutAudio (s, sampleIndex, choice);
-    r.audio.makeCopyOf (s.audio);
+    r.audio = s.audio;
     return r;
-}
-
-FindLoopJobRequest prepareFindLoopRequest (SampleModel&& copy, int sampleIndex, const LoopJobEditorChoice& choice)
-{
-    auto r = prepareWithoutAudio (copy, sampleIndex, choice);
-    r.audio = std::move (copy.audio);
-    return r;
-}
-
-struct SampleCopyRecycler::Spare
-{
-    std::mutex mutex;
-    std::vector<std::unique_ptr<SampleModel>> copies;
-    size_t max = 32;
-};
-
-SampleCopyRecycler::SampleCopyRecycler (size_t maxSpare) : spare (std::make_shared<Spare>())
-{
-    spare->max = maxSpare;
-}
-
-std::shared_ptr<SampleModel> SampleCopyRecycler::copyOf (const SampleModel& s)
-{
-    std::unique_ptr<SampleModel> copy;
-    {
-        std::lock_guard<std::mutex> lock (spare->mutex);
-        // The spare whose audio has the same shape is reused without reallocating.
-        auto& c = spare->copies;
-        auto it = std::find_if (c.begin(), c.end(), [&] (const auto& m)
-        {
-            return m->audio.getNumChannels() == s.audio.getNumChannels() && m->audio.getNumSamples() == s.audio.getNumSamples();
-        });
-        if (it == c.end() && ! c.empty())
-            it = c.end() - 1;
-        if (it != c.end())
-        {
-            copy = std::move (*it);
-            c.erase (it);
-        }
-    }
-    if (copy == nullptr)
-        copy = std::make_unique<SampleModel>();
-
-    *copy = s;
-
-    // The copy goes back to the spares when its last owner lets go, on any thread.
-    return std::shared_ptr<SampleModel> (copy.release(), [store = spare] (SampleModel* m)
-    {
-        std::unique_ptr<SampleModel> owned (m);
-        std::lock_guard<std::mutex> lock (store->mutex);
-        if (store->copies.size() < store->max)
-            store->copies.push_back (std::move (owned));
-    });
-}
-
-void SampleCopyRecycler::releaseSpare()
-{
-    std::vector<std::unique_ptr<SampleModel>> gone;
-    std::lock_guard<std::mutex> lock (spare->mutex);
-    gone.swap (spare->copies);
 }
 
 namespace
 {
-bool precomputedFits (const FindLoopPrecomputed& p, const juce::AudioBuffer<float>& audio)
+bool precomputedFits (const FindLoopPrecomputed& p, const SharedAudioBuffer& audio)
 {
-    return p.valid && p.channels == audio.getNumChannels() && p.frames == audio.getNumSamples();
+    return p.valid && p.audio.sharesBufferWith (audio);
 }
 
 // The searched loop held to the result's windows, then moved to the best seam nearby.
@@ -285,8 +224,7 @@ void precomputeApply (SampleModel& copy, FindLoopJobResult& r, const LoopJobEdit
 {
     auto& p = r.precomputed;
     std::tie (p.seamStart, p.seamEnd) = refinedSeam (copy.audio, r);
-    p.channels = copy.audio.getNumChannels();
-    p.frames = copy.audio.getNumSamples();
+    p.audio = copy.audio;
     p.valid = true;
 
     applyFindLoopResultToSample (copy, r, choice);
@@ -303,9 +241,7 @@ void precomputeApply (SampleModel& copy, FindLoopJobResult& r, const LoopJobEdit
 
 FindLoopJobResult runFindLoopSearchOnCopy (SampleModel& copy, int sampleIndex, const LoopJobEditorChoice& choice)
 {
-    auto request = prepareFindLoopRequest (std::move (copy), sampleIndex, choice);
-    auto result = runFindLoopSearch (request);
-    copy.audio = std::move (request.audio);
+    auto result = runFindLoopSearch (prepareFindLoopRequest (copy, sampleIndex, choice));
     if (result.algorithm != 2)
         precomputeApply (copy, result, choice);
     return result;

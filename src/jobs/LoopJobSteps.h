@@ -12,7 +12,6 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <memory>
 #include <vector>
 
 // The editor's loop settings a job reads.
@@ -52,7 +51,7 @@ struct FindLoopJobRequest
     LoopWindows audible;
     int algorithm = 2;
     int lengthC = 2;
-    juce::AudioBuffer<float> audio;
+    SharedAudioBuffer audio; // shared with the sample it was taken from, read only
     double sampleRate = 44100.0;
     int rootNote = -1;
     juce::String fileName;
@@ -61,11 +60,12 @@ struct FindLoopJobRequest
 // What a worker works out from its copy after an X-ray or Flux search, so the
 // message thread need not go through the audio again: the refined seam, and
 // the Seamless Match score with the values it was taken for. Used only while
-// the sample's audio still has the copy's shape.
+// the sample still holds the very audio of the copy (any write to the sample's
+// audio since gave it a buffer of its own).
 struct FindLoopPrecomputed
 {
     bool valid = false;
-    int channels = 0, frames = 0;
+    SharedAudioBuffer audio; // the copy's audio the values were taken from
     int seamStart = 0, seamEnd = 0;
     int scoredStart = 0, scoredEnd = 0, scoredCrossfade = 0, scoredRootNote = -1;
     bool scoredFlux = false;
@@ -93,34 +93,14 @@ struct FindLoopJobResult
     FindLoopPrecomputed precomputed;
 };
 
-// Windows, options and an audio copy for one sample (the refusals are checked before).
+// Windows, options and the audio for one sample (the refusals are checked
+// before). The request shares the sample's audio: take it from a copy the
+// worker owns, never from a live sample on another thread.
 FindLoopJobRequest prepareFindLoopRequest (const SampleModel& sample, int sampleIndex, const LoopJobEditorChoice& choice);
 
-// The same from a private copy, whose audio moves into the request: a worker
-// prepares from a copy taken on the message thread, never from a live sample.
-FindLoopJobRequest prepareFindLoopRequest (SampleModel&& copy, int sampleIndex, const LoopJobEditorChoice& choice);
-
-// Copies of samples that workers may own. A released copy keeps its memory for the next one, so a
-// batch does not pay for fresh pages on every note; copies are taken on one
-// thread and may be released on any.
-class SampleCopyRecycler
-{
-public:
-    explicit SampleCopyRecycler (size_t maxSpare = 32);
-
-    std::shared_ptr<SampleModel> copyOf (const SampleModel& sample);
-
-    // Frees the spare copies (after a job).
-    void releaseSpare();
-
-private:
-    struct Spare;
-    std::shared_ptr<Spare> spare;
-};
-
-// Runs the search of a recycled copy: the copy's audio moves into the request
-// and back afterwards, so its memory stays with the copy. For X-ray and Flux
-// the result is then applied to the copy to precompute the seam and score
+// Runs the search of a worker's copy (taken on the message thread, where the
+// sample lives; copying shares the audio, so this is cheap). For X-ray and
+// Flux the result is then applied to the copy to precompute the seam and score
 // (Helix takes its settings at arrival, so it is left to the message thread).
 FindLoopJobResult runFindLoopSearchOnCopy (SampleModel& copy, int sampleIndex, const LoopJobEditorChoice& choice);
 

@@ -277,7 +277,7 @@ std::optional<SampleModel> loadAudioFileWithLoop (const juce::File& file, juce::
     s.numberOfChannels = (int) reader->numChannels;
     s.length = reader->lengthInSamples;
 
-    if (! readAllFrames (*reader, file, s.audio))
+    if (! readAllFrames (*reader, file, s.audio.edit()))
         return fail ("Failed to read audio data: ");
 
     if (s.numberOfChannels == 1 && s.length > 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/SharedAudioBuffer.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
@@ -28,10 +30,11 @@ inline juce::uint64 nextSampleJobIdentity() noexcept
     return ++next;
 }
 
-// One sample of the set: a plain value record. Copies are independent (the audio
-// is copied), moves never copy audio. Persisted members use their own names as
-// session keys; audio, renderedLoop, findLoopInProgress, oneShot and the
-// wavetable region are not persisted.
+// One sample of the set: a plain value record. Copies are independent: the
+// audio and the rendered loop are shared until either side writes them (see
+// SharedAudioBuffer), so a copy costs no audio copy; moves never copy audio.
+// Persisted members use their own names as session keys; audio, renderedLoop,
+// findLoopInProgress, oneShot and the wavetable region are not persisted.
 //
 // Loop bounds: loopStart is the first frame of the loop, loopEnd the frame after
 // the last one; there is a loop when loopStart < loopEnd.
@@ -45,8 +48,8 @@ struct SampleModel
     double sampleRate = 0.0;
     int numberOfChannels = 0;
     juce::int64 length = 0;
-    juce::AudioBuffer<float> audio;
-    juce::AudioBuffer<float> renderedLoop;
+    SharedAudioBuffer audio;
+    SharedAudioBuffer renderedLoop;
     juce::int64 loopStart = 0;
     juce::int64 loopEnd = 0;
     int loopBoundsAuthority = 0; // 0 a loop search, 1 the user

@@ -1,8 +1,12 @@
+#include "jobs/LoopJobPool.h"
 #include "jobs/LoopJobSteps.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <future>
+#include <memory>
 
 namespace
 {
@@ -217,6 +221,94 @@ TEST (FindLoopResult, PrecomputedValuesAreUsedOnlyWhileTheyStillFit)
     // Helix takes its settings when the result arrives: nothing is precomputed.
     auto helixCopy = sample;
     EXPECT_FALSE (runFindLoopSearchOnCopy (helixCopy, 0, { true, 2, 100, 3 }).precomputed.valid);
+}
+
+TEST (FindLoopResult, PrecomputedValuesAreNotUsedOnceTheSampleAudioWasWritten)
+{
+    // A fade written into the sample while its copy was searched keeps the
+    // shape: the seam and score are taken afresh from the faded audio.
+    const auto sample = toneOf (96000, 30000, 60000);
+    auto copy = sample;
+    auto result = runFindLoopSearchOnCopy (copy, 0, { true, 1, 100, 3 });
+    result.precomputed.score = -1.0f;
+    result.precomputed.seamStart = result.precomputed.seamEnd = 7;
+
+    auto faded = sample;
+    faded.audio.applyGain (0, 28000, 40000, 0.25f);
+    auto plainResult = result;
+    plainResult.precomputed = {};
+    auto plain = faded;
+    applyFindLoopResultToSample (faded, result, { true, 1, 100, 3 });
+    applyFindLoopResultToSample (plain, plainResult, { true, 1, 100, 3 });
+    EXPECT_EQ (std::make_pair (faded.loopStart, faded.loopEnd), std::make_pair (plain.loopStart, plain.loopEnd));
+    EXPECT_EQ (findLoopSeamlessMatchScore (faded, result, false),
+               computeSeamlessMatchScore (faded.audio, (int) faded.loopStart, (int) faded.loopEnd, faded.rootNote,
+                                          faded.crossfadeSamples, false, faded.sampleRate));
+}
+
+// The editor hands a worker a copy of the sample and goes on editing the
+// sample (trims, fades, new audio) while the search runs; the worker writes
+// its copy. The search must see the audio of the launch, and the sample only
+// the editor's writes.
+TEST (FindLoopJobCopy, JobCopyAndEditorSampleDoNotAffectEachOther)
+{
+    for (const int algorithm : { 1, 2 })
+    {
+        SCOPED_TRACE (algorithm);
+        const LoopJobEditorChoice choice { true, algorithm, 100, 3 };
+        auto sample = toneOf (96000, 30000, 60000);
+        const juce::AudioBuffer<float> launched (sample.audio.read());
+
+        auto untouched = sample;
+        const auto expected = runFindLoopSearchOnCopy (untouched, 0, choice);
+
+        LoopJobPool pool (1);
+        auto copy = std::make_shared<SampleModel> (sample);
+        std::atomic<bool> searching { true };
+        std::promise<std::pair<FindLoopJobResult, bool>> done;
+        auto arrived = done.get_future();
+        pool.submit ([copy, choice, &searching, &done, &launched]
+        {
+            auto result = runFindLoopSearchOnCopy (*copy, 0, choice);
+            searching = false;
+            // The worker's own writes after the search.
+            const bool sawLaunch = copy->audio.getNumSamples() == launched.getNumSamples()
+                                && copy->audio.getSample (0, 50000) == launched.getSample (0, 50000);
+            copy->audio.applyGain (0.0f);
+            copy->loopStart = 1;
+            done.set_value ({ std::move (result), sawLaunch });
+        });
+
+        // Meanwhile the editor writes its sample in every way it can.
+        int edits = 0;
+        do
+        {
+            switch (edits++ % 4)
+            {
+                case 0: sample.audio.applyGain (0, 0, 2000, 0.5f); break;
+                case 1: sample.audio.setSample (0, 50000, 0.75f); break;
+                case 2: sample.audio.getWritePointer (0)[40000] = -0.75f; break;
+                default: sample.audio = juce::AudioBuffer<float> (launched); break;
+            }
+        } while (searching.load());
+        sample.audio.setSize (1, 80000, true);
+        sample.audio.setSample (0, 100, 0.125f);
+
+        auto [result, sawLaunch] = arrived.get();
+        pool.cancelAndJoin();
+        EXPECT_TRUE (sawLaunch);
+        EXPECT_EQ (result.search.loopStart, expected.search.loopStart);
+        EXPECT_EQ (result.search.loopEnd, expected.search.loopEnd);
+        EXPECT_EQ (result.precomputed.seamStart, expected.precomputed.seamStart);
+        EXPECT_EQ (result.precomputed.score, expected.precomputed.score);
+
+        // The worker's writes stayed in its copy.
+        EXPECT_EQ (copy->audio.getMagnitude (0, copy->audio.getNumSamples()), 0.0f);
+        EXPECT_EQ (sample.audio.getNumSamples(), 80000);
+        EXPECT_EQ (sample.audio.getSample (0, 100), 0.125f);
+        EXPECT_EQ (sample.audio.getSample (0, 20000), launched.getSample (0, 20000));
+        EXPECT_EQ (sample.loopStart, 30000);
+    }
 }
 
 TEST (HelixMapping, RangesScaleWithLengthAndStayInside)
