@@ -89,7 +89,10 @@ void trimTrailingZeroFrames (SampleModel& s)
     if (keep >= frames)
         return;
 
-    s.audio.setSize (channels, (int) keep, true);
+    // A short cut keeps the allocation: a fresh buffer would cost a copy and
+    // the first touch of every page; a long silent tail is worth giving back.
+    const bool keepAllocation = keep >= (juce::int64) frames - (juce::int64) frames / 4;
+    s.audio.setSize (channels, (int) keep, true, false, keepAllocation);
     s.length = keep;
 
     if (s.renderedLoop.getNumChannels() > 0 || s.renderedLoop.getNumSamples() > 0)
