@@ -2,6 +2,7 @@
 
 #include "app/BrindlexLookAndFeel.h"
 #include "app/HeaderLookAndFeels.h"
+#include "editor/DelayedCall.h"
 #include "editor/EditorJobs.h"
 #include "editor/ExportProgressOverlay.h"
 #include "editor/HeaderWidgets.h"
@@ -520,6 +521,9 @@ public:
         int ticksLeft = 0;
         void timerCallback() override;
     };
+
+    // The landing tour's delayed start and the post-import batch's retry.
+    DelayedCall startupTourCall, batchRetryCall;
 
     BrindlexCardsViewport cardsViewport;
     juce::Component cardsContainer;

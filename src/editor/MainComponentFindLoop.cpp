@@ -307,11 +307,8 @@ void MainComponent::startSequentialPostBatchFindLoopForSampleIndices (std::vecto
     {
         if (retries <= 0)
             return giveUp();
-        juce::Timer::callAfterDelay (batchRetryDelayMs, [weak = juce::WeakReference<MainComponent> (this), eligible, retries]
-        {
-            if (auto* editor = weak.get())
-                editor->startSequentialPostBatchFindLoopForSampleIndices (eligible, retries - 1);
-        });
+        batchRetryCall.schedule (batchRetryDelayMs, [this, eligible, retries]
+                                 { startSequentialPostBatchFindLoopForSampleIndices (eligible, retries - 1); });
         return;
     }
 

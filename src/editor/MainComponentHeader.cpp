@@ -529,11 +529,7 @@ void MainComponent::finishConstruction()
     updateUndoRedoButtons();
 
     if (autoStartLandingTourPending || autoStartEasyTourPending)
-        juce::Timer::callAfterDelay (300, [safe = juce::Component::SafePointer<MainComponent> (this)]
-        {
-            if (auto* editor = safe.getComponent())
-                editor->maybeAutoStartLandingOnboardingIfNeeded();
-        });
+        startupTourCall.schedule (300, [this] { maybeAutoStartLandingOnboardingIfNeeded(); });
 
     if (auto* settings = getUserSettings())
         if (auto xml = juce::parseXML (settings->getValue ("audioDeviceSetupXml")))

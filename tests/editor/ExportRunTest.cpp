@@ -359,3 +359,29 @@ TEST (ExportDestination, FileExportsTakeTheirTargetsExtension)
                    dir.getChildFile (c.expected));
     }
 }
+
+TEST_F (ExportRun, ClosingTheEditorDuringAnExportIsClean)
+{
+    for (int i = 0; i < 24; ++i)
+        editor->samples.push_back (note ("more_" + juce::String (i), 36 + i));
+    editor->rebuildSampleCards();
+
+    editor->folderButton.onClick();
+    const auto destination = folder.getChildFile ("Closed");
+    shown.back().onChosen (destination);
+    ASSERT_TRUE (editor->isExportRunning());
+
+    // The job stops between samples and its outcome goes nowhere; the folder
+    // holds no half-written export (nothing, or everything staged renamed in).
+    editor.reset();
+    for (int i = 0; i < 20; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    for (const auto& dir : { folder, destination })
+    {
+        if (! dir.isDirectory())
+            continue;
+        for (const auto& entry : juce::RangedDirectoryIterator (dir, false, "*", juce::File::findFilesAndDirectories))
+            EXPECT_FALSE (entry.getFile().getFileName().startsWith (".brindlex-export-")) << entry.getFile().getFullPathName();
+    }
+}
