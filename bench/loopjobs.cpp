@@ -86,14 +86,14 @@ const std::vector<SampleModel>& keyboard()
 }
 
 // Mirrors the editor: a copy per note is taken on the submitting thread, at
-// most two searches per thread are ahead of the next result, and results are
+// most four searches per thread are ahead of the next result, and results are
 // written into their samples in batch order on the submitting thread.
 void batch (benchmark::State& state, int algorithm)
 {
     const int threads = state.range (0) > 0 ? (int) state.range (0) : LoopJobPool::defaultThreadCount();
     const auto& set = keyboard();
     const LoopJobEditorChoice choice { false, algorithm, 100, 3 };
-    const size_t window = (size_t) threads * 2;
+    const size_t window = (size_t) threads * 4;
 
     double submittingMs = 0.0, processMs = 0.0, wallMs = 0.0, waitingMs = 0.0;
     for (auto _ : state)

@@ -23,7 +23,9 @@ struct LoopJobRuntime
     int batchGeneration = -1;
     std::function<void()> submitMore; // tops the pool up after each applied result
 
-    // Searches in flight beyond the one applied next: keeps every thread busy
-    // while only a few samples at a time are held by both a job and the set.
-    size_t submitWindow() const { return (size_t) pool.threadCount() * 2; }
+    // Searches in flight beyond the one applied next: deep enough that a slow
+    // note waiting to be applied does not leave threads idle (job copies share
+    // the audio, so depth costs little), short enough that most samples are
+    // searched from their state near the time their result lands.
+    size_t submitWindow() const { return (size_t) pool.threadCount() * 4; }
 };
