@@ -251,20 +251,7 @@ FindLoopJobResult runFindLoopSearch (const FindLoopJobRequest& r)
 {
     FindLoopJobResult out;
     LoopEngine::findLoop (out.search, r.audio, r.options, r.sampleRate);
-    out.sampleIdentity = r.sampleIdentity;
-    out.sampleIndex = r.sampleIndex;
-    out.launchLoopStart = r.launchLoopStart;
-    out.launchLoopEnd = r.launchLoopEnd;
-    out.helixManualPendingAtLaunch = r.helixManualPendingAtLaunch;
-    out.easyStayNearCurrentLoop = r.easyStayNearCurrentLoop;
-    out.easyHelixLockedOutput = r.easyHelixLockedOutput;
-    out.loopWindowsValid = r.loopWindowsValid;
-    out.loopWindows = r.loopWindows;
-    out.audible = r.audible;
-    out.algorithm = r.algorithm;
-    out.lengthC = r.lengthC;
-    out.rootNote = r.rootNote;
-    out.fileName = r.fileName;
+    static_cast<FindLoopJobContext&> (out) = r;
     return out;
 }
 

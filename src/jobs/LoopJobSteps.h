@@ -36,8 +36,9 @@ enum class FindLoopRefusal
 FindLoopRefusal findLoopRefusalFor (const SampleModel& sample, const LoopJobEditorChoice& choice);
 juce::String findLoopRefusalText (FindLoopRefusal refusal);
 
-// Everything a Find loop search needs, captured on the message thread.
-struct FindLoopJobRequest
+// What a search carries from its launch to its result: whose it is, the loop
+// it started from, and the settings taken on the message thread.
+struct FindLoopJobContext
 {
     juce::uint64 sampleIdentity = 0;
     int sampleIndex = -1;
@@ -45,16 +46,21 @@ struct FindLoopJobRequest
     bool helixManualPendingAtLaunch = false;
     bool easyStayNearCurrentLoop = false;
     bool easyHelixLockedOutput = false;
-    FindLoopOptions options;
     bool loopWindowsValid = false;
     LoopWindows loopWindows;
     LoopWindows audible;
     int algorithm = 2;
     int lengthC = 2;
-    SharedAudioBuffer audio; // shared with the sample it was taken from, read only
-    double sampleRate = 44100.0;
     int rootNote = -1;
     juce::String fileName;
+};
+
+// Everything a Find loop search needs, captured on the message thread.
+struct FindLoopJobRequest : FindLoopJobContext
+{
+    FindLoopOptions options;
+    SharedAudioBuffer audio; // shared with the sample it was taken from, read only
+    double sampleRate = 44100.0;
 };
 
 // What a worker works out from its copy after an X-ray or Flux search, so the
@@ -74,22 +80,9 @@ struct FindLoopPrecomputed
 };
 
 // The request without the audio, plus what the search found.
-struct FindLoopJobResult
+struct FindLoopJobResult : FindLoopJobContext
 {
-    juce::uint64 sampleIdentity = 0;
-    int sampleIndex = -1;
-    int launchLoopStart = 0, launchLoopEnd = 0;
-    bool helixManualPendingAtLaunch = false;
-    bool easyStayNearCurrentLoop = false;
-    bool easyHelixLockedOutput = false;
     LoopSearchResult search;
-    bool loopWindowsValid = false;
-    LoopWindows loopWindows;
-    LoopWindows audible;
-    int algorithm = 2;
-    int lengthC = 2;
-    int rootNote = -1;
-    juce::String fileName;
     FindLoopPrecomputed precomputed;
 };
 
