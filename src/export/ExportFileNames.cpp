@@ -8,6 +8,8 @@ namespace
 // Most file systems limit a name to 255 bytes; this leaves room for a
 // disambiguation suffix and an extension.
 constexpr size_t maxNameBytes = 200;
+// " (99999)" plus an extension such as ".wav", ".sfz" or ".preset".
+constexpr size_t suffixAndExtensionBytes = 16;
 
 juce::String replaceControlCharacters (const juce::String& text)
 {
@@ -83,6 +85,11 @@ juce::String ExportFileNamer::claimFileBase (const juce::String& exportName)
     auto base = makeSafeExportFileName (exportName, "sample");
     if (targetId == "other")
         base = makeSafeExportFileName (makeSfzSafeFileName (base), "sample");
+
+    // Cut before numbering, so a suffix and the extension never push the name
+    // over the limit, where cutting it again would drop the suffix and make
+    // two samples share one file.
+    base = cutToBytes (base, maxNameBytes - suffixAndExtensionBytes);
 
     auto candidate = base;
     for (int n = 2; taken.count (storedNameKey (candidate)) != 0; ++n)

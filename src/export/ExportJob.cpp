@@ -70,14 +70,6 @@ juce::File exportFolderFor (const juce::File& chosen, const juce::String& target
     return folder;
 }
 
-std::int64_t totalSizeUnder (const juce::File& folder)
-{
-    std::int64_t total = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
-        total += entry.getFileSize();
-    return total;
-}
-
 juce::String sampleDisplayName (const SampleModel& sample)
 {
     if (sample.exportName.isNotEmpty())
@@ -159,7 +151,7 @@ public:
 
         report ("Writing preset", static_cast<int> (chosen.size()), static_cast<int> (chosen.size()));
         if (! writeTargetPreset())
-            return std::move (outcome);
+            return finishCleaningUp (Status::failed, presetFailureStatusLine (targetId));
 
         if (isCancelled())
             return finishCleaningUp (Status::cancelled, ExportTexts::cancelled);
@@ -210,7 +202,10 @@ private:
         name = stripConsolidatedSuffix (name);
 
         names.patchName = name;
+        // Room is left for the preset's extension (".sfz", ".preset", ...).
         names.fileStem = makeSafeExportFileName (name.isEmpty() ? juce::String ("preset") : name, "preset");
+        while (names.fileStem.getNumBytesAsUTF8() > 190)
+            names.fileStem = names.fileStem.dropLastCharacters (1);
         names.opXyPresetFolder = names.fileStem + ".preset";
         names.exsInstrumentName = targetId == "exs"
                                       ? makeSafeExportFileName (asciiPresetName (name.isEmpty() ? juce::String ("preset") : name), "preset")
@@ -318,7 +313,7 @@ private:
         outcome.summary.failedSamples.add (name);
     }
 
-    // The preset file of the target; false when its writer refused (the job has ended).
+    // The preset file of the target; false when its writer refused.
     bool writeTargetPreset()
     {
         if (targetId != "other")
@@ -328,7 +323,6 @@ private:
         if (text.isEmpty())
         {
             outcome.alert = presetFailureAlert (targetId);
-            finishCleaningUp (Status::failed, presetFailureStatusLine (targetId));
             return false;
         }
         const auto utf8 = text.toUTF8();
@@ -354,7 +348,9 @@ private:
         {
             if (! sink->allWritesOk() || ! sink->commitToFolder (outcome.filesWritten))
                 return finishCleaningUp (Status::failed, ExportTexts::couldNotWriteFolder);
-            size = totalSizeUnder (exportFolder);
+            // Only what this export wrote: the folder may hold much more.
+            for (const auto& file : outcome.filesWritten)
+                size += file.getSize();
         }
         else
         {

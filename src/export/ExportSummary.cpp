@@ -9,7 +9,7 @@ bool isAbletonZip (const ExportSummaryData& d) noexcept
     return d.isAbleton && d.abletonExportAsZip;
 }
 
-// Pieces 2 to 5: what was written and where.
+// The summary line's first half: what was written and where.
 juce::String writtenAndWhere (const ExportSummaryData& d)
 {
     juce::String text;
@@ -35,7 +35,7 @@ juce::String writtenAndWhere (const ExportSummaryData& d)
     return text;
 }
 
-// Pieces 6 to 10: counts and the peak.
+// Its second half: counts and the peak.
 juce::String countsAndPeak (const ExportSummaryData& d)
 {
     juce::String text;

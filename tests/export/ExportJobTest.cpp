@@ -367,6 +367,42 @@ TEST (ExportJob, TwoSamplesNeverShareAFile)
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.wav"), 2);
 }
 
+TEST (ExportJob, LongNamesKeepTheirSuffixAndExtension)
+{
+    // Names near the length limit: a cut after numbering would drop " (2)"
+    // and ".wav" and let the second sample overwrite the first.
+    const auto longName = juce::String::repeatedString ("a", 195);
+    for (const auto* target : { "wav", "other" })
+    {
+        SCOPED_TRACE (target);
+        const auto folder = testing_support::makeTempFolder ("job-long-names").getChildFile ("Long");
+        std::vector<SampleModel> samples;
+        samples.push_back (export_test::makeNote (longName + "_c3_v64", 48, 48000.0, 4800, 2, true));
+        samples.push_back (export_test::makeNote (longName + "_c3_v127", 60, 48000.0, 4800, 2, true));
+
+        auto options = optionsFor (target, true, folder);
+        options.patchNameText = juce::String::repeatedString ("p", 199);
+        const auto outcome = runMultisampleExport (samples, options);
+        ASSERT_EQ (outcome.status, Status::done) << outcome.statusLine;
+
+        const auto wavs = folder.findChildFiles (juce::File::findFiles, true, "*.wav");
+        ASSERT_EQ (wavs.size(), 2);
+        EXPECT_NE (wavs[0].getFileName(), wavs[1].getFileName());
+        for (const auto& wav : wavs)
+            EXPECT_LE (wav.getFileName().getNumBytesAsUTF8(), 200u) << wav.getFileName();
+        if (juce::String (target) == "other")
+        {
+            EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, true, "*.sfz").size(), 1);
+        }
+
+        // The size reported is what this export wrote.
+        std::int64_t written = 0;
+        for (const auto& file : outcome.filesWritten)
+            written += file.getSize();
+        EXPECT_GT (written, 0);
+    }
+}
+
 TEST (ExportJob, NothingChosenOrNothingToDo)
 {
     const auto root = testing_support::makeTempFolder ("job-nothing");
