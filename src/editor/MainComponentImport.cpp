@@ -249,6 +249,15 @@ void MainComponent::onImportModeChosen (ImportDialogSelection selection,
         return;
     }
 
+    // An earlier import's batch Find loop may have started while this dialog
+    // was open; starting this import would orphan the batch.
+    if (findLoopRunning.load())
+    {
+        endImportPreparing();
+        statusLabel.setText ("Please wait until loop finding finishes before importing.", juce::dontSendNotification);
+        return;
+    }
+
     if (selection.mode == 2)
     {
         loopModeEnabled = false;
@@ -292,12 +301,24 @@ void MainComponent::onImportModeChosen (ImportDialogSelection selection,
     auto work = [safe = juce::WeakReference<MainComponent> (this), newSamples,
                  options] (const std::shared_ptr<JobProgress>& job)
     {
-        auto outcome = runImportWorker (*newSamples, options, job->cancelRequested,
-                                        [job] (double fraction, const juce::String& text)
-                                        {
-                                            job->progress = fraction;
-                                            job->setText (text);
-                                        });
+        ImportOutcome outcome;
+        try
+        {
+            outcome = runImportWorker (*newSamples, options, job->cancelRequested,
+                                       [job] (double fraction, const juce::String& text)
+                                       {
+                                           job->progress = fraction;
+                                           job->setText (text);
+                                       });
+        }
+        catch (const std::exception& e)
+        {
+            // Still reported, so the editor ends the job instead of staying busy.
+            outcome = {};
+            outcome.generation = options.generation;
+            outcome.failures = options.readFailures;
+            outcome.failures.add (juce::String ("Import failed: ") + e.what());
+        }
         if (outcome.cancelled || job->cancelRequested.load())
             return;
 

@@ -65,9 +65,11 @@ ImportMergeResult mergeImportedSamples (std::vector<SampleModel>& samples, std::
     const bool focusInside = focusedIndex >= 0 && focusedIndex < (int) samples.size();
     const auto focusKey = focusInside ? importKey (samples[(size_t) focusedIndex]) : juce::String();
 
-    std::map<juce::String, int> newKeys;
+    // New samples are told apart by identity: a file imported again has the
+    // same key as the copy already in the set.
+    std::map<juce::uint64, int> newIdentities;
     for (const auto& s : newSamples)
-        ++newKeys[importKey (s)];
+        ++newIdentities[s.jobIdentity];
 
     sortSamplesByRootAndName (newSamples);
     samples.reserve (samples.size() + newSamples.size());
@@ -82,8 +84,8 @@ ImportMergeResult mergeImportedSamples (std::vector<SampleModel>& samples, std::
 
     for (size_t i = 0; i < samples.size(); ++i)
     {
-        const auto found = newKeys.find (importKey (samples[i]));
-        if (found != newKeys.end() && found->second > 0)
+        const auto found = newIdentities.find (samples[i].jobIdentity);
+        if (found != newIdentities.end() && found->second > 0)
         {
             result.newSampleIndices.push_back ((int) i);
             --found->second;

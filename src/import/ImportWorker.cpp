@@ -258,8 +258,13 @@ ImportOutcome runImportWorker (std::vector<SampleModel>& samples, const ImportWo
             for (int k = firstParallel; k < n; ++k)
                 pool.submit ([&, k]
                              {
+                                 // Counted down however the task ends, or the wait never returns.
+                                 struct CountOnExit
+                                 {
+                                     Countdown& countdown;
+                                     ~CountOnExit() { countdown.done(); }
+                                 } countOnExit { countdown };
                                  processWithOwnJob (k);
-                                 countdown.done();
                              });
             countdown.wait();
         }

@@ -82,7 +82,8 @@ int removeLeadingSilence (SampleModel& sample)
     {
         const juce::int64 last = std::max (0, newLength - 1);
         const auto start = std::min (last, std::max<juce::int64> (0, sample.loopStart - cut));
-        const auto end = std::min (last, std::max (sample.loopEnd - cut, start + 1));
+        // Loop ends are exclusive: a loop may end at the last frame's end.
+        const auto end = std::min<juce::int64> (newLength, std::max (sample.loopEnd - cut, start + 1));
         sample.loopStart = start;
         sample.loopEnd = end;
         if (start + 1 >= end)

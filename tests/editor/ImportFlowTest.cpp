@@ -408,6 +408,18 @@ TEST_F (ImportFlow, FailedOrRefusedImportsKeepTheSetAndItsHistory)
     EXPECT_EQ (editor.statusLabel.getText(), "Please wait until loop finding finishes before importing.");
     expectSetUnchanged (editor);
 
+    // The same when the batch started while the mode dialog was open.
+    editor.importPreparing = true;
+    editor.findLoopRunning = true;
+    editor.onImportModeChosen (importSelectionForButton (ImportModeButton::helix, false),
+                               std::make_shared<std::vector<SampleModel>> (std::vector<SampleModel> { plainSample ("New.wav", 60) }),
+                               0, false, {});
+    editor.findLoopRunning = false;
+    EXPECT_FALSE (editor.importPreparing.load());
+    EXPECT_FALSE (editor.importRunning.load());
+    EXPECT_EQ (editor.statusLabel.getText(), "Please wait until loop finding finishes before importing.");
+    expectSetUnchanged (editor);
+
     // Presets are refused by name until their routes exist.
     for (const auto* name : { "Strings.sfz", "Piano.sf2", "Kit.exs", "Slices.elmulti" })
     {

@@ -59,8 +59,16 @@ TEST (ImportFinishMerge, FocusAndNewSamplesAreFoundAfterSorting)
                juce::StringArray ({ "Unsaved.wav", "New low.wav", "Unsaved.wav", "New mid.wav", "Old high.wav" }));
     // The focused "fn|" sample is found again by key: the first in order with it.
     EXPECT_EQ (result.focusedIndex, 0);
-    // Where an old and a new sample share a key, the first in order counts as new.
     EXPECT_EQ (result.newSampleIndices, (std::vector<int> { 0, 1, 3 }));
+
+    // A file imported again sorts beside its old copy; the new copy is the new one.
+    auto again = set ({ { "Same.wav", 60 } });
+    again[0].loopEnd = 999;
+    auto reimported = set ({ { "Same.wav", 60 } });
+    reimported[0].loopEnd = 4000;
+    result = mergeImportedSamples (again, std::move (reimported), 0);
+    ASSERT_EQ (result.newSampleIndices.size(), 1u);
+    EXPECT_EQ (again[(size_t) result.newSampleIndices[0]].loopEnd, 4000);
 
     auto focusByPath = set ({ { "Kept.wav", 90 } });
     focusByPath[0].audioFile = kept;

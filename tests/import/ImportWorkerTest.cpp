@@ -283,3 +283,14 @@ TEST (ImportWorker, ProgressAndFailuresReachTheOutcome)
     for (const auto& s : samples)
         EXPECT_EQ (s.audio.getNumSamples(), 0);
 }
+
+TEST (ImportWorker, AThrowingTaskNeverLeavesTheWorkerWaiting)
+{
+    // Out of memory while reporting progress: the worker must still return.
+    std::vector<SampleModel> samples { tone ("a.wav", 60), tone ("b.wav", 62), tone ("c.wav", 64), tone ("d.wav", 65) };
+    std::atomic<bool> cancel { false };
+    const auto outcome = runImportWorker (samples, options (2, 2, 3), cancel,
+                                          [] (double, const juce::String&) { throw std::bad_alloc(); });
+    EXPECT_FALSE (outcome.cancelled);
+    EXPECT_LE (outcome.samples.size(), 4u);
+}

@@ -113,6 +113,15 @@ TEST (LeadingSilence, RemovalLimitsAndLoopsLostInTheLeadIn)
     auto tooLate = makeSample (soundFrom (130000, 200000), 48000.0);
     EXPECT_EQ (removeLeadingSilence (tooLate), 0);
 
+    // Loop ends are exclusive: a loop to the end of the file still ends there.
+    auto toTheEnd = makeSample (soundFrom (3000, 48000), 48000.0);
+    toTheEnd.hasExistingLoop = toTheEnd.preserveExistingLoop = true;
+    toTheEnd.loopStart = 10000;
+    toTheEnd.loopEnd = 48000;
+    EXPECT_EQ (removeLeadingSilence (toTheEnd), 3000);
+    EXPECT_EQ (toTheEnd.loopStart, 7000);
+    EXPECT_EQ (toTheEnd.loopEnd, 45000);
+
     // A loop that lay inside the removed lead-in is dropped.
     auto lost = makeSample (soundFrom (3000, 48000), 48000.0);
     lost.hasExistingLoop = lost.preserveExistingLoop = true;
