@@ -473,6 +473,7 @@ private:
                                                                                        : NoteDelivery::none;
         }
         eventRecords.reserve(1024);
+        pending.reserve(256);
     }
 
     void bindPorts(AudioBuffer& buffer, uint32_t start, uint32_t frames)

@@ -3,7 +3,7 @@
 // Faults the test plug-ins inject on request, read from
 // BRINDLEX_TEST_PLUGIN_FAULT=<kind>@<stage>. Kinds: fail, null, crash, abort,
 // throw, hang, a signal name (SIGBUS, SIGILL, ...), nan<K> (NaN output after
-// K good blocks).
+// K good blocks). The stage "first-process" is the first process call only.
 #include <chrono>
 #include <csignal>
 #include <cstdlib>

@@ -131,20 +131,27 @@ struct PortShape
     clap_id inPlacePair;
 };
 
-std::vector<PortShape> portsOf(Kind kind, bool isInput)
+// At most two ports per side; held in fixed storage, so processing allocates nothing.
+struct PortList
 {
+    PortShape ports[2];
+    uint32_t count;
+    size_t size() const { return count; }
+    const PortShape& operator[](size_t i) const { return ports[i]; }
+};
+
+PortList portsOf(Kind kind, bool isInput)
+{
+    const PortShape none{0, CLAP_INVALID_ID, CLAP_INVALID_ID};
     switch (kind)
     {
-        case Kind::synth: return isInput ? std::vector<PortShape>{} : std::vector<PortShape>{{2, 0, CLAP_INVALID_ID}};
-        case Kind::effect:
-            return isInput ? std::vector<PortShape>{{2, 10, CLAP_INVALID_ID}} : std::vector<PortShape>{{2, 20, 10}};
+        case Kind::synth: return isInput ? PortList{{}, 0} : PortList{{{2, 0, CLAP_INVALID_ID}, none}, 1};
+        case Kind::effect: return isInput ? PortList{{{2, 10, CLAP_INVALID_ID}, none}, 1} : PortList{{{2, 20, 10}, none}, 1};
         case Kind::drum:
-            return isInput ? std::vector<PortShape>{}
-                           : std::vector<PortShape>{{2, 0, CLAP_INVALID_ID}, {2, 1, CLAP_INVALID_ID}};
-        case Kind::noteSynth:
-            return isInput ? std::vector<PortShape>{} : std::vector<PortShape>{{1, 0, CLAP_INVALID_ID}};
+            return isInput ? PortList{{}, 0} : PortList{{{2, 0, CLAP_INVALID_ID}, {2, 1, CLAP_INVALID_ID}}, 2};
+        case Kind::noteSynth: return isInput ? PortList{{}, 0} : PortList{{{1, 0, CLAP_INVALID_ID}, none}, 1};
     }
-    return {};
+    return {{}, 0};
 }
 
 const clap_plugin_audio_ports_t audioPorts = {
@@ -517,6 +524,9 @@ clap_process_status process(const clap_plugin_t* plugin, const clap_process_t* p
         || !checkBuffers(instance, process->audio_outputs, process->audio_outputs_count, false))
         return CLAP_PROCESS_ERROR;
 
+    const bool firstBlock = instance->blocks++ == 0;
+    if (firstBlock && faultAt("first-process") == Fault::fail)
+        return CLAP_PROCESS_ERROR;
     const auto fault = faultAt("process");
     if (fault == Fault::fail)
         return CLAP_PROCESS_ERROR;
@@ -565,7 +575,6 @@ clap_process_status process(const clap_plugin_t* plugin, const clap_process_t* p
         for (uint32_t c = 0; c < process->audio_outputs[1].channel_count; ++c)
             std::memcpy(process->audio_outputs[1].data32[c], out.data32[0], process->frames_count * sizeof(float));
 
-    ++instance->blocks;
     if (fault == Fault::nan && instance->blocks > nanAfterBlocks())
         for (uint32_t c = 0; c < out.channel_count; ++c)
             out.data32[c][0] = std::numeric_limits<float>::quiet_NaN();
@@ -686,6 +695,17 @@ const clap_plugin_factory_t factory = {
     },
 };
 
+void entryDeinit()
+{
+    logLine("entry.deinit");
+    // Loads of one library are counted: only the last deinit ends it.
+    const int remaining = --entryInits;
+    if (remaining < 0)
+        RULE("deinit without init");
+    else if (remaining == 0 && liveInstances > 0)
+        RULE("deinit with %d plug-ins alive", liveInstances.load());
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) const clap_plugin_entry_t clap_entry = {
@@ -697,13 +717,7 @@ extern "C" __attribute__((visibility("default"))) const clap_plugin_entry_t clap
         ++entryInits;
         return true;
     },
-    []() {
-        logLine("entry.deinit");
-        if (liveInstances > 0)
-            RULE("deinit with %d plug-ins alive", liveInstances.load());
-        if (--entryInits < 0)
-            RULE("deinit without init");
-    },
+    entryDeinit,
     [](const char* id) -> const void* {
         logLine("entry.get_factory %s", id);
         if (faultAt("factory") == Fault::null)
