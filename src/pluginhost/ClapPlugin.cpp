@@ -1,5 +1,6 @@
 #include "pluginhost/ClapPlugin.h"
 
+#include "pluginhost/BlockPieces.h"
 #include "pluginhost/clap/ClapAbi.h"
 
 #include <algorithm>
@@ -204,13 +205,9 @@ public:
             plugin->start_processing(plugin);
             processing = true;
         }
-        uint32_t start = 0;
-        do
-        {
-            const auto frames = std::min(buffer.numFrames - start, maxFrames);
-            processChunk(buffer, events, start, frames, start + frames >= buffer.numFrames);
-            start += frames;
-        } while (start < buffer.numFrames);
+        forEachPiece(buffer.numFrames, maxFrames, [&](uint32_t start, uint32_t frames, bool isLast) {
+            processChunk(buffer, events, start, frames, isLast);
+        });
         pending.clear();
     }
 
@@ -529,11 +526,9 @@ private:
             }
         for (const auto& event : events)
         {
-            const bool inChunk = event.sampleOffset >= start
-                                 && (event.sampleOffset - start < frames || lastChunk);
-            if (!inChunk || noteDelivery == NoteDelivery::none)
+            if (!eventInPiece(event.sampleOffset, start, frames, lastChunk) || noteDelivery == NoteDelivery::none)
                 continue;
-            const auto time = std::min(event.sampleOffset - start, frames - 1);
+            const auto time = eventTimeInPiece(event.sampleOffset, start, frames);
             EventRecord record{};
             if (noteDelivery == NoteDelivery::midi)
             {

@@ -28,6 +28,20 @@ std::string installedClap()
     return target.string();
 }
 
+std::string installedVst3()
+{
+    const auto folder = fs::path(std::getenv("HOME")) / ".vst3";
+    const auto target = folder / "BrindlexTestVst3.vst3";
+    fs::create_directories(folder);
+    if (!fs::exists(target))
+    {
+        const auto fresh = folder / "BrindlexTestVst3.vst3.new";
+        fs::copy(BRINDLEX_TEST_VST3, fresh, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::rename(fresh, target);
+    }
+    return target.string();
+}
+
 PluginLog::PluginLog()
 {
     static int counter = 0;
@@ -119,7 +133,7 @@ Block::Block(uint32_t channels, uint32_t frames, float fill)
 }
 
 std::vector<float> expectedSine(const std::vector<HeldNote>& notes, uint32_t frames, double sampleRate, double gain,
-                                double detune, bool decaying)
+                                double detune, bool decaying, bool floatVelocity)
 {
     using namespace brindlex_test_plugin;
     std::vector<float> out(frames, 0.0f);
@@ -131,7 +145,9 @@ std::vector<float> expectedSine(const std::vector<HeldNote>& notes, uint32_t fra
         {
             if (i < notes[n].startFrame)
                 continue;
-            sum += noteAmplitude(notes[n].velocity / 127.0, gain) * envelopes[n] * std::sin(phases[n]);
+            const double velocity = floatVelocity ? double(float(notes[n].velocity) * (1.0f / 127.0f))
+                                                  : notes[n].velocity / 127.0;
+            sum += noteAmplitude(velocity, gain) * envelopes[n] * std::sin(phases[n]);
             phases[n] += phaseIncrement(notes[n].key, detune, sampleRate);
             if (decaying)
                 envelopes[n] *= drumDecay;

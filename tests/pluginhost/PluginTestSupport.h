@@ -11,6 +11,8 @@ namespace plugintest
 
 // The test CLAP bundle copied into the test home's ~/.clap folder.
 std::string installedClap();
+// The test VST3 bundle copied into the test home's ~/.vst3 folder.
+std::string installedVst3();
 
 // The plug-ins' log file, fresh for each object; the plug-ins append to it.
 class PluginLog
@@ -62,8 +64,9 @@ struct HeldNote
     int velocity;
     uint32_t startFrame;
 };
+// VST3 carries velocities as floats: `floatVelocity` predicts that rounding.
 std::vector<float> expectedSine(const std::vector<HeldNote>& notes, uint32_t frames, double sampleRate, double gain,
-                                double detune, bool decaying = false);
+                                double detune, bool decaying = false, bool floatVelocity = false);
 
 ph::MidiEvent noteOn(uint32_t offset, uint8_t key, uint8_t velocity = 100);
 

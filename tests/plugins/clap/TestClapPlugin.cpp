@@ -5,6 +5,7 @@
 // FaultInjection.h.
 
 #include "../FaultInjection.h"
+#include "../PluginLogLine.h"
 #include "../TestSine.h"
 #include "pluginhost/clap/ClapAbi.h"
 
@@ -24,23 +25,6 @@ using namespace brindlex_test_plugin;
 namespace
 {
 
-void logLine(const char* format, ...)
-{
-    const char* path = std::getenv("BRINDLEX_TEST_PLUGIN_LOG");
-    if (path == nullptr)
-        return;
-    FILE* file = std::fopen(path, "a");
-    if (file == nullptr)
-        return;
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(file, format, args);
-    va_end(args);
-    std::fputc('\n', file);
-    std::fclose(file);
-}
-
-#define RULE(...) logLine("RULE: " __VA_ARGS__)
 
 enum class Kind
 {
