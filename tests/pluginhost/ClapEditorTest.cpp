@@ -1,8 +1,8 @@
 #include "PluginTestSupport.h"
 
 #include <gtest/gtest.h>
-// After gtest: Xlib defines None and Bool as macros.
-#include <X11/Xlib.h>
+
+#include "X11ParentWindow.h"
 
 #include <chrono>
 #include <thread>
@@ -11,44 +11,6 @@ using namespace plugintest;
 
 namespace
 {
-
-// A parent window on the test display, as the application's editor window gives one.
-class ParentWindow
-{
-public:
-    ParentWindow()
-    {
-        display = XOpenDisplay(nullptr);
-        if (display != nullptr)
-        {
-            window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 480, 0, 0, 0);
-            XMapWindow(display, window);
-            XSync(display, False);
-        }
-    }
-    ~ParentWindow()
-    {
-        if (display != nullptr)
-        {
-            XDestroyWindow(display, window);
-            XCloseDisplay(display);
-        }
-    }
-
-    unsigned childCount() const
-    {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        XSync(display, False);
-        XQueryTree(display, window, &root, &parent, &children, &count);
-        if (children != nullptr)
-            XFree(children);
-        return count;
-    }
-
-    Display* display = nullptr;
-    Window window = 0;
-};
 
 class ClapEditor : public ::testing::Test
 {

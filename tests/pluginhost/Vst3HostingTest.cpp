@@ -53,7 +53,8 @@ TEST_F(Vst3Hosting, CountsAndLoadsOnlyAudioProcessorClasses)
     EXPECT_EQ(host.last_error(), "Plugin-Index 2 außerhalb (0..1)");
     EXPECT_FALSE(synth->editor_can_resize());
     EXPECT_FALSE(synth->set_editor_size(400, 300));
-    EXPECT_FALSE(synth->has_editor());
+    EXPECT_TRUE(synth->has_editor());
+    EXPECT_FALSE(effect->has_editor());
 }
 
 TEST_F(Vst3Hosting, FailuresLeaveTheirTextsAndUnloadTheModule)

@@ -9,6 +9,7 @@
 #include "../TestSine.h"
 
 #include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -16,6 +17,8 @@
 #include <pluginterfaces/vst/ivstevents.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
+
+#include <X11/Xlib.h>
 
 #include <atomic>
 #include <cmath>
@@ -27,6 +30,19 @@
 
 using namespace Steinberg;
 using namespace brindlex_test_plugin;
+
+// Interface ids the SDK's id sources leave to the module that uses them.
+namespace Steinberg
+{
+DEF_CLASS_IID (IPlugView)
+DEF_CLASS_IID (IPlugFrame)
+namespace Linux
+{
+DEF_CLASS_IID (IRunLoop)
+DEF_CLASS_IID (IEventHandler)
+DEF_CLASS_IID (ITimerHandler)
+} // namespace Linux
+} // namespace Steinberg
 
 namespace
 {
@@ -70,6 +86,152 @@ struct Voice
     int channel;
     double phase;
     double amplitude;
+};
+
+// The synth's editor: an X11 child window of the host's window, served through
+// the frame's run loop (its connection's fd and a timer); it asks its frame
+// for a new size once.
+class TestView : public IPlugView, public Linux::IEventHandler, public Linux::ITimerHandler
+{
+public:
+    TestView() { ++liveObjects; }
+    virtual ~TestView() { --liveObjects; }
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IPlugView::iid))
+            *obj = static_cast<IPlugView*>(this);
+        else if (FUnknownPrivate::iidEqual(iid, Linux::IEventHandler::iid))
+            *obj = static_cast<Linux::IEventHandler*>(this);
+        else if (FUnknownPrivate::iidEqual(iid, Linux::ITimerHandler::iid))
+            *obj = static_cast<Linux::ITimerHandler*>(this);
+        else
+        {
+            *obj = nullptr;
+            return kNoInterface;
+        }
+        addRef();
+        return kResultOk;
+    }
+    uint32 PLUGIN_API addRef() override { return ++references; }
+    uint32 PLUGIN_API release() override
+    {
+        const auto left = --references;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    tresult PLUGIN_API isPlatformTypeSupported(FIDString type) override
+    {
+        return std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+    }
+    tresult PLUGIN_API attached(void* parent, FIDString type) override
+    {
+        logLine("attached");
+        if (std::strcmp(type, kPlatformTypeX11EmbedWindowID) != 0 || frame == nullptr)
+        {
+            RULE("attached without an X11 window id or before setFrame");
+            return kResultFalse;
+        }
+        display = XOpenDisplay(nullptr);
+        if (display == nullptr)
+            return kResultFalse;
+        window = XCreateSimpleWindow(display, Window(reinterpret_cast<uintptr_t>(parent)), 0, 0, size.getWidth(),
+                                     size.getHeight(), 0, 0, 0x669933);
+        XSelectInput(display, window, ExposureMask | StructureNotifyMask);
+        XMapWindow(display, window);
+        XFlush(display);
+        if (frame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&runLoop)) != kResultOk
+            || runLoop == nullptr)
+        {
+            RULE("the frame offers no IRunLoop");
+            return kResultOk;
+        }
+        runLoop->registerEventHandler(this, ConnectionNumber(display));
+        runLoop->registerTimer(this, 10);
+        return kResultOk;
+    }
+    tresult PLUGIN_API removed() override
+    {
+        logLine("removed");
+        if (runLoop != nullptr)
+        {
+            runLoop->unregisterEventHandler(this);
+            runLoop->unregisterTimer(this);
+            runLoop->release();
+            runLoop = nullptr;
+        }
+        if (display != nullptr)
+        {
+            XDestroyWindow(display, window);
+            XCloseDisplay(display);
+            display = nullptr;
+        }
+        return kResultOk;
+    }
+    tresult PLUGIN_API onWheel(float) override { return kResultFalse; }
+    tresult PLUGIN_API onKeyDown(char16, int16, int16) override { return kResultFalse; }
+    tresult PLUGIN_API onKeyUp(char16, int16, int16) override { return kResultFalse; }
+    tresult PLUGIN_API getSize(ViewRect* rect) override
+    {
+        *rect = size;
+        return kResultOk;
+    }
+    tresult PLUGIN_API onSize(ViewRect* rect) override
+    {
+        logLine("onSize %d %d", rect->getWidth(), rect->getHeight());
+        size = *rect;
+        if (display != nullptr)
+        {
+            XResizeWindow(display, window, size.getWidth(), size.getHeight());
+            XFlush(display);
+        }
+        return kResultOk;
+    }
+    tresult PLUGIN_API onFocus(TBool) override { return kResultOk; }
+    tresult PLUGIN_API setFrame(IPlugFrame* newFrame) override
+    {
+        frame = newFrame;
+        return kResultOk;
+    }
+    tresult PLUGIN_API canResize() override { return kResultFalse; }
+    tresult PLUGIN_API checkSizeConstraint(ViewRect*) override { return kResultOk; }
+
+    void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override
+    {
+        logLine("onFDIsSet");
+        while (display != nullptr && XPending(display) > 0)
+        {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
+    }
+    void PLUGIN_API onTimer() override
+    {
+        logLine("onTimer");
+        if (!resizeAsked && frame != nullptr)
+        {
+            resizeAsked = true;
+            ViewRect wanted(0, 0, 420, 320);
+            frame->resizeView(this, &wanted);
+        }
+        // Asks the server for an Expose, so the connection's fd has something to read.
+        if (display != nullptr)
+        {
+            XClearArea(display, window, 0, 0, 1, 1, True);
+            XFlush(display);
+        }
+    }
+
+private:
+    std::atomic<uint32> references{1};
+    IPlugFrame* frame = nullptr;
+    Linux::IRunLoop* runLoop = nullptr;
+    Display* display = nullptr;
+    Window window = 0;
+    ViewRect size{0, 0, 400, 300};
+    bool resizeAsked = false;
 };
 
 // One class plays every role; queryInterface answers only for the interfaces of its role.
@@ -295,7 +457,10 @@ public:
         return kResultOk;
     }
     tresult PLUGIN_API setComponentHandler(Vst::IComponentHandler*) override { return kResultOk; }
-    IPlugView* PLUGIN_API createView(FIDString) override { return nullptr; }
+    IPlugView* PLUGIN_API createView(FIDString name) override
+    {
+        return role == Role::synth && std::strcmp(name, Vst::ViewType::kEditor) == 0 ? new TestView() : nullptr;
+    }
 
     // ---- IConnectionPoint
     tresult PLUGIN_API connect(Vst::IConnectionPoint* other) override
