@@ -88,6 +88,27 @@ struct Voice
     double amplitude;
 };
 
+// Every object of the module deletes itself when its last reference goes.
+#define TEST_OBJECT_REFERENCE_COUNTING                                                                                 \
+    uint32 PLUGIN_API addRef() override { return ++references; }                                                       \
+    uint32 PLUGIN_API release() override                                                                               \
+    {                                                                                                                  \
+        const auto left = --references;                                                                               \
+        if (left == 0)                                                                                                 \
+            delete this;                                                                                               \
+        return left;                                                                                                   \
+    }
+
+// The end of every queryInterface: a found interface is handed out with a new reference.
+template <typename Object>
+tresult answerQuery(Object* object, void** obj)
+{
+    if (*obj == nullptr)
+        return kNoInterface;
+    object->addRef();
+    return kResultOk;
+}
+
 // The synth's editor: an X11 child window of the host's window, served through
 // the frame's run loop (its connection's fd and a timer); it asks its frame
 // for a new size once.
@@ -106,21 +127,10 @@ public:
         else if (FUnknownPrivate::iidEqual(iid, Linux::ITimerHandler::iid))
             *obj = static_cast<Linux::ITimerHandler*>(this);
         else
-        {
             *obj = nullptr;
-            return kNoInterface;
-        }
-        addRef();
-        return kResultOk;
+        return answerQuery(this, obj);
     }
-    uint32 PLUGIN_API addRef() override { return ++references; }
-    uint32 PLUGIN_API release() override
-    {
-        const auto left = --references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    TEST_OBJECT_REFERENCE_COUNTING
 
     tresult PLUGIN_API isPlatformTypeSupported(FIDString type) override
     {
@@ -268,21 +278,10 @@ public:
         else if (connection && FUnknownPrivate::iidEqual(iid, Vst::IConnectionPoint::iid))
             *obj = static_cast<Vst::IConnectionPoint*>(this);
         else
-        {
             *obj = nullptr;
-            return kNoInterface;
-        }
-        addRef();
-        return kResultOk;
+        return answerQuery(this, obj);
     }
-    uint32 PLUGIN_API addRef() override { return ++references; }
-    uint32 PLUGIN_API release() override
-    {
-        const auto left = --references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    TEST_OBJECT_REFERENCE_COUNTING
 
     // ---- IPluginBase
     tresult PLUGIN_API initialize(FUnknown* context) override
