@@ -283,10 +283,7 @@ TEST_F(ClapPlay, LifecycleFollowsTheContract)
     const auto lines = log.lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "entry.deinit");
-    int activations = 0;
-    for (const auto& line : lines)
-        activations += line.rfind("activate ", 0) == 0;
-    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(log.count("activate 48000 1 256"), 1);
     EXPECT_TRUE(log.rules().empty()) << log.rules().front();
 }
 
@@ -318,6 +315,21 @@ TEST_F(ClapPlay, StartProcessingRunsOnTheAudioThreadAndDestructionUnloadsLast)
     EXPECT_TRUE(log.rules().empty()) << log.rules().front();
     const std::vector<std::string> tail(lines.end() - 4, lines.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"stop_processing", "deactivate", "destroy", "entry.deinit"}));
+}
+
+TEST_F(ClapPlay, OnePumpServesEveryRequestIncludingOnesMadeDuringIt)
+{
+    auto synth = load(0);
+    ASSERT_TRUE(synth->activate(rate, 64));
+    Block block(2, 64);
+    synth->process(block.buffer, {});
+    const auto served = [&] { return log.count("on_main_thread"); };
+    EXPECT_EQ(served(), 0);
+    synth->pump_main_thread();
+    EXPECT_EQ(served(), 4) << "three requests from the audio thread and one made while serving them";
+    synth->pump_main_thread();
+    EXPECT_EQ(served(), 4);
+    EXPECT_TRUE(log.rules().empty()) << log.rules().front();
 }
 
 TEST_F(ClapPlay, NanFaultAppearsAfterTheGivenBlocks)

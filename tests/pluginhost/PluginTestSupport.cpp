@@ -74,6 +74,14 @@ bool PluginLog::contains(const std::string& prefix) const
     return false;
 }
 
+int PluginLog::count(const std::string& text) const
+{
+    int result = 0;
+    for (const auto& line : lines())
+        result += line == text;
+    return result;
+}
+
 std::vector<std::string> PluginLog::rules() const
 {
     std::vector<std::string> result;

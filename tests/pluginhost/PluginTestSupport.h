@@ -22,6 +22,8 @@ public:
     ~PluginLog();
     std::vector<std::string> lines() const;
     bool contains(const std::string& prefix) const;
+    // How many lines read exactly `line`.
+    int count(const std::string& line) const;
     // Lines reporting a CLAP rule the host broke.
     std::vector<std::string> rules() const;
     void clear() const;

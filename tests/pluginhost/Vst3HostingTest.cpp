@@ -23,14 +23,6 @@ protected:
         return plugin;
     }
 
-    int countLines(const std::string& text) const
-    {
-        int count = 0;
-        for (const auto& line : log.lines())
-            count += line == text;
-        return count;
-    }
-
     PluginLog log;
 };
 
@@ -130,11 +122,11 @@ TEST_F(Vst3Hosting, OwnControllerInitialisedOnceAndConnectionsCutBeforeTerminati
         effect->process(block.buffer, {});
         EXPECT_EQ(block.data[1][63], float(double(63.0f / 128.0f) * 2.0));
     }
-    EXPECT_EQ(countLines("initialize synth"), 1);
-    EXPECT_EQ(countLines("terminate synth"), 1);
-    EXPECT_EQ(countLines("initialize effect-controller"), 1);
-    EXPECT_EQ(countLines("connect effect"), 1);
-    EXPECT_EQ(countLines("disconnect effect-controller"), 1);
+    EXPECT_EQ(log.count("initialize synth"), 1);
+    EXPECT_EQ(log.count("terminate synth"), 1);
+    EXPECT_EQ(log.count("initialize effect-controller"), 1);
+    EXPECT_EQ(log.count("connect effect"), 1);
+    EXPECT_EQ(log.count("disconnect effect-controller"), 1);
     EXPECT_EQ(log.lines().back(), "ModuleExit");
     EXPECT_TRUE(log.rules().empty()) << log.rules().front();
 }

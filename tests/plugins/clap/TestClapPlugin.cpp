@@ -78,6 +78,7 @@ struct Instance
     double gain = 1.0;
     double detune = 0.0;
     int blocks = 0;
+    int mainThreadCalls = 0;
     std::vector<Voice> voices;
 
     // Editor
@@ -509,6 +510,10 @@ clap_process_status process(const clap_plugin_t* plugin, const clap_process_t* p
         return CLAP_PROCESS_ERROR;
 
     const bool firstBlock = instance->blocks++ == 0;
+    // Main-thread work asked for from the audio thread, three times at once.
+    if (firstBlock)
+        for (int i = 0; i < 3; ++i)
+            instance->host->request_callback(instance->host);
     if (firstBlock && faultAt("first-process") == Fault::fail)
         return CLAP_PROCESS_ERROR;
     const auto fault = faultAt("process");
@@ -649,8 +654,12 @@ const clap_plugin_t* createPlugin(const clap_host_t* host, uint32_t index)
         return nullptr;
     };
     p.on_main_thread = [](const clap_plugin_t* plugin) {
-        checkMainThread(self(plugin), "on_main_thread");
+        auto* instance = self(plugin);
+        checkMainThread(instance, "on_main_thread");
         logLine("on_main_thread");
+        // The first call asks for one more, arriving while the host serves the others.
+        if (instance->mainThreadCalls++ == 0)
+            instance->host->request_callback(instance->host);
     };
     ++liveInstances;
     return &instance->plugin;
