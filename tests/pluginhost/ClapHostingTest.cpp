@@ -3,8 +3,6 @@
 #include "pluginhost/ClapPlugin.h"
 
 #include <gtest/gtest.h>
-// After gtest: Xlib defines None and Bool as macros.
-#include <X11/Xlib.h>
 
 #include <csignal>
 #include <cmath>
@@ -109,10 +107,10 @@ TEST(ClapFailures, LoaderFailuresNameThePathsAndHintOnlyWhenTheBundleIsMissing)
 TEST(ClapFailures, SharedObjectWithoutEntrySymbol)
 {
     installedClap();
-    Dl_info info{};
-    ASSERT_NE(dladdr(reinterpret_cast<void*>(&XOpenDisplay), &info), 0);
+    // The test VST3 module is a harmless shared object without the CLAP entry.
     const auto noEntry = homeFile("NoEntry.clap");
-    fs::copy_file(info.dli_fname, noEntry, fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(BRINDLEX_TEST_VST3) / "Contents" / "x86_64-linux" / "BrindlexTestVst3.so", noEntry,
+                  fs::copy_options::overwrite_existing);
 
     ph::ClapBundleScanResult result;
     EXPECT_FALSE(ph::scan_clap_bundle(noEntry, 0, result));
