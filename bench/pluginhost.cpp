@@ -36,7 +36,8 @@ std::vector<ph::MidiEvent> chordEvents (int block)
 
 const std::vector<std::vector<ph::MidiEvent>>& allEvents()
 {
-    static const auto events = [] {
+    static const auto events = []
+    {
         std::vector<std::vector<ph::MidiEvent>> all;
         for (int b = 0; b < blocks; ++b)
             all.push_back (chordEvents (b));
@@ -50,7 +51,10 @@ const std::vector<std::vector<ph::MidiEvent>>& allEvents()
 struct DirectEvents
 {
     std::vector<clap_event_midi_t> records;
-    static uint32_t size (const clap_input_events_t* list) { return uint32_t (static_cast<DirectEvents*> (list->ctx)->records.size()); }
+    static uint32_t size (const clap_input_events_t* list)
+    {
+        return uint32_t (static_cast<DirectEvents*> (list->ctx)->records.size());
+    }
     static const clap_event_header_t* get (const clap_input_events_t* list, uint32_t index)
     {
         return &static_cast<DirectEvents*> (list->ctx)->records[index].header;
@@ -63,7 +67,7 @@ void BM_ClapProcessDirect (benchmark::State& state)
     const auto* entry = static_cast<const clap_plugin_entry_t*> (dlsym (library, "clap_entry"));
     entry->init (BRINDLEX_TEST_CLAP);
     const auto* factory = static_cast<const clap_plugin_factory_t*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
-    clap_host_t host {};
+    clap_host_t host{};
     host.clap_version = CLAP_VERSION;
     host.name = host.vendor = host.url = host.version = "";
     host.get_extension = [] (const clap_host_t*, const char*) -> const void* { return nullptr; };
@@ -75,20 +79,22 @@ void BM_ClapProcessDirect (benchmark::State& state)
 
     std::vector<float> left (blockFrames), right (blockFrames);
     float* channels[] = { left.data(), right.data() };
-    clap_audio_buffer_t output { channels, nullptr, 2, 0, 0 };
+    clap_audio_buffer_t output{ channels, nullptr, 2, 0, 0 };
     DirectEvents events;
     events.records.reserve (16);
-    clap_input_events_t in { &events, DirectEvents::size, DirectEvents::get };
-    clap_output_events_t out { nullptr, [] (const clap_output_events_t*, const clap_event_header_t*) { return true; } };
-    clap_process_t process { -1, blockFrames, nullptr, nullptr, &output, 0, 1, &in, &out };
+    clap_input_events_t in{ &events, DirectEvents::size, DirectEvents::get };
+    clap_output_events_t out{ nullptr, [] (const clap_output_events_t*, const clap_event_header_t*) { return true; } };
+    clap_process_t process{ -1, blockFrames, nullptr, nullptr, &output, 0, 1, &in, &out };
     const auto& all = allEvents();
 
     for (auto _ : state)
         for (int b = 0; b < blocks; ++b)
         {
             events.records.clear();
-            for (const auto& e : all[(size_t) b])
-                events.records.push_back ({ { sizeof (clap_event_midi_t), e.sampleOffset, 0, CLAP_EVENT_MIDI, 0 }, 0, { e.status, e.data1, e.data2 } });
+            for (const auto& e : all[(size_t)b])
+                events.records.push_back ({ { sizeof (clap_event_midi_t), e.sampleOffset, 0, CLAP_EVENT_MIDI, 0 },
+                                            0,
+                                            { e.status, e.data1, e.data2 } });
             plugin->process (plugin, &process);
             benchmark::DoNotOptimize (left[0]);
         }
@@ -106,12 +112,12 @@ void playThroughLibrary (benchmark::State& state, const std::shared_ptr<ph::IPlu
     plugin->activate (rate, blockFrames);
     std::vector<float> left (blockFrames), right (blockFrames);
     float* channels[] = { left.data(), right.data() };
-    ph::AudioBuffer buffer { channels, 2, blockFrames };
+    ph::AudioBuffer buffer{ channels, 2, blockFrames };
     const auto& all = allEvents();
     for (auto _ : state)
         for (int b = 0; b < blocks; ++b)
         {
-            plugin->process (buffer, all[(size_t) b]);
+            plugin->process (buffer, all[(size_t)b]);
             benchmark::DoNotOptimize (left[0]);
         }
 }
@@ -125,33 +131,35 @@ BENCHMARK (BM_ClapThroughLibrary)->Unit (benchmark::kMillisecond);
 
 void playThroughJuce (benchmark::State& state, juce::AudioPluginInstance& instance)
 {
-    instance.setPlayConfigDetails (0, 2, rate, (int) blockFrames);
-    instance.prepareToPlay (rate, (int) blockFrames);
-    juce::AudioBuffer<float> buffer (2, (int) blockFrames);
-    std::vector<juce::MidiBuffer> midi ((size_t) blocks);
+    instance.setPlayConfigDetails (0, 2, rate, (int)blockFrames);
+    instance.prepareToPlay (rate, (int)blockFrames);
+    juce::AudioBuffer<float> buffer (2, (int)blockFrames);
+    std::vector<juce::MidiBuffer> midi ((size_t)blocks);
     const auto& all = allEvents();
     for (auto _ : state)
     {
         state.PauseTiming();
         for (int b = 0; b < blocks; ++b)
-            for (const auto& e : all[(size_t) b])
-                midi[(size_t) b].addEvent (juce::MidiMessage (e.status, e.data1, e.data2), (int) e.sampleOffset);
+            for (const auto& e : all[(size_t)b])
+                midi[(size_t)b].addEvent (juce::MidiMessage (e.status, e.data1, e.data2), (int)e.sampleOffset);
         state.ResumeTiming();
         for (int b = 0; b < blocks; ++b)
         {
-            instance.processBlock (buffer, midi[(size_t) b]);
+            instance.processBlock (buffer, midi[(size_t)b]);
             benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
         }
     }
     instance.releaseResources();
 }
 
-std::unique_ptr<juce::AudioPluginInstance> createInstance (juce::AudioPluginFormat& format, const juce::String& path, int index)
+std::unique_ptr<juce::AudioPluginInstance> createInstance (juce::AudioPluginFormat& format, const juce::String& path,
+                                                           int index)
 {
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile (found, path);
     juce::String error;
-    return found.size() > index ? format.createInstanceFromDescription (*found[index], rate, (int) blockFrames, error) : nullptr;
+    return found.size() > index ? format.createInstanceFromDescription (*found[index], rate, (int)blockFrames, error)
+                                : nullptr;
 }
 
 void BM_ClapThroughBridge (benchmark::State& state)

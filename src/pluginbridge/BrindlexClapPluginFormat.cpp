@@ -7,7 +7,7 @@ namespace
 {
 juce::String fromUtf8 (const std::string& text)
 {
-    return juce::String::fromUTF8 (text.data(), (int) text.size());
+    return juce::String::fromUTF8 (text.data(), (int)text.size());
 }
 
 bool endsWithClap (const juce::String& path)
@@ -20,15 +20,15 @@ uint32_t textHash (const juce::String& text)
 {
     uint32_t hash = 0;
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        hash = 31u * hash + (uint32_t) p.getAndAdvance();
+        hash = 31u * hash + (uint32_t)p.getAndAdvance();
     return hash;
 }
 } // namespace
 
 int BrindlexClapPluginFormat::uniqueIdFor (const juce::String& bundlePath, int index, const juce::String& pluginId)
 {
-    const auto mixed = textHash (bundlePath.trim()) ^ ((uint32_t) index * 7919u) ^ textHash (pluginId);
-    return (int) mixed;
+    const auto mixed = textHash (bundlePath.trim()) ^ ((uint32_t)index * 7919u) ^ textHash (pluginId);
+    return (int)mixed;
 }
 
 void BrindlexClapPluginFormat::findAllTypesForFile (juce::OwnedArray<juce::PluginDescription>& results,
@@ -59,7 +59,7 @@ void BrindlexClapPluginFormat::findAllTypesForFile (juce::OwnedArray<juce::Plugi
         description->lastFileModTime = file.exists() ? file.getLastModificationTime() : juce::Time (0);
         description->lastInfoUpdateTime = juce::Time::getCurrentTime();
         description->deprecatedUid = 0;
-        description->uniqueId = uniqueIdFor (fileOrIdentifier, (int) i, fromUtf8 (scan.id));
+        description->uniqueId = uniqueIdFor (fileOrIdentifier, (int)i, fromUtf8 (scan.id));
         description->isInstrument = scan.isInstrument;
         description->numInputChannels = 0;
         description->numOutputChannels = 2;
@@ -96,8 +96,8 @@ void BrindlexClapPluginFormat::createPluginInstance (const juce::PluginDescripti
         for (uint32_t i = 0; i < count; ++i)
         {
             ph::ClapBundleScanResult scan;
-            if (ph::scan_clap_bundle (path, i, scan) && scan.found
-                && uniqueIdFor (description.fileOrIdentifier, (int) i, fromUtf8 (scan.id)) == description.uniqueId)
+            if (ph::scan_clap_bundle (path, i, scan) && scan.found &&
+                uniqueIdFor (description.fileOrIdentifier, (int)i, fromUtf8 (scan.id)) == description.uniqueId)
             {
                 index = i;
                 break;

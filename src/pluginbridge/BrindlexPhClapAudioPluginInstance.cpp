@@ -20,8 +20,7 @@ void ignoringExceptions (Call&& call)
 BrindlexPhClapAudioPluginInstance::BrindlexPhClapAudioPluginInstance (const juce::PluginDescription& desc,
                                                                       std::shared_ptr<ph::IPlugin> loaded)
     : juce::AudioPluginInstance (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      description (desc),
-      plugin (std::move (loaded))
+      description (desc), plugin (std::move (loaded))
 {
 }
 
@@ -32,10 +31,12 @@ BrindlexPhClapAudioPluginInstance::~BrindlexPhClapAudioPluginInstance()
     {
         ignoringExceptions ([this] { plugin->pump_main_thread(); });
         ignoringExceptions ([this] { plugin->close_editor(); });
-        ignoringExceptions ([this] {
-            if (plugin->is_active())
-                plugin->deactivate();
-        });
+        ignoringExceptions (
+            [this]
+            {
+                if (plugin->is_active())
+                    plugin->deactivate();
+            });
     }
     plugin.reset();
 }
@@ -59,9 +60,9 @@ void BrindlexPhClapAudioPluginInstance::prepareToPlay (double sampleRate, int sa
         prepared = false;
         return;
     }
-    const auto maxBlock = (uint32_t) juce::jmax (samplesPerBlock, 1);
+    const auto maxBlock = (uint32_t)juce::jmax (samplesPerBlock, 1);
     ensureCapacity (maxBlock, preparedEvents);
-    floatCopy.setSize (2, (int) maxBlock, false, false, true);
+    floatCopy.setSize (2, (int)maxBlock, false, false, true);
     try
     {
         if (plugin->is_active())
@@ -77,10 +78,12 @@ void BrindlexPhClapAudioPluginInstance::prepareToPlay (double sampleRate, int sa
 void BrindlexPhClapAudioPluginInstance::releaseResources()
 {
     if (plugin != nullptr)
-        ignoringExceptions ([this] {
-            if (plugin->is_active())
-                plugin->deactivate();
-        });
+        ignoringExceptions (
+            [this]
+            {
+                if (plugin->is_active())
+                    plugin->deactivate();
+            });
     prepared = false;
 }
 
@@ -97,7 +100,7 @@ void BrindlexPhClapAudioPluginInstance::processBlock (juce::AudioBuffer<float>& 
     if (numSamples == 0)
         return;
 
-    ensureCapacity ((size_t) numSamples, (size_t) midi.getNumEvents());
+    ensureCapacity ((size_t)numSamples, (size_t)midi.getNumEvents());
     events.clear();
     for (const auto metadata : midi)
     {
@@ -105,7 +108,7 @@ void BrindlexPhClapAudioPluginInstance::processBlock (juce::AudioBuffer<float>& 
             continue;
         const auto* bytes = metadata.data;
         ph::MidiEvent event;
-        event.sampleOffset = (uint32_t) juce::jlimit (0, numSamples - 1, metadata.samplePosition);
+        event.sampleOffset = (uint32_t)juce::jlimit (0, numSamples - 1, metadata.samplePosition);
         event.status = bytes[0];
         event.data1 = metadata.numBytes > 1 ? bytes[1] : 0;
         event.data2 = metadata.numBytes > 2 ? bytes[2] : 0;
@@ -115,7 +118,7 @@ void BrindlexPhClapAudioPluginInstance::processBlock (juce::AudioBuffer<float>& 
 
     for (int c = 0; c < 2; ++c)
         std::fill_n (scratchPointers[c], numSamples, 0.0f);
-    ph::AudioBuffer block { scratchPointers, 2, (uint32_t) numSamples };
+    ph::AudioBuffer block{ scratchPointers, 2, (uint32_t)numSamples };
     try
     {
         plugin->process (block, events);

@@ -48,7 +48,7 @@ private:
     // Made in prepareToPlay, so a block allocates only when it outgrows them.
     std::vector<ph::MidiEvent> events;
     std::vector<float> scratch[2];
-    float* scratchPointers[2] {};
+    float* scratchPointers[2]{};
     juce::AudioBuffer<float> floatCopy;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrindlexPhClapAudioPluginInstance)

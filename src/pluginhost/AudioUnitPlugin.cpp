@@ -5,12 +5,12 @@
 namespace ph
 {
 
-uint32_t au_count_plugins(const std::string&)
+uint32_t au_count_plugins (const std::string&)
 {
     return 0;
 }
 
-std::shared_ptr<IPlugin> au_load(const std::string&, uint32_t, std::string& error)
+std::shared_ptr<IPlugin> au_load (const std::string&, uint32_t, std::string& error)
 {
     error = "Audio-Unit-Plugins werden unter Linux nicht unterstützt";
     return {};

@@ -18,10 +18,10 @@ struct ClapBundleScanResult
     std::string error;
 };
 
-bool scan_clap_bundle(const std::string& bundlePath, uint32_t index, ClapBundleScanResult& result);
+bool scan_clap_bundle (const std::string& bundlePath, uint32_t index, ClapBundleScanResult& result);
 
 // The shared object a bundle path names: the path itself when it is a file,
 // else Contents/MacOS/<stem>, else the first regular file in Contents/MacOS.
-std::string clap_library_file(const std::string& bundlePath);
+std::string clap_library_file (const std::string& bundlePath);
 
 } // namespace ph

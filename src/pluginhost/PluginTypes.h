@@ -55,30 +55,30 @@ public:
     virtual std::string vendor() const = 0;
 
     // Returns true at once when already active, keeping the earlier settings.
-    virtual bool activate(double sampleRate, uint32_t maxBlockSize) = 0;
+    virtual bool activate (double sampleRate, uint32_t maxBlockSize) = 0;
     virtual void deactivate() = 0;
     virtual bool is_active() const = 0;
     // Audio thread. Leaves the buffer untouched while inactive.
-    virtual void process(AudioBuffer& buffer, const std::vector<MidiEvent>& events) = 0;
+    virtual void process (AudioBuffer& buffer, const std::vector<MidiEvent>& events) = 0;
 
     virtual std::vector<ParamInfo> parameters() = 0;
-    virtual void set_parameter(uint32_t id, double value) = 0;
-    virtual double get_parameter(uint32_t id) = 0;
+    virtual void set_parameter (uint32_t id, double value) = 0;
+    virtual double get_parameter (uint32_t id) = 0;
 
     // Main thread. On Linux the parent is an X11 window id passed as a pointer.
     virtual bool has_editor() = 0;
-    virtual void* open_editor(void* parentView) = 0;
+    virtual void* open_editor (void* parentView) = 0;
     virtual void close_editor() = 0;
-    virtual bool editor_size(uint32_t& width, uint32_t& height) = 0;
-    virtual void set_resize_request_handler(std::function<void(uint32_t, uint32_t)> handler) = 0;
+    virtual bool editor_size (uint32_t& width, uint32_t& height) = 0;
+    virtual void set_resize_request_handler (std::function<void (uint32_t, uint32_t)> handler) = 0;
     virtual bool editor_can_resize() = 0;
-    virtual bool set_editor_size(uint32_t width, uint32_t height) = 0;
+    virtual bool set_editor_size (uint32_t width, uint32_t height) = 0;
     virtual void pump_main_thread() = 0;
 
 protected:
     IPlugin() = default;
-    IPlugin(const IPlugin&) = delete;
-    IPlugin& operator=(const IPlugin&) = delete;
+    IPlugin (const IPlugin&) = delete;
+    IPlugin& operator= (const IPlugin&) = delete;
 };
 
 using PluginPtr = std::shared_ptr<IPlugin>;

@@ -42,7 +42,7 @@ protected:
     }
 
     std::unique_ptr<BrindlexPhClapAudioPluginInstance> create (const juce::PluginDescription& description,
-                                                              juce::String& error)
+                                                               juce::String& error)
     {
         auto instance = formats.createPluginInstance (description, rate, 256, error);
         return std::unique_ptr<BrindlexPhClapAudioPluginInstance> (
@@ -78,8 +78,10 @@ TEST_F (ClapBridge, ListsEveryPluginOfTheBundleWithStableDistinctIds)
     const auto found = scan (bundle);
     ASSERT_EQ (found.size(), 4);
     EXPECT_EQ (list.getNumTypes(), 4);
-    const char* names[] = { "Brindlex Test Synth", "Brindlex Test Effect", "Brindlex Test Drum", "Brindlex Test Note Synth" };
-    const char* ids[] = { "org.brindlex.test.synth", "org.brindlex.test.effect", "org.brindlex.test.drum", "org.brindlex.test.notesynth" };
+    const char* names[] = { "Brindlex Test Synth", "Brindlex Test Effect", "Brindlex Test Drum",
+                            "Brindlex Test Note Synth" };
+    const char* ids[] = { "org.brindlex.test.synth", "org.brindlex.test.effect", "org.brindlex.test.drum",
+                          "org.brindlex.test.notesynth" };
     std::set<int> uniqueIds;
     for (int i = 0; i < 4; ++i)
     {
@@ -116,7 +118,7 @@ TEST_F (ClapBridge, EachEntryPlaysItsOwnPlugin)
         instance->prepareToPlay (rate, 256);
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 3);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8)100), 3);
         instance->processBlock (buffer, midi);
         const auto expected = expectedSine ({ { 57, 100, 3 } }, 256, rate, 1.0, 0.0, entry == 2);
         EXPECT_EQ (channel (buffer, 0), expected) << entry;
@@ -139,7 +141,7 @@ TEST_F (ClapBridge, EventsAreClampedAndChannelsBeyondStereoKept)
     juce::FloatVectorOperations::fill (four.getWritePointer (2), 0.5f, 512);
     juce::FloatVectorOperations::fill (four.getWritePointer (3), -0.5f, 512);
     juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 700);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)127), 700);
     instance->processBlock (four, midi);
     EXPECT_EQ (channel (four, 0), expectedSine ({ { 60, 127, 511 } }, 512, rate, 1.0, 0.0));
     EXPECT_EQ (channel (four, 2), std::vector<float> (512, 0.5f));
@@ -183,7 +185,7 @@ TEST_F (ClapBridge, AThrowingBlockIsSilencedAndTheNextPlays)
     instance->processBlock (buffer, midi);
     EXPECT_EQ (buffer.getMagnitude (0, 128), 0.0f);
 
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
     instance->processBlock (buffer, midi);
     EXPECT_GT (buffer.getMagnitude (0, 128), 0.1f);
 }
@@ -197,7 +199,7 @@ TEST_F (ClapBridge, UnpreparedInstancesAreSilent)
     juce::AudioBuffer<float> buffer (2, 64);
     juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.9f, 64);
     juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
     instance->processBlock (buffer, midi);
     EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
     EXPECT_TRUE (midi.isEmpty());
@@ -213,8 +215,8 @@ TEST_F (ClapBridge, BlocksAllocateNothingOncePrepared)
     for (int b = 0; b < blocks; ++b)
         for (int n = 0; n < 3; ++n)
         {
-            midi[(size_t) b].addEvent (juce::MidiMessage::noteOn (1, 60 + 4 * n, (juce::uint8) 90), 10 * n);
-            midi[(size_t) b].addEvent (juce::MidiMessage::noteOff (1, 60 + 4 * n), 200 + n);
+            midi[(size_t)b].addEvent (juce::MidiMessage::noteOn (1, 60 + 4 * n, (juce::uint8)90), 10 * n);
+            midi[(size_t)b].addEvent (juce::MidiMessage::noteOff (1, 60 + 4 * n), 200 + n);
         }
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer first;
@@ -229,7 +231,7 @@ TEST_F (ClapBridge, BlocksAllocateNothingOncePrepared)
     auto* plugin = instance->getPlugin();
     ASSERT_NE (plugin, nullptr);
     Block block (2, 256);
-    const std::vector<ph::MidiEvent> events { noteOn (0, 60), noteOn (5, 64), { 100, 0x80, 60, 0 } };
+    const std::vector<ph::MidiEvent> events{ noteOn (0, 60), noteOn (5, 64), { 100, 0x80, 60, 0 } };
     const auto beforeLibrary = allocationCount();
     for (int b = 0; b < blocks; ++b)
     {

@@ -6,7 +6,7 @@
 
 namespace
 {
-std::atomic<long> allocations { 0 };
+std::atomic<long> allocations{ 0 };
 }
 
 long allocationCount()

@@ -57,11 +57,11 @@ TEST_F (Vst3AgainstJuce, SameMidiGivesIdenticalSamplesAndParameters)
 
     const auto phParams = plugin->parameters();
     auto& juceParams = reference->getParameters();
-    ASSERT_GE (juceParams.size(), (int) phParams.size());
+    ASSERT_GE (juceParams.size(), (int)phParams.size());
     for (size_t i = 0; i < phParams.size(); ++i)
     {
-        EXPECT_EQ (juceParams[(int) i]->getName (64), juce::String (phParams[i].name));
-        EXPECT_DOUBLE_EQ (juceParams[(int) i]->getDefaultValue(),
+        EXPECT_EQ (juceParams[(int)i]->getName (64), juce::String (phParams[i].name));
+        EXPECT_DOUBLE_EQ (juceParams[(int)i]->getDefaultValue(),
                           (phParams[i].defaultValue - phParams[i].min) / (phParams[i].max - phParams[i].min));
     }
 
@@ -75,7 +75,7 @@ TEST_F (Vst3AgainstJuce, SameMidiGivesIdenticalSamplesAndParameters)
     plugin->set_parameter (1, 0.25 * 2.0);
     plugin->set_parameter (2, -100.0 + double (0.6f) * 200.0);
 
-    const std::vector<std::vector<ph::MidiEvent>> blocks {
+    const std::vector<std::vector<ph::MidiEvent>> blocks{
         { noteOn (0, 60), noteOn (17, 64, 90) },
         { { 100, 0x80, 60, 0 }, noteOn (101, 67, 127) },
         {},
@@ -87,7 +87,7 @@ TEST_F (Vst3AgainstJuce, SameMidiGivesIdenticalSamplesAndParameters)
         juceBuffer.clear();
         juce::MidiBuffer midi;
         for (const auto& e : blocks[b])
-            midi.addEvent (juce::MidiMessage (e.status, e.data1, e.data2), (int) e.sampleOffset);
+            midi.addEvent (juce::MidiMessage (e.status, e.data1, e.data2), (int)e.sampleOffset);
         reference->processBlock (juceBuffer, midi);
         if (b == 0)
         {
@@ -97,13 +97,14 @@ TEST_F (Vst3AgainstJuce, SameMidiGivesIdenticalSamplesAndParameters)
         Block block (2, blockSize);
         plugin->process (block.buffer, blocks[b]);
         for (int c = 0; c < 2; ++c)
-            EXPECT_EQ (block.data[(size_t) c],
+            EXPECT_EQ (block.data[(size_t)c],
                        std::vector<float> (juceBuffer.getReadPointer (c), juceBuffer.getReadPointer (c) + blockSize))
                 << "block " << b << " channel " << c;
     }
     for (size_t i = 0; i < phParams.size(); ++i)
         EXPECT_DOUBLE_EQ (plugin->get_parameter (phParams[i].id),
-                          phParams[i].min + double (juceParams[(int) i]->getValue()) * (phParams[i].max - phParams[i].min));
+                          phParams[i].min +
+                              double (juceParams[(int)i]->getValue()) * (phParams[i].max - phParams[i].min));
     reference->releaseResources();
     reference.reset();
     plugin.reset();

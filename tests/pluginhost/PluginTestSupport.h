@@ -21,9 +21,9 @@ public:
     PluginLog();
     ~PluginLog();
     std::vector<std::string> lines() const;
-    bool contains(const std::string& prefix) const;
+    bool contains (const std::string& prefix) const;
     // How many lines read exactly `line`.
-    int count(const std::string& line) const;
+    int count (const std::string& line) const;
     // Lines reporting a CLAP rule the host broke.
     std::vector<std::string> rules() const;
     void clear() const;
@@ -36,7 +36,7 @@ private:
 class ScopedFault
 {
 public:
-    explicit ScopedFault(const std::string& fault);
+    explicit ScopedFault (const std::string& fault);
     ~ScopedFault();
 };
 
@@ -47,12 +47,12 @@ struct ChildResult
     int status = 0;
     bool timedOut = false;
 };
-ChildResult runInChild(const std::function<void()>& body, int timeoutSeconds);
+ChildResult runInChild (const std::function<void()>& body, int timeoutSeconds);
 
 // A block of `channels` channels over owned storage.
 struct Block
 {
-    Block(uint32_t channels, uint32_t frames, float fill = 0.0f);
+    Block (uint32_t channels, uint32_t frames, float fill = 0.0f);
     std::vector<std::vector<float>> data;
     std::vector<float*> pointers;
     ph::AudioBuffer buffer;
@@ -67,9 +67,9 @@ struct HeldNote
     uint32_t startFrame;
 };
 // VST3 carries velocities as floats: `floatVelocity` predicts that rounding.
-std::vector<float> expectedSine(const std::vector<HeldNote>& notes, uint32_t frames, double sampleRate, double gain,
-                                double detune, bool decaying = false, bool floatVelocity = false);
+std::vector<float> expectedSine (const std::vector<HeldNote>& notes, uint32_t frames, double sampleRate, double gain,
+                                 double detune, bool decaying = false, bool floatVelocity = false);
 
-ph::MidiEvent noteOn(uint32_t offset, uint8_t key, uint8_t velocity = 100);
+ph::MidiEvent noteOn (uint32_t offset, uint8_t key, uint8_t velocity = 100);
 
 } // namespace plugintest

@@ -12,20 +12,20 @@ class ParentWindow
 public:
     ParentWindow()
     {
-        display = XOpenDisplay(nullptr);
+        display = XOpenDisplay (nullptr);
         if (display != nullptr)
         {
-            window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 640, 480, 0, 0, 0);
-            XMapWindow(display, window);
-            XSync(display, False);
+            window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 640, 480, 0, 0, 0);
+            XMapWindow (display, window);
+            XSync (display, False);
         }
     }
     ~ParentWindow()
     {
         if (display != nullptr)
         {
-            XDestroyWindow(display, window);
-            XCloseDisplay(display);
+            XDestroyWindow (display, window);
+            XCloseDisplay (display);
         }
     }
 
@@ -33,10 +33,10 @@ public:
     {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
-        XSync(display, False);
-        XQueryTree(display, window, &root, &parent, &children, &count);
+        XSync (display, False);
+        XQueryTree (display, window, &root, &parent, &children, &count);
         if (children != nullptr)
-            XFree(children);
+            XFree (children);
         return count;
     }
 

@@ -37,31 +37,31 @@ struct FaultRequest
 FaultRequest requestedFault()
 {
     FaultRequest request;
-    const char* text = std::getenv("BRINDLEX_TEST_PLUGIN_FAULT");
+    const char* text = std::getenv ("BRINDLEX_TEST_PLUGIN_FAULT");
     if (text == nullptr)
         return request;
     const std::string value = text;
-    const auto at = value.find('@');
+    const auto at = value.find ('@');
     if (at == std::string::npos)
         return request;
-    request.kind = value.substr(0, at);
-    request.stage = value.substr(at + 1);
-    if (request.kind.rfind("nan", 0) == 0)
+    request.kind = value.substr (0, at);
+    request.stage = value.substr (at + 1);
+    if (request.kind.rfind ("nan", 0) == 0)
     {
-        request.nanAfterBlocks = std::atoi(request.kind.c_str() + 3);
+        request.nanAfterBlocks = std::atoi (request.kind.c_str() + 3);
         request.kind = "nan";
     }
     return request;
 }
 
-int signalByName(const std::string& name)
+int signalByName (const std::string& name)
 {
     static const struct
     {
         const char* name;
         int number;
-    } signals[] = {{"SIGSEGV", SIGSEGV}, {"SIGBUS", SIGBUS}, {"SIGILL", SIGILL}, {"SIGFPE", SIGFPE},
-                   {"SIGABRT", SIGABRT}, {"SIGTERM", SIGTERM}, {"SIGKILL", SIGKILL}, {"SIGTRAP", SIGTRAP}};
+    } signals[] = { { "SIGSEGV", SIGSEGV }, { "SIGBUS", SIGBUS },   { "SIGILL", SIGILL },   { "SIGFPE", SIGFPE },
+                    { "SIGABRT", SIGABRT }, { "SIGTERM", SIGTERM }, { "SIGKILL", SIGKILL }, { "SIGTRAP", SIGTRAP } };
     for (const auto& s : signals)
         if (name == s.name)
             return s.number;
@@ -70,7 +70,7 @@ int signalByName(const std::string& name)
 
 // Runs the fault asked for at `stage`. Faults that end or stall the process
 // happen here; the others are returned for the caller to act out.
-Fault faultAt(const char* stage)
+Fault faultAt (const char* stage)
 {
     static const FaultRequest request = requestedFault();
     if (request.stage != stage)
@@ -89,12 +89,12 @@ Fault faultAt(const char* stage)
     if (request.kind == "abort")
         std::abort();
     if (request.kind == "throw")
-        throw std::runtime_error(std::string("test plug-in fault at ") + stage);
+        throw std::runtime_error (std::string ("test plug-in fault at ") + stage);
     if (request.kind == "hang")
         for (;;)
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-    if (const int number = signalByName(request.kind))
-        std::raise(number);
+            std::this_thread::sleep_for (std::chrono::seconds (1));
+    if (const int number = signalByName (request.kind))
+        std::raise (number);
     return Fault::none;
 }
 

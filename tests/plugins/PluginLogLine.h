@@ -11,24 +11,24 @@ namespace brindlex_test_plugin
 namespace
 {
 
-void logLine(const char* format, ...)
+void logLine (const char* format, ...)
 {
-    const char* path = std::getenv("BRINDLEX_TEST_PLUGIN_LOG");
+    const char* path = std::getenv ("BRINDLEX_TEST_PLUGIN_LOG");
     if (path == nullptr)
         return;
-    FILE* file = std::fopen(path, "a");
+    FILE* file = std::fopen (path, "a");
     if (file == nullptr)
         return;
     va_list args;
-    va_start(args, format);
-    std::vfprintf(file, format, args);
-    va_end(args);
-    std::fputc('\n', file);
-    std::fclose(file);
+    va_start (args, format);
+    std::vfprintf (file, format, args);
+    va_end (args);
+    std::fputc ('\n', file);
+    std::fclose (file);
 }
 
 } // namespace
 } // namespace brindlex_test_plugin
 
 // A CLAP or VST3 rule the host broke.
-#define RULE(...) logLine("RULE: " __VA_ARGS__)
+#define RULE(...) logLine ("RULE: " __VA_ARGS__)

@@ -11,13 +11,13 @@ inline constexpr unsigned gainParamId = 1;
 inline constexpr unsigned detuneParamId = 2;
 inline constexpr double level = 0.25;
 
-inline double phaseIncrement(int key, double detuneCents, double sampleRate)
+inline double phaseIncrement (int key, double detuneCents, double sampleRate)
 {
-    const double hz = 440.0 * std::pow(2.0, (key - 69 + detuneCents / 100.0) / 12.0);
+    const double hz = 440.0 * std::pow (2.0, (key - 69 + detuneCents / 100.0) / 12.0);
     return 2.0 * M_PI * hz / sampleRate;
 }
 
-inline double noteAmplitude(double velocity, double gain)
+inline double noteAmplitude (double velocity, double gain)
 {
     return level * velocity * gain;
 }
