@@ -242,4 +242,25 @@ TEST_F (ClapBridge, BlocksAllocateNothingOncePrepared)
     EXPECT_TRUE (log.rules().empty()) << log.rules().front();
 }
 
+TEST_F (ClapBridge, Vst3BlocksAllocateNothingOnceActive)
+{
+    std::string error;
+    auto plugin = ph::vst3_load (installedVst3(), 0, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    ASSERT_TRUE (plugin->activate (rate, 256));
+    Block block (2, 256);
+    const std::vector<ph::MidiEvent> events { noteOn (0, 60), noteOn (5, 64), { 100, 0x80, 60, 0 } };
+    plugin->set_parameter (1, 0.5);
+    plugin->process (block.buffer, events);
+
+    const auto before = allocationCount();
+    for (int b = 0; b < 64; ++b)
+    {
+        plugin->set_parameter (1, 0.5 + b / 1000.0);
+        plugin->set_parameter (2, b / 10.0);
+        plugin->process (block.buffer, events);
+    }
+    EXPECT_EQ (allocationCount() - before, 0);
+}
+
 } // namespace

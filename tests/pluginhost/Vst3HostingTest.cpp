@@ -91,6 +91,7 @@ TEST_F (Vst3Hosting, SynthPlaysTheSineWithParametersAndAMonoCaller)
     EXPECT_EQ (params[0].defaultValue, 1.0);
 
     ASSERT_TRUE (synth->activate (rate, 256));
+    setenv ("BRINDLEX_TEST_PLUGIN_LOG_MIDI", "1", 1);
     synth->set_parameter (1, 2.0);
     synth->set_parameter (1, 1.5);
     synth->set_parameter (1, 0.5);
@@ -100,6 +101,9 @@ TEST_F (Vst3Hosting, SynthPlaysTheSineWithParametersAndAMonoCaller)
     synth->process (block.buffer, { noteOn (10, 60), noteOn (20, 64, 80) });
     const auto expected = expectedSine ({ { 60, 100, 10 }, { 64, 80, 20 } }, 256, rate, 0.5, 30.0, false, true);
     EXPECT_EQ (block.data[0], expected);
+    unsetenv ("BRINDLEX_TEST_PLUGIN_LOG_MIDI");
+    EXPECT_EQ (log.count ("param 1 points 1 offset 0 value 0.250000"), 1) << "three settings, one point with the last";
+    EXPECT_EQ (log.count ("param 2 points 1 offset 0 value 0.650000"), 1);
 
     Block stereo (3, 300, 0.2f);
     synth->process (stereo.buffer, {});

@@ -47,7 +47,7 @@ DEF_CLASS_IID (ITimerHandler)
 namespace
 {
 
-// Writing each note to the log opens a file on the audio thread: only on request.
+// Writing each event and parameter change to the log opens a file on the audio thread: only on request.
 bool logsMidi()
 {
     static const bool enabled = std::getenv ("BRINDLEX_TEST_PLUGIN_LOG_MIDI") != nullptr;
@@ -620,6 +620,9 @@ tresult PLUGIN_API TestObject::process (Vst::ProcessData& data)
                 Vst::ParamValue value = 0.0;
                 queue->getPoint (queue->getPointCount() - 1, offset, value);
                 setParamNormalized (queue->getParameterId(), value);
+                if (logsMidi())
+                    logLine ("param %u points %d offset %d value %.6f", queue->getParameterId(), queue->getPointCount(),
+                             offset, value);
             }
 
     int32 frame = 0;
