@@ -186,10 +186,19 @@ juce::String stripConsolidatedSuffix (const juce::String& input)
         name = name.substring (0, at) + name.substring (at + 13);
     }
 
-    while (name.endsWithChar (' ') || name.endsWithChar ('-') || name.endsWithChar ('_'))
-        name = name.dropLastCharacters (1);
+    // Trailing separators go in one pass: dropping them one by one re-walks a long name.
+    auto end = name.getCharPointer().findTerminatingNull();
+    const auto start = name.getCharPointer();
+    while (end != start)
+    {
+        auto previous = end;
+        --previous;
+        if (*previous != ' ' && *previous != '-' && *previous != '_')
+            break;
+        end = previous;
+    }
 
-    return name.trim();
+    return juce::String (start, end).trim();
 }
 
 juce::String describeUnreadableAudioFile (const juce::File& file)
