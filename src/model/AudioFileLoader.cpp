@@ -271,6 +271,10 @@ std::optional<SampleModel> loadAudioFileWithLoop (const juce::File& file, juce::
     if (reader == nullptr)
         return fail ("Unsupported or unreadable file: ", describeUnreadableAudioFile (file));
 
+    // A header without frames would become a card with nothing to loop, play or export.
+    if (reader->lengthInSamples <= 0)
+        return fail ("No audio frames in file: ");
+
     SampleModel s;
     s.audioFile = file;
     s.fileName = file.getFileName();
