@@ -105,6 +105,7 @@ TEST_F (UnsavedChanges, OnlyWorkSinceTheLastSaveOrOpenCounts)
     {
         editor->openSessionFile (session);
         ASSERT_EQ (editor->statusLabel.getText(), "Session loaded: Set.brindlex");
+        pump (200); // what the open leaves for later is not a change either
         ASSERT_FALSE (editor->hasUnsavedChanges()) << "right after the open, before " << c.what;
         c.change (*editor);
         EXPECT_EQ (editor->hasUnsavedChanges(), c.counts) << c.what;
