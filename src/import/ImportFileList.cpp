@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 
 namespace
@@ -49,6 +50,13 @@ juce::Array<juce::File> collectImportableFiles (const juce::Array<juce::File>& i
 {
     juce::Array<juce::File> result;
     std::map<std::string, int> seenInFolders; // real path -> index in result
+
+    // A file dropped beside its folder is not taken a second time from the folder.
+    std::set<std::string> givenFiles;
+    for (const auto& item : items)
+        if (item.getFullPathName().isNotEmpty() && ! item.isDirectory() && isSupportedImportFile (item))
+            givenFiles.insert (realPathOf (item));
+
     for (const auto& item : items)
     {
         if (item.getFullPathName().isNotEmpty() && item.isDirectory())
@@ -64,7 +72,7 @@ juce::Array<juce::File> collectImportableFiles (const juce::Array<juce::File>& i
                 if (! isSupportedImportFile (file))
                     continue;
                 const auto real = realPathOf (file);
-                if (folder.empty() || real.empty() || real.rfind (folder + "/", 0) != 0)
+                if (folder.empty() || real.empty() || real.rfind (folder + "/", 0) != 0 || givenFiles.count (real) != 0)
                     continue;
                 // One entry per real file, by its own name rather than a link's.
                 if (const auto [seen, isNew] = seenInFolders.emplace (real, result.size()); isNew)

@@ -187,6 +187,10 @@ TEST_F (OddImport, DroppedFolderLinksStayInsideAndEachFileCountsOnce)
     EXPECT_EQ (relativeNames (collectImportableFiles ({ dropped, dropped.getChildFile ("self") }), folder),
                juce::StringArray ({ "Kit/a.wav", "Kit/sub/b.wav" }));
 
+    // A file dropped beside its folder is taken once.
+    EXPECT_EQ (relativeNames (collectImportableFiles ({ dropped.getChildFile ("sub/b.wav"), dropped }), folder),
+               juce::StringArray ({ "Kit/a.wav", "Kit/sub/b.wav" }));
+
     // A link dropped on its own is the user's choice and is kept.
     EXPECT_EQ (relativeNames (collectImportableFiles ({ dropped.getChildFile ("out.wav") }), folder),
                juce::StringArray ({ "Kit/out.wav" }));
