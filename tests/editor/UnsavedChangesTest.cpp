@@ -343,6 +343,7 @@ TEST_F (UnsavedChanges, ClickThroughInTheRealWindow)
     saveScreenshot (*window, "open-session-question");
     ASSERT_TRUE (clickButton (*alert, "Cancel"));
     EXPECT_EQ (choosers, 0);
+    window->repaint(); // the test's loop reads no X events, so no expose repaints the place the alert covered
     pump (300);
     saveScreenshot (*window, "after-cancel");
 
