@@ -234,6 +234,19 @@ void MainComponent::showCardsPlaybackState()
         }
 }
 
+bool MainComponent::reportAudioOutputUnavailable()
+{
+    const auto state = playbackEngine.getInitState();
+    if (state != AudioInitState::Failed && state != AudioInitState::TimedOut)
+        return false;
+
+    // Nothing would sound: say why instead of lighting Play up.
+    const auto error = playbackEngine.getLastError();
+    statusLabel.setText (error.isNotEmpty() ? error : juce::String ("Audio device initialisation failed."),
+                         juce::dontSendNotification);
+    return true;
+}
+
 void MainComponent::playCardSample (SampleCardComponent& card, PlaybackMode mode)
 {
     if (importRunning.load() || findLoopRunning.load())
@@ -251,6 +264,9 @@ void MainComponent::playCardSample (SampleCardComponent& card, PlaybackMode mode
         statusLabel.setText ("Export is off - no sound preview for this card.", juce::dontSendNotification);
         return;
     }
+
+    if (reportAudioOutputUnavailable())
+        return;
 
     const bool wasPlayingMode = playbackEngine.source.playing.load() && playbackEngine.source.mode.load() == (int) mode;
     playbackEngine.setPreviewSample (&sample);

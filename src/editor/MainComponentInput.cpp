@@ -355,6 +355,9 @@ bool MainComponent::toggleLoopAuditionFromKeyboard()
         return true;
     }
 
+    if (reportAudioOutputUnavailable())
+        return true;
+
     playbackEngine.setPreviewSample (card->sample);
     if (playbackEngine.source.playing.load() && playbackEngine.source.mode.load() == (int) PlaybackMode::Loop)
     {
