@@ -97,12 +97,13 @@ MainComponent::MainComponent()
 
 MainComponent::~MainComponent()
 {
+    removeMenuBarLook();
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
     // The export stops between samples; the runner waits for it as it goes.
     exportRunner.onProgress = nullptr;
     exportRunner.onFinished = nullptr;
     exportRunner.cancel();
     playbackEngine.removeChangeListener (this);
-    removeMouseListener (this);
     sampleList.setModel (nullptr);
     stopLoopJobs();
     stopTimer();
@@ -194,8 +195,34 @@ void MainComponent::applyThemeColours()
     for (const auto& [label, colour] : labelColours)
         label->setColour (juce::Label::textColourId, juce::Colour (colour));
 
+    applyThemeToCards();
+    menuBarLookAndFeel.applyPalette (palette);
+    installMenuBarLook();
+
     sendLookAndFeelChange();
     repaint();
+}
+
+void MainComponent::installMenuBarLook()
+{
+    auto* window = findParentComponentOfClass<juce::DocumentWindow>();
+    if (window != menuBarLookWindow.getComponent())
+        removeMenuBarLook();
+    if (window == nullptr)
+        return;
+
+    menuBarLookWindow = window;
+    if (&window->getLookAndFeel() != &menuBarLookAndFeel)
+        window->setLookAndFeel (&menuBarLookAndFeel);
+    window->repaint();
+}
+
+void MainComponent::removeMenuBarLook()
+{
+    if (auto* window = menuBarLookWindow.getComponent())
+        if (&window->getLookAndFeel() == &menuBarLookAndFeel)
+            window->setLookAndFeel (nullptr);
+    menuBarLookWindow = nullptr;
 }
 
 void MainComponent::onThemeToggle (bool dark)
@@ -292,8 +319,10 @@ void MainComponent::stopImportThread()
                               && juce::MessageManager::getInstance()->isThisTheMessageThread();
     importThread.stop (! (onMessageThread && importRunning.load()));
     importRunning = false;
-    stopTimer();
     importPreparing = false;
+    // The timer is shared: a loop job or an export may still need it.
+    if (! isBusy())
+        stopTimer();
 }
 
 void MainComponent::startImportJob (JobThread::Work work, const juce::String& progressText)
@@ -308,8 +337,9 @@ void MainComponent::startImportJob (JobThread::Work work, const juce::String& pr
 void MainComponent::finishImportJob()
 {
     importRunning = false;
-    if (! findLoopRunning.load())
+    if (! isBusy())
         stopTimer();
+    resized();
     repaint();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/BrindlexLookAndFeel.h"
 #include "app/HeaderLookAndFeels.h"
+#include "app/MenuBarLookAndFeel.h"
 #include "editor/DelayedCall.h"
 #include "editor/EditorJobs.h"
 #include "editor/ExportProgressOverlay.h"
@@ -167,6 +168,8 @@ public:
     //==============================================================================
     // Selection, sample information and play-mode refreshers (MainComponentSelection.cpp).
     void updateSampleInfoText();
+    // The sample list and selector filled from the set, the focused sample selected.
+    void refillSampleChoosers();
     void syncLoopModeFromFocusedLayer();
     void updateLayerButtons();
     void updatePlayModeControls();
@@ -635,6 +638,10 @@ private:
     void detachSamplesFromViews();
     void destroySampleCards();
     void silenceLiveVoices();
+    // Puts menuBarLookAndFeel on the window holding the editor, so that its
+    // menu bar and the menus it opens show the theme.
+    void installMenuBarLook();
+    void removeMenuBarLook();
 
     // Card wiring (MainComponentCards.cpp).
     void playCardSample (SampleCardComponent& card, PlaybackMode mode);
@@ -653,6 +660,13 @@ private:
     };
     CardModeState cardModeState;
 
+    // Steps every card takes when the editor's mode, Release tail switch,
+    // theme or text scale changes (MainComponentCards.cpp).
+    void applyModeToCards();
+    void onReleaseTailToggled();
+    void applyThemeToCards();
+    void applyTextScaleToCards();
+
     std::shared_ptr<JobProgress> findLoopProgressState = std::make_shared<JobProgress>();
     juce::File ownedTempWorkFolder;
 
@@ -665,6 +679,9 @@ private:
     std::unique_ptr<HeaderSwitchLookAndFeel> headerSwitchLookAndFeel;
     BrindlexHeaderBatchStatsLabelLookAndFeel batchStatsLabelLookAndFeel;
     HeaderComboDownwardPopupLookAndFeel headerComboDownwardPopupLookAndFeel;
+    // Installed on the window holding the editor (see installMenuBarLook).
+    MenuBarLookAndFeel menuBarLookAndFeel;
+    juce::Component::SafePointer<juce::Component> menuBarLookWindow;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
