@@ -272,6 +272,31 @@ TEST_F (ClickThrough, NewUserImportsLoopsSwitchesEditsAndUndoes)
     EXPECT_TRUE (sameColour (barImage.getPixelAt (bar->getWidth() - 3, 3).withAlpha (1.0f), dark.panelBackground));
     screenshot ("3-dark");
 
+    // The File menu opens in the palette too.
+    pointer.click (*bar->getChildComponent (0));
+    juce::Component* popup = nullptr;
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents() && popup == nullptr; ++i)
+            if (auto* c = desktop.getComponent (i); c != window.get() && c->isShowing()
+                                                   && dynamic_cast<juce::DialogWindow*> (c) == nullptr)
+                popup = c;
+        return popup != nullptr;
+    }, 5000));
+    pump (200);
+    {
+        int width = 0, height = 0;
+        std::vector<std::uint32_t> pixels;
+        ASSERT_TRUE (captureX11Window ((unsigned long) (juce::pointer_sized_int) popup->getPeer()->getNativeHandle(), width,
+                                       height, pixels));
+        ASSERT_GT (width * height, 100);
+        // Bottom-left, inside the rounded edge and below the last item.
+        EXPECT_TRUE (sameColour (juce::Colour (pixels[(size_t) ((height - 3) * width + 8)]), dark.popupBackground));
+    }
+    juce::PopupMenu::dismissAllActiveMenus();
+    pump (100);
+
     // Expert: the cards turn Expert and a Trim panel opens.
     pointer.click (editor->expertModeButton);
     ASSERT_TRUE (editor->expertMode);
