@@ -115,11 +115,14 @@ protected:
     {
         // A settings folder nobody has used: the program starts as on a new machine.
         appProperties().closeFiles();
+        previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
         previousConfigHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-        const auto configHome = testing_support::makeTempFolder ("fresh-config");
-        setenv ("XDG_CONFIG_HOME", configHome.getFullPathName().toRawUTF8(), 1);
+        const auto home = testing_support::makeTempFolder ("fresh-home");
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
         appProperties().setStorageParameters (makeSettingsOptions());
-        ASSERT_FALSE (getAppDataDirectory().getChildFile ("Brindlex.settings").exists());
+        ASSERT_TRUE (getAppDataDirectory().isAChildOf (home));
+        ASSERT_FALSE (getAppDataDirectory().exists());
 
         darkThemeEnabled = false;
         audioFolder = testing_support::makeTempFolder ("click-through-notes");
@@ -154,6 +157,7 @@ protected:
         pump (50);
         darkThemeEnabled = false;
         appProperties().closeFiles();
+        setenv ("HOME", previousHome.toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", previousConfigHome.toRawUTF8(), 1);
         appProperties().setStorageParameters (makeSettingsOptions());
     }
@@ -211,7 +215,7 @@ protected:
         });
     }
 
-    juce::String previousConfigHome;
+    juce::String previousHome, previousConfigHome;
     juce::File audioFolder, artefacts;
     Menus menus;
     std::unique_ptr<juce::DocumentWindow> window;
