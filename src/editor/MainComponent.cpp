@@ -97,7 +97,7 @@ MainComponent::MainComponent()
 
 MainComponent::~MainComponent()
 {
-    removeMenuBarLook();
+    menuBarLook.detach();
     juce::Desktop::getInstance().removeGlobalMouseListener (this);
     // The export stops between samples; the runner waits for it as it goes.
     exportRunner.onProgress = nullptr;
@@ -196,33 +196,10 @@ void MainComponent::applyThemeColours()
         label->setColour (juce::Label::textColourId, juce::Colour (colour));
 
     applyThemeToCards();
-    menuBarLookAndFeel.applyPalette (palette);
-    installMenuBarLook();
+    menuBarLook.applyPalette (palette);
 
     sendLookAndFeelChange();
     repaint();
-}
-
-void MainComponent::installMenuBarLook()
-{
-    auto* window = findParentComponentOfClass<juce::DocumentWindow>();
-    if (window != menuBarLookWindow.getComponent())
-        removeMenuBarLook();
-    if (window == nullptr)
-        return;
-
-    menuBarLookWindow = window;
-    if (&window->getLookAndFeel() != &menuBarLookAndFeel)
-        window->setLookAndFeel (&menuBarLookAndFeel);
-    window->repaint();
-}
-
-void MainComponent::removeMenuBarLook()
-{
-    if (auto* window = menuBarLookWindow.getComponent())
-        if (&window->getLookAndFeel() == &menuBarLookAndFeel)
-            window->setLookAndFeel (nullptr);
-    menuBarLookWindow = nullptr;
 }
 
 void MainComponent::onThemeToggle (bool dark)

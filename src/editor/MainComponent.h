@@ -638,10 +638,6 @@ private:
     void detachSamplesFromViews();
     void destroySampleCards();
     void silenceLiveVoices();
-    // Puts menuBarLookAndFeel on the window holding the editor, so that its
-    // menu bar and the menus it opens show the theme.
-    void installMenuBarLook();
-    void removeMenuBarLook();
 
     // Card wiring (MainComponentCards.cpp).
     void playCardSample (SampleCardComponent& card, PlaybackMode mode);
@@ -679,9 +675,8 @@ private:
     std::unique_ptr<HeaderSwitchLookAndFeel> headerSwitchLookAndFeel;
     BrindlexHeaderBatchStatsLabelLookAndFeel batchStatsLabelLookAndFeel;
     HeaderComboDownwardPopupLookAndFeel headerComboDownwardPopupLookAndFeel;
-    // Installed on the window holding the editor (see installMenuBarLook).
-    MenuBarLookAndFeel menuBarLookAndFeel;
-    juce::Component::SafePointer<juce::Component> menuBarLookWindow;
+    // The theme on the menu bar of the window holding the editor.
+    WindowMenuBarLook menuBarLook;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

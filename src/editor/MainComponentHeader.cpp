@@ -654,7 +654,7 @@ void MainComponent::visibilityChanged()
 
 void MainComponent::parentHierarchyChanged()
 {
-    installMenuBarLook();
+    menuBarLook.follow (*this);
     visibilityChanged();
 }
 

@@ -162,7 +162,15 @@ protected:
         appProperties().setStorageParameters (makeSettingsOptions());
     }
 
-    void screenshot (const juce::String& name)
+    // Saves the window as on screen; returns the colour at probe.
+    juce::Colour screenshot (const juce::String& name, juce::Point<int> probe = {})
+    {
+        juce::Colour probed;
+        screenshotInto (name, probe, probed);
+        return probed;
+    }
+
+    void screenshotInto (const juce::String& name, juce::Point<int> probe, juce::Colour& probed)
     {
         editor->repaint();
         pump (300);
@@ -176,6 +184,7 @@ protected:
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
                 image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * width + x)]));
+        probed = image.getPixelAt (probe.x, probe.y);
         const auto file = artefacts.getChildFile ("click-through-" + name + ".png");
         file.deleteFile();
         juce::FileOutputStream out (file);
@@ -274,7 +283,8 @@ TEST_F (ClickThrough, NewUserImportsLoopsSwitchesEditsAndUndoes)
     EXPECT_TRUE (sameColour (bar->getLookAndFeel().findColour (juce::PopupMenu::backgroundColourId), dark.popupBackground));
     const auto barImage = bar->createComponentSnapshot (bar->getLocalBounds());
     EXPECT_TRUE (sameColour (barImage.getPixelAt (bar->getWidth() - 3, 3).withAlpha (1.0f), dark.panelBackground));
-    screenshot ("3-dark");
+    // On screen too: the bar's right end, past its last item.
+    EXPECT_TRUE (sameColour (screenshot ("3-dark", { window->getWidth() - 20, 5 }), dark.panelBackground));
 
     // The File menu opens in the palette too.
     pointer.click (*bar->getChildComponent (0));
