@@ -2,6 +2,7 @@
 
 #include "app/BrindlexLookAndFeel.h"
 #include "app/HeaderLookAndFeels.h"
+#include "app/MenuBarLookAndFeel.h"
 #include "editor/DelayedCall.h"
 #include "editor/EditorJobs.h"
 #include "editor/ExportProgressOverlay.h"
@@ -184,6 +185,8 @@ public:
     //==============================================================================
     // Selection, sample information and play-mode refreshers (MainComponentSelection.cpp).
     void updateSampleInfoText();
+    // The sample list and selector filled from the set, the focused sample selected.
+    void refillSampleChoosers();
     void syncLoopModeFromFocusedLayer();
     void updateLayerButtons();
     void updatePlayModeControls();
@@ -676,6 +679,13 @@ private:
     };
     CardModeState cardModeState;
 
+    // Steps every card takes when the editor's mode, Release tail switch,
+    // theme or text scale changes (MainComponentCards.cpp).
+    void applyModeToCards();
+    void onReleaseTailToggled();
+    void applyThemeToCards();
+    void applyTextScaleToCards();
+
     std::shared_ptr<JobProgress> findLoopProgressState = std::make_shared<JobProgress>();
     juce::File ownedTempWorkFolder;
 
@@ -688,6 +698,8 @@ private:
     std::unique_ptr<HeaderSwitchLookAndFeel> headerSwitchLookAndFeel;
     BrindlexHeaderBatchStatsLabelLookAndFeel batchStatsLabelLookAndFeel;
     HeaderComboDownwardPopupLookAndFeel headerComboDownwardPopupLookAndFeel;
+    // The theme on the menu bar of the window holding the editor.
+    WindowMenuBarLook menuBarLook;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

@@ -393,3 +393,46 @@ void MainComponent::applyTrim (SampleCardComponent& card, bool startSide, int fr
     }
     statusLabel.setText (trimStatusText (report), juce::dontSendNotification);
 }
+
+//==============================================================================
+void MainComponent::applyModeToCards()
+{
+    for (size_t i = 0; i < cards.size(); ++i)
+        if (auto* card = sampleCardAt ((int) i))
+        {
+            card->expertMode = expertMode;
+            card->refreshFromModel();
+            card->resized();
+        }
+}
+
+void MainComponent::onReleaseTailToggled()
+{
+    // Every preview is rendered again with or without the tailored seam; the
+    // cards then know the state, so the next crossfade refresh leaves them be.
+    const bool smoothing = releaseTailToggle.getToggleState() && selectedLoopAlgorithm != 0;
+    for (size_t i = 0; i < cards.size(); ++i)
+        if (auto* card = sampleCardAt ((int) i))
+        {
+            card->rebuildLoopPreview();
+            card->refreshFromModel();
+        }
+    if (cardModeState.known)
+        cardModeState.smoothing = smoothing;
+    repaint();
+}
+
+void MainComponent::applyThemeToCards()
+{
+    for (size_t i = 0; i < cards.size(); ++i)
+        if (auto* card = sampleCardAt ((int) i))
+            card->applyThemeColours();
+}
+
+void MainComponent::applyTextScaleToCards()
+{
+    const float scale = cardTextScale (settingsStore);
+    for (size_t i = 0; i < cards.size(); ++i)
+        if (auto* card = sampleCardAt ((int) i))
+            card->setTextScale (scale);
+}

@@ -489,18 +489,8 @@ void MainComponent::refreshEditorAfterSessionOpen (bool globalCrossfadeDefaulted
     easyModeButton.setToggleState (! expertMode, juce::dontSendNotification);
     expertModeButton.setToggleState (expertMode, juce::dontSendNotification);
 
-    sampleList.updateContent();
-    sampleSelector.clear (juce::dontSendNotification);
-    for (size_t i = 0; i < samples.size(); ++i)
-        sampleSelector.addItem (samples[i].fileName.isNotEmpty() ? samples[i].fileName : juce::String ((int) i + 1),
-                                (int) i + 1);
-
     focusedIndex = clampSelectedSampleIndex (focusedIndex, samples.size());
-    if (focusedIndex >= 0)
-    {
-        sampleSelector.setSelectedId (focusedIndex + 1, juce::dontSendNotification);
-        sampleList.selectRow (focusedIndex, true, true);
-    }
+    refillSampleChoosers();
 
     // Building the cards re-fills the export format list for the new set; the
     // session's format choice is kept.

@@ -1,6 +1,9 @@
 // Starts the real Brindlex program on this test's private X server with a
 // private HOME, and checks window placement, quitting, stored bounds and the
 // once-only legacy clean-up across two starts.
+#include "ScreenCapture.h"
+
+#include "app/ThemePalette.h"
 #include "app/WindowSizing.h"
 #include "support/TestEnvironment.h"
 
@@ -13,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -235,8 +239,10 @@ void writeStoredBounds (const juce::File& home, const juce::String& bounds)
 }
 
 // Runs one normal start: waits for the main window, returns its bounds, then
-// closes it the way a window manager would and expects a clean exit.
-std::optional<juce::Rectangle<int>> runAndClose (const juce::File& home)
+// closes it the way a window manager would and expects a clean exit. Checks
+// on the open window go in whileOpen.
+std::optional<juce::Rectangle<int>> runAndClose (const juce::File& home,
+                                                 const std::function<void (Window)>& whileOpen = {})
 {
     XConnection x;
     EXPECT_NE (x.display, nullptr);
@@ -253,6 +259,8 @@ std::optional<juce::Rectangle<int>> runAndClose (const juce::File& home)
         return std::nullopt;
 
     const auto bounds = rootBounds (x.display, *window);
+    if (whileOpen)
+        whileOpen (*window);
 
     // JUCE reads X events only when the connection's socket wakes it; an event
     // that Xlib queued during another round trip waits for the next one. A
@@ -316,6 +324,37 @@ TEST (AppLaunch, StoredBoundsBelowTheMinimumAreIgnored)
     auto bounds = runAndClose (home);
     ASSERT_TRUE (bounds.has_value());
     EXPECT_EQ (*bounds, juce::Rectangle<int> (173, 43, 1574, 994));
+}
+
+TEST (AppLaunch, MenuBarShowsTheStoredTheme)
+{
+    for (const bool dark : { false, true })
+    {
+        SCOPED_TRACE (dark ? "dark" : "light");
+        auto home = testing_support::makeTempFolder ("launch-theme");
+        auto settings = home.getChildFile (".config/Brindlex/Brindlex.settings");
+        settings.getParentDirectory().createDirectory();
+        settings.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n")
+                                  + "  <VALUE name=\"uiDarkThemeEnabled\" val=\"" + (dark ? "1" : "0") + "\"/>\n"
+                                  + "  <VALUE name=\"sentryConsentAsked\" val=\"1\"/>\n</PROPERTIES>\n");
+        const auto expected = juce::Colour ((dark ? buildDarkThemePalette() : buildLightThemePalette()).panelBackground);
+
+        // The bar's right end, past its last item, as the X server shows it.
+        juce::Colour shown;
+        const auto bounds = runAndClose (home, [&] (Window window)
+        {
+            for (int attempt = 0; attempt < 50 && shown != expected; ++attempt)
+            {
+                int width = 0, height = 0;
+                std::vector<std::uint32_t> pixels;
+                if (captureX11Window ((unsigned long) window, width, height, pixels) && width > 40 && height > 10)
+                    shown = juce::Colour (pixels[(size_t) (5 * width + width - 20)]);
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            }
+        });
+        ASSERT_TRUE (bounds.has_value());
+        EXPECT_EQ (shown, expected) << shown.toDisplayString (false);
+    }
 }
 
 TEST (AppLaunch, RolesNotInThisBuildFailLoudly)
