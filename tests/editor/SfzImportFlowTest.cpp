@@ -363,3 +363,52 @@ TEST_F (SfzImportFlow, RootNoteHintReRootsOnlyThatImportAndCanBeUndone)
         }
     }
 }
+
+TEST_F (SfzImportFlow, UseFilenamesWaitsWhileALoopJobRuns)
+{
+    editor->samples = { handSetSample ("Pad D3.wav", 60), handSetSample ("Pad A2.wav", 60) };
+    editor->rebuildSampleCards();
+    const std::set<juce::uint64> identities { editor->samples[0].jobIdentity, editor->samples[1].jobIdentity };
+
+    editor->findLoopRunning = true;
+    editor->applyRootNotesFromFileNames (identities);
+    pump (500);
+    // The running job's indices stay valid: nothing moved.
+    EXPECT_EQ (editor->samples[0].fileName, "Pad D3.wav");
+    EXPECT_EQ (editor->samples[0].rootNote, 60);
+
+    editor->findLoopRunning = false;
+    ASSERT_TRUE (pumpUntil ([this] { return editor->samples[0].rootNote == 57; }, 10000));
+    EXPECT_EQ (editor->samples[0].fileName, "Pad A2.wav");
+    EXPECT_EQ (editor->samples[1].rootNote, 62);
+    EXPECT_EQ (editor->statusLabel.getText(), "Applied root notes from 2 file name(s).");
+}
+
+TEST_F (SfzImportFlow, ListDialogSizeTextsAndRows)
+{
+    SfzArticulationDialogComponent empty ("T", "M", "SFZ", "x.sfz", {}, "regions", {});
+    EXPECT_EQ (empty.getWidth(), 640);
+    EXPECT_EQ (empty.getHeight(), 244); // one row reserved
+
+    SfzOptionList many;
+    for (int i = 0; i < 30; ++i)
+        many.emplace_back (i == 0 ? juce::String ("leg") : "short_release-" + juce::String (i), 24 - i);
+    std::optional<SfzArticulationSelection> chosen;
+    SfzArticulationDialogComponent dialog ("T", "M", "SFZ", "x.sfz", many, "regions",
+                                           [&chosen] (SfzArticulationSelection s) { chosen = s; });
+    const int userArea = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getHeight();
+    EXPECT_EQ (dialog.getHeight(), juce::jmin (200 + 44 * 30, juce::jmax (400, userArea - 120)));
+    EXPECT_EQ (dialog.optionButtons[0]->getButtonText(), "Legato  (24 regions)");
+    EXPECT_EQ (dialog.optionButtons[1]->getButtonText(), "Short Release 1  (23 regions)");
+    EXPECT_EQ (dialog.optionButtons[29]->getButtonText(), "Short Release 29  (-5 regions)");
+    EXPECT_EQ (dialog.optionButtons[2]->getY() - dialog.optionButtons[1]->getY(), 44);
+    EXPECT_GT (dialog.listContent.getHeight(), dialog.listViewport.getHeight()); // the list scrolls
+
+    dialog.optionButtons[1]->triggerClick();
+    EXPECT_FALSE (chosen.has_value()); // posted
+    ASSERT_TRUE (pumpUntil ([&] { return chosen.has_value(); }, 10000));
+    EXPECT_EQ (chosen->index, 1);
+    dialog.cancelButton.triggerClick(); // the first answer was the only one
+    pump (50);
+    EXPECT_EQ (chosen->index, 1);
+}
