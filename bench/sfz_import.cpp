@@ -1,9 +1,10 @@
 // The reading stage of an SFZ import: an 88-region instrument of 6 s stereo
-// 48 kHz 24-bit WAVs read by the SFZ route (each file decoded and levelled
+// 48 kHz 24-bit WAVs (the benchmarks' full keyboard) read by the SFZ route (each file decoded and levelled
 // once, ahead on the bounded pool), against decoding the same files with
 // libsndfile into a buffer per file, one after the other (target: at most
 // 1.5x). The route row reports x_decode, its median pass over the baseline's,
 // measured earlier in the same run.
+#include "KeyboardWavs.h"
 #include "import/SfzImportRoute.h"
 #include "platform/AudioFormats.h"
 
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <vector>
 
 namespace
@@ -29,32 +29,11 @@ const Instrument& instrument()
     {
         // Inside the benchmark's private home, removed when it ends.
         const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("sfz-bench");
-        folder.getChildFile ("samples").createDirectory();
         Instrument result;
+        result.wavs = writeKeyboardWavs (folder.getChildFile ("samples"));
         juce::String text = "<group> loop_mode=one_shot\n";
-        juce::WavAudioFormat wav;
-        for (int note = 21; note <= 108; ++note)
-        {
-            const int frames = 6 * 48000;
-            juce::AudioBuffer<float> audio (2, frames);
-            const double f = 440.0 * std::pow (2.0, (note - 69) / 12.0);
-            for (int i = 0; i < frames; ++i)
-            {
-                const double t = i / 48000.0;
-                const double v = std::exp (-t / 3.0) * 0.5 * std::sin (2 * M_PI * f * t);
-                audio.setSample (0, i, (float) v);
-                audio.setSample (1, i, (float) (0.9 * v));
-            }
-            const auto file = folder.getChildFile ("samples/Keys " + juce::String (note) + ".wav");
-            std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
-            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 2, 24, {}, 0));
-            if (writer == nullptr)
-                std::abort();
-            stream.release();
-            writer->writeFromAudioSampleBuffer (audio, 0, frames);
-            result.wavs.add (file);
-            text << "<region> sample=samples\\Keys " << note << ".wav key=" << note << "\n";
-        }
+        for (const auto& wav : result.wavs)
+            text << "<region> sample=samples\\" << wav.getFileName() << "\n";
         result.sfz = folder.getChildFile ("Keys.sfz");
         result.sfz.replaceWithText (text);
         return result;
