@@ -212,8 +212,11 @@ public:
                             std::vector<SampleModel>& collected, juce::String& importErrorText,
                             ImportFailures& failures);
     void showImportChoiceDialog (const SfzChoiceRequest& request, const juce::Array<juce::File>& files);
-    // The answer of any of the three questions; a row outside the options cancels.
-    void onSfzChoiceMade (const SfzChoiceRequest& request, int row, const juce::Array<juce::File>& files);
+    // The answers of the three questions; a row outside the options cancels.
+    void onSfzArticulationChosen (const SfzChoiceRequest& request, int row, const juce::Array<juce::File>& files);
+    void onSfzVariantChosen (const SfzChoiceRequest& request, int row, const juce::Array<juce::File>& files);
+    void onSfzSubArticulationChosen (const SfzChoiceRequest& request, int row, const juce::Array<juce::File>& files);
+    void applySfzChoice (const SfzChoiceRequest& request, int row, const juce::Array<juce::File>& files);
     void clearPendingSfzChoice();
 
     juce::String pendingSfzPath, pendingSfzArticulation, pendingSfzVariant, pendingSfzSubArticulation;

@@ -51,8 +51,17 @@ void MainComponent::showImportChoiceDialog (const SfzChoiceRequest& request, con
 {
     auto onChoice = [safe = juce::WeakReference<MainComponent> (this), request, files] (SfzArticulationSelection selection)
     {
-        if (auto* editor = safe.get())
-            editor->onSfzChoiceMade (request, selection.index, files);
+        auto* editor = safe.get();
+        if (editor == nullptr)
+            return;
+        switch (request.stage)
+        {
+            case SfzChoiceStage::articulation: editor->onSfzArticulationChosen (request, selection.index, files); break;
+            case SfzChoiceStage::variant: editor->onSfzVariantChosen (request, selection.index, files); break;
+            case SfzChoiceStage::subArticulation:
+                editor->onSfzSubArticulationChosen (request, selection.index, files);
+                break;
+        }
     };
     launchSfzArticulationDialog (std::make_unique<SfzArticulationDialogComponent> (
                                      request.title(), request.message(), "SFZ", request.sfzFile.getFileName(),
@@ -60,7 +69,25 @@ void MainComponent::showImportChoiceDialog (const SfzChoiceRequest& request, con
                                  "SFZ import", this);
 }
 
-void MainComponent::onSfzChoiceMade (const SfzChoiceRequest& request, int row, const juce::Array<juce::File>& files)
+void MainComponent::onSfzArticulationChosen (const SfzChoiceRequest& request, int row, const juce::Array<juce::File>& files)
+{
+    applySfzChoice (request, row, files);
+}
+
+void MainComponent::onSfzVariantChosen (const SfzChoiceRequest& request, int row, const juce::Array<juce::File>& files)
+{
+    applySfzChoice (request, row, files);
+}
+
+void MainComponent::onSfzSubArticulationChosen (const SfzChoiceRequest& request, int row,
+                                                const juce::Array<juce::File>& files)
+{
+    applySfzChoice (request, row, files);
+}
+
+// The request knows its stage and the answers it narrows, so one body serves
+// all three questions.
+void MainComponent::applySfzChoice (const SfzChoiceRequest& request, int row, const juce::Array<juce::File>& files)
 {
     if (row < 0 || row >= (int) request.options.size())
     {
