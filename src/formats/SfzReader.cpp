@@ -67,6 +67,30 @@ juce::int64 leadingInteger (const juce::String& t)
     return negative ? -value : value;
 }
 
+// "c#4", "Eb-1": a letter, an optional "#" or "b" and a signed octave, with
+// c4 = 60; none outside 0..127.
+std::optional<int> sfzNoteName (const juce::String& t)
+{
+    static constexpr int pitchClasses[] = { 9, 11, 0, 2, 4, 5, 7 }; // a..g
+    const auto letter = juce::CharacterFunctions::toLowerCase (t[0]);
+    if (letter < 'a' || letter > 'g')
+        return std::nullopt;
+    int position = 1, accidental = 0;
+    if (t[1] == '#')
+        accidental = 1;
+    else if (t[1] == 'b' || t[1] == 'B')
+        accidental = -1;
+    position += accidental != 0 ? 1 : 0;
+    const auto octaveText = t.substring (position);
+    if (octaveText.isEmpty() || ! octaveText.trimCharactersAtStart ("-").containsOnly ("0123456789")
+        || octaveText.lastIndexOfChar ('-') > 0 || octaveText.length() > 3)
+        return std::nullopt;
+    const int note = (octaveText.getIntValue() + 1) * 12 + pitchClasses[letter - 'a'] + accidental;
+    if (note < 0 || note > 127)
+        return std::nullopt;
+    return note;
+}
+
 bool startsWithZeroOrSign (const juce::String& t)
 {
     return t.startsWithChar ('0') || t.startsWithChar ('+') || t.startsWithChar ('-');
@@ -391,7 +415,9 @@ std::optional<int> parseSfzNoteValue (const juce::String& value)
         return (int) juce::jlimit<juce::int64> (0, 127, number);
     if (startsWithZeroOrSign (t))
         return 0;
-    // SFZ's own convention: c4 is middle C (60).
+    // SFZ's own convention: c4 is middle C (60), c-1 is note 0.
+    if (const auto note = sfzNoteName (t))
+        return note;
     return parseNoteFromSampleName (t, false);
 }
 

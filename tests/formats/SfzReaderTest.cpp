@@ -115,6 +115,7 @@ TEST (SfzReader, ValueRules)
     // SFZ names middle C c4.
     const NoteCase notes[] = { { "60", 60 },  { "200", 127 }, { "-5", 0 },   { "+a", 0 },   { "0", 0 },
                                { "c4", 60 },  { "c5", 72 },   { "C#4", 61 }, { "db4", 61 }, { "x", std::nullopt },
+                               { "c-1", 0 },  { "cb-1", std::nullopt }, { "b#3", 60 }, { "g9", 127 }, { "g#9", std::nullopt },
                                { "", std::nullopt }, { "\"62\"", 62 }, { "'a3'", 57 } };
     for (const auto& c : notes)
         EXPECT_EQ (parseSfzNoteValue (c.text), c.note) << c.text;
