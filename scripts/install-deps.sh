@@ -18,6 +18,8 @@ packages=(
     libsndfile1-dev sndfile-programs flac
     # the export benchmark compares its rendering with sox
     sox
+    # SFZ import is checked against SFZ files polyphone makes from a General MIDI SoundFont
+    polyphone timgm6mb-soundfont
     # session archives are checked with unzip -t and their JSON with jq; zip is the benchmark baseline
     unzip zip jq
 )

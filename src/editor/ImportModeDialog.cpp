@@ -1,5 +1,7 @@
 #include "editor/ImportModeDialog.h"
 
+#include "editor/ImportDialogWindow.h"
+
 namespace
 {
 constexpr juce::uint32 backgroundColour = 0xff1b1b1d;
@@ -246,14 +248,6 @@ void ImportModeDialogComponent::paint (juce::Graphics& g)
 juce::DialogWindow* launchImportModeDialog (std::unique_ptr<ImportModeDialogComponent> content,
                                             juce::Component* centreAround)
 {
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = content->loopMetadataFound ? "Loop Metadata Found" : "Import Mode";
-    options.dialogBackgroundColour = juce::Colour (backgroundColour);
-    options.content.setOwned (content.release());
-    options.componentToCentreAround = centreAround;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = false;
-    options.resizable = false;
-    options.useBottomRightCornerResizer = false;
-    return options.launchAsync();
+    const auto title = content->loopMetadataFound ? "Loop Metadata Found" : "Import Mode";
+    return launchImportDialogWindow (std::move (content), title, centreAround);
 }

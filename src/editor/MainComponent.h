@@ -13,6 +13,7 @@
 #include "import/ImportFailures.h"
 #include "import/ImportSelection.h"
 #include "import/ImportWorker.h"
+#include "import/SfzImportRoute.h"
 #include "loop/LoopEngine.h"
 #include "model/SampleModel.h"
 #include "playback/PlaybackEngine.h"
@@ -28,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 struct ThemePalette;
@@ -219,6 +221,32 @@ public:
     std::function<void (const juce::File& initialFolder,
                         std::function<void (const juce::Array<juce::File>&)> onChosen)>
         launchImportChooser;
+
+    // SFZ instruments (MainComponentSfzImport.cpp). The route runs inside
+    // importFiles; a file that mixes articulations, variants or layers stops
+    // the import and asks in a list dialog, whose answer is kept here and the
+    // import run again with the same files.
+    // False when the route ended the import (refused, asking, started over).
+    bool runSfzImportRoute (const juce::Array<juce::File>& sfzFiles, const juce::Array<juce::File>& files,
+                            std::vector<SampleModel>& collected, juce::String& importErrorText,
+                            ImportFailures& failures);
+    void showImportChoiceDialog (const SfzChoiceRequest& request, const juce::Array<juce::File>& files);
+    // The answers of the three questions; a row outside the options cancels.
+    void onSfzArticulationChosen (const SfzChoiceRequest& request, int row, const juce::Array<juce::File>& files);
+    void onSfzVariantChosen (const SfzChoiceRequest& request, int row, const juce::Array<juce::File>& files);
+    void onSfzSubArticulationChosen (const SfzChoiceRequest& request, int row, const juce::Array<juce::File>& files);
+    void applySfzChoice (const SfzChoiceRequest& request, int row, const juce::Array<juce::File>& files);
+    void clearPendingSfzChoice();
+
+    juce::String pendingSfzPath, pendingSfzArticulation, pendingSfzVariant, pendingSfzSubArticulation;
+
+    // Root-note hint (MainComponentSfzImport.cpp): after an import whose new
+    // samples share one metadata root while their names say otherwise.
+    void offerRootNotesFromFileNames (const std::vector<int>& newSampleIndices);
+    // Re-roots the samples of one import (by jobIdentity) from their names;
+    // waits while a loop job runs, since it re-sorts the set.
+    void applyRootNotesFromFileNames (std::set<juce::uint64> identities);
+    DelayedCall rootNotesRetryCall;
 
     // Each started import job gets the next generation; an outcome of any other
     // generation is stale.

@@ -20,13 +20,12 @@ constexpr int progressRepaintMs = 33;
 constexpr int helixAlgorithm = 2;
 constexpr int batchFindLoopRetries = 40;
 
-// Preset routes (SFZ, SoundFont 2, EXS, Tonverk) are not part of this build:
-// their files are named in the refusal rather than skipped without a word.
+// Preset routes other than SFZ (SoundFont 2, EXS, Tonverk) are not part of
+// this build: their files are named in the refusal rather than skipped
+// without a word.
 juce::String presetKindName (const juce::File& file)
 {
     const auto ext = file.getFileExtension().toLowerCase();
-    if (ext == ".sfz")
-        return "SFZ";
     if (ext == ".sf2")
         return "SoundFont 2";
     if (ext == ".exs")
@@ -37,7 +36,7 @@ juce::String presetKindName (const juce::File& file)
 juce::String presetRefusalText (const ImportFileKinds& kinds)
 {
     juce::File first = kinds.elmultiFile;
-    for (const auto* list : { &kinds.sf2Files, &kinds.sfzFiles, &kinds.exsFiles })
+    for (const auto* list : { &kinds.sf2Files, &kinds.exsFiles })
         if (first == juce::File() && ! list->isEmpty())
             first = list->getFirst();
 
@@ -166,7 +165,7 @@ void MainComponent::importFiles (const juce::Array<juce::File>& files)
     // The undo history stays until the import really changes the set: a
     // refused, empty or cancelled import leaves it usable.
     const auto kinds = classifyImportFiles (files);
-    if (kinds.hasElmulti() || kinds.hasExs() || ! kinds.sf2Files.isEmpty() || ! kinds.sfzFiles.isEmpty())
+    if (kinds.hasElmulti() || kinds.hasExs() || ! kinds.sf2Files.isEmpty())
     {
         statusLabel.setText (presetRefusalText (kinds), juce::dontSendNotification);
         repaint();
@@ -195,8 +194,19 @@ void MainComponent::importFiles (const juce::Array<juce::File>& files)
     };
     progress.afterFile = [this] { flushRepaints (*this); };
 
-    const int mergedPairs = importPlainAudioFiles (files, false, formatManager, collected, importErrorText, failures,
-                                                   progress);
+    if (! kinds.sfzFiles.isEmpty())
+    {
+        statusLabel.setText (sfzImportStatusText, juce::dontSendNotification);
+        flushRepaints (*this);
+        if (! runSfzImportRoute (kinds.sfzFiles, files, collected, importErrorText, failures))
+            return;
+    }
+
+    // An instrument dropped with its folder: the files it loaded are not
+    // imported a second time as plain audio.
+    const bool skipFilesTakenByPresets = ! kinds.sfzFiles.isEmpty();
+    const int mergedPairs = importPlainAudioFiles (files, skipFilesTakenByPresets, formatManager, collected,
+                                                   importErrorText, failures, progress);
 
     if (collected.empty())
     {
@@ -457,4 +467,6 @@ void MainComponent::finishImport (ImportOutcome outcome)
 
     if (shouldStartBatchFindLoop (outcome, merged.newSampleIndices, samples))
         startSequentialPostBatchFindLoopForSampleIndices (merged.newSampleIndices, batchFindLoopRetries);
+
+    offerRootNotesFromFileNames (merged.newSampleIndices);
 }
