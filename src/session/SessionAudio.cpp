@@ -1,5 +1,6 @@
 #include "session/SessionAudio.h"
 
+#include "model/AudioFileLoader.h"
 #include "model/SourceAudio.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -54,7 +55,7 @@ std::optional<SessionAudioRead> readSessionAudioFile (const juce::File& file, ju
 
         std::unique_ptr<juce::AudioFormatReader> reader;
         if (file.existsAsFile())
-            reader.reset (formats.createReaderFor (file));
+            reader = createCheckedReader (formats, file);
 
         if (reader != nullptr)
         {
