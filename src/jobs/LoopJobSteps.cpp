@@ -232,7 +232,7 @@ void precomputeApply (SampleModel& copy, FindLoopJobResult& r, const LoopJobEdit
     p.scoredEnd = (int) copy.loopEnd;
     p.scoredCrossfade = copy.crossfadeSamples;
     p.scoredRootNote = copy.rootNote;
-    p.scoredFlux = choice.algorithm == 0;
+    p.scoredFlux = r.algorithm == 0;
     p.scoredSampleRate = copy.sampleRate;
     p.score = computeSeamlessMatchScore (copy.audio, p.scoredStart, p.scoredEnd, p.scoredRootNote, p.scoredCrossfade, p.scoredFlux,
                                          p.scoredSampleRate);
