@@ -278,7 +278,8 @@ void MainComponent::runHelixApplyFromSelectedRange (ApplyToAllRegionPolicy polic
                     e->updateCrossfadeShapeControls();
                     e->updateSampleInfoText();
                 }
-                if (e->findLoopGeneration.load() == generation || ! completed)
+                // An outdated job's state belongs to the newer one.
+                if (e->findLoopGeneration.load() == generation)
                     endLoopJob (*e);
             });
         });

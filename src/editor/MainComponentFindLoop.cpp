@@ -179,7 +179,7 @@ static CommitOutcome commitFindLoopResult (MainComponent& e, const FindLoopJobRe
         card->refreshFromModel();
     }
 
-    const float score = findLoopSeamlessMatchScore (s, result, e.selectedLoopAlgorithm == 0);
+    const float score = findLoopSeamlessMatchScore (s, result, result.algorithm == 0);
     e.seamlessMatchValid = true;
     e.seamlessMatchScore = std::max ((double) score / 100.0, 0.0);
     e.matchRatingLabel.setText ("Seamless Match: " + seamlessMatchRating (score), juce::dontSendNotification);

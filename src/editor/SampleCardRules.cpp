@@ -1,5 +1,6 @@
 #include "editor/SampleCardRules.h"
 
+#include "jobs/LoopFindingFunctions.h"
 #include "loop/LoopEngine.h"
 #include "model/AudioFileLoader.h"
 #include "model/SampleNaming.h"
@@ -507,7 +508,10 @@ float cardSeamlessPercent (const SampleModel& s)
         return 0.0f;
 
     const auto m = measureLoopSeam (buffer, s.loopStart, s.loopEnd, s.rootNote, s.sampleRate);
-    const float score = scoreLoopSeam (m, s.crossfadeSamples, s.fluxMode, s.rootNote, s.sampleRate);
+    float score = scoreLoopSeam (m, s.crossfadeSamples, s.fluxMode, s.rootNote, s.sampleRate);
+    // Without a crossfade the seam plays as it lies: a step far above the loop's own is a click.
+    if (s.crossfadeSamples <= 0 && s.loopEnd - s.loopStart > 2)
+        score = juce::jmin (score, (float) seamStepScoreCeiling (measureSeamStep (buffer, (int) s.loopStart, (int) s.loopEnd).ratio));
     const bool perfect = m.jump <= 0.0005f && m.slopeDifference <= 0.0008f && ! m.slopeSignFlip && m.correlation >= 0.999f;
     return perfect ? 100.0f : juce::jmin (score, 99.0f);
 }

@@ -334,8 +334,12 @@ void refitOutlier (SampleModel& s, const EligibleLoop& entry, const SetShape& se
         S = std::min (lo + target, hi);
     }
     R = clampLow (R, lo, loHigh);
+    // The windows of a long note lie further apart than a typical loop is
+    // long: the end may come as early as the target length needs, and a start
+    // held back by its window takes the end along.
+    endLow = std::min (endLow, R + target);
     int eLo = std::max (endLow, R + 2);
-    S = std::max (S, eLo);
+    S = std::max (std::min (S, R + target), eLo);
     if (S <= R + 2)
         return;
 
@@ -351,10 +355,20 @@ void refitOutlier (SampleModel& s, const EligibleLoop& entry, const SetShape& se
         }
     }
 
-    refineLoopSeam (s.audio, R, S, lo, loHigh, eLo, hi);
+    // The seam may move by a quarter of the target each way, so the length
+    // stays near it.
+    const int reach = std::max (target / 4, 8);
+    const int startLow = std::max (lo, R - reach), startHigh = std::max (startLow, std::min (loHigh, R + reach));
+    const int endLowNear = std::max (eLo, S - reach), endHighNear = std::max (endLowNear, std::min (hi, S + reach));
+    refineLoopSeam (s.audio, R, S, startLow, startHigh, endLowNear, endHighNear);
     const int start = clampLow (R, lo, loHigh);
     const int end = clampLow (S, std::max (endLow, start + 2), hi);
     if (end <= start + 2 || start < 0 || end > L)
+        return;
+
+    // Never further from the set's typical length than before.
+    const auto distance = [&set] (double length) { return std::abs (std::log (length / set.median)); };
+    if (distance (end - start) > distance (entry.length))
         return;
 
     s.loopStart = start;

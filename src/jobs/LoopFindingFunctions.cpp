@@ -1227,6 +1227,34 @@ void refineExistingLoop (SampleModel& s, int length, int startLow, int startHigh
     s.hasExistingLoop = s.loopEnd > s.loopStart;
 }
 
+SeamStep measureSeamStep (const juce::AudioBuffer<float>& buffer, int start, int end)
+{
+    // Every channel is heard, so each one's seam counts.
+    SeamStep step;
+    start = std::max (start, 0);
+    end = std::min (end, buffer.getNumSamples());
+    if (end - start < 2)
+        return step;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        const float* x = buffer.getReadPointer (ch);
+        double largest = 0.0;
+        for (int i = start + 1; i < end; ++i)
+            largest = std::max (largest, (double) std::abs (x[i] - x[i - 1]));
+        step.largestStep = std::max (step.largestStep, largest);
+        if (largest > 1.0e-9)
+            step.ratio = std::max (step.ratio, std::abs ((double) x[start] - x[end - 1]) / largest);
+    }
+    return step;
+}
+
+double seamStepScoreCeiling (double stepRatio)
+{
+    if (! (stepRatio > seamStepRatioHeard))
+        return 100.0;
+    return std::max (0.0, 79.4 - 30.0 * std::log2 (stepRatio / seamStepRatioHeard));
+}
+
 float computeSeamlessMatchScore (const juce::AudioBuffer<float>& buffer,
                                  int loopStart,
                                  int loopEnd,
@@ -1296,6 +1324,11 @@ float computeSeamlessMatchScore (const juce::AudioBuffer<float>& buffer,
             A *= 1.0 + std::min (0.017 * (rootNote - 60), 0.48);
     }
 
+    // The seam's step against the largest step inside the loop: played
+    // without a crossfade, a seam that steps clearly more than the loop does
+    // clicks, however well the rest matches; one no larger shows no slope flip.
+    const auto [largestStep, stepRatio] = measureSeamStep (buffer, s, e);
+
     const double jumpQuality = jump / 0.16 > 1.0 ? 0.0 : 1.0 - jump / 0.16;
     const double slopeTerm = 0.62 * std::min (1.0, std::abs (slopeEnd - slopeStart) / A / 0.22);
     double periodTerm = 0.035;
@@ -1306,7 +1339,7 @@ float computeSeamlessMatchScore (const juce::AudioBuffer<float>& buffer,
     const double levelDb = std::abs (20.0 * std::log10 (std::max (ratio > 0.0 ? ratio : 1.0, 1.0e-9))) - 3.0;
     const double levelTerm = levelDb < 0.0 ? 0.0 : 0.62 * std::min (1.0, levelDb / 14.0);
     const double corrTerm = C > 0.78 ? 0.0 : 0.38 * std::min (1.0, (0.78 - C) / 0.78);
-    const bool opposite = slopeEnd * slopeStart < 0.0;
+    const bool opposite = slopeEnd * slopeStart < 0.0 && std::min (std::abs (slopeEnd), std::abs (slopeStart)) > 0.1 * largestStep;
 
     const double toneQuality = 1.0 - std::min (1.0, levelTerm + corrTerm);
     const double shapeQuality = 1.0 - std::min (1.0, (opposite ? 0.9 : 0.0) + slopeTerm + periodTerm);
@@ -1320,6 +1353,8 @@ float computeSeamlessMatchScore (const juce::AudioBuffer<float>& buffer,
     double result = 100.0 * score;
     if (opposite)
         result = std::min (result, 35.0);
+    if (crossfadeSamples <= 0 && stepRatio > seamStepRatioHeard)
+        result = std::min (result, seamStepScoreCeiling (stepRatio));
     // Non-numbers in the audio must not reach the display as a score.
     if (std::isnan (result))
         return 0.0f;

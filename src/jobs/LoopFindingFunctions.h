@@ -160,6 +160,24 @@ void mapHelixReferenceRange (SampleModel& sample, int length);
 // Windows a few periods around a loop.
 LoopWindows currentLoopWindows (int loopStart, int loopEnd, int length, double sampleRate);
 
+// A seam played without a crossfade that steps more than this many times the
+// loop's largest step between neighbouring frames can be heard as a click.
+inline constexpr double seamStepRatioHeard = 2.0;
+
+// The loop [start, end) as a player repeats it: the largest step between
+// neighbouring frames inside it, and its seam's step (x[end - 1] to x[start])
+// against that, both the largest over the channels.
+struct SeamStep
+{
+    double largestStep = 0.0;
+    double ratio = 0.0;
+};
+SeamStep measureSeamStep (const juce::AudioBuffer<float>& buffer, int start, int end);
+
+// The highest Seamless Match (0..100) such a seam may be rated: just below
+// "Great" above the ratio heard, then 30 less for every doubling.
+double seamStepScoreCeiling (double stepRatio);
+
 // How seamless the loop sounds, 0..100.
 float computeSeamlessMatchScore (const juce::AudioBuffer<float>& buffer,
                                  int loopStart,

@@ -208,10 +208,63 @@ bool precomputedFits (const FindLoopPrecomputed& p, const SharedAudioBuffer& aud
     return p.valid && p.audio.sharesBufferWith (audio);
 }
 
+// A Flux loop moved whole keeps its seam when its start keeps its phase: the
+// rising zero crossing nearest to `at` within [low, high], or `at` itself.
+int risingCrossingNear (const juce::AudioBuffer<float>& audio, int at, int low, int high)
+{
+    const auto value = [&audio] (int i)
+    {
+        float sum = 0.0f;
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            sum += audio.getSample (ch, i);
+        return sum;
+    };
+    low = std::max (low, 1);
+    high = std::min (high, audio.getNumSamples() - 1);
+    for (int d = 0; d <= 4096; ++d)
+        for (const int i : { at - d, at + d })
+            if (i >= low && i <= high && value (i - 1) <= 0.0f && value (i) > 0.0f)
+                return i;
+    return at;
+}
+
 // The searched loop held to the result's windows, then moved to the best seam nearby.
-std::pair<int, int> refinedSeam (const juce::AudioBuffer<float>& audio, const FindLoopJobResult& r)
+std::pair<int, int> refinedSeam (const juce::AudioBuffer<float>& audio, double sampleRate, const FindLoopJobResult& r)
 {
     const auto& w = r.loopWindowsValid ? r.loopWindows : r.audible;
+
+    // A Flux loop spans whole periods of the note and its seam is already the
+    // best there. Held to the windows, it keeps its length when that fits, or
+    // takes the number of periods that fits and comes closest to whole frames.
+    if (r.algorithm == 0)
+    {
+        const int length = r.search.loopEnd - r.search.loopStart;
+        int start = clampLow (r.search.loopStart, w.startLow, w.startHigh);
+        if (start != r.search.loopStart)
+            start = risingCrossingNear (audio, start, w.startLow, w.startHigh);
+        if (length > 2 && (Frames) start + length >= w.endLow && (Frames) start + length <= w.endHigh)
+            return { start, start + length };
+
+        const double period = LoopEngine::measureNotePeriod (audio, r.rootNote >= 0 ? std::optional<int> (r.rootNote) : std::nullopt, sampleRate,
+                                                             r.search.loopStart, r.search.loopEnd);
+        if (period > 8.0)
+        {
+            int end = -1;
+            double bestFraction = 1.0;
+            for (auto k = (int) std::ceil ((w.endLow - start) / period); start + k * period <= w.endHigh; ++k)
+            {
+                const double fraction = std::abs (k * period - std::round (k * period));
+                if (k >= 1 && fraction < bestFraction - 1e-9)
+                {
+                    bestFraction = fraction;
+                    end = start + (int) std::lround (k * period);
+                }
+            }
+            if (end > start + 2 && end <= w.endHigh)
+                return { start, end };
+        }
+    }
+
     int start = clampLow (r.search.loopStart, w.startLow, w.startHigh);
     int end = toInt (std::max<Frames> (std::min (r.search.loopEnd, w.endHigh), std::max<Frames> ((Frames) start + 2, w.endLow)));
     refineLoopSeam (audio, start, end, w.startLow, w.startHigh, w.endLow, w.endHigh);
@@ -223,7 +276,7 @@ std::pair<int, int> refinedSeam (const juce::AudioBuffer<float>& audio, const Fi
 void precomputeApply (SampleModel& copy, FindLoopJobResult& r, const LoopJobEditorChoice& choice)
 {
     auto& p = r.precomputed;
-    std::tie (p.seamStart, p.seamEnd) = refinedSeam (copy.audio, r);
+    std::tie (p.seamStart, p.seamEnd) = refinedSeam (copy.audio, copy.sampleRate, r);
     p.audio = copy.audio;
     p.valid = true;
 
@@ -232,7 +285,7 @@ void precomputeApply (SampleModel& copy, FindLoopJobResult& r, const LoopJobEdit
     p.scoredEnd = (int) copy.loopEnd;
     p.scoredCrossfade = copy.crossfadeSamples;
     p.scoredRootNote = copy.rootNote;
-    p.scoredFlux = choice.algorithm == 0;
+    p.scoredFlux = r.algorithm == 0;
     p.scoredSampleRate = copy.sampleRate;
     p.score = computeSeamlessMatchScore (copy.audio, p.scoredStart, p.scoredEnd, p.scoredRootNote, p.scoredCrossfade, p.scoredFlux,
                                          p.scoredSampleRate);
@@ -273,12 +326,22 @@ void applyFindLoopResultToSample (SampleModel& s, const FindLoopJobResult& r, co
     s.loopBoundsAuthority = 0;
     const auto [start, end] = precomputedFits (r.precomputed, s.audio)
                                 ? std::make_pair (r.precomputed.seamStart, r.precomputed.seamEnd)
-                                : refinedSeam (s.audio, r);
+                                : refinedSeam (s.audio, s.sampleRate, r);
     s.loopStart = start;
     s.loopEnd = end;
 
     if (! r.easyHelixLockedOutput && ! r.easyStayNearCurrentLoop && ! current.expert && s.loopEnd > s.loopStart)
+    {
+        const auto length = s.loopEnd - s.loopStart;
+        const auto before = s.loopStart;
         clampLoopToHelixEasyWindow (s, r.lengthC);
+        // A Flux loop moved into the window keeps its whole periods.
+        if (r.algorithm == 0 && s.loopStart != before)
+        {
+            s.loopStart = risingCrossingNear (s.audio, (int) s.loopStart, (int) s.loopStart - 4096, (int) s.loopStart);
+            s.loopEnd = std::min (s.loopStart + length, std::max (s.loopEnd, s.length));
+        }
+    }
 
     const int crossfade = findLoopCrossfade (s.loopEnd - s.loopStart, r.search.crossfadeSamples);
     const int blend = juce::jlimit (1, 4, current.blend);

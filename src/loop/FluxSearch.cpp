@@ -116,6 +116,94 @@ float pairScore (const std::vector<float>& x, int s, int e, PeriodHint hint, flo
     return cost + windowWeight * window + extra;
 }
 
+// Normalised correlation of x[from .. from + count) with the same stretch `lag` frames later.
+double lagCorrelation (const std::vector<float>& x, int from, int count, int lag)
+{
+    double sab = 0.0, saa = 0.0, sbb = 0.0;
+    const float* a = x.data() + from;
+    const float* b = a + lag;
+    for (int i = 0; i < count; ++i)
+    {
+        sab += (double) a[i] * b[i];
+        saa += (double) a[i] * a[i];
+        sbb += (double) b[i] * b[i];
+    }
+    return sab / (std::sqrt (saa * sbb) + 1e-12);
+}
+
+// The best lag within `radius` frames of `centre`, with the vertex of a
+// parabola through its neighbours: a fraction of a frame.
+std::optional<std::pair<double, double>> bestLagNear (const std::vector<float>& x, int from, int count, double centre, int radius, int maxLag)
+{
+    const int lo = std::max (1, (int) std::floor (centre) - radius), hi = std::min (maxLag - 1, (int) std::ceil (centre) + radius);
+    if (lo + 2 > hi)
+        return std::nullopt;
+    std::vector<double> c ((size_t) (hi - lo + 1));
+    int best = lo;
+    for (int lag = lo; lag <= hi; ++lag)
+    {
+        c[(size_t) (lag - lo)] = lagCorrelation (x, from, count, lag);
+        if (c[(size_t) (lag - lo)] > c[(size_t) (best - lo)])
+            best = lag;
+    }
+    if (best == lo || best == hi)
+        return std::nullopt; // no peak inside the window
+    const double l = c[(size_t) (best - lo - 1)], m = c[(size_t) (best - lo)], r = c[(size_t) (best - lo + 1)];
+    const double curvature = l - 2.0 * m + r;
+    const double offset = curvature < 0.0 ? limit (0.5 * (l - r) / curvature, -0.5, 0.5) : 0.0;
+    return std::make_pair (best + offset, m);
+}
+
+// The period a note really has near `guess` (a root note's nominal period is
+// a few cents off at best; an autocorrelation lag is a whole number): the
+// correlation peak within a quarter tone, then peaks at 2, 4, 8 ... periods,
+// each lag found to a fraction of a frame, so the period is known to a small
+// fraction of a frame. Nothing when the steady part has no clear peak there.
+std::optional<float> measurePeriodNear (const std::vector<float>& x, int regionStart, int regionEnd, float guess, int span)
+{
+    const int n = size (x);
+    const int a = std::max (0, regionStart), b = std::min ({ n, regionEnd, regionStart + 2 * span });
+    if (! (guess > 8.0f) || b - a < 8 * (int) std::ceil (guess))
+        return std::nullopt;
+
+    // Half the region compares with stretches up to the other half later:
+    // lags up to about the length of a loop.
+    const int count = (b - a) / 2;
+    const int maxLag = b - a - count;
+    const int radius = std::max (2, (int) std::ceil (0.03 * guess));
+    const auto first = bestLagNear (x, a, count, guess, radius, maxLag);
+    if (! first || first->second < 0.6)
+        return std::nullopt;
+
+    double period = first->first;
+    for (int periods = 2; periods * period + 3.0 < maxLag; periods *= 2)
+    {
+        const auto next = bestLagNear (x, a, count, periods * period, 2, maxLag);
+        if (! next || next->second < 0.5)
+            break;
+        period = next->first / periods;
+    }
+    return (float) period;
+}
+
+// The loop locks to the period the steady part measures near the root
+// note's (or, without one or when the note is elsewhere, near the
+// autocorrelation's lag); the nominal period serves when nothing is measured.
+std::optional<float> notePeriod (const std::vector<float>& x, std::optional<int> rootNote, double r, int regionStart, int regionEnd)
+{
+    const int span = std::max (roundToInt (0.5 * r), 4096);
+    const bool rootKnown = rootNote && *rootNote >= 0 && *rootNote <= 127;
+    const float nominal = rootKnown ? (float) r / (440.0f * std::pow (2.0f, (float) (*rootNote - 69) / 12.0f)) : 0.0f;
+    if (rootKnown)
+        if (const auto measured = measurePeriodNear (x, regionStart, regionEnd, nominal, span))
+            return measured;
+    const auto lag = estimatePeriodByAutocorrelation (x, regionStart, regionEnd, r);
+    if (lag)
+        if (const auto measured = measurePeriodNear (x, regionStart, regionEnd, *lag, span))
+            return measured;
+    return rootKnown ? std::optional<float> (nominal) : lag;
+}
+
 double contextCorrelation (const std::vector<float>& x, int a, int b, int count)
 {
     double sab = 0.0, saa = 0.0, sbb = 0.0;
@@ -130,12 +218,13 @@ double contextCorrelation (const std::vector<float>& x, int a, int b, int count)
 }
 } // namespace
 
-void LoopEngine::findLoopFlux (LoopSearchResult& out, const juce::AudioBuffer<float>& buffer, const FindLoopOptions& options, double r)
+float LoopEngine::findLoopFlux (LoopSearchResult& out, const juce::AudioBuffer<float>& buffer, const FindLoopOptions& options, double r)
 {
     const auto fallBack = [&]
     {
         findLoopXray (out, buffer, options, r);
         out.crossfadeSamples = 0;
+        return 0.0f;
     };
     if (! analysableRate (r) || buffer.getNumSamples() < 2048)
         return fallBack();
@@ -281,11 +370,7 @@ void LoopEngine::findLoopFlux (LoopSearchResult& out, const juce::AudioBuffer<fl
     }
 
     // Pitch period.
-    std::optional<float> period;
-    if (options.rootNote && *options.rootNote >= 0 && *options.rootNote <= 127)
-        period = (float) r / (440.0f * std::pow (2.0f, (float) (*options.rootNote - 69) / 12.0f));
-    else
-        period = estimatePeriodByAutocorrelation (x, fullStart, fullEnd, r);
+    const std::optional<float> period = notePeriod (x, options.rootNote, r, fullStart, fullEnd);
     const PeriodHint hint = period;
     const bool usable = period.has_value() && *period > 8.0f;
     const float P = period.value_or (0.0f);
@@ -486,6 +571,20 @@ void LoopEngine::findLoopFlux (LoopSearchResult& out, const juce::AudioBuffer<fl
             if (Pd <= 1e-6 || rangeEnd <= start + M)
                 return std::max (std::min (end, rangeEnd), start + M);
             int k = std::max (roundToInt ((end - start) / Pd), 1);
+            // Of the whole numbers of periods nearby, the one that comes
+            // closest to a whole number of frames.
+            double bestFraction = 1.0;
+            for (int c = std::max (1, k - 2), nearest = k; c <= nearest + 2; ++c)
+            {
+                const double length = c * Pd;
+                const int e = start + roundToInt (length);
+                const double fraction = std::abs (length - std::round (length));
+                if (e <= rangeEnd && e - start >= M && fraction < bestFraction - 1e-9)
+                {
+                    bestFraction = fraction;
+                    k = c;
+                }
+            }
             end = start + roundToInt (k * Pd);
             while (end > rangeEnd && k > 1)
             {
@@ -549,4 +648,13 @@ void LoopEngine::findLoopFlux (LoopSearchResult& out, const juce::AudioBuffer<fl
     const float t = clamp01 (seamCost (x, out.loopStart, out.loopEnd, hint) / 0.2f);
     out.score = clamp01 (0.7f * B.score + 0.3f * (1.0f - t));
     out.endCorrelation = clamp01 (0.65f * B.endCorrelation + 0.35f * (1.0f - t));
+    return usable ? P : 0.0f;
+}
+
+float LoopEngine::measureNotePeriod (const juce::AudioBuffer<float>& buffer, std::optional<int> rootNote, double sampleRate, int regionStart, int regionEnd)
+{
+    if (! analysableRate (sampleRate) || buffer.getNumSamples() < 2048)
+        return 0.0f;
+    const auto period = notePeriod (mixToMono (buffer), rootNote, sampleRate, regionStart, regionEnd);
+    return period && *period > 8.0f ? *period : 0.0f;
 }

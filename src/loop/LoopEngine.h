@@ -81,6 +81,15 @@ public:
 
     static void fitLoopToSearchRange (LoopSearchResult& result, int rangeStart, int rangeEnd, bool preferLongLoop);
 
+    // The pitch period Flux locks its loops to, measured over the region to a
+    // small fraction of a frame near the root note's nominal period (or near
+    // the autocorrelation's lag); 0 when there is none.
+    static float measureNotePeriod (const juce::AudioBuffer<float>& buffer,
+                                    std::optional<int> rootNote,
+                                    double sampleRate,
+                                    int regionStart,
+                                    int regionEnd);
+
     static void findLoopXray (LoopSearchResult& out,
                               const juce::AudioBuffer<float>& buffer,
                               const FindLoopOptions& options,
@@ -124,10 +133,11 @@ public:
                                     double sampleRate);
 
 private:
-    static void findLoopFlux (LoopSearchResult& out,
-                              const juce::AudioBuffer<float>& buffer,
-                              const FindLoopOptions& options,
-                              double sampleRate);
+    // Returns the period the loop is locked to in frames (0 when none).
+    static float findLoopFlux (LoopSearchResult& out,
+                               const juce::AudioBuffer<float>& buffer,
+                               const FindLoopOptions& options,
+                               double sampleRate);
 };
 
 // One of "linear", "smooth", "late", "equal" (the default for anything else).

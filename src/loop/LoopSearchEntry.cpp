@@ -1,6 +1,7 @@
 #include "loop/LoopEngine.h"
 
 #include "loop/LoopMath.h"
+#include "loop/SeamScoring.h"
 
 #include <cmath>
 
@@ -33,16 +34,46 @@ void keepInsideBuffer (LoopSearchResult& r, int n)
     r.loopEnd = limit (r.loopEnd, r.loopStart + 1, n);
     r.crossfadeSamples = limit (r.crossfadeSamples, 0, (r.loopEnd - r.loopStart) / 2);
 }
+// The range fit moves a loop's ends by whatever the range asks. A Flux loop
+// goes back to what the search made it: a start on a rising zero crossing
+// and a length of whole periods (the number of them that comes closest to
+// whole frames), inside the range.
+void keepWholePeriods (LoopSearchResult& r, const juce::AudioBuffer<float>& buffer, int a, int b, double period)
+{
+    const auto x = mixToMono (buffer);
+    const int s = snapToZeroCrossing (x, period, 0.0, r.loopStart, 0, std::max (4, roundToInt (period / 2.0)), a, b - 2);
+    int k = std::max (roundToInt ((r.loopEnd - s) / period), 1);
+    while (k > 1 && s + roundToInt (k * period) > b)
+        --k;
+    int best = -1;
+    double bestFraction = 1.0;
+    for (int c = std::max (k - 1, 1); c <= k + 1; ++c)
+    {
+        const double length = c * period;
+        const double fraction = std::abs (length - std::round (length));
+        if (s + roundToInt (length) <= b && fraction < bestFraction - 1e-9)
+        {
+            bestFraction = fraction;
+            best = c;
+        }
+    }
+    if (best < 0 || roundToInt (best * period) < 2)
+        return; // the fitted loop stays
+    r.loopStart = s;
+    r.loopEnd = s + roundToInt (best * period);
+    r.crossfadeSamples = 0;
+}
 } // namespace
 
 void LoopEngine::findLoop (LoopSearchResult& out, const juce::AudioBuffer<float>& buffer, const FindLoopOptions& options, double sampleRate)
 {
     out = LoopSearchResult {};
     const auto algorithm = static_cast<int> (options.algorithm);
+    float fluxPeriod = 0.0f;
     if (algorithm == static_cast<int> (FindLoopOptions::Algorithm::XRay))
         findLoopXray (out, buffer, options, sampleRate);
     else if (algorithm == static_cast<int> (FindLoopOptions::Algorithm::Flux))
-        findLoopFlux (out, buffer, options, sampleRate);
+        fluxPeriod = findLoopFlux (out, buffer, options, sampleRate);
     else
         findLoopHelix (out, buffer, options, sampleRate);
 
@@ -57,7 +88,11 @@ void LoopEngine::findLoop (LoopSearchResult& out, const juce::AudioBuffer<float>
         out.crossfadeSamples = std::max (std::min (out.crossfadeSamples, (length < 2 ? 1 : length) / 2), 0);
 
         if (options.fitToSearchRange && algorithm >= 0 && algorithm <= 2 && ! hasPresentLoop (options))
+        {
             fitLoopToSearchRange (out, s, e, options.preferLongLoop);
+            if (fluxPeriod > 8.0f)
+                keepWholePeriods (out, buffer, s, e, fluxPeriod);
+        }
     }
     keepInsideBuffer (out, n);
 }

@@ -218,6 +218,26 @@ juce::String describeUnreadableAudioFile (const juce::File& file)
     return {};
 }
 
+std::unique_ptr<juce::AudioFormatReader> createCheckedReader (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    const auto layout = inspectChunkLayout (file);
+
+    if (layout.problem.isNotEmpty())
+        return {};
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader != nullptr && layout.audioBytes && isUncompressedReader (*reader))
+    {
+        const auto bytesPerFrame = (juce::int64) reader->numChannels * (((juce::int64) reader->bitsPerSample + 7) / 8);
+
+        if (bytesPerFrame > 0)
+            reader->lengthInSamples = juce::jlimit<juce::int64> (0, *layout.audioBytes / bytesPerFrame, reader->lengthInSamples);
+    }
+
+    return reader;
+}
+
 bool readAllFrames (juce::AudioFormatReader& reader, const juce::File& file, juce::AudioBuffer<float>& audio)
 {
     const auto channels = (juce::int64) reader.numChannels;
@@ -262,11 +282,7 @@ std::optional<SampleModel> loadAudioFileWithLoop (const juce::File& file, juce::
         return std::nullopt;
     };
 
-    const auto layoutProblem = describeChunkLayoutProblem (file);
-    std::unique_ptr<juce::AudioFormatReader> reader;
-
-    if (layoutProblem.isEmpty())
-        reader.reset (formats.createReaderFor (file));
+    const auto reader = createCheckedReader (formats, file);
 
     if (reader == nullptr)
         return fail ("Unsupported or unreadable file: ", describeUnreadableAudioFile (file));
@@ -387,12 +403,9 @@ bool readLoopPoints (const juce::File& file, juce::int64& loopStart, juce::int64
     loopStart = 0;
     loopEnd = 0;
 
-    if (describeChunkLayoutProblem (file).isNotEmpty())
-        return false;
-
     juce::AudioFormatManager formats;
     registerBasicAudioFormats (formats);
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const auto reader = createCheckedReader (formats, file);
 
     if (reader == nullptr || reader->lengthInSamples < 3)
         return false;

@@ -46,4 +46,10 @@ juce::String stripConsolidatedSuffix (const juce::String& name);
 // unreadable ("" when there is nothing more to say), and a whole-file read
 // that refuses lengths the file cannot hold.
 juce::String describeUnreadableAudioFile (const juce::File& file);
+
+// A decoder for a file whose chunk layout is sound (null when it is refused or
+// no format reads it). A WAV or AIFF whose data chunk claims more than the file
+// holds reads the whole frames that are there.
+std::unique_ptr<juce::AudioFormatReader> createCheckedReader (juce::AudioFormatManager& formats, const juce::File& file);
+
 bool readAllFrames (juce::AudioFormatReader& reader, const juce::File& file, juce::AudioBuffer<float>& audio);

@@ -351,17 +351,18 @@ FlacSmplInfo readFlacKeptSmpl (const juce::File& file)
     return info;
 }
 
-juce::String describeChunkLayoutProblem (const juce::File& file)
+ChunkLayout inspectChunkLayout (const juce::File& file)
 {
+    ChunkLayout layout;
     juce::FileInputStream in (file);
 
     if (! in.openedOk())
-        return {};
+        return layout;
 
     char header[12] {};
 
     if (in.read (header, 12) != 12)
-        return {};
+        return layout;
 
     const bool riff = std::memcmp (header, "RIFF", 4) == 0 && std::memcmp (header + 8, "WAVE", 4) == 0;
     const bool rf64 = std::memcmp (header, "RF64", 4) == 0 && std::memcmp (header + 8, "WAVE", 4) == 0;
@@ -369,7 +370,7 @@ juce::String describeChunkLayoutProblem (const juce::File& file)
                      && (std::memcmp (header + 8, "AIFF", 4) == 0 || std::memcmp (header + 8, "AIFC", 4) == 0);
 
     if (! riff && ! rf64 && ! iff)
-        return {};
+        return layout;
 
     const auto total = in.getTotalLength();
     std::optional<juce::int64> rf64DataSize;
@@ -403,16 +404,39 @@ juce::String describeChunkLayoutProblem (const juce::File& file)
         if (rf64 && std::memcmp (id, "data", 4) == 0 && *size == 0xffffffffu)
         {
             if (! rf64DataSize || *rf64DataSize < 0)
-                return "RF64 file has no usable data size";
+                return { "RF64 file has no usable data size", {} };
 
             length = *rf64DataSize;
         }
 
         if (length > total - dataStart)
-            return "chunk '" + chunkIdText (id) + "' runs past the end of the file";
+        {
+            // Everything after this chunk's start belongs to it: the audio
+            // runs to the end of the file.
+            if (std::memcmp (id, iff ? "SSND" : "data", 4) == 0)
+            {
+                juce::int64 audioStart = dataStart;
+
+                if (iff)
+                {
+                    const auto offset = readUInt32 (in, true);
+                    audioStart = dataStart + 8 + (offset ? (juce::int64) *offset : 0);
+                }
+
+                layout.audioBytes = std::max<juce::int64> (0, total - audioStart);
+                return layout;
+            }
+
+            return { "chunk '" + chunkIdText (id) + "' runs past the end of the file", {} };
+        }
 
         pos = dataStart + length + (length & 1);
     }
 
-    return {};
+    return layout;
+}
+
+juce::String describeChunkLayoutProblem (const juce::File& file)
+{
+    return inspectChunkLayout (file).problem;
 }

@@ -43,7 +43,18 @@ struct FlacSmplInfo
 
 FlacSmplInfo readFlacKeptSmpl (const juce::File& file);
 
-// Checks the chunk table of a RIFF/RF64 WAVE or AIFF/AIFC file before a
-// decoder sees it: every chunk must lie inside the file. Returns why a file is
-// refused, or "" when its layout is sound or it is not one of those forms.
+// The chunk table of a RIFF/RF64 WAVE or AIFF/AIFC file, checked before a
+// decoder sees it: every chunk must lie inside the file, except that the
+// audio data chunk ("data", "SSND") may claim more than the file holds when
+// nothing follows it, as streaming recorders leave it (size 0xFFFFFFFF) and a
+// copy cut short does. Such a file holds the audio up to its end.
+struct ChunkLayout
+{
+    juce::String problem;                  // why the file is refused, "" when it is not
+    std::optional<juce::int64> audioBytes; // bytes of audio the file holds, when its data chunk claims more
+};
+
+ChunkLayout inspectChunkLayout (const juce::File& file);
+
+// Why a file is refused, or "" when its layout is sound or it is not one of those forms.
 juce::String describeChunkLayoutProblem (const juce::File& file);

@@ -1,19 +1,13 @@
 #include "model/SourceAudio.h"
 
 #include "model/AudioFileLoader.h"
-#include "model/LoopChunkReaders.h"
 #include "platform/AudioFormats.h"
 
 std::optional<SourceAudio> readSourceAudioFile (const juce::File& file, juce::String& error, bool keepMono)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader;
-
-    if (describeChunkLayoutProblem (file).isEmpty())
-    {
-        juce::AudioFormatManager formats;
-        registerBasicAudioFormats (formats);
-        reader.reset (formats.createReaderFor (file));
-    }
+    juce::AudioFormatManager formats;
+    registerBasicAudioFormats (formats);
+    const auto reader = createCheckedReader (formats, file);
 
     if (reader == nullptr)
     {

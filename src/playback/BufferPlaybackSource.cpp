@@ -11,7 +11,8 @@ struct EffectiveLoop
 };
 
 // The loop the audition uses: the sample's own when it spans two frames or
-// more, else the whole sample.
+// more, else the whole sample. The loop end is exclusive: a loop may end on
+// the sample's last frame.
 EffectiveLoop effectiveLoop (const SampleModel& s) noexcept
 {
     const auto length = s.length;
@@ -19,7 +20,7 @@ EffectiveLoop effectiveLoop (const SampleModel& s) noexcept
     if (s.hasExistingLoop && s.loopStart + 1 < s.loopEnd)
     {
         const auto e = std::max<juce::int64> (0, std::min (s.loopStart, length - 2));
-        const auto f = std::max (std::min (s.loopEnd, length - 1), e + 1);
+        const auto f = std::max (std::min (s.loopEnd, length), e + 1);
         return { e, f };
     }
 
@@ -130,7 +131,7 @@ void PlaybackEngine::BufferPlaybackSource::setTransitionWindows (const SampleMod
     windowStart = std::max<juce::int64> (0, std::min (f - g, length - 2));
     windowEnd = f;
     secondStart = e;
-    secondEnd = std::max (e + 1, std::min (e + g, length - 1));
+    secondEnd = std::max (e + 1, std::min (e + g, length));
     inSecondWindow = false;
 }
 
@@ -343,10 +344,12 @@ void PlaybackEngine::BufferPlaybackSource::renderAudition (const juce::AudioSour
             step = q;
     }
 
-    const int overlap = s.crossfadeSamples;
-    const bool seam = m == (int) PlaybackMode::Transition && overlap > 0;
-    const float u = overlap > 1 ? (float) (overlap - 1) : 1.0f;
-    const auto weight = [&] (double d) { return crossfadeCurveValue (&s, (float) std::min (d, (double) u) / u); };
+    // Transition plays the same buffer as Loop, so the seam sounds as the loop
+    // plays it (a crossfade is already baked into the rendered loop). Only the
+    // jump from the second window back to the first is foreign to the sound:
+    // it fades out and in over a declick ramp.
+    const bool transition = m == (int) PlaybackMode::Transition;
+    const double wrapRamp = (double) rampLengthLocked() * step;
 
     for (int i = 0; i < info.numSamples; ++i)
     {
@@ -366,33 +369,21 @@ void PlaybackEngine::BufferPlaybackSource::renderAudition (const juce::AudioSour
         }
 
         const auto p = position;
+        float gainHere = declickGain;
+        if (transition)
+        {
+            const auto edge = inSecondWindow ? (double) secondEnd - p : p - (double) windowStart;
+            gainHere *= (float) juce::jlimit (0.0, 1.0, edge / wrapRamp);
+        }
+
         for (int ch = 0; ch < outChannels; ++ch)
         {
             float value = 0.0f;
 
             if (sourceChannels > 0)
-            {
-                const int c = mono ? -1 : std::min (ch, sourceChannels - 1);
+                value = readValue (b, mono ? -1 : std::min (ch, sourceChannels - 1), p);
 
-                if (seam && ! inSecondWindow && (double) (windowEnd - overlap) <= p && p < (double) windowEnd)
-                {
-                    const auto d = p - (double) (windowEnd - overlap);
-                    const auto w = weight (d);
-                    value = (1.0f - w) * readValue (b, c, p) + w * readValue (b, c, (double) secondStart + d);
-                }
-                else if (seam && inSecondWindow && (double) secondStart <= p && p < (double) (secondStart + overlap))
-                {
-                    const auto d = p - (double) secondStart;
-                    const auto w = weight (d);
-                    value = (1.0f - w) * readValue (b, c, (double) (windowEnd - overlap) + d) + w * readValue (b, c, p);
-                }
-                else
-                {
-                    value = readValue (b, c, p);
-                }
-            }
-
-            info.buffer->setSample (ch, frame, value * declickGain);
+            info.buffer->setSample (ch, frame, value * gainHere);
         }
 
         position += step;

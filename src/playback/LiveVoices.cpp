@@ -279,7 +279,7 @@ void PlaybackEngine::BufferPlaybackSource::startSampleVoiceLocked (int note, con
     if (v.hasLoop)
     {
         v.loopStart = std::max<juce::int64> (0, std::min (s.loopStart, length - 2));
-        v.loopEnd = std::max (std::min (s.loopEnd, length - 1), v.loopStart + 1);
+        v.loopEnd = std::max (std::min (s.loopEnd, length), v.loopStart + 1);
         v.loopAllowed = ! s.oneShot && livePlayMode != livePlayOneShot;
     }
     else
@@ -373,7 +373,7 @@ void PlaybackEngine::BufferPlaybackSource::renderSampleVoice (Voice& v, const ju
 
     const bool looping = v.hasLoop && v.loopAllowed;
     const auto loopA = juce::jlimit<juce::int64> (0, frames - 2, v.loopStart);
-    const auto loopB = std::max (loopA + 1, std::min (v.loopEnd, (juce::int64) std::max (frames - 1, (int) loopA + 1)));
+    const auto loopB = std::max (loopA + 1, std::min (v.loopEnd, (juce::int64) frames));
     const auto wrapLength = v.loopEnd - v.loopStart < 2 ? 1.0 : (double) (v.loopEnd - v.loopStart);
     const auto lastFrame = (double) (frames - 1);
 
@@ -422,7 +422,9 @@ void PlaybackEngine::BufferPlaybackSource::renderSampleVoice (Voice& v, const ju
 
         if (looping && p >= (double) v.loopStart)
         {
-            auto q = p;
+            // Unclamped: the loop's last frame may be the buffer's, and reads on
+            // towards the loop start.
+            auto q = std::max (v.position, p);
             if (q >= (double) loopB)
                 q = (double) loopA + std::fmod (q - (double) loopA, (double) std::max<juce::int64> (loopB - loopA, 1));
             index = juce::jlimit<juce::int64> (loopA, loopB - 1, (juce::int64) q); // q >= 0

@@ -6,7 +6,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -29,6 +31,37 @@ struct WorkFiles
             partialArchive.deleteFile();
     }
 };
+
+// The writer's own float conversion scales by 2^31 - 1 and truncates, so
+// values above half scale lose a step on every save; the reader divides by
+// 2^23. Rounding to the nearest step of 2^-23 is its exact inverse: audio read
+// from a session is written back unchanged.
+bool writeExact24Bit (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& audio)
+{
+    constexpr int blockFrames = 4096;
+    const int channels = audio.getNumChannels();
+    std::vector<std::vector<int>> blocks ((size_t) channels, std::vector<int> (blockFrames));
+    std::vector<const int*> pointers ((size_t) channels + 1, nullptr);
+
+    for (int start = 0; start < audio.getNumSamples(); start += blockFrames)
+    {
+        const int frames = std::min (blockFrames, audio.getNumSamples() - start);
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float* in = audio.getReadPointer (ch, start);
+            auto& out = blocks[(size_t) ch];
+            for (int i = 0; i < frames; ++i)
+            {
+                const auto step = juce::jlimit (-8388608.0, 8388607.0, std::round ((double) in[i] * 8388608.0));
+                out[(size_t) i] = (int) step * 256; // the writer takes the top 24 of 32 bits
+            }
+            pointers[(size_t) ch] = out.data();
+        }
+        if (! writer.write (pointers.data(), frames))
+            return false;
+    }
+    return true;
+}
 
 bool writeWav (const juce::File& file, const SampleModel& sample, juce::String& error)
 {
@@ -54,7 +87,7 @@ bool writeWav (const juce::File& file, const SampleModel& sample, juce::String& 
     }
     stream.release(); // owned by the writer now
 
-    const bool written = writer->writeFromAudioSampleBuffer (entry.audio, 0, entry.audio.getNumSamples());
+    const bool written = writeExact24Bit (*writer, entry.audio);
     writer.reset(); // writes the final header and closes the file
 
     // The header is written on close, where failures go unreported: read it back.

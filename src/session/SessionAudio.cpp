@@ -1,5 +1,6 @@
 #include "session/SessionAudio.h"
 
+#include "model/AudioFileLoader.h"
 #include "model/SourceAudio.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -49,7 +50,7 @@ std::unique_ptr<juce::AudioFormatReader> openEntryHeader (const juce::File& file
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     if (file.existsAsFile())
-        reader.reset (formats.createReaderFor (file));
+        reader = createCheckedReader (formats, file);
     return reader;
 }
 } // namespace

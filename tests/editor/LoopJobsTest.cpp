@@ -1,6 +1,7 @@
 #include "app/settings/AppSettings.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"
+#include "jobs/LoopFindingFunctions.h"
 #include "jobs/LoopJobSteps.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,47 @@ TEST_F (LoopJobs, SingleFindLoopAppliesOnTheMessageThreadWithRating)
     EXPECT_FALSE (editor->samples[0].helixMode);
     EXPECT_EQ (editor->getFindLoopProgress(), -1.0);
     EXPECT_TRUE (editor->getFindLoopProgressText().isEmpty());
+}
+
+// The rating belongs to the loop as the algorithm that found it made it, not
+// to whatever is selected when the result arrives.
+TEST_F (LoopJobs, SeamlessMatchRatesTheResultByTheAlgorithmThatFoundIt)
+{
+    setSamples ({ noteSample ("a.wav", 24000, 48000.0 / 261.6255653) }); // at its root, middle C
+    editor->selectedLoopAlgorithm = 0; // Flux
+    editor->expertMode = true;
+    editor->runFindLoopForSelected();
+    editor->selectedLoopAlgorithm = 1; // X-ray chosen while the search runs
+    ASSERT_TRUE (waitUntilIdle());
+
+    const auto& s = editor->samples[0];
+    ASSERT_TRUE (s.fluxMode);
+    const auto asFlux = computeSeamlessMatchScore (s.audio, (int) s.loopStart, (int) s.loopEnd, s.rootNote, s.crossfadeSamples, true, s.sampleRate);
+    const auto asXray = computeSeamlessMatchScore (s.audio, (int) s.loopStart, (int) s.loopEnd, s.rootNote, s.crossfadeSamples, false, s.sampleRate);
+    ASSERT_NE (asFlux, asXray) << "the two ratings must differ for this test to tell them apart";
+    EXPECT_TRUE (editor->seamlessMatchValid);
+    EXPECT_DOUBLE_EQ (editor->seamlessMatchScore, asFlux / 100.0);
+}
+
+// A job that ends after a newer one has started leaves the newer one running.
+TEST_F (LoopJobs, AnOutdatedApplyHelixToAllLeavesTheNewerJobRunning)
+{
+    setSamples ({ noteSample ("a.wav", 24000), noteSample ("b.wav", 48000), noteSample ("c.wav", 48000) });
+    editor->selectedLoopAlgorithm = 2;
+    editor->expertMode = true;
+    editor->runHelixApplyFromSelectedRange (MainComponent::ApplyToAllRegionPolicy::UseFocusedSample);
+    ASSERT_TRUE (editor->findLoopRunning.load());
+
+    // Cancelled at once: its completion is now queued on the message thread.
+    editor->stopLoopJobs();
+    // A newer job owns the editor's job state from here.
+    const int newer = ++editor->findLoopGeneration;
+    editor->findLoopRunning = true;
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_TRUE (editor->findLoopRunning.load());
+    EXPECT_EQ (editor->findLoopGeneration.load(), newer);
+    editor->findLoopRunning = false;
 }
 
 TEST_F (LoopJobs, RefusalsChangeNothingButTheStatusLine)

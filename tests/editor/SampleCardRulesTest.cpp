@@ -288,13 +288,18 @@ TEST (CardSeamScore, PerfectSeamsFlipsAndBands)
     auto flat = looped (20000, 4000, 12000, 2, 0.5f);
     EXPECT_EQ (cardSeamlessPercent (flat), 100.0f);
 
-    // A ramp: slopes agree but the level jumps at the seam.
+    // A ramp: slopes agree but the level jumps at the seam. Under a crossfade
+    // the bands judge it; played as it lies, a step 8000 times the loop's own
+    // is a click and rates "Poor".
     auto ramp = looped (20000, 4000, 12000);
     for (int i = 0; i < 20000; ++i)
         ramp.audio.setSample (0, i, (float) i / 20000.0f);
+    ramp.crossfadeSamples = 500;
     const float rampScore = cardSeamlessPercent (ramp);
     EXPECT_LE (rampScore, 99.0f);
     EXPECT_GT (rampScore, 0.0f);
+    ramp.crossfadeSamples = 0;
+    EXPECT_LT (cardSeamlessPercent (ramp), 30.0f);
 
     // Slopes of opposite sign cap the score at 35.
     auto flip = looped (20000, 4000, 12000, 1, 0.45f);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -385,8 +386,6 @@ TEST (ImportHarmonize, OnlyTheMedianOutlierIsRefitted)
             EXPECT_EQ (set[i].loopStart, before[i].loopStart);
             EXPECT_EQ (set[i].loopEnd, before[i].loopEnd);
         }
-        // Shorter, though no shorter than the gap between the start and the
-        // end windows allows.
         const auto& outlier = set[3];
         EXPECT_TRUE (loopInside (outlier));
         EXPECT_LT (outlier.loopEnd - outlier.loopStart, 30000 * 2 / 3);
@@ -394,6 +393,28 @@ TEST (ImportHarmonize, OnlyTheMedianOutlierIsRefitted)
         EXPECT_EQ (outlier.fluxMode, algorithm == flux);
         EXPECT_EQ (outlier.helixMode, algorithm == helix);
     }
+}
+
+// The set-wide pass brings an outlier toward the set's typical length and never
+// further from it, in Easy and Expert mode, whatever the sample's windows.
+TEST (ImportHarmonize, AnOutlierMovesTowardTheMedianLength)
+{
+    for (const bool expert : { false, true })
+        for (const int algorithm : { xray, flux, helix })
+            for (const int outlierLength : { 10000, 30000 })
+            {
+                SCOPED_TRACE (testing::Message() << "algorithm " << algorithm << (expert ? " expert" : " easy") << ", outlier " << outlierLength);
+                auto set = setWithLoopLengths ({ 1000, 1100, 1200, outlierLength });
+                harmonizeImportedLoopLengths (set, jobFor (1, algorithm, expert));
+
+                const auto& outlier = set[3];
+                const auto length = (double) (outlier.loopEnd - outlier.loopStart);
+                EXPECT_TRUE (loopInside (outlier));
+                // The median is 1200: the outlier becomes one of the set's
+                // typical lengths (a third to three times the median).
+                EXPECT_GE (length, 400.0);
+                EXPECT_LE (length, 3600.0);
+            }
 }
 
 TEST (ImportHarmonize, FewerThanThreeEligibleChangeNothing)

@@ -182,7 +182,16 @@ TEST (SeamlessMatchScore, OppositeSlopesNeverExceed35)
             std::swap (s, e);
         const auto mono = [&] (int k) { return 0.5f * (tone.getSample (0, k) + tone.getSample (1, k)); };
         const int cs = juce::jlimit (2, tone.getNumSamples() - 3, s), ce = juce::jlimit (2, tone.getNumSamples() - 3, e);
-        if ((mono (ce - 1) - mono (ce - 2)) * (mono (cs + 1) - mono (cs)) >= 0.0f)
+        const float slopeEnd = mono (ce - 1) - mono (ce - 2), slopeStart = mono (cs + 1) - mono (cs);
+        if (slopeEnd * slopeStart >= 0.0f)
+            continue;
+        // Slopes that merely turn at a peak or trough are no flip: both must be
+        // a tenth of the loop's largest step at least.
+        float largest = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = cs + 1; k < ce; ++k)
+                largest = std::max (largest, std::abs (tone.getSample (ch, k) - tone.getSample (ch, k - 1)));
+        if (std::min (std::abs (slopeEnd), std::abs (slopeStart)) <= 0.1f * largest)
             continue;
         ++opposite;
         const float score = computeSeamlessMatchScore (tone, s, e, 64, 2000 * (i % 3), i % 2 == 0, 48000.0);

@@ -1,5 +1,6 @@
 #include "loop/LoopEngine.h"
 #include "LoopTestSignals.h"
+#include "support/SeamMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -96,8 +97,11 @@ TEST_P (PeriodicNoteSearch, LoopSpansWholePeriodsWithAnInaudibleSeam)
     const bool periodic = c.algorithm != FindLoopOptions::Algorithm::XRay || (c.steady && c.note.wave != Wave::pad);
     if (periodic)
     {
+        // The pad's third partial beats against its first: the period Flux
+        // measures over a loop's length lies a little off the fundamental's.
+        const double tolerance = c.algorithm == FindLoopOptions::Algorithm::Flux && c.note.wave == Wave::pad ? 2.0 : 1.0;
         EXPECT_GE (periods, 1.0);
-        EXPECT_LE (std::abs (length - periods * period), 1.0) << "length " << length << " period " << period;
+        EXPECT_LE (std::abs (length - periods * period), tolerance) << "length " << length << " period " << period;
     }
 
     const auto rendered = LoopEngine::renderCrossfadedLoop (buffer, result.loopStart, result.loopEnd, result.crossfadeSamples, c.note.note,
@@ -110,6 +114,10 @@ TEST_P (PeriodicNoteSearch, LoopSpansWholePeriodsWithAnInaudibleSeam)
     if (c.algorithm == FindLoopOptions::Algorithm::Flux && c.note.wave == Wave::pad)
         limit = 0.1;
     EXPECT_LE (jump.seam, limit) << "body " << jump.body << ", crossfade " << result.crossfadeSamples;
+    if (limit < 0.1)
+    {
+        EXPECT_LE (seam_test::loopSeamRatio (rendered, result.loopStart, result.loopEnd), seam_test::foundLoopBound);
+    }
 }
 
 const NoteCase noteCases[] = {

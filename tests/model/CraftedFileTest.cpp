@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <functional>
 #include <random>
 
 using namespace fixtures;
@@ -79,17 +80,13 @@ TEST (CraftedFiles, LyingSizesAreRefused)
 {
     const auto folder = testing_support::makeTempFolder ("crafted");
     const auto goodWav = riffWave ({}, 100);
-    const auto goodAiff = aiffForm ({}, 100);
 
     const struct { const char* what; const char* extension; juce::MemoryBlock bytes; } cases[] = {
-        { "WAV data size past the end", "wav", withDataSize (goodWav, 0xfffffff0u) },
-        { "WAV truncated in the audio", "wav", truncated (goodWav, goodWav.getSize() - 60) },
         { "WAV smpl size past the end", "wav", riffWave ({ { "smpl", smplChunk (60, { { 1, 50 } }), 0xfffffff0u } }, 100) },
         { "WAV fmt size past the end", "wav", [] { auto b = riffWave ({}, 100); static_cast<juce::uint8*> (b.getData())[19] = 0x7f; return b; }() },
         { "WAV header only", "wav", truncated (goodWav, 12) },
         { "RF64 without ds64", "wav", [] { auto b = withDataSize (riffWave ({}, 100), 0xffffffffu); std::memcpy (b.getData(), "RF64", 4); return b; }() },
         { "AIFF SSND past the end", "aif", aiffForm ({ { "APPL", juce::MemoryBlock (4, true), 0x7ffffff0u } }, 100) },
-        { "AIFF truncated in the audio", "aif", truncated (goodAiff, goodAiff.getSize() - 60) },
         { "AIFF MARK past the end", "aif", aiffForm ({ { "MARK", markChunk ({ { 1, 5, "" } }), 0xfffffff0u } }, 100) },
         { "CAF data past the end", "caf", cafHeader (0x7fffffffffffLL, 16) },
         { "CAF truncated in the audio", "caf", cafHeader (4 + 400, 100) },
@@ -116,6 +113,79 @@ TEST (CraftedFiles, LyingSizesAreRefused)
         EXPECT_FALSE (readLoopPoints (file, start, end)) << c.what;
         EXPECT_EQ (start, 0) << c.what;
         EXPECT_EQ (end, 0) << c.what;
+    }
+}
+
+// A WAV or AIFF whose final audio chunk claims more than the file holds, as
+// streaming recorders leave it or as a copy cut short is, loads the frames that
+// are there, as libsndfile reads them.
+TEST (CraftedFiles, StreamedAndCutShortFilesLoadTheFramesTheyHold)
+{
+    const auto folder = testing_support::makeTempFolder ("streamed");
+
+    const auto patched = [] (juce::MemoryBlock b, const char* id, juce::uint32 size, bool bigEndian)
+    {
+        auto* bytes = static_cast<juce::uint8*> (b.getData());
+        for (size_t i = 12; i + 8 <= b.getSize(); ++i)
+            if (std::memcmp (bytes + i, id, 4) == 0)
+            {
+                for (int k = 0; k < 4; ++k)
+                    bytes[i + 4 + (size_t) k] = (juce::uint8) (size >> (bigEndian ? 24 - 8 * k : 8 * k));
+                break;
+            }
+        return b;
+    };
+
+    const struct
+    {
+        const char* what;
+        const char* extension;
+        int format;
+        std::function<juce::MemoryBlock (juce::MemoryBlock)> damage;
+        int frames; // what the file holds
+    } cases[] = {
+        { "WAV data and RIFF sizes 0xFFFFFFFF", "wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+          [&] (juce::MemoryBlock b) { return patched (patched (b, "data", 0xffffffffu, false), "RIFF", 0xffffffffu, false); }, 10000 },
+        { "WAV cut inside a frame", "wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+          [] (juce::MemoryBlock b) { return truncated (b, b.getSize() - 4 * 5014 + 2); }, 4986 },
+        { "24-bit WAV cut short", "wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+          [] (juce::MemoryBlock b) { return truncated (b, b.getSize() - 6 * 3000); }, 7000 },
+        { "AIFF cut short", "aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_16,
+          [] (juce::MemoryBlock b) { return truncated (b, b.getSize() - 4 * 2500 - 3); }, 7499 },
+        { "AIFF SSND size 0xFFFFFFFF", "aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_16,
+          [&] (juce::MemoryBlock b) { return patched (b, "SSND", 0xffffffffu, true); }, 10000 },
+    };
+
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto whole = folder.getChildFile ("whole" + juce::String (n) + "." + c.extension);
+        const auto file = folder.getChildFile ("case" + juce::String (n++) + "." + c.extension);
+        ASSERT_TRUE (writeWithSndfile (whole, c.format, 2, 48000, 10000));
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (whole.loadFileAsData (bytes));
+        // The audio ends the file: libsndfile writes no chunk after it.
+        ASSERT_TRUE (writeFile (file, c.damage (bytes)));
+
+        int sndfileChannels = 0;
+        const auto expected = readSamplesWithSndfile (file, sndfileChannels);
+        ASSERT_EQ (sndfileChannels, 2);
+        ASSERT_EQ (expected.size(), (size_t) c.frames * 2) << "libsndfile reads another count";
+
+        const auto outcome = loadCrafted (file);
+        ASSERT_TRUE (outcome.loaded) << outcome.error;
+        EXPECT_EQ (outcome.frames, c.frames);
+
+        juce::String error;
+        const auto source = readSourceAudioFile (file, error, false);
+        ASSERT_TRUE (source.has_value()) << error;
+        ASSERT_EQ (source->audio.getNumSamples(), c.frames);
+        int mismatches = 0;
+        for (int i = 0; i < c.frames; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                mismatches += source->audio.getSample (ch, i) != expected[(size_t) (2 * i + ch)] ? 1 : 0;
+        EXPECT_EQ (mismatches, 0);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "PlaybackTestSupport.h"
+#include "support/SeamMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +127,7 @@ TEST_F (Audition, TransitionWindowsFromSampleRateAndLoop)
         { 6000.0, false, 0, 0, 19999 - 512, 19999, 0, 512 },
         { 48000.0, true, 5000, 15000, 15000 - 3840, 15000, 5000, 5000 + 3840 },
         { 48000.0, true, 100, 1000, 0, 1000, 100, 3940 },           // window clamps at the start
-        { 48000.0, true, 18000, 25000, 19999 - 3840, 19999, 18000, 19999 }, // loop end past the sample
+        { 48000.0, true, 18000, 25000, 20000 - 3840, 20000, 18000, 20000 }, // loop end past the sample: its length
         { 48000.0, true, 300, 301, 19999 - 3840, 19999, 0, 3840 },  // a loop under two frames is ignored
     };
     for (const auto& c : cases)
@@ -150,30 +151,59 @@ TEST_F (Audition, TransitionWindowsFromSampleRateAndLoop)
     }
 }
 
-TEST_F (Audition, TransitionSeamMixesBothSidesOverTheCrossfade)
+// Transition plays the loop's seam as Loop does: whatever crossfade the loop
+// has is baked into the rendered loop, so a seamless loop stays seamless. The
+// return from the second window to the first fades out and in.
+TEST_F (Audition, TransitionPlaysASeamlessLoopWithoutAClick)
 {
-    // At 6 kHz (device and sample) the window is 512 frames. No loop: first
-    // window 1487..1999, second 0..512; 4 crossfade frames, linear.
-    source.prepareToPlay (512, 6000.0);
-    auto s = makeRampSample (2000, 6000.0);
-    s.crossfadeSamples = 4;
-    s.crossfadeCurve = "linear";
-    engine.setPreviewSample (&s);
+    for (const int crossfade : { 0, 640, 4000 })
     {
-        const std::lock_guard lock (source.mutex);
-        source.startPlaybackMode (PlaybackMode::Transition);
-    }
+        SCOPED_TRACE (crossfade);
+        // Loop 5000..15000 at 48 kHz: windows of 3840 frames, 11160..15000 then 5000..8840.
+        auto s = makeSineSample (20000, 100);
+        s.hasExistingLoop = true;
+        s.loopStart = 5000;
+        s.loopEnd = 15000;
+        s.crossfadeSamples = crossfade;
+        s.crossfadeCurve = "equal";
+        s.renderedLoop.makeCopyOf (s.audio); // whole periods: the baked crossfade changes nothing
+        engine.setPreviewSample (&s);
+        {
+            const std::lock_guard lock (source.mutex);
+            source.startPlaybackMode (PlaybackMode::Transition);
+        }
 
-    const auto out = render (source, 1100);
-    const float seam[] = { 1995.0f, 1996.0f * 2.0f / 3.0f + 1.0f / 3.0f, 1997.0f / 3.0f + 2.0f * 2.0f / 3.0f, 3.0f };
-    for (int k = 0; k < 4; ++k)
-    {
-        EXPECT_NEAR (out.getSample (0, 508 + k), seam[k], 1e-2f) << "before the jump, frame " << k;
-        EXPECT_NEAR (out.getSample (0, 512 + k), seam[k], 1e-2f) << "after the jump, frame " << k;
+        const auto out = render (source, 3 * 3840 + 400);
+        const auto* x = out.getReadPointer (0);
+        EXPECT_LE (seam_test::playedSeamRatio (x, 3840, 300, 3830), 1.0001) << "the loop's seam";
+        EXPECT_LE (seam_test::playedSeamRatio (x, 3 * 3840, 2 * 3840 + 300, 3 * 3840 - 10), 1.0001) << "the seam again";
+
+        // The window wrap is faded: no step there outgrows the loop's own.
+        const auto body = seam_test::largestStep (x, 300, 3830);
+        EXPECT_LE (seam_test::largestStep (x, 3840 + 3000, 3840 + 3840 + 300), 1.1 * body);
+        EXPECT_LE (std::abs (x[2 * 3840 - 1]), 0.01f);
+        EXPECT_LE (std::abs (x[2 * 3840]), 0.01f);
     }
-    EXPECT_FLOAT_EQ (out.getSample (0, 516), 4.0f);
-    EXPECT_FLOAT_EQ (out.getSample (0, 1023), 511.0f);
-    EXPECT_FLOAT_EQ (out.getSample (0, 1024), 1487.0f); // second window ends: back to the first
+}
+
+TEST_F (Audition, LoopEndingOnTheLastFramePlaysEveryFrame)
+{
+    for (const int period : { 100, 48 })
+    {
+        SCOPED_TRACE (period);
+        auto s = makeSineSample (2400, period);
+        s.hasExistingLoop = true;
+        s.loopStart = 2400 - 10 * period;
+        s.loopEnd = 2400;
+        engine.setPreviewSample (&s);
+        engine.playLoop();
+
+        const int loop = 10 * period;
+        const auto out = render (source, 3 * loop + 10);
+        const auto* x = out.getReadPointer (0);
+        for (int jump = loop; jump < 3 * loop; jump += loop)
+            EXPECT_LE (seam_test::playedSeamRatio (x, jump, 200, loop - 10), 1.0001) << "jump at " << jump;
+    }
 }
 
 TEST_F (Audition, LoopWrapsAtTheLoopEnd)

@@ -1,4 +1,5 @@
 #include "PlaybackTestSupport.h"
+#include "support/SeamMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -250,6 +251,33 @@ TEST_F (LiveVoices, LoopOnlyStartsAtTheFirstZeroCrossingFromTheLoopStart)
         engine.noteOn (60, 0, 127);
         EXPECT_DOUBLE_EQ (voiceOf (60)->position, c.start) << c.mode;
         EXPECT_EQ (voiceOf (60)->loopAllowed, c.mode != livePlayOneShot);
+        engine.stopPreview();
+    }
+}
+
+TEST_F (LiveVoices, LoopEndingOnTheLastFramePlaysEveryFrame)
+{
+    for (const int period : { 100, 48 })
+    {
+        SCOPED_TRACE (period);
+        const int loop = 10 * period;
+        auto s = rooted (makeSineSample (2400, period), 60);
+        s.hasExistingLoop = true;
+        s.loopStart = 2400 - loop;
+        s.loopEnd = 2400;
+        std::vector<SampleModel> set { s };
+        useSet (set);
+        engine.setLivePlaySettings (livePlayLoopOnly, false, true, 8.0f, 320.0f, 0);
+        engine.noteOn (60, 0, 127);
+        // At the root and the device's rate the voice steps one frame at a time.
+        const int start = (int) voiceOf (60)->position;
+
+        const auto out = render (source, 3 * loop + 10);
+        const auto* x = out.getReadPointer (0);
+        const int firstJump = 2400 - start;
+        ASSERT_GT (firstJump, 300);
+        for (int jump = firstJump; jump < 3 * loop; jump += loop)
+            EXPECT_LE (seam_test::playedSeamRatio (x, jump, 200, firstJump - 10), 1.0001) << "jump at " << jump;
         engine.stopPreview();
     }
 }

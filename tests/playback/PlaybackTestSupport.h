@@ -2,6 +2,7 @@
 
 #include "playback/PlaybackEngine.h"
 
+#include <cmath>
 #include <functional>
 
 namespace playback_test
@@ -28,6 +29,13 @@ inline SampleModel makeSample (int length, double rate, int channels, const std:
 inline SampleModel makeRampSample (int length, double rate = deviceRate)
 {
     return makeSample (length, rate, 1, [] (int, int i) { return (float) i; });
+}
+
+// A sine of `period` frames (a whole number, so any loop of whole periods is seamless).
+inline SampleModel makeSineSample (int length, int period, double rate = deviceRate)
+{
+    return makeSample (length, rate, 1, [period] (int, int i)
+                       { return 0.8f * std::sin (juce::MathConstants<float>::twoPi * (float) (i % period) / (float) period + 0.01f); });
 }
 
 inline SampleModel makeConstantSample (int length, float value, double rate = deviceRate)

@@ -165,3 +165,75 @@ TEST (SessionRoundTrip, EmptySessionHoldsOnlySessionJson)
     // Filled slots with empty lists match an empty set.
     EXPECT_EQ (reopened.ui.batchLoopSnapshotFilled, (std::array<bool, 4> { true, false, true, false }));
 }
+
+// Imports are levelled to -3 dBFS: loud audio must come back from a session
+// exactly, however often it is saved and opened again.
+TEST (SessionRoundTrip, SaveAndOpenCyclesKeepLoudAudioBitExact)
+{
+    SessionContent content;
+    int seed = 0;
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SampleModel s = makeSample ("loud" + juce::String (seed) + ".wav", 2, 4000, rate, (juce::uint32) (100 + seed));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 4000; ++i)
+            {
+                // A -3 dBFS tone, full-scale peaks and values just above -6 dBFS.
+                float v = 0.7079458f * std::sin (0.05f * (float) i + (float) ch);
+                if (i % 97 == 0)
+                    v = i % 2 == 0 ? 1.0f : -1.0f;
+                if (i % 89 == 0)
+                    v = 0.5000001f + 1.0e-4f * (float) (i % 7);
+                s.audio.setSample (ch, i, v);
+            }
+        content.samples.push_back (s);
+        ++seed;
+    }
+
+    const auto original = content.samples;
+    std::vector<ArchiveEntries> saved;
+    std::vector<std::vector<SampleModel>> opened;
+    for (int cycle = 0; cycle < 3; ++cycle)
+    {
+        SCOPED_TRACE (cycle);
+        SavedSession session;
+        juce::String error;
+        ASSERT_TRUE (session.save (content, error)) << error;
+        saved.push_back (readArchiveEntries (session.archive));
+
+        SessionOpenResult reopened;
+        juce::File readFolder;
+        ASSERT_TRUE (session.open (reopened, readFolder, error)) << error;
+        opened.push_back (reopened.samples);
+        content.samples = reopened.samples;
+        content.ui = reopened.ui;
+    }
+
+    for (size_t cycle = 1; cycle < saved.size(); ++cycle)
+    {
+        ASSERT_EQ (saved[cycle].size(), saved[0].size());
+        for (size_t e = 0; e < saved[0].size(); ++e)
+        {
+            if (! saved[0][e].first.startsWith ("audio/"))
+                continue;
+            EXPECT_TRUE (saved[cycle][e].second == saved[0][e].second) << saved[0][e].first << " changed in save " << cycle + 1;
+        }
+
+        for (size_t i = 0; i < opened[0].size(); ++i)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                int differing = 0;
+                for (int f = 0; f < 4000; ++f)
+                    differing += opened[cycle][i].audio.getSample (ch, f) != opened[0][i].audio.getSample (ch, f) ? 1 : 0;
+                EXPECT_EQ (differing, 0) << "sample " << i << " channel " << ch << " after open " << cycle + 1;
+            }
+    }
+
+    // The first save keeps each value to the nearest 24-bit step (full scale
+    // positive to the largest step there is).
+    for (size_t i = 0; i < original.size(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            for (int f = 0; f < 4000; ++f)
+                ASSERT_NEAR (opened[0][i].audio.getSample (ch, f), original[i].audio.getSample (ch, f), 1.0 / 8388608.0)
+                    << "sample " << i << " frame " << f;
+}
