@@ -1,6 +1,7 @@
 #include "session/RememberedFolders.h"
 
 #include "app/settings/AppSettings.h"
+#include "platform/UserFolders.h"
 
 #include <cstdio>
 
@@ -8,7 +9,7 @@ namespace
 {
 juce::File documentsFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return defaultDocumentsFolder();
 }
 } // namespace
 
