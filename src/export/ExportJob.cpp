@@ -352,7 +352,7 @@ private:
     juce::String sinkFailureLine() const
     {
         if (sink->exceedsZipLimits())
-            return "Export failed: " + sink->failureReason() + " Export to a folder instead.";
+            return "Export failed: ZIP file too large. " + sink->failureReason() + " Export to a folder instead.";
         if (sink->isFolderMode())
             return withReason (ExportTexts::couldNotWriteFolder, sink->failureReason());
         return withReason (ExportTexts::zipWriteFailed, sink->failureReason());

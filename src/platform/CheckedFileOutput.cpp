@@ -50,21 +50,33 @@ juce::String describeWriteFailure (int errorNumber, const juce::File& folder)
 
 juce::String diagnoseWriteFailure (const juce::File& folder)
 {
-    if (! folder.isDirectory())
-        return whyNotThere (folder);
+    // The nearest folder that exists decides: a file in the way, a read-only
+    // or full disk there, or simply a folder that is missing.
+    auto existing = folder;
+    while (! existing.isDirectory())
+    {
+        if (existing.existsAsFile())
+            return quoted (existing) + " is a file, not a folder.";
+        const auto parent = existing.getParentDirectory();
+        if (parent == existing)
+            break;
+        existing = parent;
+    }
 
     struct statvfs info {};
-    const auto path = folder.getFullPathName().toRawUTF8();
+    const auto path = existing.getFullPathName().toRawUTF8();
     if (::statvfs (path, &info) == 0)
     {
         if ((info.f_flag & ST_RDONLY) != 0)
-            return describeWriteFailure (EROFS, folder);
+            return describeWriteFailure (EROFS, existing);
         // A few blocks are always taken by metadata: treat "almost nothing" as full.
         if (info.f_bavail * (juce::uint64) info.f_frsize < 64 * 1024)
-            return describeWriteFailure (ENOSPC, folder);
+            return describeWriteFailure (ENOSPC, existing);
     }
     if (::access (path, W_OK | X_OK) != 0)
-        return describeWriteFailure (errno == EROFS ? EROFS : EACCES, folder);
+        return describeWriteFailure (errno == EROFS ? EROFS : EACCES, existing);
+    if (existing != folder)
+        return "The folder " + quoted (folder) + " does not exist.";
     return "The file could not be written.";
 }
 

@@ -148,6 +148,24 @@ juce::File originalOfSetAside (const juce::File& setAside)
     return setAside.getSiblingFile (name.substring (1, name.length() - 4 - 33));
 }
 
+// Killed while a delivery moved files in: every file it had moved aside
+// returns to its place, over the new one.
+void putEarlierFilesBack (const juce::File& staging, WorkLeftoverReport& report)
+{
+    const auto earlier = staging.getChildFile (stagingEarlierFolder);
+    if (! earlier.isDirectory())
+        return;
+    for (const auto& entry : juce::RangedDirectoryIterator (earlier, true, "*", juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+        if (file.isSymbolicLink())
+            continue;
+        const auto original = staging.getParentDirectory().getChildFile (file.getRelativePathFrom (earlier));
+        if (std::rename (file.getFullPathName().toRawUTF8(), original.getFullPathName().toRawUTF8()) == 0)
+            report.restored.add (original.getFullPathName());
+    }
+}
+
 void removeRecordedItem (const juce::File& item, WorkLeftoverReport& report)
 {
     const auto path = item.getFullPathName();
@@ -186,6 +204,9 @@ void removeRecordedItem (const juce::File& item, WorkLeftoverReport& report)
             return;
         }
     }
+
+    if (S_ISDIR (info.st_mode) && item.getChildFile (stagingCommitMarker).existsAsFile())
+        putEarlierFilesBack (item, report);
 
     if (item.deleteRecursively (false))
         report.removed.add (path);

@@ -9,6 +9,14 @@ juce::String withThousands (juce::int64 value)
         digits = digits.substring (0, i) + "," + digits.substring (i);
     return digits;
 }
+// "4 GB", "300 KB": limits are whole units.
+juce::String sizeText (juce::int64 bytes)
+{
+    if (bytes % (juce::int64 (1) << 30) == 0) return juce::String (bytes >> 30) + " GB";
+    if (bytes % (juce::int64 (1) << 20) == 0) return juce::String (bytes >> 20) + " MB";
+    if (bytes % 1024 == 0)                   return juce::String (bytes >> 10) + " KB";
+    return withThousands (bytes) + " bytes";
+}
 } // namespace
 
 void ZipPlan::addEntry (const juce::String& name, juce::int64 dataBytes, bool compressed)
@@ -27,7 +35,7 @@ juce::String ZipPlan::problem (const ZipLimits& limits) const
         return "The archive would hold more than " + withThousands (limits.maximumEntries)
              + " files, the most a ZIP file can hold.";
     if (bytes > limits.maximumBytes)
-        return "The archive would be larger than " + juce::File::descriptionOfSizeInBytes (limits.maximumBytes + 1)
+        return "The archive would be larger than " + sizeText (limits.maximumBytes + 1)
              + ", the most a ZIP file can hold.";
     return {};
 }
