@@ -18,9 +18,10 @@
 //
 // Nothing at the destination is replaced before the whole export is complete:
 // a ZIP is written beside the chosen file and renamed over it; a folder export
-// is assembled in a hidden staging folder beside the export folder and its
+// is assembled in a hidden staging folder inside the export folder and its
 // files are moved in only at the end. Cancelled and failed exports leave the
-// destination as it was.
+// destination as it was. Every write is checked: a failed one (a full disk,
+// a read-only folder) ends the export as failed, its status line saying why.
 
 // The name of the job's private folder of temporary WAVs in the temporary
 // folder starts with this, followed by a UUID.
