@@ -1,2 +1,3 @@
 brindlex_add_benchmark(wav_writer LIBS brindlex_export)
 brindlex_add_benchmark(export_sfz LIBS brindlex_export)
+brindlex_add_benchmark(export_names LIBS brindlex_export)

@@ -100,6 +100,18 @@ void BrindlexApplication::shutdown()
     appProperties().closeFiles();
 }
 
+void BrindlexApplication::systemRequestedQuit()
+{
+    auto* editor = mainWindow != nullptr ? dynamic_cast<MainComponent*> (mainWindow->getContentComponent()) : nullptr;
+    if (editor == nullptr)
+    {
+        quit();
+        return;
+    }
+
+    editor->askBeforeDiscardingChanges ("quitting", [] { juce::JUCEApplicationBase::quit(); });
+}
+
 juce::StringArray BrindlexApplication::getMenuBarNames()
 {
     return BrindlexMenuBar::getMenuBarNames();
@@ -117,7 +129,7 @@ void BrindlexApplication::menuItemSelected (int menuItemID, int)
 {
     if (menuItemID == MenuCommandIds::quit)
     {
-        quit();
+        systemRequestedQuit();
         return;
     }
 

@@ -33,7 +33,9 @@ public:
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
     void anotherInstanceStarted (const juce::String&) override {}
-    void systemRequestedQuit() override { quit(); }
+    // Quit, the menu's Quit and the window's close box: asks before unsaved
+    // work would be thrown away.
+    void systemRequestedQuit() override;
 
     // The menu bar, shown in the main window.
     juce::StringArray getMenuBarNames() override;

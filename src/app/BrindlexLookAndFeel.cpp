@@ -363,8 +363,15 @@ void BrindlexLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     g.drawText (text, Rectangle<int> (1, 0, std::max (0, w - 2), std::max (0, h)), label.getJustificationType(), true);
 }
 
-juce::Font BrindlexLookAndFeel::getLabelFont (juce::Label&)
+juce::Font BrindlexLookAndFeel::getLabelFont (juce::Label& label)
 {
+    // A label given a font of its own (the landing title, the status line)
+    // keeps it; the others, and the text of a combo box, take the look's font.
+    static const juce::Font labelDefaultFont (15.0f);
+    const bool ownFont = label.getFont() != labelDefaultFont
+                      && dynamic_cast<juce::ComboBox*> (label.getParentComponent()) == nullptr;
+    if (ownFont)
+        return label.getFont();
     return juce::Font (13.0f * uiScale * textScale, juce::Font::bold);
 }
 

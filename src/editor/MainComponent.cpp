@@ -97,12 +97,13 @@ MainComponent::MainComponent()
 
 MainComponent::~MainComponent()
 {
+    menuBarLook.detach();
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
     // The export stops between samples; the runner waits for it as it goes.
     exportRunner.onProgress = nullptr;
     exportRunner.onFinished = nullptr;
     exportRunner.cancel();
     playbackEngine.removeChangeListener (this);
-    removeMouseListener (this);
     sampleList.setModel (nullptr);
     stopLoopJobs();
     stopTimer();
@@ -193,6 +194,9 @@ void MainComponent::applyThemeColours()
     };
     for (const auto& [label, colour] : labelColours)
         label->setColour (juce::Label::textColourId, juce::Colour (colour));
+
+    applyThemeToCards();
+    menuBarLook.applyPalette (palette);
 
     sendLookAndFeelChange();
     repaint();
@@ -292,8 +296,10 @@ void MainComponent::stopImportThread()
                               && juce::MessageManager::getInstance()->isThisTheMessageThread();
     importThread.stop (! (onMessageThread && importRunning.load()));
     importRunning = false;
-    stopTimer();
     importPreparing = false;
+    // The timer is shared: a loop job or an export may still need it.
+    if (! isBusy())
+        stopTimer();
 }
 
 void MainComponent::startImportJob (JobThread::Work work, const juce::String& progressText)
@@ -308,8 +314,9 @@ void MainComponent::startImportJob (JobThread::Work work, const juce::String& pr
 void MainComponent::finishImportJob()
 {
     importRunning = false;
-    if (! findLoopRunning.load())
+    if (! isBusy())
         stopTimer();
+    resized();
     repaint();
 }
 

@@ -2,10 +2,12 @@
 
 #include "app/BrindlexLookAndFeel.h"
 #include "app/HeaderLookAndFeels.h"
+#include "app/MenuBarLookAndFeel.h"
 #include "editor/DelayedCall.h"
 #include "editor/EditorJobs.h"
 #include "editor/ExportProgressOverlay.h"
 #include "editor/HeaderWidgets.h"
+#include "editor/UnsavedChanges.h"
 #include "editor/WaveformComponent.h"
 #include "export/ExportJob.h"
 #include "import/ImportFailures.h"
@@ -113,16 +115,32 @@ public:
     // Session files (MainComponentSession.cpp). The choosers only pick a file;
     // the work is done by the functions that take it, so tests need no dialog.
 
-    // Save Session (false) and Save Session As... (true).
-    void saveSession (bool saveAs);
-    // Saves without asking and reports in the status line.
-    void saveSessionToFile (const juce::File& target);
+    // Save Session (false) and Save Session As... (true). onDone, when given,
+    // learns on the message thread whether the session was written (false
+    // also when a dialog was cancelled).
+    void saveSession (bool saveAs, std::function<void (bool saved)> onDone = {});
+    // Saves without asking and reports in the status line; true when written.
+    bool saveSessionToFile (const juce::File& target);
     // Saves to a file picked in the save dialog, asking again when adding the
     // session extension would replace another existing file.
-    void saveSessionToChosenFile (const juce::File& chosen);
+    void saveSessionToChosenFile (const juce::File& chosen, std::function<void (bool saved)> onDone = {});
+
+    // True when the set or the settings a session keeps changed since the last
+    // save or open (an empty editor that was never saved has none).
+    bool hasUnsavedChanges() const;
+    // Goes on at once when nothing would be lost; otherwise asks Save / Don't
+    // Save / Cancel first. Save goes on only when the save succeeded, Cancel
+    // (and Escape) never. action ends the question: "Save them before <action>?".
+    // One question at a time: a request while one is open is dropped.
+    void askBeforeDiscardingChanges (const juce::String& action, std::function<void()> proceed);
+    // Answers the unsaved-changes question; replaceable so tests answer it.
+    // Unset: a three-button alert over the editor.
+    std::function<void (const UnsavedChangesQuestion&, std::function<void (UnsavedChangesChoice)>)> askToSaveChanges;
     // Writes the archive; false with the reason in error, which is cleared first.
     bool writeSessionArchive (const juce::File& target, juce::String& error);
+    // Open Session: asks about unsaved changes first, then shows the chooser.
     void openSessionFromDialog();
+    void showOpenSessionChooser();
     // What the open chooser does with the chosen file or folder: reads it,
     // applies it and reports. Cancelling (an empty file) does nothing.
     void openSessionFile (const juce::File& chosen);
@@ -167,6 +185,8 @@ public:
     //==============================================================================
     // Selection, sample information and play-mode refreshers (MainComponentSelection.cpp).
     void updateSampleInfoText();
+    // The sample list and selector filled from the set, the focused sample selected.
+    void refillSampleChoosers();
     void syncLoopModeFromFocusedLayer();
     void updateLayerButtons();
     void updatePlayModeControls();
@@ -544,6 +564,9 @@ public:
     juce::File sessionBrowserPathFile, lastSessionFolder;
     juce::File profileBrowserPathFile, lastProfileFolder;
     juce::File currentSessionFile;
+    // The content as the last save or open left it.
+    SavedSessionMark savedSessionMark;
+    bool unsavedChangesQuestionOpen = false;
     juce::File tempWorkFolder;
     // The unpack folder of the last opened session archive (empty when none).
     juce::File sessionReadFolder;
@@ -638,6 +661,9 @@ private:
 
     // Card wiring (MainComponentCards.cpp).
     void playCardSample (SampleCardComponent& card, PlaybackMode mode);
+    // When the output device could not be opened: shows the engine's reason
+    // in the status line and returns true (nothing is played).
+    bool reportAudioOutputUnavailable();
     void showCardsPlaybackState();
     void applyTrim (SampleCardComponent& card, bool startSide, int samples, bool batch);
     void refreshExportEstimate();
@@ -653,6 +679,13 @@ private:
     };
     CardModeState cardModeState;
 
+    // Steps every card takes when the editor's mode, Release tail switch,
+    // theme or text scale changes (MainComponentCards.cpp).
+    void applyModeToCards();
+    void onReleaseTailToggled();
+    void applyThemeToCards();
+    void applyTextScaleToCards();
+
     std::shared_ptr<JobProgress> findLoopProgressState = std::make_shared<JobProgress>();
     juce::File ownedTempWorkFolder;
 
@@ -665,6 +698,8 @@ private:
     std::unique_ptr<HeaderSwitchLookAndFeel> headerSwitchLookAndFeel;
     BrindlexHeaderBatchStatsLabelLookAndFeel batchStatsLabelLookAndFeel;
     HeaderComboDownwardPopupLookAndFeel headerComboDownwardPopupLookAndFeel;
+    // The theme on the menu bar of the window holding the editor.
+    WindowMenuBarLook menuBarLook;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

@@ -234,6 +234,19 @@ void MainComponent::showCardsPlaybackState()
         }
 }
 
+bool MainComponent::reportAudioOutputUnavailable()
+{
+    const auto state = playbackEngine.getInitState();
+    if (state != AudioInitState::Failed && state != AudioInitState::TimedOut)
+        return false;
+
+    // Nothing would sound: say why instead of lighting Play up.
+    const auto error = playbackEngine.getLastError();
+    statusLabel.setText (error.isNotEmpty() ? error : juce::String ("Audio device initialisation failed."),
+                         juce::dontSendNotification);
+    return true;
+}
+
 void MainComponent::playCardSample (SampleCardComponent& card, PlaybackMode mode)
 {
     if (importRunning.load() || findLoopRunning.load())
@@ -251,6 +264,9 @@ void MainComponent::playCardSample (SampleCardComponent& card, PlaybackMode mode
         statusLabel.setText ("Export is off - no sound preview for this card.", juce::dontSendNotification);
         return;
     }
+
+    if (reportAudioOutputUnavailable())
+        return;
 
     const bool wasPlayingMode = playbackEngine.source.playing.load() && playbackEngine.source.mode.load() == (int) mode;
     playbackEngine.setPreviewSample (&sample);
@@ -376,4 +392,47 @@ void MainComponent::applyTrim (SampleCardComponent& card, bool startSide, int fr
         updateUndoRedoButtons();
     }
     statusLabel.setText (trimStatusText (report), juce::dontSendNotification);
+}
+
+//==============================================================================
+void MainComponent::applyModeToCards()
+{
+    for (size_t i = 0; i < cards.size(); ++i)
+        if (auto* card = sampleCardAt ((int) i))
+        {
+            card->expertMode = expertMode;
+            card->refreshFromModel();
+            card->resized();
+        }
+}
+
+void MainComponent::onReleaseTailToggled()
+{
+    // Every preview is rendered again with or without the tailored seam; the
+    // cards then know the state, so the next crossfade refresh leaves them be.
+    const bool smoothing = releaseTailToggle.getToggleState() && selectedLoopAlgorithm != 0;
+    for (size_t i = 0; i < cards.size(); ++i)
+        if (auto* card = sampleCardAt ((int) i))
+        {
+            card->rebuildLoopPreview();
+            card->refreshFromModel();
+        }
+    if (cardModeState.known)
+        cardModeState.smoothing = smoothing;
+    repaint();
+}
+
+void MainComponent::applyThemeToCards()
+{
+    for (size_t i = 0; i < cards.size(); ++i)
+        if (auto* card = sampleCardAt ((int) i))
+            card->applyThemeColours();
+}
+
+void MainComponent::applyTextScaleToCards()
+{
+    const float scale = cardTextScale (settingsStore);
+    for (size_t i = 0; i < cards.size(); ++i)
+        if (auto* card = sampleCardAt ((int) i))
+            card->setTextScale (scale);
 }

@@ -161,6 +161,16 @@ void MainComponent::startExportJob (const PendingExport& pending, const juce::Fi
         return;
     }
 
+    // The folder is remembered once the location is accepted, also when the
+    // export later fails or is cancelled. A file goes into its folder, and a
+    // folder delivery writes into the chosen folder or a sibling of it: both
+    // leave the next dialog in the folder the user was in.
+    if (const auto parent = location.getParentDirectory(); parent.isDirectory())
+    {
+        lastExportFolder = parent;
+        saveExportBrowserPath();
+    }
+
     // The model changes an export makes stay in the set, as the cards show them.
     prepareSamplesForExport (samples);
     for (size_t i = 0; i < cards.size(); ++i)

@@ -4,6 +4,8 @@
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"
 
+#include <utility>
+
 namespace
 {
 constexpr int jobTimerMs = 33;
@@ -63,15 +65,21 @@ enum class CommitOutcome
 
 static void drainBatchResults (MainComponent& e);
 
-// Ends a batch early: the searches still in flight are dropped.
+// Ends a batch early: the searches still in flight are dropped, and every
+// card that still showed one of them as running shows its sample again.
 static void endBatch (MainComponent& e, int sampleIndex)
 {
     e.findLoopBatch = {};
     e.loopJobs->pool.dropQueued();
     e.loopJobs->waiting.clear();
-    for (auto& s : e.samples)
-        s.findLoopInProgress = false;
+    std::vector<int> dropped;
+    for (size_t i = 0; i < e.samples.size(); ++i)
+        if (std::exchange (e.samples[i].findLoopInProgress, false) && (int) i != sampleIndex)
+            dropped.push_back ((int) i);
     e.finishFindLoopJob (sampleIndex);
+    for (const int i : dropped)
+        if (auto* card = e.sampleCardAt (i))
+            card->refreshFromModel();
 }
 
 //==============================================================================
@@ -156,6 +164,9 @@ static CommitOutcome commitFindLoopResult (MainComponent& e, const FindLoopJobRe
 
     e.focusedIndex = index;
     auto& s = e.samples[(size_t) index];
+    // This sample's search is over whatever its result: the card refreshed
+    // below must no longer show it as running.
+    s.findLoopInProgress = false;
     if (! findLoopResultMatches (s, result))
         return CommitOutcome::loopChanged;
 
@@ -430,8 +441,6 @@ static void drainBatchResults (MainComponent& e)
 
         int index = -1;
         const auto commit = commitFindLoopResult (e, *outcome.result, index);
-        if (index >= 0)
-            e.samples[(size_t) index].findLoopInProgress = false;
         if (commit != CommitOutcome::applied)
         {
             if (commit == CommitOutcome::loopChanged)

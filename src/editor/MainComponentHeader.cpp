@@ -372,7 +372,7 @@ void MainComponent::buildHeaderControls()
     // Actions whose work belongs to parts of the editor that do not exist yet
     // stay disabled, so a click never seems to do what did not happen.
     for (juce::Button* b : std::initializer_list<juce::Button*> {
-             &tourHelpButton, &homeButton, &importButton, &autosampleButton, &newSessionButton, &findLoopButton, &applyToAllButton, &playFullButton, &playFromStartButton,
+             &tourHelpButton, &homeButton, &autosampleButton, &newSessionButton, &findLoopButton, &applyToAllButton, &playFullButton, &playFromStartButton,
              &loopPreviewButton, &rescanMidiButton, &livePlayPanelButton, &livePlayToggle, &fluxButton,
              &xrayButton, &helixButton, &loopModeButton, &oneShotModeButton, &layer1Button, &layer2Button,
              &clearBatchSnapshotsButton, &keyboardFabButton })
@@ -483,9 +483,8 @@ void MainComponent::finishConstruction()
     releaseTailToggle.setToggleState (true, juce::dontSendNotification);
     releaseTailToggle.setTooltip ("Tailor the tail after the loop to fit the loop. Not used in Flux mode.");
     releaseTailToggle.setColour (juce::ToggleButton::textColourId, juce::Colour (headerText));
-    // The loop previews and the export read the switch; the cards re-render
-    // their previews from it once they exist.
-    releaseTailToggle.onClick = [this] { repaint(); };
+    // The loop previews and the export read the switch.
+    releaseTailToggle.onClick = [this] { onReleaseTailToggled(); };
 
     for (auto* t : { &loopOnReleaseToggle, &releaseTailToggle, &exportLoopOnlyToggle, &exportMonoToggle,
                      &livePlayToggle, &liveFadeInToggle, &liveFadeOutToggle, &roundRobinToggle,
@@ -584,12 +583,14 @@ void MainComponent::selectEasyMode()
     globalCrossfadeSlider.setValue (0.0, juce::dontSendNotification);
 
     showPanelOrExpandHeader();
+    updateCrossfadeControls();
 
     styleToggleButton (easyModeButton, true);
     styleToggleButton (expertModeButton, false);
     easyModeButton.setToggleState (true, juce::dontSendNotification);
     expertModeButton.setToggleState (false, juce::dontSendNotification);
 
+    applyModeToCards();
     layoutSampleCards();
     resized();
     repaint();
@@ -610,6 +611,7 @@ void MainComponent::selectExpertMode()
 
     showPanelOrExpandHeader();
 
+    applyModeToCards();
     layoutSampleCards();
     resized();
     repaint();
@@ -652,6 +654,7 @@ void MainComponent::visibilityChanged()
 
 void MainComponent::parentHierarchyChanged()
 {
+    menuBarLook.follow (*this);
     visibilityChanged();
 }
 

@@ -90,7 +90,21 @@ void MainComponent::stopAllPlayback()
 
 void MainComponent::applyLoopModeToSamples()
 {
-    applyLoopModeToSampleSet (samples, loopModeEnabled, focusedLayer);
+    if (applyLoopModeToSampleSet (samples, loopModeEnabled, focusedLayer))
+    {
+        // Only the focused layer changed: the buttons show that layer's mode.
+        styleToggleButton (loopModeButton, loopModeEnabled);
+        styleToggleButton (oneShotModeButton, ! loopModeEnabled);
+        loopModeButton.repaint();
+        oneShotModeButton.repaint();
+    }
+
+    for (size_t i = 0; i < cards.size(); ++i)
+        if (auto* card = sampleCardAt ((int) i))
+            card->refreshFromModel();
+    layoutSampleCards();
+    updatePlayModeControls();
+    updateExportOptionsForTarget();
 }
 
 // The reading stage ends without a job: the overlay closes and undo returns.
@@ -100,6 +114,7 @@ void MainComponent::endImportPreparing()
     if (! isBusy())
         stopTimer();
     updateUndoRedoButtons();
+    resized();
     repaint();
 }
 
@@ -163,6 +178,8 @@ void MainComponent::importFiles (const juce::Array<juce::File>& files)
     importPreparing = true;
     updateUndoRedoButtons();
     startTimer (progressRepaintMs);
+    // A busy editor leaves the landing screen: the layout follows the paint.
+    resized();
     flushRepaints (*this);
 
     std::vector<SampleModel> collected;
@@ -411,13 +428,7 @@ void MainComponent::finishImport (ImportOutcome outcome)
     if (! samples.empty() && focusedIndex < 0)
         focusedIndex = 0;
 
-    sampleList.updateContent();
-    sampleList.selectRow (focusedIndex, true, true);
-    sampleSelector.clear (juce::dontSendNotification);
-    for (size_t i = 0; i < samples.size(); ++i)
-        sampleSelector.addItem (samples[i].fileName.isNotEmpty() ? samples[i].fileName : juce::String ((int) i + 1),
-                                (int) i + 1);
-    sampleSelector.setSelectedId (focusedIndex + 1, juce::dontSendNotification);
+    refillSampleChoosers();
 
     rebuildSampleCards();
     for (size_t i = 0; i < cards.size(); ++i)

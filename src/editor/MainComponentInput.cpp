@@ -197,6 +197,11 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void MainComponent::mouseDown (const juce::MouseEvent& e)
 {
+    // The desktop reports clicks in every window; only those in the editor's
+    // window concern it (a dialog or popup of its own keeps its focus).
+    if (e.eventComponent == nullptr || e.eventComponent->getTopLevelComponent() != getTopLevelComponent())
+        return;
+
     // A click outside a text field takes the keyboard focus away from it, so
     // that the keys play notes and shortcuts again.
     if (isInsideTextEditor (e.eventComponent))
@@ -355,6 +360,9 @@ bool MainComponent::toggleLoopAuditionFromKeyboard()
         return true;
     }
 
+    if (reportAudioOutputUnavailable())
+        return true;
+
     playbackEngine.setPreviewSample (card->sample);
     if (playbackEngine.source.playing.load() && playbackEngine.source.mode.load() == (int) PlaybackMode::Loop)
     {
@@ -378,8 +386,8 @@ void MainComponent::wireImportAndInput()
 {
     sampleList.setModel (this);
     playbackEngine.addChangeListener (this);
-    // Clicks anywhere in the editor may have to take the focus off a text field.
-    addMouseListener (this, true);
+    // Clicks anywhere in the window may have to take the focus off a text field.
+    juce::Desktop::getInstance().addGlobalMouseListener (this);
 
     importButton.onClick = [this] { openFiles(); };
 }

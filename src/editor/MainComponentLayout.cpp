@@ -1669,8 +1669,8 @@ void MainComponent::applyUiScale (float scale, bool persist)
     look.uiScale = juce::jlimit (0.75f, 1.25f, uiScale);
     look.textScale = WindowSizing::currentTextScale();
 
-    // The autosampler panel and the sample cards take the text scale here once
-    // they exist.
+    // The autosampler panel takes the text scale here once it exists.
+    applyTextScaleToCards();
     applyUiTextScale();
     updateWindowSizeLimits (this);
     sendLookAndFeelChange();

@@ -47,6 +47,21 @@ void setEnabledIfWired (juce::Button& b, bool enabled)
 } // namespace
 
 //==============================================================================
+void MainComponent::refillSampleChoosers()
+{
+    sampleList.updateContent();
+    sampleSelector.clear (juce::dontSendNotification);
+    for (size_t i = 0; i < samples.size(); ++i)
+        sampleSelector.addItem (samples[i].fileName.isNotEmpty() ? samples[i].fileName : juce::String ((int) i + 1),
+                                (int) i + 1);
+
+    if (focusedIndex >= 0 && focusedIndex < (int) samples.size())
+    {
+        sampleSelector.setSelectedId (focusedIndex + 1, juce::dontSendNotification);
+        sampleList.selectRow (focusedIndex, true, true);
+    }
+}
+
 void MainComponent::focusSample (int index)
 {
     const bool valid = index >= 0 && index < (int) samples.size();

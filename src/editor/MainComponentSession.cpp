@@ -140,11 +140,13 @@ void MainComponent::runActiveFileChooser (std::unique_ptr<juce::FileChooser> cho
     runEditorFileChooser (*this, &MainComponent::activeFileChooser, std::move (chooser), flags, std::move (onFinished));
 }
 
-void MainComponent::saveSession (bool saveAs)
+void MainComponent::saveSession (bool saveAs, std::function<void (bool)> onDone)
 {
     if (! saveAs && currentSessionFile != juce::File())
     {
-        saveSessionToFile (currentSessionFile);
+        const bool saved = saveSessionToFile (currentSessionFile);
+        if (onDone)
+            onDone (saved);
         return;
     }
 
@@ -153,23 +155,30 @@ void MainComponent::saveSession (bool saveAs)
                                                                  : startFolder.getChildFile ("Untitled.brindlex");
     const int flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                     | juce::FileBrowserComponent::warnAboutOverwriting;
-    auto onChosen = [safe = juce::WeakReference<MainComponent> (this)] (const juce::File& chosen)
+    auto onChosen = [safe = juce::WeakReference<MainComponent> (this), onDone] (const juce::File& chosen)
     {
-        if (auto* editor = safe.get(); editor != nullptr && chosen.getFullPathName().isNotEmpty())
-            editor->saveSessionToChosenFile (chosen);
+        auto* editor = safe.get();
+        if (editor == nullptr)
+            return;
+        if (chosen.getFullPathName().isNotEmpty())
+            editor->saveSessionToChosenFile (chosen, onDone);
+        else if (onDone)
+            onDone (false);
     };
 
     showSessionChooser (*this, "Save Brindlex Session", initialFile, flags, std::move (onChosen));
 }
 
-void MainComponent::saveSessionToChosenFile (const juce::File& chosen)
+void MainComponent::saveSessionToChosenFile (const juce::File& chosen, std::function<void (bool)> onDone)
 {
     // The dialog asked about the name the user typed; the session is saved
     // with its own extension, which may name another existing file.
     const auto target = withSessionSuffix (chosen);
     if (target == chosen || ! target.exists())
     {
-        saveSessionToFile (target);
+        const bool saved = saveSessionToFile (target);
+        if (onDone)
+            onDone (saved);
         return;
     }
 
@@ -177,33 +186,86 @@ void MainComponent::saveSessionToChosenFile (const juce::File& chosen)
                        + target.getParentDirectory().getFullPathName()
                        + ".\n\nThe session is saved with the .brindlex extension, so it would replace that file. Replace it?";
     askYesNo (*this, "Replace existing file?", message, "Replace",
-              [safe = juce::WeakReference<MainComponent> (this), target] (bool confirmed)
+              [safe = juce::WeakReference<MainComponent> (this), target, onDone] (bool confirmed)
               {
                   auto* editor = safe.get();
                   if (editor == nullptr)
                       return;
+                  bool saved = false;
                   if (confirmed)
-                      editor->saveSessionToFile (target);
+                      saved = editor->saveSessionToFile (target);
                   else
                       editor->statusLabel.setText ("Session not saved: " + target.getFileName() + " was kept as it was.",
                                                    juce::dontSendNotification);
+                  if (onDone)
+                      onDone (saved);
               });
 }
 
-void MainComponent::saveSessionToFile (const juce::File& chosen)
+bool MainComponent::saveSessionToFile (const juce::File& chosen)
 {
     const auto target = withSessionSuffix (chosen);
     juce::String error;
     if (! writeSessionArchive (target, error))
     {
         statusLabel.setText ("Session save failed: " + error, juce::dontSendNotification);
-        return;
+        return false;
     }
 
     currentSessionFile = target;
     lastSessionFolder = target.getParentDirectory();
     saveSessionBrowserPath();
+    savedSessionMark.mark (samples, captureSessionUiState());
     statusLabel.setText ("Session saved: " + target.getFileName(), juce::dontSendNotification);
+    return true;
+}
+
+bool MainComponent::hasUnsavedChanges() const
+{
+    return savedSessionMark.differsFrom (samples, captureSessionUiState());
+}
+
+void MainComponent::askBeforeDiscardingChanges (const juce::String& action, std::function<void()> proceed)
+{
+    if (unsavedChangesQuestionOpen)
+        return;
+
+    if (! hasUnsavedChanges())
+    {
+        proceed();
+        return;
+    }
+
+    unsavedChangesQuestionOpen = true;
+    auto onAnswer = [safe = juce::WeakReference<MainComponent> (this), proceed = std::move (proceed)] (UnsavedChangesChoice choice)
+    {
+        auto* editor = safe.get();
+        if (editor == nullptr)
+            return;
+        editor->unsavedChangesQuestionOpen = false;
+
+        switch (choice)
+        {
+            case UnsavedChangesChoice::save:
+                editor->saveSession (false, [proceed] (bool saved)
+                {
+                    if (saved)
+                        proceed();
+                });
+                break;
+            case UnsavedChangesChoice::dontSave:
+                proceed();
+                break;
+            case UnsavedChangesChoice::cancel:
+                break;
+        }
+    };
+
+    const auto question = makeUnsavedChangesQuestion (currentSessionFile, action);
+    if (askToSaveChanges)
+        askToSaveChanges (question, std::move (onAnswer));
+    else
+        showUnsavedChangesAlert (this, question, std::move (onAnswer));
 }
 
 bool MainComponent::writeSessionArchive (const juce::File& target, juce::String& error)
@@ -215,6 +277,15 @@ bool MainComponent::writeSessionArchive (const juce::File& target, juce::String&
 
 //==============================================================================
 void MainComponent::openSessionFromDialog()
+{
+    askBeforeDiscardingChanges ("opening another session", [safe = juce::WeakReference<MainComponent> (this)]
+    {
+        if (auto* editor = safe.get())
+            editor->showOpenSessionChooser();
+    });
+}
+
+void MainComponent::showOpenSessionChooser()
 {
     const auto startFolder = chooserStartFolder (lastSessionFolder);
     const int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
@@ -243,6 +314,7 @@ void MainComponent::openSessionFile (const juce::File& chosen)
     currentSessionFile = withSessionSuffix (chosen);
     lastSessionFolder = chosen.getParentDirectory();
     saveSessionBrowserPath();
+    savedSessionMark.mark (samples, captureSessionUiState());
     statusLabel.setText ("Session loaded: " + chosen.getFileName(), juce::dontSendNotification);
 }
 
@@ -417,18 +489,8 @@ void MainComponent::refreshEditorAfterSessionOpen (bool globalCrossfadeDefaulted
     easyModeButton.setToggleState (! expertMode, juce::dontSendNotification);
     expertModeButton.setToggleState (expertMode, juce::dontSendNotification);
 
-    sampleList.updateContent();
-    sampleSelector.clear (juce::dontSendNotification);
-    for (size_t i = 0; i < samples.size(); ++i)
-        sampleSelector.addItem (samples[i].fileName.isNotEmpty() ? samples[i].fileName : juce::String ((int) i + 1),
-                                (int) i + 1);
-
     focusedIndex = clampSelectedSampleIndex (focusedIndex, samples.size());
-    if (focusedIndex >= 0)
-    {
-        sampleSelector.setSelectedId (focusedIndex + 1, juce::dontSendNotification);
-        sampleList.selectRow (focusedIndex, true, true);
-    }
+    refillSampleChoosers();
 
     // Building the cards re-fills the export format list for the new set; the
     // session's format choice is kept.

@@ -1,5 +1,8 @@
 #include "editor/MainComponent.h"
 
+#include "editor/SampleCardComponent.h"
+#include "import/ImportFinish.h"
+
 namespace
 {
 constexpr size_t maxUndoSnapshots = 5;
@@ -78,8 +81,10 @@ void MainComponent::redo()
     updateUndoRedoButtons();
 }
 
+// Nothing may keep pointing into a sample vector that is about to be replaced.
 void MainComponent::detachSamplesFromViews()
 {
+    waveformView.setSample (nullptr);
     std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
     playbackEngine.source.setPreviewSampleLocked (nullptr);
 }
@@ -107,18 +112,38 @@ void MainComponent::restoreEditorSnapshot()
         focusedIndex = -1;
     else
         focusedIndex = juce::jlimit (0, (int) samples.size() - 1, focusedIndex);
+    refillSampleChoosers();
 
     // The cards point into the replaced vector: build them anew first.
     rebuildSampleCards();
+    // The snapshots keep their rendered loops, but the switches that shape
+    // them may have changed since.
+    for (size_t i = 0; i < cards.size(); ++i)
+        if (auto* card = sampleCardAt ((int) i); card != nullptr && samples[i].hasExistingLoop
+                                                 && samples[i].loopStart < samples[i].loopEnd)
+        {
+            card->rebuildLoopPreview();
+            card->refreshFromModel();
+        }
+    updateCrossfadeControls();
 
     if (focusedIndex < 0)
+    {
         detachSamplesFromViews();
+    }
     else
+    {
         focusSample (focusedIndex);
+        updateCrossfadeShapeControls();
+    }
+    updateSampleInfoText();
+    updateExportOptionsForTarget();
 
     {
+        const auto group = mostFrequentSourceName (samples, focusedIndex);
         std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
         playbackEngine.source.liveSamples = &samples;
+        playbackEngine.source.activePresetGroupId = group;
     }
 
     resized();

@@ -317,6 +317,7 @@ SampleCardComponent::SampleCardComponent (SampleModel& s, LoopEngine& loops, Pla
                          &endTrimLabel, &startTrimValueLabel, &endTrimValueLabel })
         label->setLookAndFeel (&looks.label);
 
+    waveform.onLoopDragStarting = [this] { beginEditGesture(); };
     waveform.onLoopPointsDragged = [this] { waveformDragged(); };
     waveform.onRegionDragEnded = [this] { if (onWavetableRegionChanged) onWavetableRegionChanged (*this); };
     waveform.onLoopDragEnded = [this] { waveformDragEnded(); };

@@ -173,6 +173,7 @@ private:
     void trimSliderChanged (bool startSide);
     void trimModeClicked (bool startSide, bool fade);
     void trimApplyClicked (bool startSide);
+    void beginEditGesture();
     void waveformDragged();
     void waveformDragEnded();
 

@@ -142,7 +142,9 @@ void SampleCardComponent::trimApplyClicked (bool startSide)
     callback (*this, frames, batch);
 }
 
-void SampleCardComponent::waveformDragged()
+// Sent before the drag writes its first step, so that the owner's undo point
+// holds the loop as it was before the drag.
+void SampleCardComponent::beginEditGesture()
 {
     if (! editGestureActive)
     {
@@ -150,6 +152,11 @@ void SampleCardComponent::waveformDragged()
         if (onEditGesture)
             onEditGesture (*this, true);
     }
+}
+
+void SampleCardComponent::waveformDragged()
+{
+    beginEditGesture();
 
     // Only the seam is measured while dragging; the preview is rendered when the drag ends.
     setSeamlessMatch (cardSeamlessPercent (*sample) / 100.0f);

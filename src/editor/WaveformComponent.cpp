@@ -285,6 +285,7 @@ int WaveformComponent::helixBlendFrames (const SampleModel& s)
 void WaveformComponent::mouseDown (const juce::MouseEvent& e)
 {
     dragMode = DragMode::none;
+    loopDragMoved = false;
     if (sample == nullptr)
         return;
 
@@ -366,6 +367,13 @@ void WaveformComponent::mouseDrag (const juce::MouseEvent& e)
 
     if (! hasLoop() || s.oneShot)
         return;
+
+    if (! loopDragMoved)
+    {
+        loopDragMoved = true;
+        if (onLoopDragStarting)
+            onLoopDragStarting();
+    }
 
     const Frames S = s.loopStart, E = s.loopEnd;
     const Frames c = juce::jmax (s.crossfadeSamples, 0);

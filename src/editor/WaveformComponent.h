@@ -56,6 +56,9 @@ public:
     WaveformComponent();
     ~WaveformComponent() override;
 
+    // Called once per drag of a loop marker or the crossfade handle, at its
+    // first movement and before anything is written.
+    std::function<void()> onLoopDragStarting;
     std::function<void()> onLoopPointsDragged;
     std::function<void()> onRegionDragEnded;
     std::function<void()> onLoopDragEnded;
@@ -114,6 +117,7 @@ private:
 
     SampleModel* sample = nullptr;
     DragMode dragMode = DragMode::none;
+    bool loopDragMoved = false;
     juce::int64 pressLoopStart = 0, pressLoopEnd = 0, pressSample = 0, pressLoopLength = 0;
 
     WaveformSummary summary;

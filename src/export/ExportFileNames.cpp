@@ -2,6 +2,7 @@
 
 #include "export/writers/SfzWriter.h"
 #include "model/FileNameSanitiser.h"
+#include "model/NameText.h"
 
 namespace
 {
@@ -13,11 +14,14 @@ constexpr size_t suffixAndExtensionBytes = 16;
 
 juce::String replaceControlCharacters (const juce::String& text)
 {
-    juce::String result;
-    result.preallocateBytes (text.getNumBytesAsUTF8());
-    for (auto c : text)
-        result << ((c < 0x20 || c == 0x7f) ? juce::String ("_") : juce::String::charToString (c));
-    return result;
+    nametext::Text out;
+    out.reserve ((size_t) text.length());
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = (char32_t) p.getAndAdvance();
+        out.push_back ((c < 0x20 || c == 0x7f) ? U'_' : c);
+    }
+    return nametext::toString (out);
 }
 
 juce::String cutToBytes (const juce::String& text, size_t maxBytes)
@@ -38,15 +42,19 @@ juce::String cutToBytes (const juce::String& text, size_t maxBytes)
     return result.trimEnd();
 }
 
-bool onlyDots (const juce::String& text)
+// A leading dot hides a file from the file manager: the dots (and the blanks
+// they leave in front) are dropped.
+juce::String withoutLeadingDots (const juce::String& text)
 {
-    return text.isNotEmpty() && text.containsOnly (".");
+    auto p = text.getCharPointer();
+    while (*p == '.' || *p == ' ')
+        ++p;
+    return juce::String (p);
 }
 
 juce::String makeSafeOrEmpty (const juce::String& name)
 {
-    const auto safe = cutToBytes (sanitiseFileName (replaceControlCharacters (name)), maxNameBytes);
-    return onlyDots (safe) ? juce::String() : safe;
+    return cutToBytes (withoutLeadingDots (sanitiseFileName (replaceControlCharacters (name))), maxNameBytes);
 }
 } // namespace
 

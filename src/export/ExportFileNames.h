@@ -9,8 +9,9 @@
 // or archive, and no two samples may land on one file.
 
 // One safe path component: sanitiseFileName, control characters as "_",
-// long names cut to a length every file system takes; a name that is empty
-// or made only of dots ("." and "..") gives the fallback (made safe too).
+// leading dots dropped (they would hide the file), long names cut to a length
+// every file system takes; a name that is empty or made only of dots ("." and
+// "..") gives the fallback (made safe too).
 juce::String makeSafeExportFileName (const juce::String& name, const juce::String& fallback);
 
 // True when the text is already one safe path component.

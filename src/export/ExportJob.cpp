@@ -132,6 +132,8 @@ public:
         outcome.summary.multiLayerBatch = hasVelocityLayersFlag || hasRoundRobinsFlag;
         outcome.summary.opXySkipped = choice.opXySkipped;
         outcome.summary.bentoSkipped = choice.bentoSkipped;
+        for (const auto i : choice.thinnedOut)
+            skip (samples[i], targetId == "op-xy" ? "OP-XY keeps one sample per note" : "repeated round robin");
 
         sink = outcome.summary.folderMode ? ExportSink::forFolder (exportFolder) : ExportSink::forZip (options.zipLimits);
         if (! sink->allWritesOk()) // the folder takes no files: say so before rendering anything
@@ -258,9 +260,13 @@ private:
         rendered.sample = &sample;
         const auto status = renderExportSample (sample, renderSettings(), rendered);
         if (status == ExportRenderStatus::noAudio)
+        {
+            skip (sample, "no audio");
             return;
+        }
         if (status == ExportRenderStatus::loopOnlySkipped)
         {
+            skip (sample, "no loop");
             ++d.loopOnlySkipped;
             if (! rendered.loopEnabled)
                 ++d.oneShotCount;
@@ -322,6 +328,11 @@ private:
             return true;
         fail (*rendered.sample, "the WAV file could not be copied");
         return false;
+    }
+
+    void skip (const SampleModel& sample, const juce::String& why)
+    {
+        outcome.summary.skippedSamples.add (sampleDisplayName (sample) + " (" + why + ")");
     }
 
     void fail (const SampleModel& sample, const juce::String& reason)

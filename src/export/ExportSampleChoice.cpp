@@ -3,6 +3,8 @@
 #include "model/SampleMapping.h"
 #include "model/SampleNaming.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -75,9 +77,13 @@ ExportSampleChoice chooseExportSamples (const std::vector<SampleModel>& samples,
     choice.hasVelocityLayers = hasVelocityLayers (chosen);
     choice.hasRoundRobins = hasRoundRobins (chosen);
 
+    const auto withExportOn = choice.indices;
     if (targetId == "op-xy")
         choice.indices = keepOnePerNote (samples, choice.indices, choice.opXySkipped);
     else if (targetId == "bento" && choice.hasRoundRobins)
         choice.indices = dropRepeatedRoundRobins (samples, choice.indices, choice.bentoSkipped);
+
+    std::set_difference (withExportOn.begin(), withExportOn.end(), choice.indices.begin(), choice.indices.end(),
+                         std::back_inserter (choice.thinnedOut));
     return choice;
 }

@@ -15,6 +15,7 @@ struct ExportSampleChoice
     bool hasRoundRobins = false;
     int opXySkipped = 0;  // OP-XY holds one sample per note
     int bentoSkipped = 0; // Bento drops repeated round robins
+    std::vector<size_t> thinnedOut; // samples with Export on that the target cannot hold, ascending
 };
 
 // OP-XY keeps, per note (root clamped to 0..127, none counting as 60), the

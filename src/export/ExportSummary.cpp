@@ -35,6 +35,15 @@ juce::String writtenAndWhere (const ExportSummaryData& d)
     return text;
 }
 
+// Every sample left out, by name and why; empty when none was.
+juce::String skippedSamplesPiece (const ExportSummaryData& d)
+{
+    if (d.skippedSamples.isEmpty())
+        return {};
+    return "  |  Skipped: " + juce::String (d.skippedSamples.size()) + " sample(s): "
+           + d.skippedSamples.joinIntoString (", ");
+}
+
 // Its second half: counts and the peak.
 juce::String countsAndPeak (const ExportSummaryData& d)
 {
@@ -46,6 +55,7 @@ juce::String countsAndPeak (const ExportSummaryData& d)
         text << "  |  Bento: " << d.bentoSkipped << " round robin variants skipped (not supported).";
     if (d.loopOnlyMode && d.loopOnlySkipped >= 1)
         text << "  |  Loop-only: " << d.loopOnlySkipped << " sample(s) skipped (no loop).";
+    text << skippedSamplesPiece (d);
     if (d.multiLayerBatch)
         text << "  |  Export Peak disabled (multi-layer batch).";
     else
@@ -72,6 +82,7 @@ juce::String buildNoWavFilesLine (const ExportSummaryData& data)
     juce::String text (data.isAbleton ? "ADV export produced no WAV files." : "Export produced no WAV files.");
     if (data.loopOnlyMode)
         text << " Loop-only mode skips samples without a valid loop.";
+    text << skippedSamplesPiece (data);
     return text;
 }
 

@@ -31,6 +31,9 @@ struct ExportSummaryData
     juce::String presetName;      // may be empty
     // Samples that were chosen but whose WAV could not be written, by name.
     juce::StringArray failedSamples;
+    // Samples with Export on that the export left out on purpose, each as
+    // "name (why)".
+    juce::StringArray skippedSamples;
 };
 
 // One sample whose WAV could not be made or placed.

@@ -1,7 +1,21 @@
 #include "import/ImportFileList.h"
 
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
 namespace
 {
+// The path with every link resolved; empty when it cannot be resolved (the
+// file went away, or a link points nowhere).
+std::string realPathOf (const juce::File& file)
+{
+    std::error_code error;
+    const auto real = std::filesystem::canonical (file.getFullPathName().toStdString(), error);
+    return error ? std::string() : real.string();
+}
+
 bool extensionIn (const juce::File& file, std::initializer_list<const char*> extensions)
 {
     const auto ext = file.getFileExtension().toLowerCase();
@@ -35,14 +49,37 @@ bool isUsableImportFile (const juce::File& file)
 juce::Array<juce::File> collectImportableFiles (const juce::Array<juce::File>& items)
 {
     juce::Array<juce::File> result;
+    std::map<std::string, int> seenInFolders; // real path -> index in result
+
+    // A file dropped beside its folder is not taken a second time from the folder.
+    std::set<std::string> givenFiles;
+    for (const auto& item : items)
+        if (item.getFullPathName().isNotEmpty() && ! item.isDirectory() && isSupportedImportFile (item))
+            givenFiles.insert (realPathOf (item));
+
     for (const auto& item : items)
     {
         if (item.getFullPathName().isNotEmpty() && item.isDirectory())
         {
+            // Links are not followed into folders, and a linked file counts only
+            // when the file it names lies inside the dropped folder: a link to
+            // the parent must not import what the user did not drop.
+            const auto folder = realPathOf (item);
             for (const auto& entry : juce::RangedDirectoryIterator (item, true, "*", juce::File::findFiles,
-                                                                   juce::File::FollowSymlinks::noCycles))
-                if (isSupportedImportFile (entry.getFile()))
-                    result.add (entry.getFile());
+                                                                   juce::File::FollowSymlinks::no))
+            {
+                const auto file = entry.getFile();
+                if (! isSupportedImportFile (file))
+                    continue;
+                const auto real = realPathOf (file);
+                if (folder.empty() || real.empty() || real.rfind (folder + "/", 0) != 0 || givenFiles.count (real) != 0)
+                    continue;
+                // One entry per real file, by its own name rather than a link's.
+                if (const auto [seen, isNew] = seenInFolders.emplace (real, result.size()); isNew)
+                    result.add (file);
+                else if (result[seen->second].isSymbolicLink() && ! file.isSymbolicLink())
+                    result.set (seen->second, file);
+            }
         }
         else if (isSupportedImportFile (item))
         {

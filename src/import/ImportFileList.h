@@ -9,9 +9,12 @@
 // ".sf2", any letter case. The file need not exist.
 bool isSupportedImportFile (const juce::File& file);
 
-// Folders are walked recursively (hidden files included) for supported files;
-// other items are kept when supported. More than one result is sorted by full
-// path ignoring case; duplicates stay.
+// Folders are walked recursively (hidden files included) for supported files,
+// without following links out of them: a file found in a folder counts when
+// the real file lies inside that folder, and each real file found in folders
+// counts once (not at all when it was also given as an item itself). Other
+// items are kept when supported. More than one result is sorted by full path
+// ignoring case; items given twice stay twice.
 juce::Array<juce::File> collectImportableFiles (const juce::Array<juce::File>& items);
 
 // A path that is not empty and names an existing file, not a folder.

@@ -130,6 +130,13 @@ int importPlainAudioFiles (const juce::Array<juce::File>& list, bool hasExs, juc
     for (int i = 0; i < count; ++i)
     {
         const auto& file = list.getReference (i);
+        if (isPlainAudioImportFile (file) && ! isUsableImportFile (file))
+        {
+            // Listed, then gone (deleted or moved while the import ran).
+            importErrorText = "File not found: " + file.getFullPathName();
+            failures.add (importErrorText);
+            continue;
+        }
         if (! readable (file))
             continue;
         if (hasExs && importedPaths.count (lowerPathKey (file)) > 0)

@@ -186,10 +186,19 @@ juce::String stripConsolidatedSuffix (const juce::String& input)
         name = name.substring (0, at) + name.substring (at + 13);
     }
 
-    while (name.endsWithChar (' ') || name.endsWithChar ('-') || name.endsWithChar ('_'))
-        name = name.dropLastCharacters (1);
+    // Trailing separators go in one pass: dropping them one by one re-walks a long name.
+    auto end = name.getCharPointer().findTerminatingNull();
+    const auto start = name.getCharPointer();
+    while (end != start)
+    {
+        auto previous = end;
+        --previous;
+        if (*previous != ' ' && *previous != '-' && *previous != '_')
+            break;
+        end = previous;
+    }
 
-    return name.trim();
+    return juce::String (start, end).trim();
 }
 
 juce::String describeUnreadableAudioFile (const juce::File& file)
@@ -261,6 +270,10 @@ std::optional<SampleModel> loadAudioFileWithLoop (const juce::File& file, juce::
 
     if (reader == nullptr)
         return fail ("Unsupported or unreadable file: ", describeUnreadableAudioFile (file));
+
+    // A header without frames would become a card with nothing to loop, play or export.
+    if (reader->lengthInSamples <= 0)
+        return fail ("No audio frames in file: ");
 
     SampleModel s;
     s.audioFile = file;

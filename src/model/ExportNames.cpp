@@ -62,7 +62,7 @@ juce::String underscoreStyle (const SampleModel& s, int index, const juce::Strin
     if (base.isEmpty())
         base = "sample";
 
-    base = stripConsolidatedSuffix (stripTrailingRoundRobinMarker (base.replace (" ", "_")));
+    base = stripConsolidatedSuffix (stripTrailingRoundRobinMarker (base.replaceCharacter (' ', '_')));
 
     auto tail = noteOrPosition (s, index, false);
 
@@ -256,22 +256,41 @@ juce::String cutBaseNameTokens (const juce::String& name)
 
 juce::String makeExportNameFileSafe (const juce::String& name)
 {
-    auto safe = name.replaceCharacters ("/\\", "__");
+    // Slashes become "_" and every run of dots one dot, in one pass.
+    Text safe;
+    safe.reserve ((size_t) name.length());
 
-    while (safe.contains (".."))
-        safe = safe.replace ("..", ".");
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+    {
+        auto c = (char32_t) p.getAndAdvance();
+        if (c == U'/' || c == U'\\')
+            c = U'_';
+        if (! (c == U'.' && ! safe.empty() && safe.back() == U'.'))
+            safe.push_back (c);
+    }
 
-    return safe == "." ? juce::String ("_") : safe;
+    return safe == U"." ? juce::String ("_") : toString (safe);
 }
 
 juce::String stripTrailingRoundRobinMarker (const juce::String& text)
 {
-    auto t = text.trim();
+    // On code points: repeated markers are dropped in one pass from the end.
+    auto t = trimmed (toText (text));
+    const auto isMarkerAt = [&t] (size_t end)
+    {
+        const auto r1 = t[end - 1], r2 = t[end - 2], sep = t[end - 3];
+        return (r1 == U'r' || r1 == U'R') && (r2 == U'r' || r2 == U'R') && (sep == U'-' || sep == U'_');
+    };
 
-    while (t.length() > 3 && (t.toLowerCase().endsWith ("-rr") || t.toLowerCase().endsWith ("_rr")))
-        t = t.dropLastCharacters (3).trimEnd();
+    auto end = t.size();
+    while (end > 3 && isMarkerAt (end))
+    {
+        end -= 3;
+        while (end > 0 && isWhitespace (t[end - 1]))
+            --end;
+    }
 
-    return t;
+    return toString (t, 0, end);
 }
 
 bool containsIgnoringCase (const juce::String& text, const juce::String& token)
@@ -301,18 +320,19 @@ juce::String asciiPresetName (const juce::String& text)
     if (name.isEmpty())
         name = "preset";
 
-    juce::String ascii;
+    Text ascii;
+    ascii.reserve ((size_t) name.length());
 
-    for (auto c : name)
-        if (c >= 32 && c <= 126)
-            ascii << juce::String::charToString (c);
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+        if (const auto c = (char32_t) p.getAndAdvance(); c >= 32 && c <= 126)
+            ascii.push_back (c);
 
-    ascii = ascii.trim();
+    ascii = trimmed (ascii);
 
-    while (ascii.endsWithChar ('.'))
-        ascii = ascii.dropLastCharacters (1);
+    while (! ascii.empty() && ascii.back() == U'.')
+        ascii.pop_back();
 
-    return ascii.isEmpty() ? juce::String ("preset") : ascii;
+    return ascii.empty() ? juce::String ("preset") : toString (ascii);
 }
 
 juce::String buildSampleExportName (const SampleModel& s, int index, const juce::String& targetId,
@@ -475,10 +495,10 @@ juce::String cleanSampleBaseName (const SampleModel* first, const SampleModel* l
         prefix.resize (common);
     }
 
-    auto p = toString (prefix).trim();
-
-    while (p.endsWithChar ('-') || p.endsWithChar ('_') || p.endsWithChar (' '))
-        p = p.dropLastCharacters (1).trimEnd();
+    prefix = trimmed (prefix);
+    while (! prefix.empty() && (prefix.back() == U'-' || prefix.back() == U'_' || isWhitespace (prefix.back())))
+        prefix.pop_back();
+    const auto p = toString (prefix);
 
     if (p.length() < 2)
     {

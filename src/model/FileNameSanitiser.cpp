@@ -1,29 +1,35 @@
 #include "model/FileNameSanitiser.h"
 
+#include "model/NameText.h"
+
+using namespace nametext;
+
 juce::String sanitiseFileName (const juce::String& text)
 {
-    juce::String result;
-    result.preallocateBytes (text.getNumBytesAsUTF8());
+    // One pass over code points: appending to a juce::String finds its end
+    // every time, which made long names quadratic.
+    Text out;
+    out.reserve ((size_t) text.length());
 
-    for (auto c : text)
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
+        auto c = (char32_t) p.getAndAdvance();
         switch (c)
         {
-            case '\\': case '/': case ':': case '*': case '?':
-            case '"': case '<': case '>': case '|':
-                result << '_';
+            case U'\\': case U'/': case U':': case U'*': case U'?':
+            case U'"': case U'<': case U'>': case U'|':
+                c = U'_';
                 break;
-            case '\t': case '\n': case '\r':
-                result << ' ';
+            case U'\t': case U'\n': case U'\r':
+                c = U' ';
                 break;
             default:
-                result << juce::String::charToString (c);
                 break;
         }
+
+        if (! (c == U' ' && ! out.empty() && out.back() == U' '))
+            out.push_back (c);
     }
 
-    while (result.contains ("  "))
-        result = result.replace ("  ", " ");
-
-    return result.trim();
+    return toString (trimmed (out));
 }

@@ -5,6 +5,9 @@
 #include "session/SessionFiles.h"
 
 #include <algorithm>
+#include <limits>
+#include <map>
+#include <optional>
 
 namespace
 {
@@ -30,6 +33,40 @@ juce::String audioFailure (const juce::String& name, const juce::String& reason)
 {
     return "Audio read failed: " + name + " (" + reason + ")";
 }
+
+// One audio entry, decoded once however many samples name it.
+struct SessionEntry
+{
+    juce::File file;
+    int references = 0;
+    std::optional<SessionAudioRead> decoded;
+    SharedAudioBuffer audio;
+};
+
+// Every sample of a crafted session may name the same entry; each of them
+// could come to hold its own copy (an edit, a rendered loop). A session whose
+// samples together would take more than their entries can hold is refused
+// before anything is decoded.
+bool checkDecodedSize (const std::vector<SessionEntry>& entries, juce::String& error)
+{
+    juce::int64 stored = 0, decoded = 0;
+    constexpr auto ceiling = std::numeric_limits<juce::int64>::max() / 2;
+    for (const auto& entry : entries)
+    {
+        stored += std::max<juce::int64> (entry.file.getSize(), 0);
+        const auto bytes = sessionAudioDecodedBytes (entry.file).value_or (0);
+        decoded = bytes > (ceiling - decoded) / entry.references ? ceiling : decoded + bytes * entry.references;
+    }
+
+    // A little room for headers of tiny entries.
+    const auto allowed = maximumDecodedBytesPerEntryByte * stored + (juce::int64 (1) << 20);
+    if (decoded <= allowed)
+        return true;
+
+    error = "Session audio too large: its samples would take " + juce::File::descriptionOfSizeInBytes (decoded)
+          + " decoded from " + juce::File::descriptionOfSizeInBytes (stored) + " of audio entries.";
+    return false;
+}
 } // namespace
 
 bool readSessionContent (const juce::var& document,
@@ -43,8 +80,13 @@ bool readSessionContent (const juce::var& document,
 
     if (const auto* stored = document.getProperty ("samples", {}).getArray())
     {
-        // Room for the whole set up front, within what an archive can hold.
-        local.samples.reserve ((size_t) std::min (stored->size(), 0xffff));
+        // First the entries each sample names, then the size check, then each
+        // entry decoded once and shared by the samples that name it.
+        std::vector<SessionEntry> entries;
+        std::map<juce::String, size_t> entryIndex;
+        std::vector<std::pair<const juce::DynamicObject*, size_t>> named;
+        named.reserve ((size_t) std::min (stored->size(), 0xffff));
+
         for (const auto& element : *stored)
         {
             const auto* object = element.getDynamicObject();
@@ -62,25 +104,43 @@ bool readSessionContent (const juce::var& document,
                 return false;
             }
 
-            juce::String readError;
-            auto audio = readSessionAudioFile (audioFile, readError);
-            if (! audio)
+            const auto [position, isNew] = entryIndex.emplace (audioFile.getFullPathName(), entries.size());
+            if (isNew)
+                entries.push_back ({ audioFile, 0, std::nullopt, {} });
+            ++entries[position->second].references;
+            named.emplace_back (object, position->second);
+        }
+
+        if (! checkDecodedSize (entries, error))
+            return false;
+
+        local.samples.reserve (named.size());
+        for (const auto& [object, index] : named)
+        {
+            auto& entry = entries[index];
+            if (! entry.decoded)
             {
-                error = audioFailure (audioFile.getFileName(), readError);
-                return false;
+                juce::String readError;
+                entry.decoded = readSessionAudioFile (entry.file, readError);
+                if (! entry.decoded)
+                {
+                    error = audioFailure (entry.file.getFileName(), readError);
+                    return false;
+                }
+                entry.audio = std::move (entry.decoded->audio);
             }
 
             SampleModel sample;
             sample.audioFile = local.sessionFile;
-            sample.sampleRate = audio->sampleRate;
-            sample.numberOfChannels = audio->numberOfChannels;
-            sample.length = audio->length;
-            sample.audio = std::move (audio->audio);
+            sample.sampleRate = entry.decoded->sampleRate;
+            sample.numberOfChannels = entry.decoded->numberOfChannels;
+            sample.length = entry.decoded->length;
+            sample.audio = entry.audio;
             sample.renderedLoop.setSize (0, 0);
 
             sample.fileName = object->getProperty ("fileName").toString();
             if (sample.fileName.isEmpty())
-                sample.fileName = audioFile.getFileName();
+                sample.fileName = entry.file.getFileName();
             sample.format = object->getProperty ("format").toString();
             if (sample.format.isEmpty())
                 sample.format = "WAV";

@@ -38,7 +38,34 @@ bool isUncompressedFormat (const juce::AudioFormatReader& reader)
 {
     return reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
 }
+
+// A reader of the formats a session entry may have, for its header; null when none takes the file.
+std::unique_ptr<juce::AudioFormatReader> openEntryHeader (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new juce::AiffAudioFormat(), false);
+    formats.registerFormat (new juce::FlacAudioFormat(), false);
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    if (file.existsAsFile())
+        reader.reset (formats.createReaderFor (file));
+    return reader;
+}
 } // namespace
+
+std::optional<juce::int64> sessionAudioDecodedBytes (const juce::File& file)
+{
+    const auto reader = openEntryHeader (file);
+    if (reader == nullptr)
+        return std::nullopt;
+
+    const auto frames = std::max<juce::int64> (reader->lengthInSamples, 0);
+    const auto channels = (juce::int64) std::max (2, (int) reader->numChannels);
+    // Saturates instead of overflowing: a header may claim anything.
+    const auto limit = std::numeric_limits<juce::int64>::max() / (channels * (juce::int64) sizeof (float));
+    return std::min (frames, limit) * channels * (juce::int64) sizeof (float);
+}
 
 std::optional<SessionAudioRead> readSessionAudioFile (const juce::File& file, juce::String& error)
 {
@@ -47,15 +74,7 @@ std::optional<SessionAudioRead> readSessionAudioFile (const juce::File& file, ju
     {
         // A header may claim any length: refuse what the file cannot really hold
         // before the reader allocates for it.
-        juce::AudioFormatManager formats;
-        formats.registerFormat (new juce::WavAudioFormat(), true);
-        formats.registerFormat (new juce::AiffAudioFormat(), false);
-        formats.registerFormat (new juce::FlacAudioFormat(), false);
-
-        std::unique_ptr<juce::AudioFormatReader> reader;
-        if (file.existsAsFile())
-            reader.reset (formats.createReaderFor (file));
-
+        const auto reader = openEntryHeader (file);
         if (reader != nullptr)
         {
             const auto frames = reader->lengthInSamples;

@@ -34,3 +34,12 @@ struct SessionAudioRead
 // can hold, or more than an AudioBuffer can index, are refused before anything
 // is allocated. Failure texts end with the file's full path.
 std::optional<SessionAudioRead> readSessionAudioFile (const juce::File& file, juce::String& error);
+
+// What one session entry takes once decoded (float, mono widened to two
+// channels), read from its header; nothing when no reader takes the file.
+std::optional<juce::int64> sessionAudioDecodedBytes (const juce::File& file);
+
+// Decoded audio may take at most this many times the bytes of the entries it
+// comes from: WAV and AIFF take at most 8 (8-bit mono widened to two float
+// channels), lossless compression gets room up to 16.
+inline constexpr juce::int64 maximumDecodedBytesPerEntryByte = 16;

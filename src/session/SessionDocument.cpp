@@ -369,7 +369,10 @@ void readSampleMembers (const juce::DynamicObject& o, SampleModel& s)
     s.trimEndPreview = jsonToInt (get (o, "trimEndPreview"));
     s.trimStartUseFade = jsonToBool (get (o, "trimStartUseFade"));
     s.trimEndUseFade = jsonToBool (get (o, "trimEndUseFade"));
-    s.rootNote = jsonToInt (get (o, "rootNote"));
+    // Once, here: every later reader (card, SFZ, WAV loop data) may then trust
+    // it. A negative root means none is known.
+    const auto storedRoot = jsonToInt (get (o, "rootNote"));
+    s.rootNote = storedRoot < 0 ? -1 : std::min (storedRoot, 127);
     s.noteNameMiddleCIs3 = readBoolWhenPresent (o, "noteNameMiddleCIs3", true);
     s.hasExistingLoop = jsonToBool (get (o, "hasExistingLoop"));
     s.preserveExistingLoop = jsonToBool (get (o, "preserveExistingLoop"));

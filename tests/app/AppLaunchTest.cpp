@@ -1,12 +1,30 @@
 // Starts the real Brindlex program on this test's private X server with a
 // private HOME, and checks window placement, quitting, stored bounds and the
 // once-only legacy clean-up across two starts.
+#include "ScreenCapture.h"
+
+#include "app/ThemePalette.h"
 #include "app/WindowSizing.h"
 
 #include "LaunchSupport.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -83,6 +101,37 @@ TEST (AppLaunch, StoredBoundsBelowTheMinimumAreIgnored)
     auto bounds = runAndClose (home);
     ASSERT_TRUE (bounds.has_value());
     EXPECT_EQ (*bounds, juce::Rectangle<int> (173, 43, 1574, 994));
+}
+
+TEST (AppLaunch, MenuBarShowsTheStoredTheme)
+{
+    for (const bool dark : { false, true })
+    {
+        SCOPED_TRACE (dark ? "dark" : "light");
+        auto home = testing_support::makeTempFolder ("launch-theme");
+        auto settings = home.getChildFile (".config/Brindlex/Brindlex.settings");
+        settings.getParentDirectory().createDirectory();
+        settings.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n")
+                                  + "  <VALUE name=\"uiDarkThemeEnabled\" val=\"" + (dark ? "1" : "0") + "\"/>\n"
+                                  + "  <VALUE name=\"sentryConsentAsked\" val=\"1\"/>\n</PROPERTIES>\n");
+        const auto expected = juce::Colour ((dark ? buildDarkThemePalette() : buildLightThemePalette()).panelBackground);
+
+        // The bar's right end, past its last item, as the X server shows it.
+        juce::Colour shown;
+        const auto bounds = runAndClose (home, [&] (Window window)
+        {
+            for (int attempt = 0; attempt < 50 && shown != expected; ++attempt)
+            {
+                int width = 0, height = 0;
+                std::vector<std::uint32_t> pixels;
+                if (captureX11Window ((unsigned long) window, width, height, pixels) && width > 40 && height > 10)
+                    shown = juce::Colour (pixels[(size_t) (5 * width + width - 20)]);
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            }
+        });
+        ASSERT_TRUE (bounds.has_value());
+        EXPECT_EQ (shown, expected) << shown.toDisplayString (false);
+    }
 }
 
 TEST (AppLaunch, RolesNotInThisBuildFailLoudly)

@@ -213,7 +213,9 @@ void requestClose (Display* d, Window w)
 
 } // namespace
 
-std::optional<juce::Rectangle<int>> runAndClose (const juce::File& home, const juce::StringArray& extraEnvironment)
+std::optional<juce::Rectangle<int>> runAndClose (const juce::File& home,
+                                                 const std::function<void (unsigned long window)>& whileOpen,
+                                                 const juce::StringArray& extraEnvironment)
 {
     XConnection x;
     EXPECT_NE (x.display, nullptr);
@@ -230,6 +232,8 @@ std::optional<juce::Rectangle<int>> runAndClose (const juce::File& home, const j
         return std::nullopt;
 
     const auto bounds = rootBounds (x.display, *window);
+    if (whileOpen)
+        whileOpen (*window);
 
     // JUCE reads X events only when the connection's socket wakes it; an event
     // that Xlib queued during another round trip waits for the next one. A

@@ -5,6 +5,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <sys/types.h>
 #include <vector>
@@ -36,6 +37,9 @@ private:
 };
 
 // Runs one normal start: waits for the main window, returns its bounds, then
-// closes it the way a window manager would and expects a clean exit.
-std::optional<juce::Rectangle<int>> runAndClose (const juce::File& home, const juce::StringArray& extraEnvironment = {});
+// closes it the way a window manager would and expects a clean exit. Checks
+// on the open window (an X11 Window id) go in whileOpen.
+std::optional<juce::Rectangle<int>> runAndClose (const juce::File& home,
+                                                 const std::function<void (unsigned long window)>& whileOpen = {},
+                                                 const juce::StringArray& extraEnvironment = {});
 } // namespace launch_support

@@ -302,6 +302,32 @@ TEST (ApplicationLookAndFeel, SliderThumbRadius)
     EXPECT_EQ (autoLf.getSliderThumbRadius (slider), 19);
 }
 
+TEST (ApplicationLookAndFeel, LabelsWithTheirOwnFontKeepIt)
+{
+    BrindlexLookAndFeel look;
+    look.uiScale = 1.25f;
+    look.textScale = 1.0f;
+
+    juce::Label title, plain;
+    title.setFont (juce::Font (34.0f, juce::Font::bold));
+    EXPECT_EQ (look.getLabelFont (title), juce::Font (34.0f, juce::Font::bold));
+    EXPECT_EQ (look.getLabelFont (plain), juce::Font (13.0f * 1.25f, juce::Font::bold));
+
+    // A combo box sets its text label's font itself; the look's font wins there.
+    juce::ComboBox box;
+    box.setLookAndFeel (&look);
+    box.setBounds (0, 0, 200, 30);
+    box.addItem ("One", 1);
+    box.setSelectedId (1);
+    juce::Label* boxLabel = nullptr;
+    for (auto* child : box.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            boxLabel = label;
+    ASSERT_NE (boxLabel, nullptr);
+    EXPECT_EQ (look.getLabelFont (*boxLabel), juce::Font (13.0f * 1.25f, juce::Font::bold));
+    box.setLookAndFeel (nullptr);
+}
+
 TEST (ApplicationLookAndFeel, TooltipsSitAwayFromThePointer)
 {
     BrindlexLookAndFeel lf;

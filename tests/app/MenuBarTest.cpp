@@ -91,8 +91,8 @@ TEST (MenuBar, ManageProfilesCreatesTheFolderAndShowsIt)
     ASSERT_EQ (shown.size(), 1);
     EXPECT_EQ (shown[0], profiles);
 
-    // Unknown ids and commands of later parts do nothing here.
-    for (int id : { 0, 1018, 9999 })
+    // Ids that name no command do nothing.
+    for (int id : { 0, 9999 })
         editor.handleMenuCommand (id);
     EXPECT_EQ (shown.size(), 1);
 }

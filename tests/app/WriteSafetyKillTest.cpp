@@ -207,7 +207,7 @@ TEST (WriteSafety, KilledSavesAndExportsLeaveNothingTheNextStartKeeps)
     EXPECT_FALSE (entriesStartingWith (records, "").isEmpty());
 
     // The next start of the real program, on the same home and temporary folder.
-    ASSERT_TRUE (launch_support::runAndClose (home, { "TMPDIR=" + temporary.getFullPathName() }).has_value());
+    ASSERT_TRUE (launch_support::runAndClose (home, {}, { "TMPDIR=" + temporary.getFullPathName() }).has_value());
 
     for (const auto& point : points)
         EXPECT_TRUE (entriesStartingWith (point.place, point.prefix).isEmpty()) << point.what;

@@ -2,6 +2,7 @@
 // trims with undo and status texts, the batch and trim-panel toggles, and the
 // header refreshers the cards drive.
 #include "app/settings/AppSettings.h"
+#include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"
 
@@ -9,22 +10,7 @@
 
 namespace
 {
-SampleModel tone (int root, int frames = 24000)
-{
-    SampleModel s;
-    s.fileName = "note" + juce::String (root) + ".wav";
-    s.sampleRate = 48000.0;
-    s.numberOfChannels = 1;
-    s.length = frames;
-    s.audio.setSize (1, frames);
-    for (int i = 0; i < frames; ++i)
-        s.audio.setSample (0, i, 0.4f * std::sin ((float) i * 0.03f));
-    s.hasExistingLoop = true;
-    s.loopStart = 6000;
-    s.loopEnd = 18000;
-    s.rootNote = root;
-    return s;
-}
+using editor_test::loopedNote;
 
 class CardWiring : public ::testing::Test
 {
@@ -58,7 +44,7 @@ protected:
 
 TEST_F (CardWiring, OneCardPerSampleInOrderAndRebuiltAfterUndo)
 {
-    load ({ tone (48), tone (60), tone (72) });
+    load ({ loopedNote (48), loopedNote (60), loopedNote (72) });
     ASSERT_EQ (editor->cards.size(), 3u);
     for (int i = 0; i < 3; ++i)
     {
@@ -80,12 +66,12 @@ TEST_F (CardWiring, TextScaleFromSettingsAndWavetableTarget)
     for (auto [pct, scale] : { std::pair<int, float> { 112, 1.0f }, { 113, 1.25f }, { 100, 1.0f } })
     {
         appProperties().getUserSettings()->setValue ("uiTextScalePct", pct);
-        load ({ tone (60) });
+        load ({ loopedNote (60) });
         EXPECT_EQ (card (0).textScale, scale) << pct;
     }
 
     editor->exportTargetBox.setSelectedId (12, juce::dontSendNotification);
-    load ({ tone (60), tone (62) });
+    load ({ loopedNote (60), loopedNote (62) });
     EXPECT_TRUE (card (0).wavetableMode);
     EXPECT_TRUE (card (1).waveform.wavetableMode);
     EXPECT_FALSE (card (1).playLoopButton.isVisible());
@@ -93,9 +79,9 @@ TEST_F (CardWiring, TextScaleFromSettingsAndWavetableTarget)
 
 TEST_F (CardWiring, PlayRequestsRefuseStartAndStop)
 {
-    auto excluded = tone (62);
+    auto excluded = loopedNote (62);
     excluded.includeInExport = false;
-    load ({ tone (60), excluded });
+    load ({ loopedNote (60), excluded });
 
     editor->importRunning = true;
     card (0).onPlay (card (0), PlaybackMode::Loop);
@@ -122,7 +108,7 @@ TEST_F (CardWiring, PlayRequestsRefuseStartAndStop)
 
 TEST_F (CardWiring, OneShotPlayModes)
 {
-    auto oneShot = tone (60);
+    auto oneShot = loopedNote (60);
     oneShot.oneShot = true;
     load ({ oneShot });
     card (0).onPlay (card (0), PlaybackMode::FromStart);
@@ -133,7 +119,7 @@ TEST_F (CardWiring, OneShotPlayModes)
 
 TEST_F (CardWiring, NudgePushesOneUndoPointAndRefreshesOnlyThatCard)
 {
-    load ({ tone (60), tone (62) });
+    load ({ loopedNote (60), loopedNote (62) });
     editor->samples[0].crossfadeSamples = 100;
     card (0).onNudgeLoop (card (0), 0, 0);
     EXPECT_TRUE (editor->undoSnapshots.empty());
@@ -151,7 +137,7 @@ TEST_F (CardWiring, NudgePushesOneUndoPointAndRefreshesOnlyThatCard)
 
 TEST_F (CardWiring, TrimApplyStatusUndoAndLayers)
 {
-    load ({ tone (60), tone (62) });
+    load ({ loopedNote (60), loopedNote (62) });
     card (0).startTrimSlider.setValue (1000.0, juce::dontSendNotification);
     card (0).startApplyButton.onClick();
     EXPECT_EQ (status(), "Start trim applied: 1000 samples (new len 23000).");
@@ -185,7 +171,7 @@ TEST_F (CardWiring, TrimApplyStatusUndoAndLayers)
     EXPECT_EQ (editor->undoSnapshots.size(), 2u);
 
     // Batch over a keyboard split trims only the card's layer.
-    std::vector<SampleModel> split { tone (48), tone (50), tone (72) };
+    std::vector<SampleModel> split { loopedNote (48), loopedNote (50), loopedNote (72) };
     for (size_t i = 0; i < split.size(); ++i)
     {
         split[i].autosampleDualLayerSplitMidi = 60;
@@ -201,7 +187,7 @@ TEST_F (CardWiring, TrimApplyStatusUndoAndLayers)
 
 TEST_F (CardWiring, BatchAndTrimPanelTogglesReachEveryCard)
 {
-    load ({ tone (60), tone (62), tone (64) });
+    load ({ loopedNote (60), loopedNote (62), loopedNote (64) });
     card (1).startBatchAllButton.setToggleState (true, juce::dontSendNotification);
     card (1).startBatchAllButton.onClick();
     for (int i = 0; i < 3; ++i)
@@ -218,7 +204,7 @@ TEST_F (CardWiring, BatchAndTrimPanelTogglesReachEveryCard)
 
 TEST_F (CardWiring, ExcludingThePlayingSampleStopsTheAudition)
 {
-    load ({ tone (60), tone (62) });
+    load ({ loopedNote (60), loopedNote (62) });
     card (0).onPlay (card (0), PlaybackMode::Full);
     ASSERT_TRUE (editor->playbackEngine.source.playing.load());
 
@@ -237,14 +223,14 @@ TEST_F (CardWiring, ExcludingThePlayingSampleStopsTheAudition)
 
 TEST_F (CardWiring, SelectionRefreshers)
 {
-    auto s = tone (60);
+    auto s = loopedNote (60);
     s.crossfadeSamples = 1500;
     s.loopStart = 6000;
     s.loopEnd = 9000;
     s.crossfadeCurve = "Equal";
     s.helixAssistPercent = 140;
     s.helixBlendPreset = 0;
-    load ({ s, tone (64) });
+    load ({ s, loopedNote (64) });
 
     editor->focusSample (0);
     EXPECT_EQ (editor->crossfadeAmountSlider.getValue(), 100.0);
@@ -276,9 +262,9 @@ TEST_F (CardWiring, SelectionRefreshers)
 
 TEST_F (CardWiring, HeaderPlayButtonColoursFollowTheAudition)
 {
-    auto oneShot = tone (62);
+    auto oneShot = loopedNote (62);
     oneShot.oneShot = true;
-    load ({ tone (60), oneShot });
+    load ({ loopedNote (60), oneShot });
     editor->focusSample (0);
     card (0).onPlay (card (0), PlaybackMode::FromStart);
     editor->updatePlayModeControls();

@@ -286,6 +286,39 @@ TEST_F (ExportRun, CancelledExportIsNeverApplied)
     EXPECT_FALSE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
 }
 
+TEST_F (ExportRun, FolderIsRememberedOnceTheLocationIsAcceptedAndTheTimerKeepsRunning)
+{
+    for (int i = 0; i < 12; ++i)
+        editor->samples.push_back (note ("more_" + juce::String (i), 40 + i));
+    editor->rebuildSampleCards();
+
+    const auto elsewhere = testing_support::makeTempFolder ("export-elsewhere");
+    const auto memory = rememberedFolderPathFile (RememberedFolderFiles::exportPath);
+    for (const bool folderMode : { true, false })
+    {
+        SCOPED_TRACE (folderMode ? "folder" : "zip");
+        const auto chosenIn = elsewhere.getChildFile (folderMode ? "for-folder" : "for-zip");
+        ASSERT_TRUE (chosenIn.createDirectory().wasOk());
+        (folderMode ? editor->folderButton : editor->zipButton).onClick();
+        shown.back().onChosen (chosenIn.getChildFile ("Pad"));
+        ASSERT_TRUE (editor->isExportRunning());
+
+        // Remembered before anything is written, so a cancel keeps it too.
+        EXPECT_EQ (editor->lastExportFolder, chosenIn);
+        EXPECT_EQ (memory.loadFileAsString().trim(), chosenIn.getFullPathName());
+
+        // An import ending meanwhile leaves the shared repaint timer to the export.
+        editor->finishImportJob();
+        editor->stopImportThread();
+        EXPECT_TRUE (editor->isProgressTimerRunning());
+
+        editor->cancelExport();
+        ASSERT_TRUE (waitForExport());
+        EXPECT_EQ (editor->lastExportFolder, chosenIn);
+        EXPECT_EQ (memory.loadFileAsString().trim(), chosenIn.getFullPathName());
+    }
+}
+
 TEST_F (ExportRun, PartialAndStaleOutcomesAreNotReportedAsDone)
 {
     // A real export, reported as one in which a sample's WAV was lost (a WAV

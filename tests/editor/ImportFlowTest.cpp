@@ -3,6 +3,7 @@
 // points and the real dialog window.
 #include "app/BrindlexMenuBar.h"
 #include "app/settings/AppSettings.h"
+#include "editor/EditorTestDriving.h"
 #include "editor/ImportModeDialog.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"
@@ -15,23 +16,9 @@
 
 namespace
 {
-void pump (int ms = 20)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-// Runs the message loop until the condition holds or the time is up.
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 60000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        pump (10);
-    }
-    return true;
-}
+using editor_test::openImportDialog;
+using editor_test::pump;
+using editor_test::pumpUntil;
 
 // A steady two-partial tone: every loop search finds a loop in it.
 juce::File writeToneWav (const juce::File& folder, const juce::String& name, double frequency, int frames = 48000,
@@ -67,18 +54,6 @@ juce::StringArray pathsOf (std::initializer_list<juce::File> files)
     for (const auto& f : files)
         paths.add (f.getFullPathName());
     return paths;
-}
-
-// The open import mode dialog, found on the desktop as a user would see it.
-ImportModeDialogComponent* openImportDialog()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
-            if (auto* dialog = dynamic_cast<ImportModeDialogComponent*> (window->getContentComponent());
-                dialog != nullptr && window->isVisible())
-                return dialog;
-    return nullptr;
 }
 
 SampleModel plainSample (const juce::String& name, int root)
@@ -370,6 +345,70 @@ TEST_F (ImportFlow, OneShotImportNamesTheFileThatFailed)
     EXPECT_TRUE (editor.importedAsOneShot);
     // The import replaced the set's history: only now is it gone.
     EXPECT_TRUE (editor.undoSnapshots.empty());
+}
+
+TEST_F (ImportFlow, LoopModeChoiceReachesTheCardsOfTheWholeSet)
+{
+    MainComponent editor;
+    editor.setSize (1400, 900);
+    giveEditorASetWithHistory (editor);
+    for (auto& s : editor.samples)
+    {
+        s.hasExistingLoop = true;
+        s.loopStart = 100;
+        s.loopEnd = 4000;
+    }
+    editor.rebuildSampleCards();
+    for (size_t i = 0; i < editor.cards.size(); ++i)
+        ASSERT_TRUE (editor.sampleCardAt ((int) i)->playFromStartButton.isEnabled());
+
+    // The choice changes the samples already there at once: their cards follow
+    // while the new files are still being prepared.
+    editor.filesDropped (pathsOf ({ writeToneWav (folder, "New C3.wav", 261.63) }), 0, 0);
+    auto* dialog = openImportDialog();
+    ASSERT_NE (dialog, nullptr);
+    dialog->oneShotButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return editor.importRunning.load() || editor.samples.size() == 3; }));
+    if (editor.samples.size() == 2)
+    {
+        for (size_t i = 0; i < editor.cards.size(); ++i)
+        {
+            EXPECT_FALSE (editor.sampleCardAt ((int) i)->playFromStartButton.isEnabled()) << i;
+        }
+    }
+
+    ASSERT_TRUE (pumpUntil ([&] { return editor.samples.size() == 3 && ! editor.isBusy(); }));
+    for (size_t i = 0; i < editor.cards.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        auto* card = editor.sampleCardAt ((int) i);
+        EXPECT_TRUE (card->sample->oneShot);
+        EXPECT_FALSE (card->playFromStartButton.isEnabled());
+        EXPECT_TRUE (card->playFullButton.isEnabled());
+    }
+}
+
+TEST_F (ImportFlow, TheWindowLeavesTheLandingScreenWhileTheDialogIsOpen)
+{
+    MainComponent editor;
+    editor.setSize (1400, 900);
+    editor.resized();
+    ASSERT_TRUE (editor.landingTitleLabel.isVisible());
+
+    editor.filesDropped (pathsOf ({ writeToneWav (folder, "Tone.wav", 440.0) }), 0, 0);
+    auto* dialog = openImportDialog();
+    ASSERT_NE (dialog, nullptr);
+    // Laid out as the busy editor it paints: no landing texts over the dim,
+    // the mode buttons in the header.
+    EXPECT_FALSE (editor.landingTitleLabel.isVisible());
+    EXPECT_FALSE (editor.versionLabel.isVisible());
+    EXPECT_TRUE (editor.easyModeButton.isVisible());
+    EXPECT_TRUE (editor.expertModeButton.isVisible());
+
+    dialog->cancelButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return ! editor.importPreparing.load(); }, 10000));
+    EXPECT_TRUE (editor.landingTitleLabel.isVisible());
+    EXPECT_FALSE (editor.easyModeButton.isVisible());
 }
 
 TEST_F (ImportFlow, FailedOrRefusedImportsKeepTheSetAndItsHistory)

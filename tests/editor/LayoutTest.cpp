@@ -705,10 +705,34 @@ TEST_F (Layout, UndoRedoButtonsFollowTheHistory)
     EXPECT_FALSE (editor.undoButton.isEnabled());
     EXPECT_TRUE (editor.redoButton.isEnabled());
 
-    // Actions whose work is not built yet cannot be clicked; export can.
     EXPECT_TRUE (editor.zipButton.isEnabled());
     EXPECT_TRUE (editor.folderButton.isEnabled());
-    EXPECT_FALSE (editor.importButton.isEnabled());
+}
+
+TEST_F (Layout, NewUploadButtonOpensTheImportChooser)
+{
+    MainComponent editor;
+    int chooserShown = 0;
+    editor.launchImportChooser = [&] (const juce::File&, std::function<void (const juce::Array<juce::File>&)>)
+    { ++chooserShown; };
+    editor.setSize (1400, 900);
+    editor.resized();
+
+    // The same button is the landing "New upload" card and, with samples, the
+    // header's "New Upload".
+    for (const bool loaded : { false, true })
+    {
+        if (loaded)
+        {
+            withSamples (editor, 1);
+            editor.resized();
+        }
+        EXPECT_TRUE (editor.importButton.isVisible());
+        EXPECT_TRUE (editor.importButton.isEnabled());
+        editor.importButton.triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+    EXPECT_EQ (chooserShown, 2);
 }
 
 TEST_F (Layout, ExportFormatBoxFollowsTheTarget)

@@ -1,5 +1,6 @@
 #include "app/settings/AppSettings.h"
 #include "editor/MainComponent.h"
+#include "editor/SampleCardComponent.h"
 #include "jobs/LoopJobSteps.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,25 @@ protected:
     }
 
     juce::String status() const { return editor->statusLabel.getText(); }
+
+    // Every card shows its sample as idle again: no "Finding...", and its
+    // search, lock and Helix buttons usable.
+    void expectEveryCardIdle()
+    {
+        for (size_t i = 0; i < editor->cards.size(); ++i)
+        {
+            SCOPED_TRACE (i);
+            auto* card = editor->sampleCardAt ((int) i);
+            ASSERT_NE (card, nullptr);
+            EXPECT_EQ (card->findLoopButton.getButtonText(), "Find loop");
+            EXPECT_EQ (card->findLoopButton.isEnabled(), ! card->sample->loopResultLocked);
+            EXPECT_TRUE (card->lockButton->isEnabled());
+            if (card->applyHelixButton.isVisible())
+            {
+                EXPECT_TRUE (card->applyHelixButton.isEnabled());
+            }
+        }
+    }
 
     std::unique_ptr<MainComponent> editor = std::make_unique<MainComponent>();
 };
@@ -174,6 +194,27 @@ TEST_F (LoopJobs, BatchShowsItsProgressAppliesInOrderAndRestoresTheSelection)
     EXPECT_EQ (editor->focusedIndex, 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE (editor->samples[(size_t) i].findLoopInProgress);
+    expectEveryCardIdle();
+}
+
+TEST_F (LoopJobs, BatchStoppedEarlyLeavesNoCardSearching)
+{
+    std::vector<SampleModel> set;
+    for (int i = 0; i < 6; ++i)
+        set.push_back (noteSample ("n" + juce::String (i) + ".wav"));
+    setSamples (std::move (set));
+    editor->selectedLoopAlgorithm = 1;
+
+    editor->startSequentialPostBatchFindLoopForSampleIndices ({ 0, 1, 2, 3, 4, 5 }, 0);
+    // The second sample's loop moves while its search runs: the batch stops
+    // there and drops the searches still in flight.
+    editor->samples[1].loopEnd -= 100;
+    ASSERT_TRUE (waitUntilIdle());
+
+    EXPECT_EQ (status(), "Find loop: result not applied - loop points changed while searching.");
+    for (const auto& s : editor->samples)
+        EXPECT_FALSE (s.findLoopInProgress);
+    expectEveryCardIdle();
 }
 
 TEST_F (LoopJobs, BatchRequestedWhileBusyRetriesThenRuns)

@@ -146,6 +146,24 @@ TEST_F (WaveformMouse, ClickWithoutMovementStillEndsTheDrag)
     EXPECT_EQ (ended, 1);
 }
 
+TEST_F (WaveformMouse, DragStartIsAnnouncedOnceBeforeTheFirstWrite)
+{
+    std::vector<std::pair<juce::int64, juce::int64>> loopAtStart;
+    view.onLoopDragStarting = [&] { loopAtStart.push_back ({ sample.loopStart, sample.loopEnd }); };
+
+    drag (200.0f, { 250.0f, 300.0f, 320.0f });
+    ASSERT_EQ (loopAtStart.size(), 1u);
+    EXPECT_EQ (loopAtStart[0], std::make_pair ((juce::int64) 20000, (juce::int64) 60000));
+    EXPECT_EQ (sample.loopStart, 32000);
+
+    // A click without movement starts nothing; the next drag is a new one.
+    drag (320.0f, {});
+    EXPECT_EQ (loopAtStart.size(), 1u);
+    drag (600.0f, { 650.0f });
+    ASSERT_EQ (loopAtStart.size(), 2u);
+    EXPECT_EQ (loopAtStart[1], std::make_pair ((juce::int64) 32000, (juce::int64) 60000));
+}
+
 TEST_F (WaveformMouse, OneShotAndWavetableRegions)
 {
     sample.oneShot = true;

@@ -1,4 +1,6 @@
 #include "export/ExportFileNames.h"
+#include "model/ExportNames.h"
+#include "model/FileNameSanitiser.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +13,13 @@ TEST (ExportFileNames, NamesStayOnePathComponentInsideTheExport)
         { "...", "fallback" },
         { "", "fallback" },
         { "  ", "fallback" },
-        { "../../etc/passwd", ".._.._etc_passwd" },
+        { "../../etc/passwd", "_.._etc_passwd" },
         { "a/b\\c", "a_b_c" },
         { "C:\\x", "C__x" },
         { "bell\x07" "name", "bell_name" },
         { "nul\x1f", "nul_" },
-        { ".hidden", ".hidden" },
+        { ".hidden", "hidden" },
+        { ". C3", "C3" },
         { "Pad..wav", "Pad..wav" },
     };
 
@@ -77,4 +80,40 @@ TEST (ExportFileNames, ClashDetection)
     EXPECT_FALSE (hasClashingExportFileNames ({ "a.wav", "b.wav" }));
     EXPECT_TRUE (hasClashingExportFileNames ({ "a.wav", "b.wav", "A.WAV" }));
     EXPECT_EQ (bitwigSampleName ("Pad C#3.wav"), "Pad Cs3.wav");
+}
+
+// Base names from a session or a typed patch name end up as file names: a
+// name of dots never gives a hidden file, and a name of millions of
+// characters is cut like any other (each step is linear in the name).
+TEST (ExportFileNamer, OddBaseNamesGiveVisibleBoundedFiles)
+{
+    const auto huge = juce::String::repeatedString ("Pad ", 900000); // 3.6 million characters
+    const struct { const char* what; juce::String base; } bases[] = {
+        { "dot-dot", ".." },
+        { "dot-space", ". " },
+        { "dot-dot-slash", "../x" },
+        { "dots and blanks", " . . ." },
+        { "3.6 million characters", huge },
+        { "3.6 million dots", juce::String::repeatedString (".", 3600000) },
+    };
+    const char* const targets[] = { "op-xy", "bento", "tonverk", "exs", "other", "wav", "decent", "bitwig" };
+
+    for (const auto& b : bases)
+        for (const auto* target : targets)
+        {
+            SampleModel s;
+            s.rootNote = 60;
+            ExportFileNamer namer (target);
+            const auto exportName = buildExportNameForTarget (s, 0, target, b.base, false, false).value_or (b.base);
+            const auto file = namer.claimFileBase (exportName) + ".wav";
+            EXPECT_FALSE (file.startsWithChar ('.')) << b.what << " / " << target << ": " << file;
+            EXPECT_TRUE (isSafeExportFileName (file)) << b.what << " / " << target << ": " << file;
+            EXPECT_LE (file.getNumBytesAsUTF8(), 255u) << b.what << " / " << target;
+        }
+
+    // The patch name gives the preset file's stem the same way.
+    EXPECT_EQ (makeSafeExportFileName ("..", "preset"), "preset");
+    EXPECT_EQ (makeSafeExportFileName (".. Strings", "preset"), "Strings");
+    EXPECT_EQ (asciiPresetName (huge).length(), huge.trim().length());
+    EXPECT_EQ (sanitiseFileName (huge + "\t\t:"), huge + "_");
 }

@@ -270,7 +270,9 @@ TEST (ExportJob, ExistingDestinationSurvivesAFailedExport)
         const auto outcome = runMultisampleExport (noLoops, options);
         EXPECT_EQ (outcome.status, Status::failed) << c.what;
         if (c.line != nullptr)
-            EXPECT_EQ (outcome.statusLine, c.line) << c.what;
+            EXPECT_EQ (outcome.statusLine, juce::String (c.line) + "  |  Skipped: 6 sample(s): Pad_c2 (no loop), Pad_d2 (no loop), "
+                                                             "Pad_e2 (no loop), Pad_f#2 (no loop), Pad_g#2 (no loop), Pad_a#2 (no loop)")
+                << c.what;
         else
             EXPECT_EQ (outcome.statusLine, "Export failed: could not write the temporary WAV files. The disk is full.");
         EXPECT_FALSE (outcome.toast.has_value());

@@ -85,12 +85,18 @@ TEST_F (PlainAudioImport, UnreadableFilesAreCountedAndTheLastErrorKept)
     bad1.replaceWithText ("not audio");
     bad2.replaceWithText ("not audio either");
 
-    run ({ bad1, good, bad2, folder.getChildFile ("missing.wav"), folder });
+    run ({ bad1, good, bad2, folder });
     ASSERT_EQ (collected.size(), 1u);
     EXPECT_EQ (failures.count, 2);
     EXPECT_TRUE (failures.firstReason.contains ("bad1.wav")) << failures.firstReason;
     EXPECT_TRUE (errorText.startsWith ("Unsupported or unreadable file: ")) << errorText;
     EXPECT_TRUE (errorText.contains ("bad2.flac")) << errorText;
+
+    // A listed file that is gone by the time it is read counts too.
+    const auto missing = folder.getChildFile ("missing.wav");
+    run ({ missing });
+    EXPECT_EQ (failures.count, 3);
+    EXPECT_EQ (errorText, "File not found: " + missing.getFullPathName());
 }
 
 TEST_F (PlainAudioImport, WithExsFilesNoAudioFileIsReadTwice)

@@ -292,14 +292,12 @@ TEST (AudioFileLoader, MonoBecomesTwoIdenticalChannels)
 
     EXPECT_NE (loaded.sample->audio.getMagnitude (0, 0, 500), 0.0f);
 
-    // A file without frames loads as an empty sample.
+    // A file without frames is refused: it would be a card with nothing in it.
     const auto empty = file.getSiblingFile ("empty.wav");
     ASSERT_TRUE (writeWithSndfile (empty, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 0));
     const auto nothing = load (empty);
-    ASSERT_TRUE (nothing.sample.has_value()) << nothing.error;
-    EXPECT_EQ (nothing.sample->length, 0);
-    EXPECT_EQ (nothing.sample->numberOfChannels, 1);
-    EXPECT_FALSE (nothing.sample->hasExistingLoop);
+    EXPECT_FALSE (nothing.sample.has_value());
+    EXPECT_EQ (nothing.error, "No audio frames in file: " + empty.getFullPathName());
 }
 
 TEST (AudioFileLoader, UnreadableFilesReportTheirPath)

@@ -280,3 +280,24 @@ TEST (SessionReadRules, ParseAcceptsOnlyObjectsOfSaneDepth)
     // Brackets inside strings do not count.
     EXPECT_TRUE (parseSessionJson ("{\"a\": \"" + deep + "\\\"\"}", root));
 }
+
+// A root outside the MIDI range is held to it once, when read, so the card,
+// the SFZ key centre and the WAV loop data all see the same note.
+TEST (SessionReadRules, RootsAreHeldToTheMidiRange)
+{
+    const struct { const char* json; int root; } cases[] = {
+        { R"({"rootNote": 999})", 127 },
+        { R"({"rootNote": 128})", 127 },
+        { R"({"rootNote": 127})", 127 },
+        { R"({"rootNote": 0})", 0 },
+        { R"({"rootNote": -1})", -1 },
+        { R"({"rootNote": -5})", -1 },
+        { R"({"rootNote": 1e300})", 127 },
+        { R"({"rootNote": -1e300})", -1 },
+        { R"({"rootNote": "99999999999999999999"})", 127 },
+        { R"({"rootNote": "61"})", 61 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (readSample (c.json).rootNote, c.root) << c.json;
+}

@@ -1,0 +1,160 @@
+#include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"
+
+namespace
+{
+constexpr size_t preparedEvents = 1024;
+
+template <typename Call>
+void ignoringExceptions (Call&& call)
+{
+    try
+    {
+        call();
+    }
+    catch (...)
+    {
+    }
+}
+} // namespace
+
+BrindlexPhClapAudioPluginInstance::BrindlexPhClapAudioPluginInstance (const juce::PluginDescription& desc,
+                                                                      std::shared_ptr<ph::IPlugin> loaded)
+    : juce::AudioPluginInstance (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      description (desc), plugin (std::move (loaded))
+{
+}
+
+BrindlexPhClapAudioPluginInstance::~BrindlexPhClapAudioPluginInstance()
+{
+    stopTimer();
+    if (plugin != nullptr)
+    {
+        ignoringExceptions ([this] { plugin->pump_main_thread(); });
+        ignoringExceptions ([this] { plugin->close_editor(); });
+        ignoringExceptions (
+            [this]
+            {
+                if (plugin->is_active())
+                    plugin->deactivate();
+            });
+    }
+    plugin.reset();
+}
+
+void BrindlexPhClapAudioPluginInstance::ensureCapacity (size_t frames, size_t eventCount)
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        if (scratch[c].size() < frames)
+            scratch[c].resize (frames);
+        scratchPointers[c] = scratch[c].data();
+    }
+    if (events.capacity() < eventCount)
+        events.reserve (eventCount);
+}
+
+void BrindlexPhClapAudioPluginInstance::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    if (plugin == nullptr)
+    {
+        prepared = false;
+        return;
+    }
+    const auto maxBlock = (uint32_t)juce::jmax (samplesPerBlock, 1);
+    ensureCapacity (maxBlock, preparedEvents);
+    floatCopy.setSize (2, (int)maxBlock, false, false, true);
+    try
+    {
+        if (plugin->is_active())
+            plugin->deactivate();
+        prepared = plugin->activate (sampleRate, maxBlock);
+    }
+    catch (...)
+    {
+        prepared = false;
+    }
+}
+
+void BrindlexPhClapAudioPluginInstance::releaseResources()
+{
+    if (plugin != nullptr)
+        ignoringExceptions (
+            [this]
+            {
+                if (plugin->is_active())
+                    plugin->deactivate();
+            });
+    prepared = false;
+}
+
+void BrindlexPhClapAudioPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (! prepared || plugin == nullptr)
+    {
+        if (! buffer.hasBeenCleared())
+            buffer.clear();
+        midi.clear();
+        return;
+    }
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples == 0)
+        return;
+
+    ensureCapacity ((size_t)numSamples, (size_t)midi.getNumEvents());
+    events.clear();
+    for (const auto metadata : midi)
+    {
+        if (metadata.numBytes <= 0)
+            continue;
+        const auto* bytes = metadata.data;
+        ph::MidiEvent event;
+        event.sampleOffset = (uint32_t)juce::jlimit (0, numSamples - 1, metadata.samplePosition);
+        event.status = bytes[0];
+        event.data1 = metadata.numBytes > 1 ? bytes[1] : 0;
+        event.data2 = metadata.numBytes > 2 ? bytes[2] : 0;
+        events.push_back (event);
+    }
+    midi.clear();
+
+    for (int c = 0; c < 2; ++c)
+        std::fill_n (scratchPointers[c], numSamples, 0.0f);
+    ph::AudioBuffer block{ scratchPointers, 2, (uint32_t)numSamples };
+    try
+    {
+        plugin->process (block, events);
+    }
+    catch (...)
+    {
+        buffer.clear();
+        return;
+    }
+    for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
+        buffer.copyFrom (c, 0, scratchPointers[c], numSamples);
+}
+
+void BrindlexPhClapAudioPluginInstance::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
+{
+    floatCopy.setSize (buffer.getNumChannels(), buffer.getNumSamples(), false, false, true);
+    floatCopy.makeCopyOf (buffer, true);
+    processBlock (floatCopy, midi);
+    buffer.makeCopyOf (floatCopy, true);
+}
+
+bool BrindlexPhClapAudioPluginInstance::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    for (const auto& input : layouts.inputBuses)
+        if (input.size() > 0)
+            return false;
+    if (layouts.outputBuses.isEmpty())
+        return false;
+    const auto& main = layouts.getMainOutputChannelSet();
+    if (main.size() == 0)
+        return false;
+    return main == juce::AudioChannelSet::mono() || main == juce::AudioChannelSet::stereo();
+}
+
+void BrindlexPhClapAudioPluginInstance::timerCallback()
+{
+    if (plugin != nullptr)
+        ignoringExceptions ([this] { plugin->pump_main_thread(); });
+}

@@ -1,0 +1,371 @@
+// A new user's way through the editor in a window like the main one, on a
+// fresh settings folder: every click goes through the window's peer, so only
+// what is shown, enabled and on top can be clicked. Screenshots of each stage
+// are kept in test-artefacts.
+#include "app/BrindlexMenuBar.h"
+#include "app/ScreenCapture.h"
+#include "app/ThemePalette.h"
+#include "app/settings/AppSettings.h"
+#include "editor/EditorTestDriving.h"
+#include "editor/ImportModeDialog.h"
+#include "editor/MainComponent.h"
+#include "editor/SampleCardComponent.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+using editor_test::openImportDialog;
+using editor_test::pump;
+using editor_test::pumpUntil;
+
+// A steady two-partial note, so every loop search finds a loop.
+juce::File writeNote (const juce::File& folder, const juce::String& name, double frequency)
+{
+    constexpr int frames = 48000;
+    juce::AudioBuffer<float> audio (1, frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        const double t = (double) i / 48000.0;
+        audio.setSample (0, i, (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * frequency * t)
+                                        + 0.2 * std::sin (juce::MathConstants<double>::twoPi * 2.0 * frequency * t)));
+    }
+    auto file = folder.getChildFile (name);
+    juce::WavAudioFormat wav;
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 1, 24, {}, 0));
+    EXPECT_NE (writer, nullptr);
+    if (writer != nullptr)
+    {
+        stream.release();
+        writer->writeFromAudioSampleBuffer (audio, 0, frames);
+    }
+    return file;
+}
+
+struct Menus : juce::MenuBarModel
+{
+    juce::StringArray getMenuBarNames() override { return BrindlexMenuBar::getMenuBarNames(); }
+    juce::PopupMenu getMenuForIndex (int index, const juce::String&) override
+    {
+        return BrindlexMenuBar::getMenuForIndex (index, [] (int id) { return MainComponent::isMenuCommandAvailable (id); });
+    }
+    void menuItemSelected (int, int) override {}
+};
+
+// The pointer as the window system reports it to the window under it.
+class Pointer
+{
+public:
+    void moveTo (juce::Component& target, juce::Point<int> local) { send (target, local, {}); }
+
+    void press (juce::Component& target, juce::Point<int> local)
+    {
+        send (target, local, {});
+        send (target, local, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    }
+
+    void dragTo (juce::Component& target, juce::Point<int> local)
+    {
+        send (target, local, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    }
+
+    void release (juce::Component& target, juce::Point<int> local) { send (target, local, {}); }
+
+    void click (juce::Component& target)
+    {
+        ASSERT_TRUE (target.isShowing()) << target.getName();
+        const auto centre = target.getLocalBounds().getCentre();
+        press (target, centre);
+        release (target, centre);
+        pump (30);
+    }
+
+private:
+    void send (juce::Component& target, juce::Point<int> local, juce::ModifierKeys mods)
+    {
+        auto* top = target.getTopLevelComponent();
+        auto* peer = target.getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto at = top->getLocalPoint (&target, local).toFloat();
+        time += 40;
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                juce::MouseInputSource::defaultPressure, 0.0f, time);
+    }
+
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
+
+::testing::AssertionResult sameColour (juce::Colour actual, juce::uint32 expected)
+{
+    if (actual == juce::Colour (expected))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not "
+                                         << juce::Colour (expected).toDisplayString (true);
+}
+
+class ClickThrough : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A settings folder nobody has used: the program starts as on a new machine.
+        appProperties().closeFiles();
+        previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+        previousConfigHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+        const auto home = testing_support::makeTempFolder ("fresh-home");
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+        appProperties().setStorageParameters (makeSettingsOptions());
+        ASSERT_TRUE (getAppDataDirectory().isAChildOf (home));
+        ASSERT_FALSE (getAppDataDirectory().exists());
+
+        darkThemeEnabled = false;
+        audioFolder = testing_support::makeTempFolder ("click-through-notes");
+        artefacts = testing_support::binaryDir().getChildFile ("test-artefacts");
+        artefacts.createDirectory();
+
+        window = std::make_unique<juce::DocumentWindow> ("Brindlex", juce::Colours::black,
+                                                         juce::DocumentWindow::allButtons);
+        window->setUsingNativeTitleBar (true);
+        editor = new MainComponent();
+        window->setContentOwned (editor, true);
+        window->setMenuBar (&menus);
+        window->setBounds (0, 0, 1400, 900 + window->getMenuBarComponent()->getHeight());
+        window->setVisible (true);
+        pump (300);
+
+        editor->launchImportChooser = [this] (const juce::File&, std::function<void (const juce::Array<juce::File>&)> onChosen)
+        {
+            ++choosersShown;
+            juce::MessageManager::callAsync ([this, onChosen] { onChosen (toPick); });
+        };
+    }
+
+    void TearDown() override
+    {
+        while (auto* dialog = openImportDialog())
+            if (auto* dialogWindow = dialog->findParentComponentOfClass<juce::DialogWindow>())
+                dialogWindow->exitModalState (0);
+        if (window != nullptr)
+            window->setMenuBar (nullptr);
+        window.reset();
+        pump (50);
+        darkThemeEnabled = false;
+        appProperties().closeFiles();
+        setenv ("HOME", previousHome.toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", previousConfigHome.toRawUTF8(), 1);
+        appProperties().setStorageParameters (makeSettingsOptions());
+    }
+
+    // Saves the window as on screen; returns the colour at probe.
+    juce::Colour screenshot (const juce::String& name, juce::Point<int> probe = {})
+    {
+        juce::Colour probed;
+        screenshotInto (name, probe, probed);
+        return probed;
+    }
+
+    void screenshotInto (const juce::String& name, juce::Point<int> probe, juce::Colour& probed)
+    {
+        editor->repaint();
+        pump (300);
+        int width = 0, height = 0;
+        std::vector<std::uint32_t> pixels;
+        auto* peer = window->getPeer();
+        ASSERT_NE (peer, nullptr);
+        ASSERT_TRUE (captureX11Window ((unsigned long) (juce::pointer_sized_int) peer->getNativeHandle(), width, height,
+                                       pixels));
+        juce::Image image (juce::Image::RGB, width, height, false);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * width + x)]));
+        probed = image.getPixelAt (probe.x, probe.y);
+        const auto file = artefacts.getChildFile ("click-through-" + name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    std::vector<SampleCardComponent*> cards() const
+    {
+        std::vector<SampleCardComponent*> out;
+        for (size_t i = 0; i < editor->cards.size(); ++i)
+            out.push_back (editor->sampleCardAt ((int) i));
+        return out;
+    }
+
+    // New upload, the chooser's pick, then the mode dialog's buttons.
+    void importThroughTheDialog (juce::Component& uploadButton, const juce::Array<juce::File>& files,
+                                 std::initializer_list<juce::TextButton ImportModeDialogComponent::*> buttons)
+    {
+        toPick = files;
+        pointer.click (uploadButton);
+        ASSERT_TRUE (pumpUntil ([] { return openImportDialog() != nullptr; }, 20000));
+        for (auto button : buttons)
+        {
+            auto* dialog = openImportDialog();
+            ASSERT_NE (dialog, nullptr);
+            pointer.click (dialog->*button);
+        }
+    }
+
+    bool waitForTheSet (size_t count)
+    {
+        return pumpUntil ([&]
+        {
+            return editor->samples.size() == count && ! editor->isBusy() && ! editor->findLoopBatch.active
+                && ! editor->isProgressTimerRunning();
+        });
+    }
+
+    juce::String previousHome, previousConfigHome;
+    juce::File audioFolder, artefacts;
+    Menus menus;
+    std::unique_ptr<juce::DocumentWindow> window;
+    MainComponent* editor = nullptr;
+    Pointer pointer;
+    juce::Array<juce::File> toPick;
+    int choosersShown = 0;
+};
+} // namespace
+
+TEST_F (ClickThrough, NewUserImportsLoopsSwitchesEditsAndUndoes)
+{
+    screenshot ("1-landing");
+    ASSERT_TRUE (editor->landingTitleLabel.isShowing());
+    // The landing title keeps its own large font.
+    EXPECT_EQ (editor->getBrindlexLookAndFeel().getLabelFont (editor->landingTitleLabel).getHeight(), 34.0f);
+
+    // The landing "New upload" card, three notes, X-ray.
+    const juce::Array<juce::File> notes { writeNote (audioFolder, "Flute C4.wav", 261.63),
+                                          writeNote (audioFolder, "Flute E4.wav", 329.63),
+                                          writeNote (audioFolder, "Flute G4.wav", 392.0) };
+    importThroughTheDialog (editor->importButton, notes,
+                            { &ImportModeDialogComponent::findNewLoopButton, &ImportModeDialogComponent::xrayButton });
+    EXPECT_EQ (choosersShown, 1);
+    ASSERT_TRUE (waitForTheSet (3));
+    EXPECT_EQ (editor->statusLabel.getText(), "Find loop (Batch): complete - all samples updated.");
+    screenshot ("2-imported");
+
+    for (auto* card : cards())
+    {
+        SCOPED_TRACE (card->sample->fileName);
+        EXPECT_EQ (card->findLoopButton.getButtonText(), "Find loop");
+        for (juce::Button* b : std::initializer_list<juce::Button*> { &card->findLoopButton, &card->applyToAllButton,
+                                                                      card->lockButton.get(), &card->playFullButton,
+                                                                      &card->playFromStartButton, &card->playLoopButton })
+            if (b->isVisible())
+            {
+                EXPECT_TRUE (b->isEnabled()) << b->getButtonText();
+            }
+    }
+
+    // Dark theme: cards, labels and buttons in the palette.
+    pointer.click (editor->themeToggleButton);
+    ASSERT_TRUE (darkThemeEnabled);
+    const auto dark = buildDarkThemePalette();
+    for (auto* card : cards())
+    {
+        SCOPED_TRACE (card->sample->fileName);
+        EXPECT_TRUE (sameColour (card->exportNameLabel.findColour (juce::Label::textColourId), dark.textPrimary));
+        EXPECT_TRUE (sameColour (card->infoLabel.findColour (juce::Label::textColourId), dark.textMuted));
+        EXPECT_TRUE (sameColour (card->findLoopButton.findColour (juce::TextButton::buttonColourId),
+                                 dark.cardButtonBackground));
+        EXPECT_TRUE (sameColour (card->findLoopButton.findColour (juce::TextButton::textColourOffId), dark.cardButtonText));
+    }
+    auto* bar = window->getMenuBarComponent();
+    EXPECT_TRUE (sameColour (bar->getLookAndFeel().findColour (juce::PopupMenu::backgroundColourId), dark.popupBackground));
+    const auto barImage = bar->createComponentSnapshot (bar->getLocalBounds());
+    EXPECT_TRUE (sameColour (barImage.getPixelAt (bar->getWidth() - 3, 3).withAlpha (1.0f), dark.panelBackground));
+    // On screen too: the bar's right end, past its last item.
+    EXPECT_TRUE (sameColour (screenshot ("3-dark", { window->getWidth() - 20, 5 }), dark.panelBackground));
+
+    // The File menu opens in the palette too.
+    pointer.click (*bar->getChildComponent (0));
+    juce::Component* popup = nullptr;
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents() && popup == nullptr; ++i)
+            if (auto* c = desktop.getComponent (i); c != window.get() && c->isShowing()
+                                                   && dynamic_cast<juce::DialogWindow*> (c) == nullptr)
+                popup = c;
+        return popup != nullptr;
+    }, 5000));
+    pump (200);
+    {
+        int width = 0, height = 0;
+        std::vector<std::uint32_t> pixels;
+        ASSERT_TRUE (captureX11Window ((unsigned long) (juce::pointer_sized_int) popup->getPeer()->getNativeHandle(), width,
+                                       height, pixels));
+        ASSERT_GT (width * height, 100);
+        // Bottom-left, inside the rounded edge and below the last item.
+        EXPECT_TRUE (sameColour (juce::Colour (pixels[(size_t) ((height - 3) * width + 8)]), dark.popupBackground));
+    }
+    juce::PopupMenu::dismissAllActiveMenus();
+    pump (100);
+
+    // Expert: the cards turn Expert and a Trim panel opens.
+    pointer.click (editor->expertModeButton);
+    ASSERT_TRUE (editor->expertMode);
+    auto* first = editor->sampleCardAt (0);
+    ASSERT_NE (first, nullptr);
+    EXPECT_TRUE (first->expertMode);
+    pointer.click (first->trimToggleButton);
+    EXPECT_TRUE (first->trimPanelVisible);
+    EXPECT_EQ (first->trimToggleButton.getButtonText(), "^ Trim");
+    EXPECT_TRUE (first->startTrimSlider.isShowing());
+    screenshot ("4-expert-trim");
+
+    // Drag the loop start marker, then undo: the loop is as before the drag.
+    first = editor->sampleCardAt (0);
+    const auto before = std::make_pair (first->sample->loopStart, first->sample->loopEnd);
+    auto& wave = first->waveform;
+    const int markerX = juce::roundToInt (wave.sampleToX ((double) before.first));
+    const int y = juce::jmin (50, wave.getHeight() / 2);
+    pointer.press (wave, { markerX, y });
+    for (int step = 1; step <= 4; ++step)
+    {
+        pointer.dragTo (wave, { markerX + 10 * step, y });
+        pump (10);
+    }
+    pointer.release (wave, { markerX + 40, y });
+    pump (50);
+    ASSERT_NE (editor->samples[0].loopStart, before.first);
+    pointer.click (editor->undoButton);
+    EXPECT_EQ (std::make_pair (editor->samples[0].loopStart, editor->samples[0].loopEnd), before);
+
+    // Release tail: every preview is rendered again.
+    std::vector<SharedAudioBuffer> previews;
+    for (const auto& s : editor->samples)
+        previews.push_back (s.renderedLoop);
+    const bool tailWasOn = editor->releaseTailToggle.getToggleState();
+    ASSERT_TRUE (editor->releaseTailToggle.isEnabled());
+    pointer.click (editor->releaseTailToggle);
+    EXPECT_NE (editor->releaseTailToggle.getToggleState(), tailWasOn);
+    for (size_t i = 0; i < editor->samples.size(); ++i)
+        EXPECT_FALSE (editor->samples[i].renderedLoop.sharesBufferWith (previews[i])) << i;
+    screenshot ("5-release-tail");
+
+    // A second import through the header's New Upload, as One Shot.
+    pointer.click (editor->easyModeButton);
+    importThroughTheDialog (editor->importButton, { writeNote (audioFolder, "Flute C5.wav", 523.25) },
+                            { &ImportModeDialogComponent::oneShotButton });
+    EXPECT_EQ (choosersShown, 2);
+    ASSERT_TRUE (waitForTheSet (4));
+    for (auto* card : cards())
+    {
+        SCOPED_TRACE (card->sample->fileName);
+        EXPECT_TRUE (card->sample->oneShot);
+        EXPECT_EQ (card->playFromStartButton.getButtonText(), "Start");
+        EXPECT_FALSE (card->playFromStartButton.isEnabled());
+        EXPECT_TRUE (card->playFullButton.isEnabled());
+    }
+    screenshot ("6-one-shot");
+}

@@ -1,0 +1,266 @@
+#include "../pluginhost/PluginTestSupport.h"
+#include "CountingAllocator.h"
+
+#include "pluginbridge/BrindlexClapPluginFormat.h"
+#include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+using namespace plugintest;
+
+namespace
+{
+
+constexpr double rate = 48000.0;
+
+class ClapBridge : public ::testing::Test
+{
+protected:
+    ClapBridge()
+    {
+        formats.addDefaultFormats();
+        formats.addFormat (new BrindlexClapPluginFormat());
+        bundle = juce::String (installedClap());
+    }
+
+    juce::OwnedArray<juce::PluginDescription> scan (const juce::String& path)
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        list.scanAndAddFile (path, false, found, *clapFormat());
+        return found;
+    }
+
+    juce::AudioPluginFormat* clapFormat()
+    {
+        for (auto* format : formats.getFormats())
+            if (format->getName() == "CLAP")
+                return format;
+        return nullptr;
+    }
+
+    std::unique_ptr<BrindlexPhClapAudioPluginInstance> create (const juce::PluginDescription& description,
+                                                               juce::String& error)
+    {
+        auto instance = formats.createPluginInstance (description, rate, 256, error);
+        return std::unique_ptr<BrindlexPhClapAudioPluginInstance> (
+            dynamic_cast<BrindlexPhClapAudioPluginInstance*> (instance.release()));
+    }
+
+    std::unique_ptr<BrindlexPhClapAudioPluginInstance> createEntry (int index)
+    {
+        auto found = scan (bundle);
+        EXPECT_GT (found.size(), index);
+        juce::String error;
+        auto instance = create (*found[index], error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    static std::vector<float> channel (const juce::AudioBuffer<float>& buffer, int c)
+    {
+        return { buffer.getReadPointer (c), buffer.getReadPointer (c) + buffer.getNumSamples() };
+    }
+
+    PluginLog log;
+    juce::AudioPluginFormatManager formats;
+    juce::KnownPluginList list;
+    juce::String bundle;
+};
+
+TEST_F (ClapBridge, ListsEveryPluginOfTheBundleWithStableDistinctIds)
+{
+    EXPECT_EQ (BrindlexClapPluginFormat::uniqueIdFor ("/p.clap", 0, "abc"), 2015099495);
+    EXPECT_EQ (BrindlexClapPluginFormat::uniqueIdFor ("  /p.clap\t", 0, "abc"), 2015099495);
+
+    const auto found = scan (bundle);
+    ASSERT_EQ (found.size(), 4);
+    EXPECT_EQ (list.getNumTypes(), 4);
+    const char* names[] = { "Brindlex Test Synth", "Brindlex Test Effect", "Brindlex Test Drum",
+                            "Brindlex Test Note Synth" };
+    const char* ids[] = { "org.brindlex.test.synth", "org.brindlex.test.effect", "org.brindlex.test.drum",
+                          "org.brindlex.test.notesynth" };
+    std::set<int> uniqueIds;
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto& d = *found[i];
+        EXPECT_EQ (d.name, names[i]);
+        EXPECT_EQ (d.descriptiveName, names[i]);
+        EXPECT_EQ (d.pluginFormatName, "CLAP");
+        EXPECT_EQ (d.category, "CLAP");
+        EXPECT_EQ (d.manufacturerName, "Brindlex Tests");
+        EXPECT_EQ (d.fileOrIdentifier, bundle);
+        EXPECT_EQ (d.uniqueId, BrindlexClapPluginFormat::uniqueIdFor (bundle, i, ids[i]));
+        EXPECT_EQ (d.numInputChannels, 0);
+        EXPECT_EQ (d.numOutputChannels, 2);
+        EXPECT_EQ (d.isInstrument, i != 1);
+        uniqueIds.insert (d.uniqueId);
+    }
+    EXPECT_EQ (found[3]->version, "");
+    EXPECT_EQ (uniqueIds.size(), 4u);
+
+    auto* format = clapFormat();
+    EXPECT_TRUE (format->fileMightContainThisPluginType ("/x/Synth.CLAP"));
+    EXPECT_FALSE (format->fileMightContainThisPluginType ("/x/Synth.vst3"));
+    EXPECT_EQ (format->getNameOfPluginFromIdentifier (bundle), "BrindlexTest");
+    EXPECT_TRUE (format->doesPluginStillExist (*found[0]));
+    EXPECT_TRUE (log.rules().empty());
+}
+
+TEST_F (ClapBridge, EachEntryPlaysItsOwnPlugin)
+{
+    for (int entry : { 2, 0 })
+    {
+        auto instance = createEntry (entry);
+        ASSERT_NE (instance, nullptr);
+        instance->prepareToPlay (rate, 256);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8)100), 3);
+        instance->processBlock (buffer, midi);
+        const auto expected = expectedSine ({ { 57, 100, 3 } }, 256, rate, 1.0, 0.0, entry == 2);
+        EXPECT_EQ (channel (buffer, 0), expected) << entry;
+        EXPECT_EQ (channel (buffer, 1), expected) << entry;
+        EXPECT_TRUE (midi.isEmpty());
+        instance->releaseResources();
+    }
+    EXPECT_TRUE (log.rules().empty()) << log.rules().front();
+}
+
+TEST_F (ClapBridge, EventsAreClampedAndChannelsBeyondStereoKept)
+{
+    auto instance = createEntry (0);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (rate, 512);
+
+    juce::AudioBuffer<float> four (4, 512);
+    four.clear();
+    four.applyGain (2, 0, 512, 0.0f);
+    juce::FloatVectorOperations::fill (four.getWritePointer (2), 0.5f, 512);
+    juce::FloatVectorOperations::fill (four.getWritePointer (3), -0.5f, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)127), 700);
+    instance->processBlock (four, midi);
+    EXPECT_EQ (channel (four, 0), expectedSine ({ { 60, 127, 511 } }, 512, rate, 1.0, 0.0));
+    EXPECT_EQ (channel (four, 2), std::vector<float> (512, 0.5f));
+    EXPECT_EQ (channel (four, 3), std::vector<float> (512, -0.5f));
+
+    auto mono = createEntry (3);
+    ASSERT_NE (mono, nullptr);
+    mono->prepareToPlay (rate, 0);
+    EXPECT_TRUE (log.contains ("activate 48000 1 1"));
+    juce::AudioBuffer<float> one (1, 1);
+    juce::MidiBuffer none;
+    mono->processBlock (one, none);
+    EXPECT_TRUE (log.rules().empty()) << log.rules().front();
+}
+
+TEST_F (ClapBridge, FailuresReachTheCallbackWithTheLibrarysText)
+{
+    juce::PluginDescription upper;
+    upper.fileOrIdentifier = "/x/Synth.CLAP";
+    upper.pluginFormatName = "CLAP";
+    juce::String error;
+    EXPECT_EQ (create (upper, error), nullptr);
+    EXPECT_EQ (error, "Unbekanntes Plugin-Format: .CLAP");
+
+    const auto found = scan (bundle);
+    ASSERT_FALSE (found.isEmpty());
+    const ScopedFault fault ("fail@count");
+    EXPECT_EQ (create (*found[0], error), nullptr);
+    EXPECT_TRUE (error.contains (juce::String::fromUTF8 ("außerhalb"))) << error;
+}
+
+TEST_F (ClapBridge, AThrowingBlockIsSilencedAndTheNextPlays)
+{
+    const ScopedFault fault ("throw@first-process");
+    auto instance = createEntry (0);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (rate, 128);
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.9f, 128);
+    juce::MidiBuffer midi;
+    instance->processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, 128), 0.0f);
+
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
+    instance->processBlock (buffer, midi);
+    EXPECT_GT (buffer.getMagnitude (0, 128), 0.1f);
+}
+
+TEST_F (ClapBridge, UnpreparedInstancesAreSilent)
+{
+    const ScopedFault fault ("fail@activate");
+    auto instance = createEntry (0);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (rate, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.9f, 64);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
+    instance->processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
+    EXPECT_TRUE (midi.isEmpty());
+}
+
+TEST_F (ClapBridge, BlocksAllocateNothingOncePrepared)
+{
+    auto instance = createEntry (0);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (rate, 256);
+    constexpr int blocks = 64;
+    std::vector<juce::MidiBuffer> midi (blocks);
+    for (int b = 0; b < blocks; ++b)
+        for (int n = 0; n < 3; ++n)
+        {
+            midi[(size_t)b].addEvent (juce::MidiMessage::noteOn (1, 60 + 4 * n, (juce::uint8)90), 10 * n);
+            midi[(size_t)b].addEvent (juce::MidiMessage::noteOff (1, 60 + 4 * n), 200 + n);
+        }
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer first;
+    instance->processBlock (buffer, first);
+
+    const auto before = allocationCount();
+    for (auto& m : midi)
+        instance->processBlock (buffer, m);
+    EXPECT_EQ (allocationCount() - before, 0);
+
+    // The library alone, under the bridge.
+    auto* plugin = instance->getPlugin();
+    ASSERT_NE (plugin, nullptr);
+    Block block (2, 256);
+    const std::vector<ph::MidiEvent> events{ noteOn (0, 60), noteOn (5, 64), { 100, 0x80, 60, 0 } };
+    const auto beforeLibrary = allocationCount();
+    for (int b = 0; b < blocks; ++b)
+    {
+        plugin->set_parameter (1, 0.5 + b / 1000.0);
+        plugin->process (block.buffer, events);
+    }
+    EXPECT_EQ (allocationCount() - beforeLibrary, 0);
+    EXPECT_TRUE (log.rules().empty()) << log.rules().front();
+}
+
+TEST_F (ClapBridge, Vst3BlocksAllocateNothingOnceActive)
+{
+    std::string error;
+    auto plugin = ph::vst3_load (installedVst3(), 0, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    ASSERT_TRUE (plugin->activate (rate, 256));
+    Block block (2, 256);
+    const std::vector<ph::MidiEvent> events { noteOn (0, 60), noteOn (5, 64), { 100, 0x80, 60, 0 } };
+    plugin->set_parameter (1, 0.5);
+    plugin->process (block.buffer, events);
+
+    const auto before = allocationCount();
+    for (int b = 0; b < 64; ++b)
+    {
+        plugin->set_parameter (1, 0.5 + b / 1000.0);
+        plugin->set_parameter (2, b / 10.0);
+        plugin->process (block.buffer, events);
+    }
+    EXPECT_EQ (allocationCount() - before, 0);
+}
+
+} // namespace

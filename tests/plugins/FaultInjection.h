@@ -1,0 +1,108 @@
+#pragma once
+
+// Faults the test plug-ins inject on request, read from
+// BRINDLEX_TEST_PLUGIN_FAULT=<kind>@<stage>. Kinds: fail, null, crash, abort,
+// throw, hang, a signal name (SIGBUS, SIGILL, ...), nan<K> (NaN output after
+// K good blocks). The stage "first-process" is the first process call only.
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+// Internal linkage keeps the parsed request out of the dynamic symbol table,
+// so a bundle unloaded by dlclose reads the environment afresh when reloaded.
+namespace brindlex_test_plugin
+{
+namespace
+{
+
+enum class Fault
+{
+    none,
+    fail,
+    null,
+    nan,
+};
+
+struct FaultRequest
+{
+    std::string kind;
+    std::string stage;
+    int nanAfterBlocks = 0;
+};
+
+FaultRequest requestedFault()
+{
+    FaultRequest request;
+    const char* text = std::getenv ("BRINDLEX_TEST_PLUGIN_FAULT");
+    if (text == nullptr)
+        return request;
+    const std::string value = text;
+    const auto at = value.find ('@');
+    if (at == std::string::npos)
+        return request;
+    request.kind = value.substr (0, at);
+    request.stage = value.substr (at + 1);
+    if (request.kind.rfind ("nan", 0) == 0)
+    {
+        request.nanAfterBlocks = std::atoi (request.kind.c_str() + 3);
+        request.kind = "nan";
+    }
+    return request;
+}
+
+int signalByName (const std::string& name)
+{
+    static const struct
+    {
+        const char* name;
+        int number;
+    } signals[] = { { "SIGSEGV", SIGSEGV }, { "SIGBUS", SIGBUS },   { "SIGILL", SIGILL },   { "SIGFPE", SIGFPE },
+                    { "SIGABRT", SIGABRT }, { "SIGTERM", SIGTERM }, { "SIGKILL", SIGKILL }, { "SIGTRAP", SIGTRAP } };
+    for (const auto& s : signals)
+        if (name == s.name)
+            return s.number;
+    return 0;
+}
+
+// Runs the fault asked for at `stage`. Faults that end or stall the process
+// happen here; the others are returned for the caller to act out.
+Fault faultAt (const char* stage)
+{
+    static const FaultRequest request = requestedFault();
+    if (request.stage != stage)
+        return Fault::none;
+    if (request.kind == "fail")
+        return Fault::fail;
+    if (request.kind == "null")
+        return Fault::null;
+    if (request.kind == "nan")
+        return Fault::nan;
+    if (request.kind == "crash")
+    {
+        volatile int* nowhere = nullptr;
+        *nowhere = 1;
+    }
+    if (request.kind == "abort")
+        std::abort();
+    if (request.kind == "throw")
+        throw std::runtime_error (std::string ("test plug-in fault at ") + stage);
+    if (request.kind == "hang")
+        for (;;)
+            std::this_thread::sleep_for (std::chrono::seconds (1));
+    if (const int number = signalByName (request.kind))
+        std::raise (number);
+    return Fault::none;
+}
+
+int nanAfterBlocks()
+{
+    static const FaultRequest request = requestedFault();
+    return request.nanAfterBlocks;
+}
+
+} // namespace
+} // namespace brindlex_test_plugin
