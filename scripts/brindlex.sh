@@ -3,11 +3,13 @@
 #   scripts/brindlex.sh run    install what is missing, build, start Brindlex
 #   scripts/brindlex.sh test   install what is missing, build, run every test
 #   scripts/brindlex.sh build  install what is missing, build
+# BRINDLEX_JOBS=n sets the number of parallel jobs (default: by free memory).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BRINDLEX_BUILD_DIR:-$root/build}"
-jobs="$(nproc)"
+# Capped by free memory (about 2 GB per job); BRINDLEX_JOBS overrides.
+jobs="$(bash "$root/scripts/build-jobs.sh")"
 
 bash "$root/scripts/install-deps.sh"
 

@@ -7,6 +7,9 @@
 #include "app/SentryConsentDialog.h"
 #include "app/settings/AppSettings.h"
 #include "editor/MainComponent.h"
+#include "export/ExportJob.h"
+#include "platform/WorkLeftovers.h"
+#include "session/SessionFiles.h"
 
 #include <iostream>
 
@@ -20,6 +23,19 @@ void refuseUnavailableRole (const juce::String& option)
     if (auto* app = juce::JUCEApplicationBase::getInstance())
         app->setApplicationReturnValue (2);
     juce::JUCEApplicationBase::quit();
+}
+
+// Saves and exports that a kill or a crash interrupted leave hidden part files
+// and staging folders beside the user's files and work folders in the
+// temporary folder. This instance records its own before making them; the
+// leftovers of instances that are gone are removed here.
+void cleanUpAfterEarlierRuns()
+{
+    const auto records = getAppDataDirectory().getChildFile ("work-records");
+    beginWorkRecord (records);
+    cleanUpWorkLeftovers ({ records,
+                            juce::File::getSpecialLocation (juce::File::tempDirectory),
+                            { sessionWriteFolderPrefix, sessionReadFolderPrefix, exportTemporaryFolderPrefix } });
 }
 } // namespace
 
@@ -46,6 +62,7 @@ void BrindlexApplication::initialise (const juce::String& commandLine)
     }
 
     initCrashReporting();
+    cleanUpAfterEarlierRuns();
 
     mainWindow.reset();
     mainWindow = std::make_unique<MainWindow>();
@@ -76,6 +93,7 @@ void BrindlexApplication::shutdown()
     SentryConsentDialog::dismissIfShowing();
 
     mainWindow.reset();
+    endWorkRecord(); // the window took its work folders with it
     closeCrashReporting();
 
     // Writes pending settings while the message manager still exists.

@@ -12,42 +12,51 @@
 #include "model/ExportNames.h"
 #include "model/SampleMapping.h"
 #include "model/SampleNaming.h"
+#include "platform/CheckedFileOutput.h"
+#include "platform/WorkLeftovers.h"
 
-#include <sys/stat.h>
 
 namespace
 {
 using Status = ExportOutcome::Status;
 
-// The job's private folder for its temporary WAV files (mode 0700), removed
-// with everything in it when the job ends, however it ends.
+// The job's private folder for its temporary WAV files (mode 0700, locked
+// against other instances' clean-up), removed with everything in it when the
+// job ends, however it ends.
 class TemporaryWavFolder
 {
 public:
-    TemporaryWavFolder()
+    explicit TemporaryWavFolder (const juce::File& parent)
+        : place (parent != juce::File() ? parent : juce::File::getSpecialLocation (juce::File::tempDirectory))
     {
-        const auto candidate = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                   .getChildFile ("brindlex_export_" + juce::Uuid().toString());
-        if (::mkdir (candidate.getFullPathName().toRawUTF8(), 0700) == 0)
-            folder = candidate;
+        folder = makeWorkFolder (place, exportTemporaryFolderPrefix, &error);
     }
 
     ~TemporaryWavFolder()
     {
-        if (folder != juce::File())
-            folder.deleteRecursively();
+        removeWorkFolder (folder);
     }
 
     TemporaryWavFolder (const TemporaryWavFolder&) = delete;
     TemporaryWavFolder& operator= (const TemporaryWavFolder&) = delete;
 
     bool isValid() const noexcept { return folder != juce::File(); }
+    juce::String failureReason() const { return describeWriteFailure (error, place); }
 
     juce::File newFile() const { return folder.getChildFile ("brindlex_export_" + juce::Uuid().toString() + ".wav"); }
 
 private:
+    juce::File place;
     juce::File folder;
+    int error = 0;
 };
+
+juce::Result writeTemporaryFile (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    CheckedFileOutputStream out (file, CheckedFileOutputStream::Open::createNew, 0600);
+    out.write (bytes.getData(), bytes.getSize());
+    return out.finish();
+}
 
 juce::File withExtension (const juce::File& file, const juce::String& extension)
 {
@@ -107,7 +116,7 @@ public:
             return finish (Status::unavailable, exportTargetUnavailableMessage (targetId));
 
         if (! chooseDestination())
-            return finish (Status::failed, ExportTexts::couldNotCreateFolder);
+            return finish (Status::failed, withReason (ExportTexts::couldNotCreateFolder, diagnoseWriteFailure (exportFolder)));
 
         deriveNames();
         if (! options.samplesPrepared)
@@ -126,12 +135,14 @@ public:
         for (const auto i : choice.thinnedOut)
             skip (samples[i], targetId == "op-xy" ? "OP-XY keeps one sample per note" : "repeated round robin");
 
-        sink = outcome.summary.folderMode ? ExportSink::forFolder (exportFolder) : ExportSink::forZip();
+        sink = outcome.summary.folderMode ? ExportSink::forFolder (exportFolder) : ExportSink::forZip (options.zipLimits);
         if (! sink->allWritesOk()) // the folder takes no files: say so before rendering anything
-            return finishCleaningUp (Status::failed, ExportTexts::couldNotWriteFolder);
+            return finishCleaningUp (Status::failed, sinkFailureLine());
 
-        if (! temporaryWavs.isValid())
-            return finishCleaningUp (Status::failed, "Export failed: could not create a temporary folder.");
+        temporaryWavs = std::make_unique<TemporaryWavFolder> (options.temporaryFolder);
+        if (! temporaryWavs->isValid())
+            return finishCleaningUp (Status::failed, withReason ("Export failed: could not create a temporary folder.",
+                                                                 temporaryWavs->failureReason()));
 
         for (size_t k = 0; k < chosen.size(); ++k)
         {
@@ -141,6 +152,12 @@ public:
                         + sampleDisplayName (samples[chosen[k]]),
                     static_cast<int> (k), static_cast<int> (chosen.size()));
             renderAndPlace (samples[chosen[k]]);
+            // A full disk or an archive past the ZIP limits ends the export
+            // at once: no later sample could be delivered either.
+            if (stopLine.isNotEmpty())
+                return finishCleaningUp (Status::failed, stopLine);
+            if (! sink->allWritesOk())
+                return finishCleaningUp (Status::failed, sinkFailureLine());
         }
 
         if (isCancelled())
@@ -280,14 +297,15 @@ private:
             fail (*rendered.sample, "too long for a WAV file");
             return false;
         }
-        rendered.temporaryWavFile = temporaryWavs.newFile();
-        const bool written = options.temporaryWavWriter
+        rendered.temporaryWavFile = temporaryWavs->newFile();
+        const auto written = options.temporaryWavWriter
                                  ? options.temporaryWavWriter (rendered.temporaryWavFile, wavBytes)
-                                 : rendered.temporaryWavFile.replaceWithData (wavBytes.getData(), wavBytes.getSize());
-        if (! written)
+                                 : writeTemporaryFile (rendered.temporaryWavFile, wavBytes);
+        if (written.failed())
         {
             rendered.temporaryWavFile.deleteFile();
             fail (*rendered.sample, "the WAV file could not be written");
+            stopLine = withReason ("Export failed: could not write the temporary WAV files.", written.getErrorMessage());
             return false;
         }
         return true;
@@ -341,6 +359,21 @@ private:
         return true;
     }
 
+    // The status line of a sink that failed, with its reason.
+    juce::String sinkFailureLine() const
+    {
+        if (sink->exceedsZipLimits())
+            return "Export failed: ZIP file too large. " + sink->failureReason() + " Export to a folder instead.";
+        if (sink->isFolderMode())
+            return withReason (ExportTexts::couldNotWriteFolder, sink->failureReason());
+        return withReason (ExportTexts::zipWriteFailed, sink->failureReason());
+    }
+
+    static juce::String withReason (const juce::String& line, const juce::String& reason)
+    {
+        return reason.isEmpty() ? line : line + " " + reason;
+    }
+
     juce::String noWavFilesLine() const
     {
         const auto& d = outcome.summary;
@@ -358,7 +391,7 @@ private:
         if (d.folderMode)
         {
             if (! sink->allWritesOk() || ! sink->commitToFolder (outcome.filesWritten))
-                return finishCleaningUp (Status::failed, ExportTexts::couldNotWriteFolder);
+                return finishCleaningUp (Status::failed, sinkFailureLine());
             // Only what this export wrote: the folder may hold much more.
             for (const auto& file : outcome.filesWritten)
                 size += file.getSize();
@@ -367,8 +400,12 @@ private:
         {
             switch (sink->writeZip (d.destinationFile))
             {
-                case ExportSink::ZipResult::couldNotOpen: return finishCleaningUp (Status::failed, ExportTexts::couldNotWriteZip);
-                case ExportSink::ZipResult::writeFailed:  return finishCleaningUp (Status::failed, ExportTexts::zipWriteFailed);
+                case ExportSink::ZipResult::couldNotOpen:
+                    return finishCleaningUp (Status::failed, withReason (ExportTexts::couldNotWriteZip, sink->failureReason()));
+                case ExportSink::ZipResult::writeFailed:
+                    return finishCleaningUp (Status::failed, withReason (ExportTexts::zipWriteFailed, sink->failureReason()));
+                case ExportSink::ZipResult::tooLarge:
+                    return finishCleaningUp (Status::failed, sinkFailureLine());
                 case ExportSink::ZipResult::ok:           break;
             }
             outcome.filesWritten.add (d.destinationFile);
@@ -432,7 +469,8 @@ private:
     bool hasRoundRobinsFlag = false;
     int exportOrdinal = 0;
 
-    TemporaryWavFolder temporaryWavs;
+    std::unique_ptr<TemporaryWavFolder> temporaryWavs;
+    juce::String stopLine; // set by a failure that ends the export
     std::unique_ptr<ExportSink> sink;
     ExportFileNamer fileNamer { targetId };
     juce::Array<juce::var> regions;

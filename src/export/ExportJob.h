@@ -2,6 +2,7 @@
 
 #include "export/ExportSummary.h"
 #include "model/SampleModel.h"
+#include "platform/ZipLimits.h"
 
 #include <juce_core/juce_core.h>
 
@@ -17,9 +18,14 @@
 //
 // Nothing at the destination is replaced before the whole export is complete:
 // a ZIP is written beside the chosen file and renamed over it; a folder export
-// is assembled in a hidden staging folder beside the export folder and its
+// is assembled in a hidden staging folder inside the export folder and its
 // files are moved in only at the end. Cancelled and failed exports leave the
-// destination as it was.
+// destination as it was. Every write is checked: a failed one (a full disk,
+// a read-only folder) ends the export as failed, its status line saying why.
+
+// The name of the job's private folder of temporary WAVs in the temporary
+// folder starts with this, followed by a UUID.
+inline constexpr const char* exportTemporaryFolderPrefix = "brindlex_export_";
 
 // Ableton delivery: one ZIP in User Library layout, or a .adv with the WAVs
 // in a sample folder.
@@ -55,9 +61,17 @@ struct ExportJobOptions
     juce::String deviceBoxText;
     juce::String audioFormatBoxText;
 
-    // Writes one temporary WAV file; empty writes it to disk. Tests replace it
-    // to stand in for a full disk.
-    std::function<bool (const juce::File&, const juce::MemoryBlock&)> temporaryWavWriter;
+    // Writes one temporary WAV file; empty writes it to disk. A failure says
+    // why and ends the export. Tests replace it to stand in for a full disk.
+    std::function<juce::Result (const juce::File&, const juce::MemoryBlock&)> temporaryWavWriter;
+
+    // Where the job's private folder of temporary WAVs goes; empty: the
+    // system temporary folder.
+    juce::File temporaryFolder;
+
+    // ZIP deliveries past these are refused before anything is written
+    // (tests make them small).
+    ZipLimits zipLimits;
 };
 
 // Thread-safe cancel flag; the job checks it between samples and stages.

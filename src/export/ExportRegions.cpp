@@ -2,7 +2,7 @@
 
 #include "export/ExportFileNames.h"
 #include "export/ExportVelocity.h"
-#include "export/SafeFileReplace.h"
+#include "platform/SafeFileReplace.h"
 #include "export/WavWithLoopWriter.h"
 #include "model/SampleNaming.h"
 

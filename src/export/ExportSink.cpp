@@ -1,15 +1,25 @@
 #include "export/ExportSink.h"
 
 #include "export/ExportFileNames.h"
-#include "export/SafeFileReplace.h"
+#include "platform/CheckedFileOutput.h"
+#include "platform/SafeFileReplace.h"
+#include "platform/WorkLeftovers.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
 
 namespace
 {
 juce::String withForwardSlashes (const juce::String& path)
 {
     return path.replaceCharacter ('\\', '/');
+}
+
+bool isCompressed (int compressionLevel)
+{
+    return compressionLevel > 0;
 }
 } // namespace
 
@@ -18,24 +28,44 @@ std::unique_ptr<ExportSink> ExportSink::forFolder (const juce::File& folder)
     std::unique_ptr<ExportSink> sink (new ExportSink());
     sink->folderMode = true;
     sink->exportFolder = folder;
+    if (folder == juce::File())
+    {
+        sink->failBecause ("No export folder was chosen.");
+        return sink;
+    }
+
     // Inside the export folder, so that moving a file into place is a rename
     // on one file system.
-    sink->stagingFolder = folder.getChildFile (".brindlex-export-" + juce::Uuid().toString());
-    if (folder == juce::File() || ! sink->stagingFolder.createDirectory().wasOk())
-        sink->writesOk = false;
+    const auto staging = makeStagingFolderIn (folder);
+    noteWorkItem (staging);
+    if (::mkdir (staging.getFullPathName().toRawUTF8(), 0700) != 0)
+    {
+        sink->failBecause (describeWriteFailure (errno, folder));
+        return sink;
+    }
+    sink->stagingFolder = staging;
+    lockWorkItem (staging);
     return sink;
 }
 
-std::unique_ptr<ExportSink> ExportSink::forZip()
+std::unique_ptr<ExportSink> ExportSink::forZip (const ZipLimits& limits)
 {
     std::unique_ptr<ExportSink> sink (new ExportSink());
     sink->zip = std::make_unique<juce::ZipFile::Builder>();
+    sink->zipLimits = limits;
     return sink;
 }
 
 ExportSink::~ExportSink()
 {
     discard();
+}
+
+void ExportSink::failBecause (const juce::String& why)
+{
+    if (writesOk)
+        reason = why;
+    writesOk = false;
 }
 
 juce::String ExportSink::folderRelativePath (const juce::String& relativePath)
@@ -59,21 +89,33 @@ bool ExportSink::isContainedPath (const juce::String& relativePath)
 
 juce::File ExportSink::stagedFileFor (const juce::String& relativePath)
 {
+    return stagingFolder.getChildFile (stagingFilesFolder).getChildFile (relativePath);
+}
+
+bool ExportSink::stageFile (const juce::String& relativePath, const std::function<juce::Result (const juce::File&)>& write)
+{
+    if (! writesOk)
+        return false; // the export has failed already: nothing more is written
     const auto path = folderRelativePath (relativePath);
     if (! isContainedPath (path) || ! stagingFolder.isDirectory())
     {
-        writesOk = false;
-        return {};
+        failBecause ({});
+        return false;
     }
-    const auto file = stagingFolder.getChildFile (path);
-    if (! file.getParentDirectory().createDirectory().wasOk())
+    const auto file = stagedFileFor (path);
+    if (const auto made = file.getParentDirectory().createDirectory(); made.failed())
     {
-        writesOk = false;
-        return {};
+        failBecause (diagnoseWriteFailure (stagingFolder));
+        return false;
+    }
+    if (const auto result = write (file); result.failed())
+    {
+        failBecause (result.getErrorMessage());
+        return false;
     }
     if (std::find (stagedPaths.begin(), stagedPaths.end(), path) == stagedPaths.end())
         stagedPaths.push_back (path);
-    return file;
+    return true;
 }
 
 void ExportSink::addFile (const juce::File& source, int compressionLevel, const juce::String& relativePath)
@@ -82,17 +124,21 @@ void ExportSink::addFile (const juce::File& source, int compressionLevel, const 
     {
         if (! isContainedPath (relativePath))
         {
-            writesOk = false;
+            failBecause ({});
             return;
         }
-        zip->addFile (source, compressionLevel, withForwardSlashes (relativePath));
-        ++zipEntries;
+        const auto path = withForwardSlashes (relativePath);
+        zip->addFile (source, compressionLevel, path);
+        zipPlan.addEntry (path, source.getSize(), isCompressed (compressionLevel));
+        if (const auto problem = zipPlan.problem (zipLimits); problem.isNotEmpty())
+        {
+            zipTooLarge = true;
+            failBecause (problem);
+        }
         return;
     }
 
-    const auto file = stagedFileFor (relativePath);
-    if (file == juce::File() || ! source.copyFileTo (file))
-        writesOk = false;
+    stageFile (relativePath, [&] (const juce::File& file) { return replaceFileWithCopy (file, source); });
 }
 
 void ExportSink::addData (const void* data, size_t numBytes, int compressionLevel, const juce::String& relativePath)
@@ -101,67 +147,165 @@ void ExportSink::addData (const void* data, size_t numBytes, int compressionLeve
     {
         if (! isContainedPath (relativePath))
         {
-            writesOk = false;
+            failBecause ({});
             return;
         }
+        const auto path = withForwardSlashes (relativePath);
         auto stream = std::make_unique<juce::MemoryInputStream> (data, numBytes, true);
-        zip->addEntry (stream.release(), compressionLevel, withForwardSlashes (relativePath), juce::Time::getCurrentTime());
-        ++zipEntries;
+        zip->addEntry (stream.release(), compressionLevel, path, juce::Time::getCurrentTime());
+        zipPlan.addEntry (path, (juce::int64) numBytes, isCompressed (compressionLevel));
+        if (const auto problem = zipPlan.problem (zipLimits); problem.isNotEmpty())
+        {
+            zipTooLarge = true;
+            failBecause (problem);
+        }
         return;
     }
 
-    const auto file = stagedFileFor (relativePath);
-    if (file == juce::File() || ! file.replaceWithData (data, numBytes))
-        writesOk = false;
+    stageFile (relativePath, [&] (const juce::File& file) { return replaceFileWithData (file, data, numBytes); });
+}
+
+bool ExportSink::moveStagedFilesIn (juce::Array<juce::File>& written)
+{
+    // Everything is checked before the first file moves.
+    for (const auto& path : stagedPaths)
+    {
+        const auto destination = exportFolder.getChildFile (path);
+        if (destination.isDirectory())
+        {
+            failBecause ("A folder named \"" + destination.getFileName() + "\" stands where the file was to go.");
+            return false;
+        }
+    }
+
+    // While the marker exists a clean-up after a kill puts the earlier files back.
+    const auto marker = stagingFolder.getChildFile (stagingCommitMarker);
+    {
+        CheckedFileOutputStream out (marker);
+        if (const auto result = out.finish(); result.failed())
+        {
+            failBecause (result.getErrorMessage());
+            return false;
+        }
+    }
+    syncFolderToDisk (stagingFolder);
+
+    const auto earlierRoot = stagingFolder.getChildFile (stagingEarlierFolder);
+    struct Moved
+    {
+        juce::File destination;
+        juce::File earlier; // empty when no file stood there
+    };
+    std::vector<Moved> moved;
+    const auto rollBack = [&moved]
+    {
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it)
+        {
+            if (it->earlier != juce::File())
+                std::rename (it->earlier.getFullPathName().toRawUTF8(), it->destination.getFullPathName().toRawUTF8());
+            else
+                it->destination.deleteFile();
+        }
+    };
+
+    for (const auto& path : stagedPaths)
+    {
+        const auto destination = exportFolder.getChildFile (path);
+        Moved step { destination, {} };
+        int error = 0;
+        if (! destination.getParentDirectory().createDirectory().wasOk())
+        {
+            failBecause (diagnoseWriteFailure (destination.getParentDirectory()));
+            rollBack();
+            return false;
+        }
+        if (destination.existsAsFile())
+        {
+            step.earlier = earlierRoot.getChildFile (path);
+            if (! step.earlier.getParentDirectory().createDirectory().wasOk()
+                || std::rename (destination.getFullPathName().toRawUTF8(), step.earlier.getFullPathName().toRawUTF8()) != 0)
+                error = errno != 0 ? errno : EIO;
+        }
+        if (error == 0 && std::rename (stagedFileFor (path).getFullPathName().toRawUTF8(),
+                                       destination.getFullPathName().toRawUTF8()) != 0)
+        {
+            error = errno;
+            if (step.earlier != juce::File())
+                std::rename (step.earlier.getFullPathName().toRawUTF8(), destination.getFullPathName().toRawUTF8());
+        }
+        if (error != 0)
+        {
+            failBecause (describeWriteFailure (error, destination.getParentDirectory()));
+            rollBack();
+            return false;
+        }
+        moved.push_back (step);
+    }
+
+    syncFolderToDisk (exportFolder);
+    marker.deleteFile(); // the export is in place from here on
+    for (const auto& step : moved)
+        written.add (step.destination);
+    return true;
 }
 
 bool ExportSink::commitToFolder (juce::Array<juce::File>& written)
 {
-    if (! folderMode || ! writesOk || ! exportFolder.isDirectory())
+    if (! folderMode || ! writesOk)
     {
         discard();
         return false;
     }
-
-    bool ok = true;
-    for (const auto& path : stagedPaths)
+    if (! exportFolder.isDirectory())
     {
-        const auto staged = stagingFolder.getChildFile (path);
-        const auto destination = exportFolder.getChildFile (path);
-        if (destination.isDirectory() || ! destination.getParentDirectory().createDirectory().wasOk()
-            || ! staged.replaceFileIn (destination))
-        {
-            ok = false;
-            continue;
-        }
-        written.add (destination);
+        failBecause (describeWriteFailure (ENOENT, exportFolder));
+        discard();
+        return false;
     }
+
+    const bool ok = moveStagedFilesIn (written);
     discard();
     return ok && exportFolder.isDirectory();
 }
 
 ExportSink::ZipResult ExportSink::writeZip (const juce::File& destination)
 {
+    if (zipTooLarge)
+        return ZipResult::tooLarge;
     if (folderMode || ! writesOk)
         return ZipResult::writeFailed;
     if (destination == juce::File() || destination.isDirectory())
+    {
+        failBecause (destination == juce::File() ? juce::String ("No file was chosen.")
+                                                  : "A folder named \"" + destination.getFileName() + "\" stands where the file was to go.");
         return ZipResult::couldNotOpen;
+    }
+    if (! destination.getParentDirectory().isDirectory())
+    {
+        failBecause (describeWriteFailure (ENOENT, destination.getParentDirectory()));
+        return ZipResult::couldNotOpen;
+    }
 
     // Written beside the destination and renamed over it only when complete.
     bool opened = false;
-    const bool written = replaceFileWithStream (destination, [&] (juce::OutputStream& out)
+    const auto result = replaceFileWithStream (destination, [&] (juce::OutputStream& out)
     {
         opened = true;
         return zip->writeToStream (out, nullptr);
     });
-    if (written)
+    if (result.wasOk())
         return ZipResult::ok;
+    failBecause (result.getErrorMessage());
     return opened ? ZipResult::writeFailed : ZipResult::couldNotOpen;
 }
 
 void ExportSink::discard()
 {
-    if (stagingFolder != juce::File() && stagingFolder.exists())
-        stagingFolder.deleteRecursively();
+    if (stagingFolder != juce::File())
+    {
+        if (stagingFolder.exists())
+            stagingFolder.deleteRecursively (false);
+        releaseWorkItem (stagingFolder);
+    }
     stagedPaths.clear();
 }

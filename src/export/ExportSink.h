@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/ZipLimits.h"
+
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -10,11 +13,13 @@
 // export's root folder; a folder delivery drops that root.
 //
 // Nothing reaches the destination while the export runs. A folder delivery
-// stages its files in a hidden folder inside the export folder and moves them
-// into place by commitToFolder (each one renamed over the file it replaces);
-// a ZIP delivery collects its entries and writes the archive beside the chosen
-// file, renaming it over that file once it is complete. Discarding the sink
-// (or destroying it uncommitted) removes the staged files.
+// stages its files in a hidden folder inside the export folder (every write
+// checked and synced) and moves them into place by commitToFolder: each one
+// renamed over the file it replaces, and all of them put back when one cannot
+// be. A ZIP delivery collects its entries, refuses an archive past the ZIP
+// format's limits and writes the archive beside the chosen file, renaming it
+// over that file once it is complete. Discarding the sink (or destroying it
+// uncommitted) removes the staged files.
 //
 // Every component of a path must be one safe file name (no "." or "..", no
 // separators, see isSafeExportFileName): a path that could leave the export is
@@ -23,7 +28,7 @@ class ExportSink
 {
 public:
     static std::unique_ptr<ExportSink> forFolder (const juce::File& exportFolder);
-    static std::unique_ptr<ExportSink> forZip();
+    static std::unique_ptr<ExportSink> forZip (const ZipLimits& limits = {});
 
     ~ExportSink();
 
@@ -33,8 +38,16 @@ public:
     void addFile (const juce::File& source, int compressionLevel, const juce::String& relativePath);
     void addData (const void* data, size_t numBytes, int compressionLevel, const juce::String& relativePath);
 
-    // Starts true; any refused path or failed staging write clears it.
+    // Starts true; any refused path, failed staging write or an archive
+    // planned past the ZIP limits clears it.
     bool allWritesOk() const noexcept { return writesOk; }
+
+    // Why the first failure happened, in words for the user (may be empty
+    // for a refused path).
+    const juce::String& failureReason() const noexcept { return reason; }
+
+    // ZIP delivery: true once the planned archive is past the ZIP limits.
+    bool exceedsZipLimits() const noexcept { return zipTooLarge; }
 
     // Folder delivery: moves the staged files into the export folder in the
     // order they were added and removes the staging folder. True when every
@@ -46,10 +59,12 @@ public:
     {
         ok,
         couldNotOpen, // the destination cannot be written
-        writeFailed   // an entry could not be read or the archive not written
+        writeFailed,  // an entry could not be read or the archive not written
+        tooLarge      // past the ZIP limits: nothing was written
     };
 
     // ZIP delivery: writes the archive and renames it over destination.
+    // failureReason() says why it did not.
     ZipResult writeZip (const juce::File& destination);
 
     // Removes everything staged; the destination stays as it was.
@@ -66,13 +81,20 @@ public:
 private:
     ExportSink() = default;
 
+    void failBecause (const juce::String& why);
+    bool stageFile (const juce::String& relativePath, const std::function<juce::Result (const juce::File&)>& write);
+    bool moveStagedFilesIn (juce::Array<juce::File>& written);
+
     bool folderMode = false;
     bool writesOk = true;
+    juce::String reason;
     juce::File exportFolder;
     juce::File stagingFolder;
     std::vector<juce::String> stagedPaths; // folder-relative, in order of addition
     std::unique_ptr<juce::ZipFile::Builder> zip;
-    int zipEntries = 0;
+    ZipLimits zipLimits;
+    ZipPlan zipPlan;
+    bool zipTooLarge = false;
 
     juce::File stagedFileFor (const juce::String& relativePath);
 };

@@ -3,6 +3,7 @@
 #include "export/ExportFileNames.h"
 #include "model/AudioFileLoader.h"
 #include "model/ExportNames.h"
+#include "platform/UserFolders.h"
 
 namespace
 {
@@ -157,7 +158,7 @@ juce::File exportDialogStartFolder (const juce::String& exportBrowserPath)
     if (exportBrowserPath.isNotEmpty() && juce::File::isAbsolutePath (exportBrowserPath))
         if (const juce::File folder (exportBrowserPath); folder.isDirectory())
             return folder;
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return defaultDocumentsFolder();
 }
 
 juce::File defaultAbletonSampleFolder()

@@ -1,14 +1,15 @@
 #include "session/RememberedFolders.h"
 
 #include "app/settings/AppSettings.h"
+#include "platform/SafeFileReplace.h"
+#include "platform/UserFolders.h"
 
-#include <cstdio>
 
 namespace
 {
 juce::File documentsFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return defaultDocumentsFolder();
 }
 } // namespace
 
@@ -41,20 +42,8 @@ void saveRememberedFolder (const juce::File& pathFile, const juce::File& folder)
 
     // The application data folder may not exist yet on a first run.
     pathFile.getParentDirectory().createDirectory();
-    const auto temporary = pathFile.getSiblingFile ("." + pathFile.getFileName() + "." + juce::Uuid().toString() + ".tmp");
-    bool written = false;
-    {
-        juce::FileOutputStream out (temporary);
-        if (! out.failedToOpen())
-        {
-            out.writeText (folder.getFullPathName(), false, false, nullptr);
-            out.flush();
-            written = out.getStatus().wasOk();
-        }
-    }
-
-    if (! written || std::rename (temporary.getFullPathName().toRawUTF8(), pathFile.getFullPathName().toRawUTF8()) != 0)
-        temporary.deleteFile();
+    const auto text = folder.getFullPathName().toStdString();
+    replaceFileWithData (pathFile, text.data(), text.size()); // a failure keeps the old file, unreported
 }
 
 juce::File chooserStartFolder (const juce::File& rememberedFolder)

@@ -15,7 +15,8 @@ inline constexpr const char* profileBrowserPath = "profile-browser-path.txt";
 juce::File rememberedFolderPathFile (const juce::String& fileName);
 
 // The remembered folder: the path stored in pathFile (trimmed) when it is an
-// existing folder, else its parent when that is one, else the documents folder.
+// existing folder, else its parent when that is one, else the documents folder
+// (defaultDocumentsFolder: the home folder when there is none).
 juce::File loadRememberedFolder (const juce::File& pathFile);
 
 // Stores folder's full path in pathFile (UTF-8, no line end) through a hidden

@@ -1,5 +1,7 @@
 #include "session/SafeZipUnpack.h"
 
+#include "platform/CheckedFileOutput.h"
+
 #include <cstring>
 
 namespace
@@ -18,9 +20,10 @@ juce::Result copyEntry (juce::ZipFile& zip, int index, const juce::ZipFile::ZipE
     if (! target.getParentDirectory().createDirectory())
         return juce::Result::fail ("Failed to create target folder: " + target.getParentDirectory().getFullPathName());
 
-    juce::FileOutputStream out (target, 32768);
-    if (out.failedToOpen() || ! out.setPosition (0) || ! out.truncate().wasOk())
-        return juce::Result::fail ("Failed to write to target file: " + target.getFullPathName());
+    CheckedFileOutputStream out (target);
+    if (! out.openedOk())
+        return juce::Result::fail ("Failed to write to target file: " + target.getFullPathName() + ". "
+                                   + out.getStatus().getErrorMessage());
 
     juce::HeapBlock<char> buffer (32768);
     juce::int64 written = 0;
@@ -37,9 +40,10 @@ juce::Result copyEntry (juce::ZipFile& zip, int index, const juce::ZipFile::ZipE
             return juce::Result::fail ("Failed to write to target file: " + target.getFullPathName());
     }
 
+    // Without a sync: the unpacked copy lives only while the session is open.
     out.flush();
-    if (out.getStatus().failed())
-        return juce::Result::fail ("Failed to write to target file: " + target.getFullPathName());
+    if (const auto status = out.getStatus(); status.failed())
+        return juce::Result::fail ("Failed to write to target file: " + target.getFullPathName() + ". " + status.getErrorMessage());
     if (written != entry.uncompressedSize)
         return juce::Result::fail ("Entry " + entry.filename + " is truncated");
     return juce::Result::ok();

@@ -4,20 +4,20 @@
 #include "session/SessionDocument.h"
 #include "session/SessionFiles.h"
 
+#include "platform/CheckedFileOutput.h"
+#include "platform/SafeFileReplace.h"
+#include "platform/WorkLeftovers.h"
+#include "platform/ZipLimits.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 namespace
 {
-constexpr int streamBufferBytes = 32768;
-
-// The zip builder writes 32-bit sizes and offsets and a 16-bit entry count.
-constexpr juce::int64 zipSizeLimit = 0xffffffffLL;
-constexpr int zipEntryLimit = 0xffff;
-
 // Removes the work folder (and a half-written archive) on every exit path.
 struct WorkFiles
 {
@@ -63,6 +63,26 @@ bool writeExact24Bit (juce::AudioFormatWriter& writer, const juce::AudioBuffer<f
     return true;
 }
 
+juce::String withReason (const juce::String& text, const juce::String& reason)
+{
+    return reason.isEmpty() ? text : text + " " + reason;
+}
+
+// Lets the WAV writer own a stream while the checked stream under it stays
+// ours, so that its verdict can be read after the writer wrote the header.
+class BorrowedStream final : public juce::OutputStream
+{
+public:
+    explicit BorrowedStream (juce::OutputStream& s) : target (s) {}
+    void flush() override { target.flush(); }
+    bool setPosition (juce::int64 position) override { return target.setPosition (position); }
+    juce::int64 getPosition() override { return target.getPosition(); }
+    bool write (const void* data, size_t numBytes) override { return target.write (data, numBytes); }
+
+private:
+    juce::OutputStream& target;
+};
+
 bool writeWav (const juce::File& file, const SampleModel& sample, juce::String& error)
 {
     const auto name = file.getFileName();
@@ -70,51 +90,31 @@ bool writeWav (const juce::File& file, const SampleModel& sample, juce::String& 
         file.deleteFile();
 
     const auto entry = makeSessionAudioEntry (sample);
-    auto stream = std::make_unique<juce::FileOutputStream> (file, streamBufferBytes);
-    if (stream->failedToOpen())
+    CheckedFileOutputStream stream (file);
+    if (! stream.openedOk())
     {
-        error = "Could not create audio file: " + name;
+        error = withReason ("Could not create audio file: " + name, stream.getStatus().getErrorMessage());
         return false;
     }
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), entry.sampleRate, (unsigned int) entry.audio.getNumChannels(), 24, {}, 0));
+        wav.createWriterFor (new BorrowedStream (stream), entry.sampleRate, (unsigned int) entry.audio.getNumChannels(), 24, {}, 0));
     if (writer == nullptr)
     {
         error = "Could not create WAV writer for: " + name;
         return false;
     }
-    stream.release(); // owned by the writer now
 
     const bool written = writeExact24Bit (*writer, entry.audio);
-    writer.reset(); // writes the final header and closes the file
-
-    // The header is written on close, where failures go unreported: read it back.
-    std::unique_ptr<juce::AudioFormatReader> check (wav.createReaderFor (file.createInputStream().release(), true));
-    if (! written || check == nullptr
-        || check->lengthInSamples != entry.audio.getNumSamples()
-        || (int) check->numChannels != entry.audio.getNumChannels())
+    writer.reset(); // writes the final header
+    const auto status = stream.finish();
+    if (! written || status.failed())
     {
-        error = "Could not create audio file: " + name;
+        error = withReason ("Could not create audio file: " + name, status.getErrorMessage());
         return false;
     }
     return true;
-}
-
-bool writeTextThroughTemporary (const juce::File& file, const juce::String& text)
-{
-    juce::TemporaryFile temporary (file);
-    {
-        juce::FileOutputStream out (temporary.getFile(), streamBufferBytes);
-        if (out.failedToOpen())
-            return false;
-        out.writeText (text, false, false, nullptr);
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
 }
 
 // Opens the finished archive again and compares its entry list with the plan.
@@ -137,10 +137,14 @@ bool replaceWithFinishedArchive (const juce::File& finished, const juce::File& t
 
     if (target.isDirectory())
     {
-        setAside = target.getSiblingFile ("." + target.getFileName() + "." + juce::Uuid().toString() + ".old");
+        // Noted first: a start after a kill puts the folder back when no
+        // archive took its place.
+        setAside = makeSetAsideFolderFor (target);
+        noteWorkItem (setAside);
         if (std::rename (target.getFullPathName().toRawUTF8(), setAside.getFullPathName().toRawUTF8()) != 0)
         {
-            error = "Could not overwrite existing session folder.";
+            error = withReason ("Could not overwrite existing session folder.",
+                                describeWriteFailure (errno, target.getParentDirectory()));
             return false;
         }
     }
@@ -148,9 +152,11 @@ bool replaceWithFinishedArchive (const juce::File& finished, const juce::File& t
     // rename() replaces a file atomically: the older archive stays whole until then.
     if (std::rename (finished.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
     {
+        const int renameError = errno;
         if (setAside != juce::File())
             std::rename (setAside.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8());
-        error = fileStood ? "Could not overwrite existing session file." : "Could not finalize session archive.";
+        error = withReason (fileStood ? "Could not overwrite existing session file." : "Could not finalize session archive.",
+                            describeWriteFailure (renameError, target.getParentDirectory()));
         return false;
     }
 
@@ -173,17 +179,18 @@ bool writeSessionArchive (const juce::File& requestedTarget,
                             : juce::File::getSpecialLocation (juce::File::tempDirectory);
 
     WorkFiles work;
-    work.folder = createSessionWorkFolder (parent, sessionWriteFolderPrefix);
+    int folderError = 0;
+    work.folder = createSessionWorkFolder (parent, sessionWriteFolderPrefix, &folderError);
     if (work.folder == juce::File())
     {
-        error = "Could not create temporary session folder.";
+        error = withReason ("Could not create temporary session folder.", describeWriteFailure (folderError, parent));
         return false;
     }
 
     const auto audioFolder = work.folder.getChildFile (sessionAudioFolderName);
     if (! audioFolder.createDirectory().wasOk())
     {
-        error = "Could not create audio subfolder.";
+        error = withReason ("Could not create audio subfolder.", diagnoseWriteFailure (work.folder));
         return false;
     }
 
@@ -198,50 +205,55 @@ bool writeSessionArchive (const juce::File& requestedTarget,
 
     const auto savedAt = options.savedAt.toMilliseconds() != 0 ? options.savedAt : juce::Time::getCurrentTime();
     const auto jsonFile = work.folder.getChildFile (sessionJsonName);
-    if (! writeTextThroughTemporary (jsonFile, sessionDocumentText (samples, ui, savedAt)))
+    const auto json = sessionDocumentText (samples, ui, savedAt).toStdString();
+    if (const auto written = replaceFileWithData (jsonFile, json.data(), json.size()); written.failed())
     {
-        error = "Could not write session.json";
+        error = withReason ("Could not write session.json", written.getErrorMessage());
         return false;
     }
 
     juce::ZipFile::Builder builder;
     juce::StringArray entryNames { sessionJsonName };
+    ZipPlan plan;
     builder.addFile (jsonFile, 9, sessionJsonName);
-    juce::int64 plannedBytes = jsonFile.getSize() + 128;
+    plan.addEntry (sessionJsonName, jsonFile.getSize(), true);
     for (const auto& file : audioFiles)
     {
         const auto name = juce::String (sessionAudioFolderName) + "/" + file.getFileName();
         builder.addFile (file, 0, name);
         entryNames.add (name);
-        plannedBytes += file.getSize() + 2 * (46 + name.getNumBytesAsUTF8());
+        plan.addEntry (name, file.getSize(), false);
     }
 
     // Beyond the classic zip limits the builder would write a corrupt archive.
-    if (plannedBytes >= zipSizeLimit || entryNames.size() > zipEntryLimit)
+    if (const auto problem = plan.problem (options.zipLimits); problem.isNotEmpty())
     {
-        error = "Could not write session archive.";
+        error = withReason ("Could not write session archive.", problem);
         return false;
     }
 
-    work.partialArchive = target.getSiblingFile ("." + target.getFileName() + "." + juce::Uuid().toString() + ".part");
+    work.partialArchive = makePartFileFor (target);
+    noteWorkItem (work.partialArchive);
     {
-        juce::FileOutputStream out (work.partialArchive, streamBufferBytes);
-        if (out.failedToOpen())
+        CheckedFileOutputStream out (work.partialArchive, CheckedFileOutputStream::Open::createNew);
+        if (! out.openedOk())
         {
-            error = "Could not create session archive.";
+            error = withReason ("Could not create session archive.", out.getStatus().getErrorMessage());
+            work.partialArchive = juce::File(); // nothing was made; never remove what stands there
             return false;
         }
 
         const bool built = builder.writeToStream (out, nullptr);
-        out.flush();
-        if (! built || out.getStatus().failed())
+        const auto status = out.finish();
+        if (! built || status.failed())
         {
-            error = "Could not write session archive.";
+            error = withReason ("Could not write session archive.",
+                                status.failed() ? status.getErrorMessage() : juce::String ("An audio file could not be read back."));
             return false;
         }
     }
 
-    if (! syncToDisk (work.partialArchive) || ! archiveHoldsEntries (work.partialArchive, entryNames))
+    if (! archiveHoldsEntries (work.partialArchive, entryNames))
     {
         error = "Could not write session archive.";
         return false;

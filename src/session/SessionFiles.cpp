@@ -1,7 +1,8 @@
 #include "session/SessionFiles.h"
 
+#include "platform/WorkLeftovers.h"
+
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 juce::File withSessionSuffix (const juce::File& file)
@@ -11,15 +12,9 @@ juce::File withSessionSuffix (const juce::File& file)
     return file.withFileExtension (sessionFileSuffix);
 }
 
-juce::File createSessionWorkFolder (const juce::File& parent, const juce::String& prefix)
+juce::File createSessionWorkFolder (const juce::File& parent, const juce::String& prefix, int* errorNumber)
 {
-    const auto folder = parent.getChildFile (prefix + juce::Uuid().toString());
-    if (folder.exists() || folder.isSymbolicLink())
-        folder.deleteRecursively (false);
-
-    if (::mkdir (folder.getFullPathName().toRawUTF8(), 0700) != 0)
-        return {};
-    return folder;
+    return makeWorkFolder (parent, prefix, errorNumber);
 }
 
 void deleteSessionWorkFolder (const juce::File& folder)
@@ -29,7 +24,7 @@ void deleteSessionWorkFolder (const juce::File& folder)
         return;
     if (! name.startsWith (sessionWriteFolderPrefix) && ! name.startsWith (sessionReadFolderPrefix))
         return;
-    folder.deleteRecursively (false);
+    removeWorkFolder (folder);
 }
 
 bool syncToDisk (const juce::File& fileOrFolder)

@@ -11,9 +11,10 @@ inline constexpr const char* sessionReadFolderPrefix = "brindlex-session-read-";
 juce::File withSessionSuffix (const juce::File& file);
 
 // A new private work folder (mode 0700) in parent, named prefix + a new UUID of
-// 32 lowercase hex digits. Anything already there is removed first. Returns an
-// empty file when the folder cannot be made.
-juce::File createSessionWorkFolder (const juce::File& parent, const juce::String& prefix);
+// 32 lowercase hex digits, locked by this process until it is deleted (so the
+// start-up clean-up of another instance leaves it alone). Returns an empty
+// file when the folder cannot be made; errorNumber then says why.
+juce::File createSessionWorkFolder (const juce::File& parent, const juce::String& prefix, int* errorNumber = nullptr);
 
 // Deletes a work folder recursively when it exists as a directory. Only folders
 // named with one of the two work-folder prefixes are touched, so a stray path

@@ -1,6 +1,7 @@
 #include "app/settings/AppSettings.h"
 #include "editor/EditorFiles.h"
 #include "editor/MainComponent.h"
+#include "platform/UserFolders.h"
 #include "session/RememberedFolders.h"
 #include "support/TestEnvironment.h"
 
@@ -28,7 +29,7 @@ protected:
 
 juce::File documents()
 {
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return defaultDocumentsFolder();
 }
 } // namespace
 

@@ -2,8 +2,10 @@
 #include "app/settings/AppSettings.h"
 #include "editor/MainComponent.h"
 #include "model/SampleMapping.h"
+#include "platform/UserFolders.h"
 #include "session/RememberedFolders.h"
 #include "session/SessionFixtures.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -424,4 +426,45 @@ TEST_F (SessionEditorTest, SaveAsksAgainWhenTheExtensionNamesAnotherExistingFile
     editor.saveSessionToChosenFile (folder.getChildFile ("Other"));
     EXPECT_EQ (questions.size(), 2u);
     EXPECT_TRUE (folder.getChildFile ("Other.brindlex").existsAsFile());
+}
+
+// An account without a documents folder: the first Save Session starts in the
+// home folder and succeeds; failed saves name their reason in the status line.
+TEST_F (SessionEditorTest, FirstSaveWorksWithoutDocumentsAndFailuresSayWhy)
+{
+    const auto home = testing_support::testHome();
+    ASSERT_FALSE (home.getChildFile ("Documents").exists());
+    ASSERT_EQ (defaultDocumentsFolder(), home);
+
+    MainComponent editor;
+    editor.samples = smallSet();
+    editor.rebuildSampleCards();
+    juce::File initial;
+    std::function<void (const juce::File&)> onChosen;
+    editor.launchFileChooser = [&] (const juce::String&, const juce::File& file, int, std::function<void (const juce::File&)> done)
+    {
+        initial = file;
+        onChosen = std::move (done);
+    };
+
+    editor.handleMenuCommand (MenuCommandIds::saveSession);
+    ASSERT_TRUE (onChosen != nullptr);
+    EXPECT_EQ (initial, home.getChildFile ("Untitled.brindlex"));
+    onChosen (initial); // the user takes the proposed name
+    EXPECT_EQ (editor.statusLabel.getText(), "Session saved: Untitled.brindlex");
+    EXPECT_TRUE (initial.existsAsFile());
+    initial.deleteFile();
+
+    const auto missing = testing_support::makeTempFolder ("editor-save-reasons").getChildFile ("gone");
+    editor.saveSessionToFile (missing.getChildFile ("Set.brindlex"));
+    EXPECT_EQ (editor.statusLabel.getText(), "Session save failed: Could not create session archive. The folder \""
+                                                 + missing.getFullPathName() + "\" does not exist.");
+
+    testing_support::SmallDisk disk ("editor-full-disk", 256 * 1024);
+    if (! disk.isMounted())
+        GTEST_SKIP() << disk.whyNot();
+    disk.fill();
+    editor.saveSessionToFile (disk.folder().getChildFile ("Set.brindlex"));
+    EXPECT_EQ (editor.statusLabel.getText(), "Session save failed: Could not write session archive. The disk is full.");
+    EXPECT_EQ (editor.currentSessionFile, home.getChildFile ("Untitled.brindlex"));
 }

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace
@@ -264,7 +265,7 @@ TEST (ExportJob, ExistingDestinationSurvivesAFailedExport)
         auto options = optionsFor ("other", c.folder, c.folder ? folder : root.getChildFile ("Pad.zip"));
         options.loopOnly = c.loopOnly;
         if (c.diskFull)
-            options.temporaryWavWriter = [] (const juce::File&, const juce::MemoryBlock&) { return false; };
+            options.temporaryWavWriter = [] (const juce::File&, const juce::MemoryBlock&) { return juce::Result::fail ("The disk is full."); };
 
         const auto outcome = runMultisampleExport (noLoops, options);
         EXPECT_EQ (outcome.status, Status::failed) << c.what;
@@ -273,7 +274,7 @@ TEST (ExportJob, ExistingDestinationSurvivesAFailedExport)
                                                              "Pad_e2 (no loop), Pad_f#2 (no loop), Pad_g#2 (no loop), Pad_a#2 (no loop)")
                 << c.what;
         else
-            EXPECT_TRUE (outcome.statusLine.startsWith ("Export produced no WAV files. Not written: 6 sample(s) (")) << outcome.statusLine;
+            EXPECT_EQ (outcome.statusLine, "Export failed: could not write the temporary WAV files. The disk is full.");
         EXPECT_FALSE (outcome.toast.has_value());
         EXPECT_EQ (everythingUnder (root), before) << c.what << (c.folder ? " folder" : " zip");
     }
@@ -281,28 +282,46 @@ TEST (ExportJob, ExistingDestinationSurvivesAFailedExport)
     EXPECT_EQ (root.getChildFile ("Pad.zip").loadFileAsString(), "earlier archive");
 }
 
-// A sample whose WAV could not be written is named, and the export does not
-// say "done"; the preset refers only to the WAVs that exist.
-TEST (ExportJob, PartialFailureIsNotReportedAsDone)
+// A temporary WAV that cannot be written part-way through (the disk filled
+// up) ends the whole export as failed with the reason: the earlier export in
+// the folder stays byte for byte, and no sample is silently dropped.
+TEST (ExportJob, TemporaryWriteFailingPartWayFailsTheExport)
 {
-    const auto folder = testing_support::makeTempFolder ("job-partial").getChildFile ("Pad");
-    auto options = optionsFor ("other", true, folder);
-    int writes = 0;
-    options.temporaryWavWriter = [&] (const juce::File& file, const juce::MemoryBlock& bytes)
-    {
-        return ++writes != 2 && file.replaceWithData (bytes.getData(), bytes.getSize());
-    };
+    const auto root = testing_support::makeTempFolder ("job-partway");
+    const auto folder = root.getChildFile ("Pad");
+    ASSERT_EQ (runMultisampleExport (noteSet(), optionsFor ("other", true, folder)).status, Status::done);
+    ASSERT_EQ (runMultisampleExport (noteSet(), optionsFor ("other", false, root.getChildFile ("Pad.zip"))).status, Status::done);
+    std::map<juce::String, juce::MemoryBlock> before;
+    for (const auto& name : everythingUnder (root))
+        root.getChildFile (name).loadFileAsData (before[name]);
 
-    const auto outcome = runMultisampleExport (noteSet(), options);
-    ASSERT_EQ (outcome.status, Status::partial) << outcome.statusLine;
-    ASSERT_EQ (outcome.failures.size(), 1u);
-    const auto failedName = outcome.exportNames.at (1).second;
-    EXPECT_EQ (outcome.failures[0].sampleName, failedName);
-    EXPECT_TRUE (outcome.statusLine.startsWith ("Export incomplete: 5 files in folder -> ")) << outcome.statusLine;
-    EXPECT_TRUE (outcome.statusLine.contains ("  |  Not written: 1 sample(s) (" + failedName + ")")) << outcome.statusLine;
-    EXPECT_FALSE (outcome.statusLine.contains ("done"));
-    EXPECT_FALSE (outcome.toast.has_value());
-    checkSfzExport (folder.getChildFile ("Pad.sfz"), 5, 44100.0, sndfileSubtypePcm24());
+    for (const bool folderMode : { true, false })
+    {
+        auto options = optionsFor ("other", folderMode, folderMode ? folder : root.getChildFile ("Pad.zip"));
+        int writes = 0;
+        options.temporaryWavWriter = [&] (const juce::File& file, const juce::MemoryBlock& bytes)
+        {
+            if (++writes == 3)
+                return juce::Result::fail ("The disk is full.");
+            return file.replaceWithData (bytes.getData(), bytes.getSize()) ? juce::Result::ok() : juce::Result::fail ("?");
+        };
+
+        const auto outcome = runMultisampleExport (noteSet(), options);
+        EXPECT_EQ (outcome.status, Status::failed);
+        EXPECT_EQ (outcome.statusLine, "Export failed: could not write the temporary WAV files. The disk is full.");
+        EXPECT_EQ (writes, 3) << "the export goes on after the disk filled up";
+        EXPECT_FALSE (outcome.toast.has_value());
+
+        std::set<juce::String> names;
+        for (const auto& [name, bytes] : before)
+        {
+            names.insert (name);
+            juce::MemoryBlock now;
+            root.getChildFile (name).loadFileAsData (now);
+            EXPECT_TRUE (now == bytes) << name;
+        }
+        EXPECT_EQ (everythingUnder (root), names);
+    }
 }
 
 // Sample and patch names with separators and dot components stay single
@@ -493,11 +512,12 @@ TEST (ExportJob, UnwritableDestinationsAreReported)
 
     const auto folder = runMultisampleExport (noteSet (2), optionsFor ("other", true, blocker.getChildFile ("Pad")));
     EXPECT_EQ (folder.status, Status::failed);
-    EXPECT_EQ (folder.statusLine, "Export failed: could not create folder.");
+    EXPECT_EQ (folder.statusLine, "Export failed: could not create folder. \"" + blocker.getFullPathName() + "\" is a file, not a folder.");
 
     const auto zip = runMultisampleExport (noteSet (2), optionsFor ("other", false, root.getChildFile ("missing/Pad.zip")));
     EXPECT_EQ (zip.status, Status::failed);
-    EXPECT_EQ (zip.statusLine, "Export failed: could not write ZIP file.");
+    EXPECT_EQ (zip.statusLine, "Export failed: could not write ZIP file. The folder \""
+                                   + root.getChildFile ("missing").getFullPathName() + "\" does not exist.");
     EXPECT_FALSE (zip.toast.has_value());
 
     EXPECT_EQ (everythingUnder (root), std::set<juce::String> ({ "file.txt" }));

@@ -1,5 +1,6 @@
 #include "export/ExportSummary.h"
 #include "export/ExportTargets.h"
+#include "platform/UserFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -175,7 +176,7 @@ TEST (ExportTargets, DialogSpecs)
     EXPECT_EQ (exportDefaultBaseName ("..", {}, true), "Brindlex Bank");
     EXPECT_EQ (exportDefaultBaseName ("..", {}, false), "Brindlex Export");
 
-    EXPECT_EQ (exportDialogStartFolder ("/no/such/folder"), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    EXPECT_EQ (exportDialogStartFolder ("/no/such/folder"), defaultDocumentsFolder());
     const auto here = juce::File::getSpecialLocation (juce::File::tempDirectory);
     EXPECT_EQ (exportDialogStartFolder (here.getFullPathName()), here);
 }

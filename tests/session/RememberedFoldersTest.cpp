@@ -1,4 +1,6 @@
 #include "session/RememberedFolders.h"
+
+#include "platform/UserFolders.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +8,7 @@
 TEST (RememberedFolders, LoadFallsBackStepByStep)
 {
     const auto folder = testing_support::makeTempFolder ("remembered");
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto documents = defaultDocumentsFolder();
     const auto existing = folder.getChildFile ("Sessions");
     existing.createDirectory();
     const auto aFile = existing.getChildFile ("take.brindlex");
@@ -63,7 +65,7 @@ TEST (RememberedFolders, SaveWritesThePathAloneAndSkipsMissingFolders)
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
 
     EXPECT_EQ (chooserStartFolder (target), target);
-    EXPECT_EQ (chooserStartFolder (folder.getChildFile ("missing")), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    EXPECT_EQ (chooserStartFolder (folder.getChildFile ("missing")), defaultDocumentsFolder());
 }
 
 TEST (RememberedFolders, PathFilesLiveInTheApplicationDataFolder)

@@ -83,12 +83,13 @@ TEST (SessionSave, FailuresKeepTheExistingSession)
     notAFolder.replaceWithText ("x");
     f.content.samples.pop_back();
     EXPECT_FALSE (f.save (target, error, notAFolder));
-    EXPECT_EQ (error, "Could not create temporary session folder.");
+    EXPECT_EQ (error, "Could not create temporary session folder. \"" + notAFolder.getFullPathName() + "\" is a file, not a folder.");
 
     // The target's folder does not exist: nothing is created for it.
     const auto missing = f.folder.getChildFile ("no-such-folder").getChildFile ("Keep.brindlex");
     EXPECT_FALSE (f.save (missing, error));
-    EXPECT_EQ (error, "Could not create session archive.");
+    EXPECT_EQ (error, "Could not create session archive. The folder \"" + missing.getParentDirectory().getFullPathName()
+                          + "\" does not exist.");
     EXPECT_FALSE (missing.getParentDirectory().exists());
 
     juce::MemoryBlock after;
@@ -107,20 +108,20 @@ TEST (SessionSave, FailedSwapRestoresWhatStoodAtTheTarget)
     const auto file = f.folder.getChildFile ("File.brindlex");
     file.replaceWithText ("old archive");
     EXPECT_FALSE (replaceWithFinishedArchive (vanished, file, error));
-    EXPECT_EQ (error, "Could not overwrite existing session file.");
+    EXPECT_EQ (error, "Could not overwrite existing session file. A file went missing while it was being written.");
     EXPECT_EQ (file.loadFileAsString(), "old archive");
 
     const auto folder = f.folder.getChildFile ("Folder.brindlex");
     folder.getChildFile ("audio").createDirectory();
     folder.getChildFile ("session.json").replaceWithText ("{\"samples\": []}");
     EXPECT_FALSE (replaceWithFinishedArchive (vanished, folder, error));
-    EXPECT_EQ (error, "Could not finalize session archive.");
+    EXPECT_EQ (error, "Could not finalize session archive. A file went missing while it was being written.");
     EXPECT_EQ (folder.getChildFile ("session.json").loadFileAsString(), "{\"samples\": []}");
     EXPECT_TRUE (folder.getChildFile ("audio").isDirectory());
 
     const auto nothing = f.folder.getChildFile ("New.brindlex");
     EXPECT_FALSE (replaceWithFinishedArchive (vanished, nothing, error));
-    EXPECT_EQ (error, "Could not finalize session archive.");
+    EXPECT_EQ (error, "Could not finalize session archive. A file went missing while it was being written.");
     EXPECT_FALSE (nothing.exists());
 
     EXPECT_EQ (f.visibleAndHiddenNames().joinIntoString ("|"), "File.brindlex|Folder.brindlex");

@@ -6,11 +6,16 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 
 #ifndef BRINDLEX_TEST_NEEDS_DISPLAY
 #define BRINDLEX_TEST_NEEDS_DISPLAY 0
@@ -28,6 +33,33 @@ bool isListingOnly (int argc, char** argv)
 
 // mkdtemp makes the folder atomically: test processes run in parallel, and a
 // name merely checked for absence could be taken by two of them at once.
+std::string& privateHomePath()
+{
+    static std::string path;
+    return path;
+}
+
+void removePrivateHome()
+{
+    std::error_code ignored;
+    if (! privateHomePath().empty())
+        std::filesystem::remove_all (privateHomePath(), ignored);
+}
+
+// Helpers a test started (a file chooser's program, say) may still write
+// into the home as they end; they get a few seconds to finish first.
+void waitForChildren()
+{
+    for (int attempt = 0; attempt < 50; ++attempt)
+    {
+        const auto pid = waitpid (-1, nullptr, WNOHANG);
+        if (pid < 0 && errno == ECHILD)
+            return;
+        if (pid == 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+}
+
 juce::File makePrivateHome()
 {
     auto base = juce::File::getSpecialLocation (juce::File::tempDirectory);
@@ -39,6 +71,10 @@ juce::File makePrivateHome()
     }
 
     const juce::File home { juce::String (pattern) };
+    privateHomePath() = pattern;
+    // Runs after the static objects made later, such as the settings store
+    // that writes its file as it is destroyed: nothing is left behind.
+    std::atexit (removePrivateHome);
     home.getChildFile (".config").createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
@@ -76,6 +112,7 @@ int main (int argc, char** argv)
     }
 
     xvfb.stop();
+    waitForChildren();
     home.deleteRecursively();
     return result;
 }

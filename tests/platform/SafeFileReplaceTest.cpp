@@ -1,4 +1,4 @@
-#include "export/SafeFileReplace.h"
+#include "platform/SafeFileReplace.h"
 
 #include "support/TestEnvironment.h"
 

@@ -1,0 +1,249 @@
+#include "LaunchSupport.h"
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace launch_support
+{
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+// Windows come and go while the tree is walked; the default handler would
+// end the test process on the resulting BadWindow.
+int ignoreXErrors (Display*, XErrorEvent*)
+{
+    return 0;
+}
+} // namespace
+
+juce::File brindlexBinary()
+{
+    return juce::File (BRINDLEX_BINARY_DIR).getChildFile ("bin/Brindlex");
+}
+
+pid_t spawnProgram (const juce::String& program, const juce::StringArray& args,
+                    const juce::StringArray& environment, const juce::File& stderrFile)
+{
+    std::vector<std::string> argStrings { program.toStdString() }, envStrings;
+    for (auto& a : args)
+        argStrings.push_back (a.toStdString());
+    for (auto& e : environment)
+        envStrings.push_back (e.toStdString());
+
+    std::vector<char*> argv, envp;
+    for (auto& s : argStrings) argv.push_back (s.data());
+    for (auto& s : envStrings) envp.push_back (s.data());
+    argv.push_back (nullptr);
+    envp.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, stderrFile.getFullPathName().toRawUTF8(),
+                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy (&actions);
+    return pid;
+}
+
+AppProcess::AppProcess (const juce::File& home, const juce::StringArray& args, const juce::File& stderrFile,
+                        const juce::StringArray& extraEnvironment)
+{
+    juce::StringArray environment { "HOME=" + home.getFullPathName(),
+                                    "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
+                                    "DISPLAY=" + testing_support::testDisplay(),
+                                    "PATH=/usr/bin:/bin" };
+    environment.addArray (extraEnvironment);
+    pid = spawnProgram (brindlexBinary().getFullPathName(), args, environment, stderrFile);
+}
+
+AppProcess::~AppProcess()
+{
+    if (pid > 0)
+    {
+        kill (pid, SIGKILL);
+        waitpid (pid, nullptr, 0);
+    }
+}
+
+std::optional<int> AppProcess::waitForExit (std::chrono::seconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline)
+    {
+        int status = 0;
+        if (waitpid (pid, &status, WNOHANG) == pid)
+        {
+            pid = -1;
+            return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+    return std::nullopt;
+}
+
+namespace
+{
+struct XConnection
+{
+    XConnection()
+    {
+        XSetErrorHandler (ignoreXErrors);
+        display = XOpenDisplay (nullptr);
+    }
+
+    ~XConnection()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    Display* display = nullptr;
+};
+
+// JUCE stores the title as UTF8_STRING, which XFetchName does not return.
+juce::Rectangle<int> rootBounds (Display* d, Window w);
+
+std::string windowName (Display* d, Window w)
+{
+    std::string result;
+    XTextProperty property {};
+    if (XGetWMName (d, w, &property) && property.value != nullptr)
+    {
+        result.assign (reinterpret_cast<const char*> (property.value), property.nitems);
+        XFree (property.value);
+    }
+    return result;
+}
+
+// Searches the whole tree (without a window manager JUCE's windows are
+// children of the root) for the largest viewable window with this title.
+void findViewableWindows (Display* d, Window parent, const std::string& title, std::vector<Window>& found)
+{
+    Window root = 0, parentOut = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (! XQueryTree (d, parent, &root, &parentOut, &children, &count))
+        return;
+
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attrs {};
+        if (XGetWindowAttributes (d, children[i], &attrs) && attrs.map_state == IsViewable
+            && windowName (d, children[i]) == title)
+            found.push_back (children[i]);
+        findViewableWindows (d, children[i], title, found);
+    }
+    if (children != nullptr)
+        XFree (children);
+}
+
+std::optional<Window> findMainWindow (Display* d, const std::string& title)
+{
+    std::vector<Window> found;
+    findViewableWindows (d, DefaultRootWindow (d), title, found);
+
+    std::optional<Window> largest;
+    int largestArea = 0;
+    for (auto w : found)
+    {
+        const auto area = rootBounds (d, w);
+        if (area.getWidth() * area.getHeight() > largestArea)
+        {
+            largestArea = area.getWidth() * area.getHeight();
+            largest = w;
+        }
+    }
+    return largest;
+}
+
+std::optional<Window> waitForWindow (Display* d, const std::string& title, std::chrono::seconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline)
+    {
+        if (findMainWindow (d, title))
+        {
+            // Let start-up finish (dialogs, menu bar) before judging the window.
+            std::this_thread::sleep_for (std::chrono::milliseconds (500));
+            if (auto w = findMainWindow (d, title))
+                return w;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+    return std::nullopt;
+}
+
+juce::Rectangle<int> rootBounds (Display* d, Window w)
+{
+    XWindowAttributes attrs {};
+    XGetWindowAttributes (d, w, &attrs);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates (d, w, DefaultRootWindow (d), 0, 0, &x, &y, &child);
+    return { x, y, attrs.width, attrs.height };
+}
+
+void requestClose (Display* d, Window w)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w;
+    event.xclient.message_type = XInternAtom (d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (d, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (d, w, False, NoEventMask, &event);
+    XFlush (d);
+}
+
+} // namespace
+
+std::optional<juce::Rectangle<int>> runAndClose (const juce::File& home,
+                                                 const std::function<void (unsigned long window)>& whileOpen,
+                                                 const juce::StringArray& extraEnvironment)
+{
+    XConnection x;
+    EXPECT_NE (x.display, nullptr);
+    if (x.display == nullptr)
+        return std::nullopt;
+
+    AppProcess app (home, {}, home.getChildFile ("stderr.txt"), extraEnvironment);
+    EXPECT_TRUE (app.started());
+
+    auto window = waitForWindow (x.display, "Brindlex", std::chrono::seconds (30));
+    EXPECT_TRUE (window.has_value()) << "the main window did not appear: "
+                                     << home.getChildFile ("stderr.txt").loadFileAsString();
+    if (! window)
+        return std::nullopt;
+
+    const auto bounds = rootBounds (x.display, *window);
+    if (whileOpen)
+        whileOpen (*window);
+
+    // JUCE reads X events only when the connection's socket wakes it; an event
+    // that Xlib queued during another round trip waits for the next one. A
+    // repeated request (as an impatient user would click again) wakes it.
+    std::optional<int> status;
+    for (int attempt = 0; attempt < 30 && ! status; ++attempt)
+    {
+        requestClose (x.display, *window);
+        status = app.waitForExit (std::chrono::seconds (1));
+    }
+    EXPECT_EQ (status, std::optional<int> (0)) << home.getChildFile ("stderr.txt").loadFileAsString();
+    return bounds;
+}} // namespace launch_support

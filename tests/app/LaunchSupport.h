@@ -1,0 +1,45 @@
+#pragma once
+
+// Starts the real Brindlex program on the test's private X server with a
+// private HOME, finds its main window and closes it as a window manager would.
+#include <juce_graphics/juce_graphics.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <sys/types.h>
+#include <vector>
+
+namespace launch_support
+{
+juce::File brindlexBinary();
+
+// Starts program with exactly this environment ("NAME=value" entries), its
+// output to /dev/null and its errors to stderrFile. -1 when it cannot start.
+pid_t spawnProgram (const juce::String& program, const juce::StringArray& args,
+                    const juce::StringArray& environment, const juce::File& stderrFile);
+
+class AppProcess
+{
+public:
+    // extraEnvironment: more "NAME=value" entries (TMPDIR, say).
+    AppProcess (const juce::File& home, const juce::StringArray& args, const juce::File& stderrFile,
+                const juce::StringArray& extraEnvironment = {});
+    ~AppProcess();
+
+    bool started() const { return pid > 0; }
+
+    // The exit status, or nothing when it did not end in time.
+    std::optional<int> waitForExit (std::chrono::seconds limit);
+
+private:
+    pid_t pid = -1;
+};
+
+// Runs one normal start: waits for the main window, returns its bounds, then
+// closes it the way a window manager would and expects a clean exit. Checks
+// on the open window (an X11 Window id) go in whileOpen.
+std::optional<juce::Rectangle<int>> runAndClose (const juce::File& home,
+                                                 const std::function<void (unsigned long window)>& whileOpen = {},
+                                                 const juce::StringArray& extraEnvironment = {});
+} // namespace launch_support
