@@ -1,1 +1,1 @@
-brindlex_add_benchmark(loop_search LIBS brindlex_loop)
+brindlex_add_benchmark(loop_search LIBS brindlex_loop brindlex_jobs brindlex_import brindlex_platform)

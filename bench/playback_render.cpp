@@ -38,7 +38,9 @@ SampleModel makeLoopedSample (int frames, int root, std::mt19937& rng)
 }
 
 // One 512-frame block at 48 kHz with every voice sounding, reported as the share
-// of the block's real-time budget.
+// of the block's real-time budget (target: at most 4 % with reverb). Arg: reverb
+// level; the second arg 1 renders the voices frame by frame, the straightforward
+// form the block renderer must equal, for the speed-up side by side.
 void BM_LiveBlock64Voices (benchmark::State& state)
 {
     const int reverbLevel = (int) state.range (0);
@@ -55,6 +57,7 @@ void BM_LiveBlock64Voices (benchmark::State& state)
         const std::lock_guard lock (source.mutex);
         source.liveSamples = &set;
         source.liveEnabled = true;
+        source.straightforwardVoices = state.range (1) == 1;
     }
     for (int i = 0; i < PlaybackEngine::numVoices; ++i)
         engine.noteOn (40 + i, i, 100); // detuned from their roots: fractional reads
@@ -80,7 +83,7 @@ void BM_LiveBlock64Voices (benchmark::State& state)
     const double budget = blockFrames / rate;
     state.counters["budget_pct"] = 100.0 * seconds / (double) state.iterations() / budget;
 }
-BENCHMARK (BM_LiveBlock64Voices)->Arg (2)->Arg (0)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_LiveBlock64Voices)->Args ({ 2, 0 })->Args ({ 0, 0 })->Args ({ 2, 1 })->Unit (benchmark::kMicrosecond)->Repetitions (3);
 
 // noteOn with 2,000 samples (zones, round robins) while every voice sounds, so
 // each note steals. A second thread takes the source mutex as the audio thread
@@ -134,9 +137,10 @@ void BM_NoteOnLockHold (benchmark::State& state)
         engine.noteOn (note, -1, 1 + note % 127);
 
         const auto choice = prepareLiveNoteChoice (set, {}, note, -1, 100);
+        const auto starts = prepareSampleVoiceStarts (set, choice, note, 100, livePlayStartAndLoop, rate);
         source.mutex.lock();
         const auto start = Clock::now();
-        source.startSampleVoiceLocked (note, choice, 100);
+        source.startSampleVoiceLocked (note, choice, 100, &starts);
         const auto end = Clock::now();
         lockedNs.push_back (std::chrono::duration_cast<std::chrono::nanoseconds> (end - start).count());
         source.mutex.unlock();

@@ -3,8 +3,12 @@
 #include "loop/LoopEngine.h"
 #include "loop/LoopMath.h"
 
+#include <algorithm>
+#include <array>
 #include <cfloat>
+#include <climits>
 #include <cmath>
+#include <optional>
 
 using namespace loopmath;
 
@@ -51,8 +55,10 @@ struct Differences
 
 // Largest and mean absolute difference of a[k] and b[k], summed in blocks of 64
 // with four running sums. After each block, stops early once
-// 0.52 max + 0.3 mean so far exceeds cutoff (both only grow).
-Differences blendDifferences (const float* a, const float* b, int N, double cutoff)
+// 0.52 max + 0.3 mean so far + floor exceeds cutoff (both only grow); knownMax,
+// a lower bound of the largest difference, lets that happen sooner. Neither
+// changes a complete result.
+Differences blendDifferences (const float* a, const float* b, int N, double cutoff, double floor = 0.0, double knownMax = 0.0)
 {
     Differences d;
     double sum = 0.0;
@@ -84,7 +90,7 @@ Differences blendDifferences (const float* a, const float* b, int N, double cuto
         }
         sum += (s0 + s1) + (s2 + s3);
         d.maxDiff = std::max (d.maxDiff, std::max (std::max (m0, m1), std::max (m2, m3)));
-        if (0.52 * d.maxDiff + 0.3 * (sum / N) > cutoff)
+        if (0.52 * std::max (d.maxDiff, knownMax) + 0.3 * (sum / N) + floor > cutoff)
             return d;
     }
     d.mean = sum / N;
@@ -92,20 +98,37 @@ Differences blendDifferences (const float* a, const float* b, int N, double cuto
     return d;
 }
 
+int endBlendLength (const std::vector<float>& x, int L0, int e, int percent)
+{
+    return previewValid (size (x), L0, e) ? blendLength (L0, e, percent) : 0;
+}
+
+// What is known of an end before comparing the whole stretch: the seam term
+// (exactly as endCost adds it, once worked out; before that, its cheap part)
+// and a lower bound of the largest difference.
+struct EndHead
+{
+    int N = 0;
+    double seam = 0.0;
+    bool seamExact = false;
+    double knownMax = 0.0;
+};
+
 // Cost of a Helix end: 0.52 max + 0.3 mean difference of the blend stretches
 // + 0.18 seam cost. With a cutoff, gives up (returns +inf) as soon as the
-// differences alone prove the cost exceeds it.
-double endCost (const std::vector<float>& x, int L0, int e, int percent, PeriodHint hint, double cutoff, bool& skipped)
+// differences alone prove the cost exceeds it; a head lets the seam count too.
+double endCost (const std::vector<float>& x, int L0, int e, int percent, PeriodHint hint, double cutoff, bool& skipped, const EndHead* head = nullptr)
 {
     skipped = false;
-    const int n = size (x);
-    const int N = previewValid (n, L0, e) ? blendLength (L0, e, percent) : 0;
+    const int N = endBlendLength (x, L0, e, percent);
     if (N <= 0)
     {
         skipped = true;
         return unmeasured;
     }
-    const auto diff = blendDifferences (x.data() + (L0 - N), x.data() + (e - N), N, cutoff);
+    jassert (head == nullptr || head->seamExact);
+    const auto diff = head != nullptr ? blendDifferences (x.data() + (L0 - N), x.data() + (e - N), N, cutoff, head->seam, head->knownMax)
+                                      : blendDifferences (x.data() + (L0 - N), x.data() + (e - N), N, cutoff);
     if (! diff.complete)
         return std::numeric_limits<double>::infinity();
     const double maxDiff = diff.maxDiff, mean = diff.mean;
@@ -114,46 +137,296 @@ double endCost (const std::vector<float>& x, int L0, int e, int percent, PeriodH
         skipped = true;
         return unmeasured;
     }
-    return 0.52 * maxDiff + 0.3 * mean + 0.18 * (double) seamCost (x, L0, e, hint);
+    return 0.52 * maxDiff + 0.3 * mean + (head != nullptr ? head->seam : 0.18 * (double) seamCost (x, L0, e, hint));
 }
 
-HelixEndChoice searchEnd (const std::vector<float>& x, int L0, int E1, int lowest, int highest, int percent, PeriodHint hint, int radius, bool fast)
+// Lower bounds of endCost that cost a small part of the whole comparison.
+//
+// Rounding: every bound is either built from the very terms endCost rounds
+// (a largest difference over some of its pairs, its seam term), so it rounds no
+// higher, or carries a margin larger than any rounding of endCost's sum.
+class EndBounds
 {
-    radius = std::max (radius, 64);
-    const int m = std::min (std::max (highest - lowest, 64), radius);
-    const int step = m >= 8001 ? 8 : (m >= 3001 ? 4 : 1);
-
-    bool skipped = false;
-    const double startCost = endCost (x, L0, E1, percent, hint, std::numeric_limits<double>::infinity(), skipped);
-    if (skipped)
-        return { E1, unmeasured };
-    HelixEndChoice best { E1, startCost };
-    int bestDistance = 0;
-    const auto consider = [&] (int e)
+public:
+    EndBounds (const std::vector<float>& signal, int loopStart, int percent, PeriodHint period)
+        : x (signal), L0 (loopStart), assist (percent), hint (period)
     {
-        // An end can only win when its cost is within 1e-7 of the best; the
-        // margin keeps the early exit exact.
-        const double cutoff = fast ? best.cost + 2e-7 : std::numeric_limits<double>::infinity();
-        const double cost = endCost (x, L0, e, percent, hint, cutoff, skipped);
-        if (skipped || ! std::isfinite (cost))
-            return;
-        const int distance = std::abs (e - E1);
-        if (best.cost > cost + 1e-7 || (std::abs (best.cost - cost) <= 1e-7 && distance < bestDistance))
-        {
-            best = { e, cost };
-            bestDistance = distance;
-        }
-    };
-    for (int u = -m; u <= m; u += step)
-        consider (std::max (std::min (E1 + u, highest), lowest));
-    if (m > 3000)
-    {
-        const int centre = best.end;
-        for (int e = std::max (centre - step, lowest); e <= std::min (centre + step, highest); ++e)
-            consider (e);
     }
-    return best;
-}
+
+    EndHead head (int e) const
+    {
+        EndHead h;
+        h.N = endBlendLength (x, L0, e, assist);
+        if (h.N > 0)
+            h.seam = 0.18 * (double) seamdetail::seamCostBelow (x, L0, e, hint, -1.0f); // its cheap terms
+        return h;
+    }
+
+    void completeSeam (int e, EndHead& h) const
+    {
+        if (! h.seamExact)
+            h.seam = 0.18 * (double) seamCost (x, L0, e, hint);
+        h.seamExact = true;
+    }
+
+    // 0.52 x the largest difference over `runs` runs of `length` pairs spread
+    // evenly (runs keep the reads in few cache lines), plus the seam term so
+    // far; raises h.knownMax.
+    double sparse (int e, EndHead& h, int runs, int length) const
+    {
+        const float* a = x.data() + (L0 - h.N);
+        const float* b = x.data() + (e - h.N);
+        const int spacing = std::max (h.N / runs, length);
+        double largest = h.knownMax;
+        for (int k0 = (spacing - length) / 2; k0 < h.N; k0 += spacing)
+            for (int k = k0; k < std::min (k0 + length, h.N); ++k)
+                largest = std::max (largest, std::abs ((double) a[k] - (double) b[k]));
+        h.knownMax = largest;
+        return 0.52 * largest + h.seam;
+    }
+
+    // Whether endCost (e) is provably above cutoff.
+    bool above (int e, EndHead& h, double cutoff) const
+    {
+        if (h.N <= 0)
+            return false;
+        if (sparse (e, h, 32, 8) > cutoff || sparse (e, h, 256, 16) > cutoff)
+            return true;
+        completeSeam (e, h);
+        return 0.52 * h.knownMax + h.seam > cutoff || blockBound (e, h) > cutoff;
+    }
+
+private:
+    static constexpr int block = 16;
+    static constexpr double u = DBL_EPSILON / 2.0;
+
+    // The sum of |a[k] - b[k]| is at least the sum over blocks of |sum of
+    // a[k] - b[k]|, and the largest |a[k] - b[k]| at least any block's mean.
+    // Blocks end at the stretches' ends, so the first stretch's block sums are
+    // the same for every end and the second's come from one of 16 grids. A
+    // block sum rounds by at most 16 gamma_16 max |x|; that is taken off.
+    double blockBound (int e, const EndHead& h) const
+    {
+        const int N = h.N, blocks = N / block;
+        if (blocks < 1 || L0 - N < 0)
+            return 0.0;
+        const auto& ga = grid (L0 % block);
+        const auto& gb = grid (e % block);
+        const double* pa = ga.data() + (L0 - block) / block; // the block ending at L0, going back
+        const double* pb = gb.data() + (e - block) / block;
+        double sum = 0.0, largest = 0.0;
+        for (int j = 0; j < blocks; ++j)
+        {
+            const double t = std::abs (pa[-j] - pb[-j]);
+            sum += t;
+            largest = std::max (largest, t);
+        }
+        const double nb = blocks;
+        const double sumBound = std::max (sum * (1.0 - 2.0 * (nb + 2.0) * u) - 1.01 * nb * blockError(), 0.0);
+        const double maxBound = std::max (h.knownMax, (largest - blockError()) / block);
+        const double bound = 0.52 * maxBound + 0.3 * (sumBound / N) + h.seam;
+        // endCost's own sums round by at most about N u of their value.
+        return bound * (1.0 - (4.0 * N + 64.0) * u);
+    }
+
+    // Sums of x over blocks starting at phase, phase + 16, ...
+    const std::vector<double>& grid (int phase) const
+    {
+        auto& g = grids[(size_t) phase];
+        if (g.empty())
+        {
+            const int n = size (x);
+            g.resize ((size_t) std::max ((n - phase) / block, 0));
+            for (size_t i = 0; i < g.size(); ++i)
+            {
+                const float* p = x.data() + phase + (int) i * block;
+                double sum = 0.0;
+                for (int k = 0; k < block; ++k)
+                    sum += (double) p[k];
+                g[i] = sum;
+            }
+        }
+        return g;
+    }
+
+    // How far a computed |block difference| may be from the true one: each
+    // block sum by gamma_15 x 16 max |x|, the subtraction by u of twice that sum.
+    double blockError() const
+    {
+        if (largestSample < 0.0)
+        {
+            largestSample = 0.0;
+            for (const float v : x)
+                largestSample = std::max (largestSample, std::abs ((double) v));
+        }
+        return 64.0 * block * u * largestSample;
+    }
+
+    const std::vector<float>& x;
+    const int L0, assist;
+    const PeriodHint hint;
+    mutable std::array<std::vector<double>, block> grids;
+    mutable double largestSample = -1.0;
+};
+
+// The end search, candidates in the order the straightforward form takes them:
+// ends E1 - m .. E1 + m by step (held inside lowest..highest), then, for wide
+// searches, every end within a step of the best. An end replaces the best when
+// it costs more than 1e-7 less, or about the same and lies nearer E1.
+class EndSearch
+{
+public:
+    EndSearch (const std::vector<float>& signal, int loopStart, int currentEnd, int lowestEnd, int highestEnd, int percent, PeriodHint period, int radius)
+        : x (signal), L0 (loopStart), E1 (currentEnd), lowest (lowestEnd), highest (highestEnd), assist (percent), hint (period),
+          bounds (signal, loopStart, percent, period)
+    {
+        radius = std::max (radius, 64);
+        m = std::min (std::max (highest - lowest, 64), radius);
+        step = m >= 8001 ? 8 : (m >= 3001 ? 4 : 1);
+    }
+
+    HelixEndChoice direct() const
+    {
+        return run (false, std::nullopt);
+    }
+
+    // The same choice, with most ends ruled out by lower bounds. A threshold
+    // from a few likely ends, whose cost is known exactly, rules ends out even
+    // before the search meets a good one (see run).
+    HelixEndChoice fast() const
+    {
+        return run (true, likelyCost());
+    }
+
+private:
+    int coarseEnd (int u) const { return std::max (std::min (E1 + u, highest), lowest); }
+
+    // The least exact cost among the ends with the lowest coarse bounds.
+    std::optional<double> likelyCost() const
+    {
+        std::vector<std::pair<double, int>> ranked;
+        int previous = INT_MIN;
+        for (int u = -m; u <= m; u += step)
+        {
+            const int e = coarseEnd (u);
+            if (e == previous)
+                continue;
+            previous = e;
+            auto h = bounds.head (e);
+            if (h.N > 0)
+                ranked.emplace_back (bounds.sparse (e, h, 32, 8), e);
+        }
+        const size_t keep = std::min<size_t> (ranked.size(), 4);
+        std::partial_sort (ranked.begin(), ranked.begin() + (std::ptrdiff_t) keep, ranked.end());
+        std::optional<double> least;
+        for (size_t i = 0; i < keep; ++i)
+        {
+            bool skipped = false;
+            const double cost = endCost (x, L0, ranked[i].second, assist, hint, std::numeric_limits<double>::infinity(), skipped);
+            if (! skipped && std::isfinite (cost) && (! least || cost < *least))
+                least = cost;
+        }
+        return least;
+    }
+
+    // With a threshold theta (a little above a cost some candidate has), the
+    // best is (startCost, 0) and stays above theta until the first candidate
+    // at or below theta: the best is always the start or a candidate already
+    // taken. Candidates above theta before that one therefore leave nothing
+    // behind that matters: whatever they did, the best is above theta when
+    // that first one comes. If it costs more than 1e-7 less than theta, it
+    // replaces any best above theta, so the state afterwards is the same as
+    // in the straightforward order; the search then goes on from there. If it
+    // lands within 1e-7 below theta (history could decide), the search starts
+    // over without a threshold.
+    HelixEndChoice run (bool fast, std::optional<double> likely) const
+    {
+        bool skipped = false;
+        const double startCost = endCost (x, L0, E1, assist, hint, std::numeric_limits<double>::infinity(), skipped);
+        if (skipped)
+            return { E1, unmeasured };
+        HelixEndChoice best { E1, startCost };
+        int bestDistance = 0;
+
+        const double theta = likely ? std::nextafter (*likely + 1e-7, std::numeric_limits<double>::infinity()) : 0.0;
+        bool beforeTheta = likely.has_value() && startCost > theta;
+
+        // Returns false when the threshold has to be dropped.
+        const auto consider = [&] (int e) -> bool
+        {
+            if (beforeTheta)
+            {
+                auto h = bounds.head (e);
+                if (bounds.above (e, h, theta))
+                    return true;
+                bounds.completeSeam (e, h);
+                const double cost = endCost (x, L0, e, assist, hint, theta, skipped, &h);
+                if (skipped || ! std::isfinite (cost) || cost > theta)
+                    return true;
+                if (! (theta > cost + 1e-7))
+                    return false;
+                best = { e, cost };
+                bestDistance = std::abs (e - E1);
+                beforeTheta = false;
+                return true;
+            }
+
+            // An end can only win when its cost is within 1e-7 of the best; the
+            // margin keeps the early exits exact.
+            double cost = 0.0;
+            if (fast)
+            {
+                const double cutoff = best.cost + 2e-7;
+                auto h = bounds.head (e);
+                if (bounds.above (e, h, cutoff))
+                    return true;
+                bounds.completeSeam (e, h);
+                cost = endCost (x, L0, e, assist, hint, cutoff, skipped, &h);
+            }
+            else
+            {
+                cost = endCost (x, L0, e, assist, hint, std::numeric_limits<double>::infinity(), skipped);
+            }
+            if (skipped || ! std::isfinite (cost))
+                return true;
+            const int distance = std::abs (e - E1);
+            if (best.cost > cost + 1e-7 || (std::abs (best.cost - cost) <= 1e-7 && distance < bestDistance))
+            {
+                best = { e, cost };
+                bestDistance = distance;
+            }
+            return true;
+        };
+
+        // The same end twice in a row (held at a limit) changes nothing the
+        // second time: it either lost already or is the best at the same distance.
+        int previous = INT_MIN;
+        for (int u = -m; u <= m; u += step)
+        {
+            const int e = coarseEnd (u);
+            if (fast && e == previous)
+                continue;
+            previous = e;
+            if (! consider (e))
+                return run (fast, std::nullopt);
+        }
+        if (beforeTheta) // no candidate reached theta after all: never, as one has its cost
+            return run (fast, std::nullopt);
+        if (m > 3000)
+        {
+            const int centre = best.end;
+            for (int e = std::max (centre - step, lowest); e <= std::min (centre + step, highest); ++e)
+                consider (e);
+        }
+        return best;
+    }
+
+    const std::vector<float>& x;
+    const int L0, E1, lowest, highest, assist;
+    const PeriodHint hint;
+    int m = 0, step = 1;
+    EndBounds bounds;
+};
 
 HelixSeamFeature profileAt (const std::vector<float>& x, int p, int W, double rate)
 {
@@ -280,14 +553,14 @@ HelixBlendPreview previewHelixSeamBlend (const std::vector<float>& mono, int sta
 
 HelixEndChoice refineHelixLoopEnd (const std::vector<float>& x, int L0, int E1, int lowest, int highest, int percent, PeriodHint hint, int radius)
 {
-    return searchEnd (x, L0, E1, lowest, highest, percent, hint, radius, true);
+    return EndSearch (x, L0, E1, lowest, highest, percent, hint, radius).fast();
 }
 
 namespace helixdetail
 {
 HelixEndChoice refineHelixLoopEndDirect (const std::vector<float>& x, int L0, int E1, int lowest, int highest, int percent, PeriodHint hint, int radius)
 {
-    return searchEnd (x, L0, E1, lowest, highest, percent, hint, radius, false);
+    return EndSearch (x, L0, E1, lowest, highest, percent, hint, radius).direct();
 }
 
 AlignedPair fineAlign (const std::vector<float>& x, int s1, int e1, int rs, int M, int V, int H, PeriodHint hint, bool exhaustive)

@@ -4,6 +4,14 @@
 
 #include <algorithm>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
 namespace platform
 {
 bool DefaultOutputWatcher::addListener (DefaultOutputListenerProc proc, void* clientData)
@@ -53,30 +61,124 @@ void DefaultOutputWatcher::notifyListeners()
 }
 
 //==============================================================================
-PollingDefaultOutputWatcher::PollingDefaultOutputWatcher (int interval, QueryFunction q)
-    : intervalMs (std::max (50, interval)),
-      query (q ? std::move (q) : QueryFunction (&PollingDefaultOutputWatcher::queryJuceDefaultOutput))
+// Sleeps in poll(2) on an inotify descriptor and an eventfd that ends it.
+class PollingDefaultOutputWatcher::Thread
+{
+public:
+    explicit Thread (PollingDefaultOutputWatcher& w) : watcher (w)
+    {
+        stopEvent = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
+        notify = ::inotify_init1 (IN_CLOEXEC | IN_NONBLOCK);
+        if (notify >= 0)
+        {
+            const auto folder = watcher.options.deviceFolder;
+            parentWatch = ::inotify_add_watch (notify, folder.getParentDirectory().getFullPathName().toRawUTF8(),
+                                               IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR);
+            watchFolder();
+        }
+        // Without the stop event the thread must wake now and then to see a stop.
+        watcher.watching = stopEvent >= 0 && (parentWatch >= 0 || folderWatch >= 0);
+        worker = std::thread ([this] { run(); });
+    }
+
+    ~Thread()
+    {
+        stopping = true;
+        const std::uint64_t one = 1;
+        if (stopEvent >= 0 && ::write (stopEvent, &one, sizeof (one)) != (ssize_t) sizeof (one))
+            jassertfalse; // an eventfd only refuses at its limit; the loop still sees `stopping` on its next wake
+        worker.join();
+        for (const int fd : { notify, stopEvent })
+            if (fd >= 0)
+                ::close (fd);
+    }
+
+private:
+    // Entries of the device folder, and the folder being removed.
+    void watchFolder()
+    {
+        folderWatch = ::inotify_add_watch (notify, watcher.options.deviceFolder.getFullPathName().toRawUTF8(),
+                                           IN_CREATE | IN_DELETE | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR);
+    }
+
+    // Reads what inotify has; true when it concerns the device folder.
+    bool drainNotifications()
+    {
+        alignas (inotify_event) char buffer[4096];
+        bool relevant = false;
+        const auto folderName = watcher.options.deviceFolder.getFileName();
+        for (;;)
+        {
+            const auto got = ::read (notify, buffer, sizeof (buffer));
+            if (got <= 0)
+                break;
+            for (ssize_t at = 0; at + (ssize_t) sizeof (inotify_event) <= got;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*> (buffer + at);
+                if (event->wd == folderWatch)
+                    relevant = true;
+                else if (event->wd == parentWatch && event->len > 0 && folderName == juce::String::fromUTF8 (event->name))
+                    relevant = true;
+                at += (ssize_t) sizeof (inotify_event) + (ssize_t) event->len;
+            }
+        }
+        if (relevant && watcher.options.deviceFolder.isDirectory())
+            watchFolder(); // the folder may be new; watching it again is harmless
+        return relevant;
+    }
+
+    void run()
+    {
+        watcher.poll(); // the baseline
+        int idleTimeout = watcher.watching.load() ? -1 : watcher.options.fallbackPollMs;
+        int timeout = idleTimeout;
+        while (! stopping)
+        {
+            pollfd fds[2] { { stopEvent, POLLIN, 0 }, { notify, POLLIN, 0 } };
+            const int ready = ::poll (fds, notify >= 0 ? 2 : 1, timeout);
+            if (stopping || (ready > 0 && (fds[0].revents & POLLIN) != 0))
+                break;
+            if (ready < 0 && errno != EINTR)
+                timeout = idleTimeout = watcher.options.fallbackPollMs; // poll itself failed: compare now and then
+            const bool changed = ready > 0 && (fds[1].revents & POLLIN) != 0 && drainNotifications();
+            if (ready == 0 || changed)
+                timeout = watcher.poll() ? watcher.options.settleMs : idleTimeout;
+        }
+    }
+
+    PollingDefaultOutputWatcher& watcher;
+    int stopEvent = -1, notify = -1, parentWatch = -1, folderWatch = -1;
+    std::atomic<bool> stopping { false };
+    std::thread worker;
+};
+
+PollingDefaultOutputWatcher::PollingDefaultOutputWatcher() : PollingDefaultOutputWatcher (Options {}) {}
+
+PollingDefaultOutputWatcher::PollingDefaultOutputWatcher (Options o)
+    : options ([&o]
+               {
+                   if (! o.query)
+                       o.query = &PollingDefaultOutputWatcher::queryJuceDefaultOutput;
+                   o.settleMs = std::max (10, o.settleMs);
+                   o.fallbackPollMs = std::max (50, o.fallbackPollMs);
+                   return o;
+               }())
 {
 }
 
 PollingDefaultOutputWatcher::~PollingDefaultOutputWatcher()
 {
-    stopTimer();
+    const std::lock_guard lock (threadMutex);
+    thread.reset();
 }
 
 bool PollingDefaultOutputWatcher::addListener (DefaultOutputListenerProc proc, void* clientData)
 {
     const auto added = DefaultOutputWatcher::addListener (proc, clientData);
 
-    if (added && ! isTimerRunning())
-    {
-        if (! haveBaseline)
-        {
-            lastSeen = query();
-            haveBaseline = true;
-        }
-        startTimer (intervalMs);
-    }
+    const std::lock_guard lock (threadMutex);
+    if (added && thread == nullptr)
+        thread = std::make_unique<Thread> (*this);
 
     return added;
 }
@@ -85,38 +187,45 @@ bool PollingDefaultOutputWatcher::removeListener (DefaultOutputListenerProc proc
 {
     const auto removed = DefaultOutputWatcher::removeListener (proc, clientData);
 
+    // Joined outside the listeners' lock: a notification in flight takes it.
+    const std::lock_guard lock (threadMutex);
     if (getNumListeners() == 0)
-        stopTimer();
+        thread.reset();
 
     return removed;
 }
 
-void PollingDefaultOutputWatcher::poll()
+bool PollingDefaultOutputWatcher::poll()
 {
-    const auto current = query();
+    const auto current = options.query();
 
-    if (! haveBaseline)
     {
+        const std::lock_guard lock (stateMutex);
+        if (! haveBaseline)
+        {
+            lastSeen = current;
+            haveBaseline = true;
+            return false;
+        }
+
+        if (current == lastSeen)
+        {
+            candidate.clear();
+            return false;
+        }
+
+        if (current != candidate)
+        {
+            candidate = current;
+            return true;
+        }
+
         lastSeen = current;
-        haveBaseline = true;
-        return;
-    }
-
-    if (current == lastSeen)
-    {
         candidate.clear();
-        return;
     }
 
-    if (current != candidate)
-    {
-        candidate = current;
-        return;
-    }
-
-    lastSeen = current;
-    candidate.clear();
     notifyListeners();
+    return false;
 }
 
 juce::String PollingDefaultOutputWatcher::queryJuceDefaultOutput()

@@ -57,6 +57,73 @@ void deactivate (PlaybackEngine::Voice& v) noexcept
     v.held = false;
 }
 
+// What rendering a sample voice reads: the buffer, the loop as it lies in the
+// buffer (its end exclusive: it may be the buffer's length) and where each
+// output channel comes from (output k reads channel min (k, channels - 1)).
+struct VoiceReads
+{
+    int frames = 0, channels = 0, outChannels = 0;
+    bool looping = false, mono = false;
+    juce::int64 loopA = 0, loopB = 0;
+    double wrapLength = 1.0;
+    float monoScale = 1.0f;
+    const float* const* in = nullptr;
+    float* outs[maxOutputChannels] {};
+    const float* sourceOf[maxOutputChannels] {};
+};
+
+// False when the voice has nothing to play: its sample left the set (it would
+// never end by itself and would keep the audition silent) or is empty.
+bool voiceReads (VoiceReads& r, const PlaybackEngine::Voice& v, const std::vector<SampleModel>& samples, int livePlayMode,
+                 bool monoMonitoring, const juce::AudioSourceChannelInfo& info) noexcept
+{
+    if (v.sampleIndex < 0 || v.sampleIndex >= (int) samples.size())
+        return false;
+    const auto& b = voiceBuffer (samples[(size_t) v.sampleIndex], livePlayMode);
+    r.frames = b.getNumSamples();
+    r.channels = b.getNumChannels();
+    if (r.frames < 2 || r.channels == 0)
+        return false;
+
+    r.looping = v.hasLoop && v.loopAllowed;
+    r.loopA = juce::jlimit<juce::int64> (0, r.frames - 2, v.loopStart);
+    r.loopB = std::max (r.loopA + 1, std::min (v.loopEnd, (juce::int64) r.frames));
+    r.wrapLength = v.loopEnd - v.loopStart < 2 ? 1.0 : (double) (v.loopEnd - v.loopStart);
+
+    // Voices feed at most the first maxOutputChannels outputs.
+    r.outChannels = std::min (info.buffer->getNumChannels(), maxOutputChannels);
+    for (int ch = 0; ch < r.outChannels; ++ch)
+        r.outs[ch] = info.buffer->getWritePointer (ch, info.startSample);
+    r.mono = monoMonitoring && r.channels >= 2;
+    r.monoScale = 1.0f / (float) r.channels;
+    r.in = b.getArrayOfReadPointers();
+    for (int ch = 0; ch < r.outChannels; ++ch)
+        r.sourceOf[ch] = r.in[std::min (ch, r.channels - 1)];
+    return true;
+}
+
+// Adds one frame read between index and next, scaled, to the outputs.
+inline void addFrame (const VoiceReads& r, int i, juce::int64 index, juce::int64 next, float fraction, float scale) noexcept
+{
+    if (r.mono)
+    {
+        float sum = 0.0f;
+        for (int c = 0; c < r.channels; ++c)
+            sum += r.in[c][index] + (r.in[c][next] - r.in[c][index]) * fraction;
+        const auto value = sum * r.monoScale * scale;
+        for (int ch = 0; ch < r.outChannels; ++ch)
+            r.outs[ch][i] += value;
+    }
+    else
+    {
+        for (int ch = 0; ch < r.outChannels; ++ch)
+        {
+            const auto* x = r.sourceOf[ch];
+            r.outs[ch][i] += (x[index] + (x[next] - x[index]) * fraction) * scale;
+        }
+    }
+}
+
 // One frame of the envelope; false when the release has ended the voice.
 bool stepEnvelope (PlaybackEngine::Voice& v) noexcept
 {
@@ -198,21 +265,87 @@ void PlaybackEngine::BufferPlaybackSource::startWavetableVoiceLocked (int note, 
     v.loopEnd = wavetableFrameLength;
 }
 
-void PlaybackEngine::BufferPlaybackSource::startSampleVoiceLocked (int note, const LiveNoteChoice& choice, int velocity) noexcept
+SampleVoiceStart sampleVoiceStart (const SampleModel& s, int index, const LiveNoteChoice& choice, int note, int velocity,
+                                   int livePlayMode, double deviceRate) noexcept
+{
+    SampleVoiceStart start;
+    start.sampleIndex = index;
+    start.playable = s.includeInExport && s.length >= 2 && s.audio.getNumSamples() >= 2;
+    if (! start.playable)
+        return start;
+
+    const auto root = (s.rootNote >= 0 && s.rootNote <= 127) ? s.rootNote : choice.fallbackRoot;
+    const double t = s.importSfzTransposeSemitones + s.importSfzTuneCents / 100.0;
+    const double k = deviceRate > 1.0 ? s.sampleRate / deviceRate : 1.0;
+    start.rootNote = root;
+    start.increment = (note == root && std::abs (t) < 1.0e-6) ? k : std::pow (2.0, (note - root + t) / 12.0) * k;
+
+    const bool velocityLayer = choice.chosenByVelocity || (s.autosampleVelocity >= 0 && s.autosampleUsedVelocityLayers);
+    start.gain = velocityLayer ? 1.0f : std::sqrt (juce::jlimit (0.0f, 1.0f, (float) velocity / 127.0f));
+
+    const auto length = s.length;
+    start.hasLoop = s.hasExistingLoop && s.loopStart + 1 < s.loopEnd;
+    if (start.hasLoop)
+    {
+        start.loopStart = std::max<juce::int64> (0, std::min (s.loopStart, length - 2));
+        start.loopEnd = std::max (std::min (s.loopEnd, length), start.loopStart + 1); // exclusive: may be the length
+        start.loopAllowed = ! s.oneShot && livePlayMode != livePlayOneShot;
+    }
+    else
+    {
+        start.loopStart = 0;
+        start.loopEnd = length - 1;
+        start.loopAllowed = false;
+    }
+
+    const auto& b = voiceBuffer (s, livePlayMode);
+    start.position = (double) (livePlayMode == livePlayLoopOnly && start.hasLoop ? firstZeroCrossing (b, start.loopStart, 96)
+                                                                                 : firstZeroCrossing (b, 1, 384));
+    return start;
+}
+
+SampleVoiceStarts prepareSampleVoiceStarts (const std::vector<SampleModel>& samples, const LiveNoteChoice& choice, int note,
+                                            int velocity, int livePlayMode, double deviceRate)
+{
+    SampleVoiceStarts prepared { livePlayMode, deviceRate, {} };
+    if (samples.empty() || choice.sampleIndex < 0)
+        return prepared;
+    const auto add = [&] (int index)
+    {
+        index = juce::jlimit (0, (int) samples.size() - 1, index);
+        prepared.starts.push_back (sampleVoiceStart (samples[(size_t) index], index, choice, note, velocity, livePlayMode, deviceRate));
+    };
+    add (choice.sampleIndex);
+    for (const int index : choice.roundRobinList)
+        add (index);
+    return prepared;
+}
+
+void PlaybackEngine::BufferPlaybackSource::startSampleVoiceLocked (int note, const LiveNoteChoice& choice, int velocity,
+                                                                   const SampleVoiceStarts* prepared) noexcept
 {
     if (liveSamples == nullptr || liveSamples->empty() || choice.sampleIndex < 0)
         return;
 
     const auto& samples = *liveSamples;
     const auto index = juce::jlimit (0, (int) samples.size() - 1, takeRoundRobin (choice, roundRobinCounters));
-    const auto& s = samples[(size_t) index];
 
-    if (! s.includeInExport)
-        return;
+    const SampleVoiceStart* start = nullptr;
+    if (prepared != nullptr && prepared->livePlayMode == livePlayMode && prepared->sampleRate == sampleRate)
+        for (const auto& known : prepared->starts)
+            if (known.sampleIndex == index)
+            {
+                start = &known;
+                break;
+            }
+    SampleVoiceStart workedOut;
+    if (start == nullptr)
+    {
+        workedOut = sampleVoiceStart (samples[(size_t) index], index, choice, note, velocity, livePlayMode, sampleRate);
+        start = &workedOut;
+    }
 
-    const auto root = (s.rootNote >= 0 && s.rootNote <= 127) ? s.rootNote : choice.fallbackRoot;
-
-    if (s.length < 2 || s.audio.getNumSamples() < 2 || voices.empty())
+    if (! start->playable || voices.empty())
         return;
 
     for (auto& v : voices)
@@ -254,10 +387,6 @@ void PlaybackEngine::BufferPlaybackSource::startSampleVoiceLocked (int note, con
         }
     }
 
-    const double t = s.importSfzTransposeSemitones + s.importSfzTuneCents / 100.0;
-    const double k = sampleRate > 1.0 ? s.sampleRate / sampleRate : 1.0;
-    const double increment = (note == root && std::abs (t) < 1.0e-6) ? k : std::pow (2.0, (note - root + t) / 12.0) * k;
-
     auto& v = *voice;
     v.active = true;
     v.releasing = false;
@@ -265,33 +394,17 @@ void PlaybackEngine::BufferPlaybackSource::startSampleVoiceLocked (int note, con
     v.wavetable = false;
     v.note = note;
     v.sampleIndex = index;
-    v.rootNote = root;
-    v.increment = increment;
+    v.rootNote = start->rootNote;
+    v.increment = start->increment;
     v.attackStep = attackStepLocked();
     v.envelope = 0.0f;
     v.releaseStep = 0.0f;
-
-    const bool velocityLayer = choice.chosenByVelocity || (s.autosampleVelocity >= 0 && s.autosampleUsedVelocityLayers);
-    v.gain = velocityLayer ? 1.0f : std::sqrt (juce::jlimit (0.0f, 1.0f, (float) velocity / 127.0f));
-
-    const auto length = s.length;
-    v.hasLoop = s.hasExistingLoop && s.loopStart + 1 < s.loopEnd;
-    if (v.hasLoop)
-    {
-        v.loopStart = std::max<juce::int64> (0, std::min (s.loopStart, length - 2));
-        v.loopEnd = std::max (std::min (s.loopEnd, length), v.loopStart + 1);
-        v.loopAllowed = ! s.oneShot && livePlayMode != livePlayOneShot;
-    }
-    else
-    {
-        v.loopStart = 0;
-        v.loopEnd = length - 1;
-        v.loopAllowed = false;
-    }
-
-    const auto& b = voiceBuffer (s, livePlayMode);
-    v.position = (double) (livePlayMode == livePlayLoopOnly && v.hasLoop ? firstZeroCrossing (b, v.loopStart, 96)
-                                                                         : firstZeroCrossing (b, 1, 384));
+    v.gain = start->gain;
+    v.hasLoop = start->hasLoop;
+    v.loopStart = start->loopStart;
+    v.loopEnd = start->loopEnd;
+    v.loopAllowed = start->loopAllowed;
+    v.position = start->position;
 }
 
 //==============================================================================
@@ -350,47 +463,124 @@ void PlaybackEngine::BufferPlaybackSource::renderWavetableVoice (Voice& v, const
     }
 }
 
+// The block form of renderSampleVoiceDirect, frame for frame the same output.
+// Between loop jumps and the ends of the buffer, every frame reads frames
+// index and index + 1 of the buffer; those runs go without the checks, clamps
+// and wraps of a frame at an edge, which take the straightforward path.
 void PlaybackEngine::BufferPlaybackSource::renderSampleVoice (Voice& v, const juce::AudioSourceChannelInfo& info) noexcept
 {
-    // A voice whose sample left the set would never end by itself and would keep
-    // the audition silent: free it.
-    if (v.sampleIndex < 0 || v.sampleIndex >= (int) liveSamples->size())
+    VoiceReads r;
+    if (! voiceReads (r, v, *liveSamples, livePlayMode, monoMonitoring, info))
     {
         deactivate (v);
         return;
     }
+    const bool looping = r.looping;
+    const auto& outs = r.outs;
+    const auto& sourceOf = r.sourceOf;
+    const auto loopStartAt = (double) v.loopStart, loopEndAt = (double) v.loopEnd;
+    const auto wrapLength = r.wrapLength;
 
-    const auto& s = (*liveSamples)[(size_t) v.sampleIndex];
-    const auto& b = voiceBuffer (s, livePlayMode);
-    const int frames = b.getNumSamples();
-    const int channels = b.getNumChannels();
+    // A frame at position p runs on the fast path when p < runEnd: then p is
+    // below the last frame (no end handling, no clamp), and inside a loop
+    // index + 1 is still inside it (no wrap of the read).
+    const double runEnd = looping ? std::min ((double) (r.frames - 1), (double) (r.loopB - 1)) : (double) (r.frames - 1);
+    const bool stereoPair = ! r.mono && r.outChannels == 2;
 
-    if (frames < 2 || channels == 0)
+    int i = 0;
+    while (i < info.numSamples)
+    {
+        if (! (v.position >= 0.0 && v.position < runEnd))
+        {
+            // Edge frames, exactly as the straightforward form renders them:
+            // without a loop the position never comes back, so the rest of the
+            // block; in a loop, this frame.
+            if (! looping || ! (v.position >= 0.0))
+            {
+                renderSampleVoiceDirect (v, juce::AudioSourceChannelInfo (info.buffer, info.startSample + i, info.numSamples - i));
+                return;
+            }
+            juce::AudioSourceChannelInfo one (info.buffer, info.startSample + i, 1);
+            renderSampleVoiceDirect (v, one);
+            if (! v.active)
+                return;
+            ++i;
+            continue;
+        }
+
+        double position = v.position;
+        float envelope = v.envelope;
+        const float gain = v.gain;
+        const float attack = std::max (v.attackStep, 1.0e-6f);
+        const bool releasing = v.releasing;
+        bool ended = false;
+
+        for (; i < info.numSamples && position < runEnd; ++i)
+        {
+            const auto index = (juce::int64) position;
+            const auto fraction = (float) (position - (double) index);
+            const auto scale = envelope * gain;
+            if (stereoPair)
+            {
+                const float* l = sourceOf[0];
+                const float* r = sourceOf[1];
+                outs[0][i] += (l[index] + (l[index + 1] - l[index]) * fraction) * scale;
+                outs[1][i] += (r[index] + (r[index + 1] - r[index]) * fraction) * scale;
+            }
+            else
+            {
+                addFrame (r, i, index, index + 1, fraction, scale);
+            }
+
+            position += v.increment;
+            if (looping && position >= loopEndAt)
+            {
+                // One loop length back is what the straightforward form's
+                // fmod gives whenever the offset is below two lengths (fmod is
+                // exact, and so is that subtraction).
+                const double offset = std::max (position - loopStartAt, 0.0);
+                position = loopStartAt + (offset < 2.0 * wrapLength ? offset - wrapLength : std::fmod (offset, wrapLength));
+            }
+
+            if (releasing)
+            {
+                envelope -= v.releaseStep;
+                if (envelope <= 0.0f)
+                {
+                    ended = true;
+                    ++i;
+                    break;
+                }
+            }
+            else if (envelope < 1.0f)
+            {
+                envelope = std::min (1.0f, envelope + attack);
+            }
+        }
+
+        v.position = position;
+        v.envelope = envelope;
+        if (ended)
+        {
+            deactivate (v);
+            return;
+        }
+    }
+}
+
+void PlaybackEngine::BufferPlaybackSource::renderSampleVoiceDirect (Voice& v, const juce::AudioSourceChannelInfo& info) noexcept
+{
+    VoiceReads r;
+    if (! voiceReads (r, v, *liveSamples, livePlayMode, monoMonitoring, info))
     {
         deactivate (v);
         return;
     }
-
-    const bool looping = v.hasLoop && v.loopAllowed;
-    const auto loopA = juce::jlimit<juce::int64> (0, frames - 2, v.loopStart);
-    const auto loopB = std::max (loopA + 1, std::min (v.loopEnd, (juce::int64) frames));
-    const auto wrapLength = v.loopEnd - v.loopStart < 2 ? 1.0 : (double) (v.loopEnd - v.loopStart);
+    const bool looping = r.looping;
+    const int frames = r.frames;
+    const auto loopA = r.loopA, loopB = r.loopB;
+    const auto wrapLength = r.wrapLength;
     const auto lastFrame = (double) (frames - 1);
-
-    // Voices feed at most the first maxOutputChannels outputs.
-    const auto outChannels = std::min (info.buffer->getNumChannels(), maxOutputChannels);
-    float* outs[maxOutputChannels] {};
-    for (int ch = 0; ch < outChannels; ++ch)
-        outs[ch] = info.buffer->getWritePointer (ch, info.startSample);
-
-    const bool mono = monoMonitoring && channels >= 2;
-    const float monoScale = 1.0f / (float) channels;
-
-    // Output channel k reads source channel min (k, channels - 1).
-    const auto* const* in = b.getArrayOfReadPointers();
-    const float* sourceOf[maxOutputChannels] {};
-    for (int ch = 0; ch < outChannels; ++ch)
-        sourceOf[ch] = in[std::min (ch, channels - 1)];
 
     const auto wrap = [&v, wrapLength] (double p)
     { return (double) v.loopStart + std::fmod (std::max (p - (double) v.loopStart, 0.0), wrapLength); };
@@ -415,7 +605,8 @@ void PlaybackEngine::BufferPlaybackSource::renderSampleVoice (Voice& v, const ju
             }
         }
 
-        const auto p = juce::jlimit (0.0, lastFrame, v.position);
+        // Inside a loop that ends at the last frame, reads go on towards the loop start.
+        const auto p = looping && v.position < (double) loopB ? std::max (v.position, 0.0) : juce::jlimit (0.0, lastFrame, v.position);
         juce::int64 index;
         juce::int64 next;
         float fraction;
@@ -440,23 +631,7 @@ void PlaybackEngine::BufferPlaybackSource::renderSampleVoice (Voice& v, const ju
 
         const auto scale = v.envelope * v.gain;
 
-        if (mono)
-        {
-            float sum = 0.0f;
-            for (int c = 0; c < channels; ++c)
-                sum += in[c][index] + (in[c][next] - in[c][index]) * fraction;
-            const auto value = sum * monoScale * scale;
-            for (int ch = 0; ch < outChannels; ++ch)
-                outs[ch][i] += value;
-        }
-        else
-        {
-            for (int ch = 0; ch < outChannels; ++ch)
-            {
-                const auto* x = sourceOf[ch];
-                outs[ch][i] += (x[index] + (x[next] - x[index]) * fraction) * scale;
-            }
-        }
+        addFrame (r, i, index, next, fraction, scale);
 
         v.position += v.increment;
         if (looping && v.position >= (double) v.loopEnd)
@@ -477,6 +652,8 @@ void PlaybackEngine::BufferPlaybackSource::renderLive (const juce::AudioSourceCh
             continue;
         if (v.wavetable)
             renderWavetableVoice (v, info);
+        else if (straightforwardVoices)
+            renderSampleVoiceDirect (v, info);
         else
             renderSampleVoice (v, info);
     }

@@ -367,6 +367,8 @@ void PlaybackEngine::noteOn (int note, int sampleIndex, int velocity)
 {
     const std::vector<SampleModel>* samples = nullptr;
     juce::String presetGroupId;
+    int mode = 0;
+    double rate = 0.0;
 
     {
         const std::lock_guard lock (source.mutex);
@@ -382,13 +384,17 @@ void PlaybackEngine::noteOn (int note, int sampleIndex, int velocity)
 
         samples = source.liveSamples;
         presetGroupId = source.activePresetGroupId;
+        mode = source.livePlayMode;
+        rate = source.sampleRate;
     }
 
     // The set is only changed on this thread, so it can be read unlocked; the
-    // sorting and lists of the choice never hold up the audio thread.
+    // sorting and lists of the choice and the reads of the voices' starts never
+    // hold up the audio thread.
     const auto choice = prepareLiveNoteChoice (*samples, presetGroupId, note, sampleIndex, velocity);
     if (choice.sampleIndex < 0)
         return;
+    const auto starts = prepareSampleVoiceStarts (*samples, choice, note, velocity, mode, rate);
 
     const std::lock_guard lock (source.mutex);
 
@@ -396,7 +402,7 @@ void PlaybackEngine::noteOn (int note, int sampleIndex, int velocity)
     if (! source.liveEnabled || source.liveSamples != samples)
         return;
 
-    source.startSampleVoiceLocked (note, choice, velocity);
+    source.startSampleVoiceLocked (note, choice, velocity, &starts);
 }
 
 void PlaybackEngine::noteOff (int note, bool respectLatch)

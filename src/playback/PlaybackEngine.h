@@ -25,6 +25,34 @@ enum class AudioInitState : std::uint8_t
     TimedOut = 4
 };
 
+// How a sample voice starts: worked out before the source mutex is taken, since
+// it reads the sample's audio (the first zero crossing).
+struct SampleVoiceStart
+{
+    int sampleIndex = -1;
+    bool playable = false; // exported and at least two frames long
+    int rootNote = 60;
+    double increment = 1.0;
+    float gain = 1.0f;
+    bool hasLoop = false, loopAllowed = false;
+    juce::int64 loopStart = 0, loopEnd = 0;
+    double position = 0.0;
+};
+
+// The starts of every sample a note-on's round robin may pick, for the live-play
+// mode and device rate they were worked out for.
+struct SampleVoiceStarts
+{
+    int livePlayMode = 0;
+    double sampleRate = 0.0;
+    std::vector<SampleVoiceStart> starts;
+};
+
+SampleVoiceStart sampleVoiceStart (const SampleModel& sample, int sampleIndex, const LiveNoteChoice& choice, int note,
+                                   int velocity, int livePlayMode, double deviceRate) noexcept;
+SampleVoiceStarts prepareSampleVoiceStarts (const std::vector<SampleModel>& samples, const LiveNoteChoice& choice, int note,
+                                            int velocity, int livePlayMode, double deviceRate);
+
 // 0..1 through the named crossfade curve of the sample ("equal" without one).
 float crossfadeCurveValue (const SampleModel* sample, float x) noexcept;
 
@@ -93,7 +121,10 @@ public:
         void noteOffLocked (int note, bool respectLatch) noexcept;
         bool wavetableReadyForNotesLocked() const noexcept;
         void startWavetableVoiceLocked (int note, int velocity) noexcept;
-        void startSampleVoiceLocked (int note, const LiveNoteChoice& choice, int velocity) noexcept;
+        // prepared: starts worked out before the lock; used when they were made
+        // for the current mode and rate, else each start is worked out here.
+        void startSampleVoiceLocked (int note, const LiveNoteChoice& choice, int velocity,
+                                     const SampleVoiceStarts* prepared = nullptr) noexcept;
         float attackStepLocked() const noexcept;
         float releaseStepLocked() const noexcept;
         int rampLengthLocked() const noexcept { return declickRampFrames (sampleRate); }
@@ -150,6 +181,10 @@ public:
         int reverbTailFrames = 0;
         int roundRobinCounters[128] {};
 
+        // Sample voices rendered frame by frame in the straightforward form the
+        // block form must equal; for checking it.
+        bool straightforwardVoices = false;
+
     private:
         void renderAudition (const juce::AudioSourceChannelInfo& info) noexcept;
         void followLoopEdits (const SampleModel& s) noexcept;
@@ -160,6 +195,7 @@ public:
         void renderLive (const juce::AudioSourceChannelInfo& info, bool anyActive) noexcept;
         void renderWavetableVoice (Voice& v, const juce::AudioSourceChannelInfo& info) noexcept;
         void renderSampleVoice (Voice& v, const juce::AudioSourceChannelInfo& info) noexcept;
+        void renderSampleVoiceDirect (Voice& v, const juce::AudioSourceChannelInfo& info) noexcept;
         void applyReverb (const juce::AudioSourceChannelInfo& info);
 
         bool anyVoiceActive() const noexcept;

@@ -218,6 +218,39 @@ TEST (HelixSearches, FastFormsEqualStraightforwardForms)
     }
 }
 
+// The wide end searches the editor runs (assist up to 100 %, radii of
+// thousands of samples, ends held at a limit, exact ties) choose what the
+// straightforward form chooses, cost for cost.
+TEST (HelixSearches, WideEndSearchesEqualStraightforwardForm)
+{
+    const auto pad = monoOf (makeNote (Wave::pad, noteFrequency (57), 48000.0, 4.0, 2));
+    const auto saw = monoOf (makeNote (Wave::saw, noteFrequency (57), 48000.0, 4.0));
+    const auto decaying = monoOf (makeNote (Wave::sine, noteFrequency (40), 48000.0, 4.0, 1, 0.8));
+    const auto repeating = sine (160.0, 192000); // whole periods: equal costs every 160 samples
+    auto offset = monoOf (makeNote (Wave::pad, noteFrequency (62), 48000.0, 4.0, 2));
+    for (auto& v : offset)
+        v += 0.3f; // a DC offset: block sums carry it
+    const auto hiss = noise (192000, 11);
+    const std::vector<float> silence (192000, 0.0f);
+
+    struct Case { int loopStart, end, lowest, highest, assist, radius; };
+    const std::vector<Case> cases {
+        { 40000, 150000, 90000, 185000, 100, 18000 }, // coarse steps of 8 and a fine pass
+        { 40000, 150000, 90000, 185000, 40, 6000 },   // steps of 4
+        { 60000, 120000, 100000, 125000, 100, 30000 }, // ends held at both limits
+        { 30000, 100003, 70000, 150000, 70, 2500 },   // steps of 1, start between periods
+    };
+    for (const auto* x : std::initializer_list<const std::vector<float>*> { &pad, &saw, &decaying, &repeating, &offset, &hiss, &silence })
+        for (size_t i = 0; i < cases.size(); ++i)
+        {
+            const auto& c = cases[i];
+            const auto fast = refineHelixLoopEnd (*x, c.loopStart, c.end, c.lowest, c.highest, c.assist, 218.0f, c.radius);
+            const auto slow = helixdetail::refineHelixLoopEndDirect (*x, c.loopStart, c.end, c.lowest, c.highest, c.assist, 218.0f, c.radius);
+            EXPECT_EQ (fast.end, slow.end) << i;
+            EXPECT_EQ (fast.cost, slow.cost) << i;
+        }
+}
+
 TEST (HelixSearches, BlendPreviewNeedsAssistAndRoom)
 {
     const auto x = sine (100.0, 50000);

@@ -1,8 +1,12 @@
 #include "platform/DefaultOutputWatcher.h"
 
+#include <juce_events/juce_events.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -114,6 +118,46 @@ TEST (DefaultOutputWatcher, RemovalWaitsForANotificationInFlight)
     EXPECT_TRUE (blocking.finished.load());
 }
 
+// A watcher on a folder of the test's own, with a scripted default output.
+struct ScriptedWatcher
+{
+    explicit ScriptedWatcher (int settleMs = 60000)
+    {
+        folder.getFile().createDirectory();
+        PollingDefaultOutputWatcher::Options options;
+        options.query = [this]
+        {
+            ++queries;
+            const std::lock_guard lock (mutex);
+            return current;
+        };
+        options.deviceFolder = folder.getFile();
+        options.settleMs = settleMs;
+        watcher = std::make_unique<PollingDefaultOutputWatcher> (options);
+    }
+
+    void set (const juce::String& value)
+    {
+        const std::lock_guard lock (mutex);
+        current = value;
+    }
+
+    // Waits until the count settles or reaches `atLeast`.
+    static bool waitFor (const std::atomic<int>& count, int atLeast, int ms = 5000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+        while (count.load() < atLeast && juce::Time::getMillisecondCounter() < end)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        return count.load() >= atLeast;
+    }
+
+    juce::TemporaryFile folder;
+    std::mutex mutex;
+    juce::String current = "a";
+    std::atomic<int> queries { 0 };
+    std::unique_ptr<PollingDefaultOutputWatcher> watcher;
+};
+
 TEST (PollingDefaultOutputWatcher, NotifiesOnceANewDefaultIsSeenTwice)
 {
     struct Case { std::vector<const char*> seen; int notifications; };
@@ -128,14 +172,15 @@ TEST (PollingDefaultOutputWatcher, NotifiesOnceANewDefaultIsSeenTwice)
 
     for (size_t i = 0; i < cases.size(); ++i)
     {
-        juce::String current = "a";
-        PollingDefaultOutputWatcher watcher (60000, [&current] { return current; });
+        ScriptedWatcher scripted;
+        auto& watcher = *scripted.watcher;
         Counter counter;
         watcher.addListener (&Counter::proc, &counter);
+        ASSERT_TRUE (ScriptedWatcher::waitFor (scripted.queries, 1)); // the baseline
 
         for (auto* value : cases[i].seen)
         {
-            current = value;
+            scripted.set (value);
             watcher.poll();
         }
         EXPECT_EQ (counter.calls.load(), cases[i].notifications) << i;
@@ -143,27 +188,64 @@ TEST (PollingDefaultOutputWatcher, NotifiesOnceANewDefaultIsSeenTwice)
     }
 }
 
-TEST (PollingDefaultOutputWatcher, TimerPollsOnTheMessageThread)
+// Nothing is compared while the device folder stays as it is; a device node
+// coming wakes the watcher's thread, which compares off the message thread and
+// confirms a new default one settle time later; without listeners the thread
+// is gone and changes go unread.
+TEST (PollingDefaultOutputWatcher, ComparesOnlyWhenDevicesChange)
 {
-    std::atomic<int> queries { 0 };
-    PollingDefaultOutputWatcher watcher (50, [&queries] { return ++queries > 1 ? juce::String ("new") : juce::String ("old"); });
-    Counter counter;
-    watcher.addListener (&Counter::proc, &counter);
+    ScriptedWatcher scripted (80);
+    auto& watcher = *scripted.watcher;
 
-    const auto end = juce::Time::getMillisecondCounter() + 5000;
-    while (counter.calls == 0 && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    EXPECT_EQ (counter.calls.load(), 1);
+    struct Listener
+    {
+        std::atomic<int> calls { 0 };
+        std::atomic<bool> onMessageThread { false };
+        static int proc (void* clientData)
+        {
+            auto* self = static_cast<Listener*> (clientData);
+            self->onMessageThread = self->onMessageThread || juce::MessageManager::existsAndIsCurrentThread();
+            ++self->calls;
+            return 0;
+        }
+    } listener;
 
-    watcher.removeListener (&Counter::proc, &counter);
-    const auto before = queries.load();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
-    EXPECT_EQ (queries.load(), before); // no listener, no polling
+    EXPECT_EQ (scripted.queries.load(), 0); // no listener, no thread
+    watcher.addListener (&Listener::proc, &listener);
+    ASSERT_TRUE (ScriptedWatcher::waitFor (scripted.queries, 1));
+    EXPECT_TRUE (watcher.isWatchingDeviceFolder());
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    EXPECT_EQ (scripted.queries.load(), 1); // idle: only the baseline
+
+    scripted.set ("usb headphones");
+    ASSERT_TRUE (scripted.folder.getFile().getChildFile ("pcmC1D0p").replaceWithText ("node"));
+    EXPECT_TRUE (ScriptedWatcher::waitFor (listener.calls, 1));
+    EXPECT_FALSE (listener.onMessageThread.load());
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    EXPECT_EQ (listener.calls.load(), 1);
+    const int settled = scripted.queries.load();
+    EXPECT_GE (settled, 3); // baseline, first sight, confirmation
+
+    // The device folder itself going and coming back is a change too.
+    scripted.set ("built-in");
+    ASSERT_TRUE (scripted.folder.getFile().deleteRecursively());
+    ASSERT_TRUE (scripted.folder.getFile().createDirectory());
+    EXPECT_TRUE (ScriptedWatcher::waitFor (listener.calls, 2));
+
+    watcher.removeListener (&Listener::proc, &listener);
+    const int before = scripted.queries.load();
+    scripted.set ("elsewhere");
+    ASSERT_TRUE (scripted.folder.getFile().getChildFile ("controlC2").replaceWithText ("node"));
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    EXPECT_EQ (scripted.queries.load(), before);
+    EXPECT_EQ (listener.calls.load(), 2);
 }
 
 TEST (PollingDefaultOutputWatcher, JuceQueryAnswersWithoutASoundCard)
 {
-    // Whatever the machine has; it must return, and name the device type.
-    const auto name = PollingDefaultOutputWatcher::queryJuceDefaultOutput();
+    // Whatever the machine has; it must return, and name the device type. It
+    // runs on the watcher's thread.
+    juce::String name;
+    std::thread ([&name] { name = PollingDefaultOutputWatcher::queryJuceDefaultOutput(); }).join();
     EXPECT_TRUE (name.isEmpty() || name.contains ("/"));
 }

@@ -501,3 +501,124 @@ TEST_F (LiveVoices, LivePlayPausesTheAuditionWithoutChangingItsMode)
         render (source, 512);
     }
 }
+
+namespace
+{
+// A set that reaches every edge of the block renderer: stereo and mono,
+// rates that give fractional steps, a baked loop, a loop that ends at the
+// sample's length, a two-frame loop, a loop starting at frame 0, a short one-shot.
+std::vector<SampleModel> edgeSet()
+{
+    const auto wave = [] (int c, int i) { return std::sin (0.013f * (float) i + 0.7f * (float) c) * (0.6f + 0.0001f * (float) (i % 997)); };
+    std::vector<SampleModel> set;
+    auto looped = makeSample (6000, 44100.0, 2, wave);
+    looped.hasExistingLoop = true;
+    looped.loopStart = 1500;
+    looped.loopEnd = 4100;
+    looped.rootNote = 60;
+    set.push_back (looped);
+
+    auto baked = looped;
+    baked.rootNote = 64;
+    baked.renderedLoop = juce::AudioBuffer<float> (looped.audio);
+    baked.renderedLoop.applyGain (0.5f);
+    set.push_back (baked);
+
+    const auto withLoop = [&wave] (int length, double rate, int channels, int start, int end, int root)
+    {
+        auto s = makeSample (length, rate, channels, wave);
+        s.hasExistingLoop = true;
+        s.loopStart = start;
+        s.loopEnd = end;
+        s.rootNote = root;
+        return s;
+    };
+    set.push_back (withLoop (3000, 32000.0, 1, 1000, 3000, 67)); // ends at the length: the last frame plays, then the loop start
+    set.push_back (withLoop (800, 48000.0, 2, 400, 402, 72));
+    set.push_back (withLoop (900, 96000.0, 1, 0, 640, 76));
+
+    auto oneShot = makeSample (700, 48000.0, 2, wave);
+    oneShot.rootNote = 79;
+    set.push_back (oneShot);
+    return set;
+}
+} // namespace
+
+// The block renderer gives, sample for sample, what the straightforward
+// frame-by-frame form gives for the same events, in every live-play mode,
+// with mono monitoring, on one to three output channels, across blocks of odd sizes.
+TEST (LiveVoicesBlockForm, SameOutputAsFrameByFrame)
+{
+    struct Case { int mode; bool mono; int outputs; int reverb; bool attack; };
+    const Case cases[] = {
+        { livePlayStartAndLoop, false, 2, 0, false },
+        { livePlayLoopOnly, false, 2, 2, true },
+        { livePlayOneShot, false, 2, 0, false },
+        { livePlayStartAndLoop, true, 2, 0, true },
+        { livePlayStartAndLoop, false, 1, 0, false },
+        { livePlayLoopOnly, true, 3, 0, false },
+    };
+    const int blockSizes[] = { 512, 37, 1, 700, 256, 129 };
+
+    for (size_t c = 0; c < std::size (cases); ++c)
+    {
+        auto set = edgeSet();
+        std::vector<juce::AudioBuffer<float>> outputs[2];
+        for (int form = 0; form < 2; ++form)
+        {
+            PlaybackEngine engine;
+            auto& source = engine.source;
+            source.prepareToPlay (512, deviceRate);
+            engine.setLivePlaySettings (cases[c].mode, cases[c].attack, true, 4.0f, 30.0f, cases[c].reverb);
+            {
+                const std::lock_guard lock (source.mutex);
+                source.liveSamples = &set;
+                source.liveEnabled = true;
+                source.monoMonitoring = cases[c].mono;
+                source.straightforwardVoices = form == 1;
+            }
+            for (int block = 0; block < 60; ++block)
+            {
+                if (block % 6 == 0)
+                    for (int k = 0; k < (int) set.size(); ++k)
+                        engine.noteOn (set[(size_t) k].rootNote + (block / 6) % 5 - 2, k, 30 + 9 * block % 97);
+                if (block % 6 == 3)
+                    for (int k = 0; k < (int) set.size(); k += 2)
+                        engine.noteOff (set[(size_t) k].rootNote + (block / 6) % 5 - 2, false);
+                outputs[form].push_back (render (source, blockSizes[block % std::size (blockSizes)], cases[c].outputs));
+            }
+        }
+        for (size_t b = 0; b < outputs[0].size(); ++b)
+            for (int ch = 0; ch < cases[c].outputs; ++ch)
+                for (int i = 0; i < outputs[0][b].getNumSamples(); ++i)
+                    ASSERT_EQ (outputs[0][b].getSample (ch, i), outputs[1][b].getSample (ch, i)) << "case " << c << " block " << b << " channel " << ch << " frame " << i;
+    }
+}
+
+// A loop may end at the sample's length: the last frame plays, and the frames
+// between it and the loop start blend towards the loop start.
+TEST_F (LiveVoices, LoopEndingAtTheLengthPlaysTheLastFrame)
+{
+    auto s = rooted (makeRampSample (200, deviceRate / 2.0), 60); // steps of half a frame
+    s.hasExistingLoop = true;
+    s.loopStart = 100;
+    s.loopEnd = 200;
+    std::vector<SampleModel> set { s };
+    useSet (set);
+    engine.setLivePlaySettings (livePlayStartAndLoop, false, true, 8.0f, 320.0f, 0);
+    engine.noteOn (60, 0, 127);
+    EXPECT_EQ (voiceOf (60)->loopEnd, 200);
+
+    const auto out = render (source, 1600, 1);
+    bool sawLast = false, sawBlend = false;
+    for (int i = 400; i < 1600; ++i)
+    {
+        const float read = out.getSample (0, i) / 0.70794576f;
+        EXPECT_GE (read, 99.99f);
+        EXPECT_LE (read, 199.01f);
+        sawLast = sawLast || std::abs (read - 199.0f) < 1e-3f;
+        sawBlend = sawBlend || std::abs (read - 149.5f) < 1e-3f;
+    }
+    EXPECT_TRUE (sawLast);
+    EXPECT_TRUE (sawBlend);
+}

@@ -1,0 +1,1 @@
+brindlex_add_benchmark(output_watcher LIBS brindlex_platform)
