@@ -24,30 +24,6 @@ bool writeResultFile (const juce::File& file, const juce::String& text)
     return file.replaceWithText (text);
 }
 
-int scanToFile (const Arguments& args)
-{
-    const juce::File resultFile (args.scanOutput);
-    armScanCrashHandler (resultFile);
-    int status = 0;
-    try
-    {
-        const auto lines = runPluginScan (args.scanPlugin, args.loadPreflight, args.runtimeProbe, args.scanEffects);
-        if (! writeResultFile (resultFile, joinLines (lines)))
-        {
-            // A stale file must not pass for this scan's result.
-            resultFile.deleteFile();
-            status = 1;
-        }
-    }
-    catch (...)
-    {
-        writeResultFile (resultFile, exceptionLines);
-        status = 1;
-    }
-    disarmScanCrashHandler();
-    return status;
-}
-
 int scanToStream (const Arguments& args, std::ostream& out)
 {
     try
@@ -63,6 +39,31 @@ int scanToStream (const Arguments& args, std::ostream& out)
     }
 }
 } // namespace
+
+int scanToResultFile (const juce::String& pluginPath, const juce::String& outputPath, bool loadPreflight,
+                      bool runtimeProbe, bool scanEffects)
+{
+    const juce::File resultFile (outputPath);
+    armScanCrashHandler (resultFile);
+    int status = 0;
+    try
+    {
+        const auto lines = runPluginScan (pluginPath, loadPreflight, runtimeProbe, scanEffects);
+        if (! writeResultFile (resultFile, joinLines (lines)))
+        {
+            // A stale file must not pass for this scan's result.
+            resultFile.deleteFile();
+            status = 1;
+        }
+    }
+    catch (...)
+    {
+        writeResultFile (resultFile, exceptionLines);
+        status = 1;
+    }
+    disarmScanCrashHandler();
+    return status;
+}
 
 Arguments parse (const juce::StringArray& arguments)
 {
@@ -92,7 +93,7 @@ int run (const juce::StringArray& arguments, std::ostream& out, const DeviceMana
     if (args.hostPlugin.isNotEmpty() && args.hostState.isNotEmpty())
         return runRuntimeHost (args.hostPlugin, args.hostState, args.hostCommand, makeDeviceManager);
     if (args.scanPlugin.isNotEmpty() && args.scanOutput.isNotEmpty())
-        return scanToFile (args);
+        return scanToResultFile (args.scanPlugin, args.scanOutput, args.loadPreflight, args.runtimeProbe, args.scanEffects);
     if (! args.tokens.isEmpty())
         return scanToStream (args, out);
     out << "Usage: BrindlexPluginScan --scan-plugin <path> --scan-output <file> [--load-preflight] [--runtime-probe] [--scan-fx]\n"

@@ -27,6 +27,11 @@ Arguments parse (const juce::StringArray& arguments);
 // Scan lines and the usage text go to `out`.
 int run (const juce::StringArray& arguments, std::ostream& out, const DeviceManagerFactory& makeDeviceManager = {});
 
+// Scans one bundle into the result file, ready for a crash in the plug-in.
+// Returns 0, or 1 when the scan threw or the file could not be written.
+int scanToResultFile (const juce::String& pluginPath, const juce::String& outputPath, bool loadPreflight,
+                      bool runtimeProbe, bool scanEffects);
+
 // The lines of one scan joined by line feeds, no line end after the last.
 juce::String joinLines (const juce::StringArray& lines);
 } // namespace ScanCommandLine

@@ -267,7 +267,7 @@ TEST_F (RuntimeHost, EndsSoonAfterItsParent)
     // A shell starts the host in the background, writes its id and ends.
     const auto script = "'" + juce::String (BRINDLEX_PLUGIN_SCAN_TEST_HOST) + "' --runtime-host-plugin '"
                         + juce::String (plugintest::installedVst3()) + "' --runtime-host-state '" + state.getFullPathName()
-                        + "' >/dev/null & echo $! > '" + pidFile.getFullPathName() + "'; sleep 30";
+                        + "' >/dev/null & echo $! > '" + pidFile.getFullPathName() + "'; exec sleep 30";
     testing_support::ChildProcess shell ({ "/bin/sh", "-c", script.toStdString() }, { { "DISPLAY", "" } });
     ASSERT_TRUE (waitFor ([this] { return status() == "status=running"; })) << status();
     const int hostPid = pidFile.loadFileAsString().trim().getIntValue();
