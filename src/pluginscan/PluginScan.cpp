@@ -46,23 +46,6 @@ juce::Array<const juce::PluginDescription*> viewOf (const juce::OwnedArray<juce:
     return view;
 }
 
-struct Outcome
-{
-    juce::String word = "ok";
-    juce::String reason;
-
-    void warn (const juce::String& why)
-    {
-        word = "warn";
-        reason = why;
-    }
-};
-
-struct Checks
-{
-    Outcome preflight, runtimeProbe;
-};
-
 juce::StringArray scanClap (const juce::String& pluginPath, bool loadPreflight, bool runtimeProbe)
 {
     juce::StringArray lines;
@@ -79,11 +62,11 @@ juce::StringArray scanClap (const juce::String& pluginPath, bool loadPreflight, 
 
     // A CLAP plug-in's runtime probe is its activation, so asking for the
     // probe runs the preflight too.
-    Checks checks;
+    ScanChecks checks;
     if (loadPreflight || runtimeProbe)
     {
         ph::PluginHost host;
-        Outcome outcome;
+        ScanOutcome outcome;
         if (auto plugin = host.load (pluginPath.toStdString(), 0))
         {
             if (! plugin->activate (44100.0, 512))
@@ -120,10 +103,10 @@ juce::StringArray scanClap (const juce::String& pluginPath, bool loadPreflight, 
 }
 
 // The runtime probe prepares the instance, so it implies the preflight.
-Checks runPreflight (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& chosen, bool runtimeProbe,
+ScanChecks runPreflight (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& chosen, bool runtimeProbe,
                      bool instrumentScan)
 {
-    Checks checks;
+    ScanChecks checks;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     try
     {
@@ -164,11 +147,20 @@ juce::StringArray scanWithFramework (const juce::String& pluginPath, bool loadPr
 
     if (! claimed)
         return { "status=fail", "reason=no-matching-format" };
+    const auto preflight = [&] (const juce::PluginDescription& chosen, bool instrumentScan) {
+        return loadPreflight || runtimeProbe ? runPreflight (formats, chosen, runtimeProbe, instrumentScan) : ScanChecks {};
+    };
+    return scanLinesFor (descriptions, scanEffects, preflight);
+}
+} // namespace
+
+juce::StringArray scanLinesFor (const juce::OwnedArray<juce::PluginDescription>& descriptions, bool scanEffects,
+                                const std::function<ScanChecks (const juce::PluginDescription&, bool)>& preflight)
+{
     if (descriptions.isEmpty())
         return { "status=fail", "reason=no-types-found" };
 
     const auto all = viewOf (descriptions);
-    const bool preflight = loadPreflight || runtimeProbe;
     juce::StringArray lines;
 
     if (scanEffects)
@@ -184,7 +176,7 @@ juce::StringArray scanWithFramework (const juce::String& pluginPath, bool loadPr
             return { "status=ok", "instrument=true", "reason=instrument-or-non-effect" };
 
         const auto& chosen = *candidates.getFirst();
-        const auto checks = preflight ? runPreflight (formats, chosen, runtimeProbe, false) : Checks {};
+        const auto checks = preflight (chosen, false);
         lines.add ("status=ok");
         lines.add ("instrument=false");
         lines.add ("reason=effect");
@@ -217,7 +209,7 @@ juce::StringArray scanWithFramework (const juce::String& pluginPath, bool loadPr
     }
 
     const auto& chosen = *candidates.getFirst();
-    const auto checks = preflight ? runPreflight (formats, chosen, runtimeProbe, true) : Checks {};
+    const auto checks = preflight (chosen, true);
     lines.add ("status=ok");
     lines.add ("instrument=true");
     addDescriptionKeys (lines, chosen);
@@ -231,7 +223,6 @@ juce::StringArray scanWithFramework (const juce::String& pluginPath, bool loadPr
     appendEffectEntries (lines, descriptions);
     return lines;
 }
-} // namespace
 
 juce::String resultValue (const juce::String& value)
 {

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 // The ordered key=value lines describing one plug-in bundle. Exceptions from
 // outside the guarded preflight leave it.
 juce::StringArray runPluginScan (const juce::String& pluginPath, bool loadPreflight, bool runtimeProbe, bool scanEffects);
@@ -17,3 +19,26 @@ juce::String resultValue (const juce::String& value);
 // what it finds to `found`. Returns whether any format claimed the path.
 bool collectFrameworkTypes (juce::AudioPluginFormatManager& formats, const juce::String& pluginPath,
                             juce::OwnedArray<juce::PluginDescription>& found);
+
+// The outcome of the instance preflight or of the runtime probe.
+struct ScanOutcome
+{
+    juce::String word = "ok";
+    juce::String reason;
+
+    void warn (const juce::String& why)
+    {
+        word = "warn";
+        reason = why;
+    }
+};
+
+struct ScanChecks
+{
+    ScanOutcome preflight, runtimeProbe;
+};
+
+// The lines of a framework scan that found `descriptions`; `preflight` checks
+// the chosen plug-in (true: an instrument scan).
+juce::StringArray scanLinesFor (const juce::OwnedArray<juce::PluginDescription>& descriptions, bool scanEffects,
+                                const std::function<ScanChecks (const juce::PluginDescription&, bool)>& preflight);
