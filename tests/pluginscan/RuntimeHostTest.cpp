@@ -139,6 +139,7 @@ TEST_F (RuntimeHost, FailuresEndWithTheirReasonAndStatus)
     const Case cases[] = {
         { folder.getChildFile ("Old.vst").getFullPathName().toStdString(), {}, 1, "status=fail\r\nreason=no-matching-format" },
         { clap, {}, 6, "status=fail\r\nreason=clap-isolated-runtime-not-supported" },
+        { clap, { { "BRINDLEX_TEST_CLAP_FIRST", "1" } }, 1, "status=fail\r\nreason=effect-or-non-instrument" },
         { folder.getChildFile ("Broken.CLAP").getFullPathName().toStdString(), {}, 1, "status=fail\r\nreason=no-types-found" },
     };
     for (const auto& c : cases)

@@ -126,6 +126,15 @@ TEST_F (ScanProgram, ClapInstrumentMatchesTheBridgesId)
         << failed;
 }
 
+TEST_F (ScanProgram, ClapEffectIsNoInstrumentWhateverWasAsked)
+{
+    const auto clap = plugintest::installedClap();
+    const std::map<std::string, std::string> effectFirst { { "BRINDLEX_TEST_CLAP_FIRST", "1" } };
+    const auto expected = joined ({ "status=ok", "instrument=false", "reason=effect-or-non-instrument" });
+    EXPECT_EQ (scanToFile (clap, {}, 0, effectFirst), expected);
+    EXPECT_EQ (scanToFile (clap, { "--scan-fx", "--load-preflight", "--runtime-probe" }, 0, effectFirst), expected);
+}
+
 TEST_F (ScanProgram, BrokenClapGivesTheLibrarysText)
 {
     const auto broken = folder.getChildFile ("Broken.clap");
