@@ -7,6 +7,8 @@
 #include "pluginscan/RuntimeCommand.h"
 #include "pluginscan/RuntimeRender.h"
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -14,6 +16,54 @@ namespace
 {
 constexpr int passesPerHeartbeat = 15;
 constexpr int passSleepMs = 20;
+
+// Wakes the command loop as soon as a file is moved or written into the
+// command file's folder, so a command waits no pass; without it the loop
+// polls every pass as before.
+class CommandFolderWatch
+{
+public:
+    explicit CommandFolderWatch (const juce::File& commandFile)
+    {
+        if (commandFile == juce::File())
+            return;
+        fd = inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+        if (fd >= 0
+            && inotify_add_watch (fd, commandFile.getParentDirectory().getFullPathName().toRawUTF8(),
+                                  IN_CLOSE_WRITE | IN_MOVED_TO)
+                   < 0)
+        {
+            close (fd);
+            fd = -1;
+        }
+    }
+    ~CommandFolderWatch()
+    {
+        if (fd >= 0)
+            close (fd);
+    }
+
+    // Sleeps up to `milliseconds`, less when the folder changes.
+    void wait (int milliseconds)
+    {
+        if (fd < 0)
+        {
+            juce::Thread::sleep (milliseconds);
+            return;
+        }
+        pollfd watch { fd, POLLIN, 0 };
+        if (poll (&watch, 1, milliseconds) > 0)
+        {
+            char events[4096];
+            while (read (fd, events, sizeof (events)) > 0)
+            {
+            }
+        }
+    }
+
+private:
+    int fd = -1;
+};
 
 struct Failure
 {
@@ -114,14 +164,22 @@ public:
         devices->addAudioCallback (callback.get());
         writeRuntimeHostState (stateFile, "running", {});
 
-        for (int pass = 1;; ++pass)
+        // The heartbeat keeps its pace of 15 idle passes however often
+        // commands wake the loop.
+        CommandFolderWatch watch (commandFile);
+        auto lastBeat = juce::Time::getMillisecondCounterHiRes();
+        for (;;)
         {
             if (getppid() != parent)
                 return stop();
             runPendingCommand();
-            if (pass % passesPerHeartbeat == 0)
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            if (now - lastBeat >= passesPerHeartbeat * passSleepMs)
+            {
                 writeRuntimeHostState (stateFile, "running", {});
-            juce::Thread::sleep (passSleepMs);
+                lastBeat = now;
+            }
+            watch.wait (passSleepMs);
         }
     }
 
@@ -182,8 +240,9 @@ private:
         if (! isInsideFolder (command.outputPath, folder)
             || (command.statePath.isNotEmpty() && ! isInsideFolder (command.statePath, folder)))
             return;
+        // Once removed, the device manager calls the callback no more: it
+        // removes it under the same lock its device callback runs in.
         devices->removeAudioCallback (callback.get());
-        juce::Thread::sleep (8);
         renderNoteToFile (*plugin, command, format, preparedRate);
         preparedRate = format.runningRate;
         devices->addAudioCallback (callback.get());
