@@ -171,6 +171,8 @@ TEST_F (RuntimeHost, BeatsAndPlaysNotesOnce)
     std::this_thread::sleep_for (std::chrono::milliseconds (300)); // the same file read again runs nothing
     send ("cmd=noteOff\nnote=69");
     std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    send ("cmd=noteOff"); // no note: used up without effect
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
     seq -= 5;
     send ("cmd=noteOn\nnote=70"); // an older seq is ignored
     std::this_thread::sleep_for (std::chrono::milliseconds (300));
@@ -179,9 +181,20 @@ TEST_F (RuntimeHost, BeatsAndPlaysNotesOnce)
     for (const auto& line : lines)
         noteOns += line.startsWith ("note-on") ? 1 : 0;
     EXPECT_EQ (noteOns, 1);
-    EXPECT_TRUE (log.loadFileAsString().contains ("note-off"));
+    EXPECT_TRUE (log.loadFileAsString().contains ("note-on 0 69 1.000000"));
+    int noteOffs = 0;
+    for (const auto& line : lines)
+        noteOffs += line.startsWith ("note-off 0 69") ? 1 : 0;
+    EXPECT_EQ (noteOffs, 1);
 
     const auto played = recorded();
+
+    // Note 200 is note 72; velocity 0 is sent as 1.
+    seq += 10;
+    send ("cmd=noteOn\nnote=200\nvelocity=0");
+    ASSERT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("note-on 0 72 0.007874"); }));
+    send ("cmd=allNotesOff");
+
     EXPECT_NEAR (frequencyOf (played, 2, 48000.0, 0, played.size() / 2), 440.0, 5.0);
     float peak = 0.0f;
     for (const auto s : played)
@@ -260,6 +273,22 @@ TEST_F (RuntimeHost, CrashingSynthTakesOnlyItsHostDown)
     seq = 0;
     startRunning (plugintest::installedVst3());
     EXPECT_TRUE (render ("note=60\ndurationMs=200", out).has_value());
+}
+
+TEST_F (RuntimeHost, RealProgramWithoutAnAudioDeviceSaysSo)
+{
+    // The shipped program opens the system's default device; without one it fails with 4.
+    testing_support::ChildProcess real ({ BRINDLEX_PLUGIN_SCAN, "--runtime-host-plugin", plugintest::installedVst3(),
+                                          "--runtime-host-state", state.getFullPathName().toStdString() },
+                                        { { "DISPLAY", "" } });
+    const auto end = real.wait (10.0);
+    if (end.timedOut)
+    {
+        EXPECT_EQ (status(), "status=running"); // this machine has a device
+        return;
+    }
+    EXPECT_EQ (end.exitStatus, 4);
+    EXPECT_EQ (status().rfind ("status=fail\r\nreason=runtime-host-audio-device-", 0), 0u) << status();
 }
 
 TEST_F (RuntimeHost, EndsSoonAfterItsParent)
