@@ -106,10 +106,17 @@ protected:
     std::optional<Wav> render (const juce::String& lines, const juce::File& out, double seconds = 20.0)
     {
         send ("cmd=render\n" + lines + "\noutputPath=" + out.getFullPathName());
-        const auto seen = seq;
-        // The next command is accepted only once the render is over.
-        waitFor ([&] { return out.existsAsFile() && readWav (out).has_value(); }, seconds);
-        (void)seen;
+        // Whenever anything is at the path, it is the whole file.
+        std::set<int64_t> sizesSeen;
+        waitFor ([&] {
+            if (out.existsAsFile())
+                sizesSeen.insert (out.getSize());
+            return ! sizesSeen.empty();
+        }, seconds);
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        if (out.existsAsFile())
+            sizesSeen.insert (out.getSize());
+        EXPECT_LE (sizesSeen.size(), 1u) << "a partial file was seen";
         return readWav (out);
     }
 
@@ -252,7 +259,10 @@ TEST_F (RuntimeHost, NonFiniteAudioIsNeverPlayedOrWritten)
     startRunning (plugintest::installedVst3(), { { "BRINDLEX_TEST_PLUGIN_FAULT", "nan3@process" } });
     const auto out = folder.getChildFile ("nan.wav");
     ASSERT_TRUE (out.replaceWithText ("older render"));
-    EXPECT_FALSE (render ("note=69\ndurationMs=200", out, 2.0).has_value());
+    render ("note=69\ndurationMs=200", out, 2.0);
+    // The older file goes, and nothing takes its place.
+    EXPECT_TRUE (waitFor ([&] { return ! out.exists(); }, 5.0));
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
     EXPECT_FALSE (out.exists());
 
     send ("cmd=noteOn\nnote=69");
