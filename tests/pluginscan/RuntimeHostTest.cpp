@@ -273,6 +273,13 @@ TEST_F (RuntimeHost, NonFiniteAudioIsNeverPlayedOrWritten)
 
 TEST_F (RuntimeHost, CrashingSynthTakesOnlyItsHostDown)
 {
+    // Live: the first block the synth plays is its note-on's.
+    startRunning (plugintest::installedVst3(), { { "BRINDLEX_TEST_PLUGIN_FAULT", "crash@process" } });
+    send ("cmd=noteOn\nnote=60");
+    EXPECT_EQ (host->wait (20.0).signal, SIGSEGV);
+
+    // Offline: no WAV is left.
+    seq = 0;
     startRunning (plugintest::installedVst3(), { { "BRINDLEX_TEST_PLUGIN_FAULT", "crash@process" } });
     const auto out = folder.getChildFile ("crash.wav");
     send ("cmd=render\nnote=60\ndurationMs=200\noutputPath=" + out.getFullPathName());
