@@ -10,6 +10,8 @@
 #include "export/ExportJob.h"
 #include "platform/WorkLeftovers.h"
 #include "session/SessionFiles.h"
+#include "pluginscan/RuntimeHost.h"
+#include "pluginscan/ScanCommandLine.h"
 
 #include <iostream>
 
@@ -37,22 +39,33 @@ void cleanUpAfterEarlierRuns()
                             juce::File::getSpecialLocation (juce::File::tempDirectory),
                             { sessionWriteFolderPrefix, sessionReadFolderPrefix, exportTemporaryFolderPrefix } });
 }
+
+void quitWithStatus (int status)
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->setApplicationReturnValue (status);
+    juce::JUCEApplicationBase::quit();
+}
 } // namespace
 
 void BrindlexApplication::initialise (const juce::String& commandLine)
 {
     runLegacyDesktopCleanupOnce();
 
-    const auto tokens = CommandLine::tokenise (commandLine);
+    // The joined command-line string quotes arguments with spaces and splits
+    // at tabs; the argument array keeps each argument whole.
+    const auto tokens = CommandLine::fromArguments (getCommandLineParameterArray());
     const auto startup = CommandLine::chooseStartup (tokens);
 
     switch (startup.mode)
     {
+        // The worker roles write the scan program's files, through its code.
         case CommandLine::Mode::scanWorker:
-            refuseUnavailableRole (CommandLine::scanPlugin);
+            quitWithStatus (ScanCommandLine::scanToResultFile (startup.pluginPath, startup.outputPath,
+                                                               startup.loadPreflight, startup.runtimeProbe, false));
             return;
         case CommandLine::Mode::runtimeHost:
-            refuseUnavailableRole (CommandLine::runtimeHostPlugin);
+            quitWithStatus (runRuntimeHost (startup.pluginPath, startup.outputPath, startup.commandPath));
             return;
         case CommandLine::Mode::playbackEngineSelfTest:
             refuseUnavailableRole (CommandLine::stressPlaybackEngine);

@@ -11,6 +11,15 @@ juce::StringArray tokenise (const juce::String& commandLine)
     return tokens;
 }
 
+juce::StringArray fromArguments (const juce::StringArray& arguments)
+{
+    juce::StringArray tokens;
+    for (const auto& argument : arguments)
+        if (argument.trim().isNotEmpty())
+            tokens.add (argument);
+    return tokens;
+}
+
 bool hasOption (const juce::StringArray& tokens, const juce::String& option)
 {
     return tokens.contains (option, false);
@@ -20,7 +29,12 @@ juce::String optionValue (const juce::StringArray& tokens, const juce::String& o
 {
     for (int i = 0; i + 1 < tokens.size(); ++i)
         if (tokens[i] == option)
-            return tokens[i + 1].unquoted();
+        {
+            // One pair of surrounding quotes only: a path may hold a quote at one end.
+            const auto& value = tokens[i + 1];
+            const bool quoted = value.length() >= 2 && value.isQuotedString() && value.getLastCharacter() == value[0];
+            return quoted ? value.substring (1, value.length() - 1) : value;
+        }
 
     return {};
 }
@@ -55,6 +69,7 @@ StartupChoice chooseStartup (const juce::StringArray& tokens)
             choice.mode = Mode::runtimeHost;
             choice.pluginPath = plugin;
             choice.outputPath = state;
+            choice.commandPath = optionValue (tokens, runtimeHostCommand);
             return choice;
         }
     }

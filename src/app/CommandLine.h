@@ -12,12 +12,17 @@ inline constexpr const char* loadPreflight = "--load-preflight";
 inline constexpr const char* runtimeProbe = "--runtime-probe";
 inline constexpr const char* runtimeHostPlugin = "--runtime-host-plugin";
 inline constexpr const char* runtimeHostState = "--runtime-host-state";
+inline constexpr const char* runtimeHostCommand = "--runtime-host-command";
 inline constexpr const char* stressPlaybackEngine = "--stress-playback-engine";
 inline constexpr const char* stressEditorUndo = "--stress-editor-undo";
 
 // Splits at space, tab, CR and LF; a double-quoted stretch stays one token
 // (quotes kept). Tokens are trimmed and blank ones dropped.
 juce::StringArray tokenise (const juce::String& commandLine);
+
+// The process arguments as tokens, one argument each, blank ones dropped: a
+// path keeps its spaces, tabs and quotes.
+juce::StringArray fromArguments (const juce::StringArray& arguments);
 
 bool hasOption (const juce::StringArray& tokens, const juce::String& option);
 
@@ -37,6 +42,7 @@ struct StartupChoice
     Mode mode = Mode::normal;
     juce::String pluginPath;     // scan worker and runtime host
     juce::String outputPath;     // scan result file or runtime-host state file
+    juce::String commandPath;    // runtime-host command file; may be empty
     bool loadPreflight = false;
     bool runtimeProbe = false;
     bool editorSelfTest = false; // only in a normal start

@@ -134,27 +134,50 @@ TEST (AppLaunch, MenuBarShowsTheStoredTheme)
     }
 }
 
-TEST (AppLaunch, RolesNotInThisBuildFailLoudly)
+TEST (AppLaunch, WorkerRolesWriteTheScanProgramsFiles)
 {
-    const struct { const char* args; const char* option; } roles[] = {
-        { "--scan-plugin /nowhere.clap --scan-output OUT", "--scan-plugin" },
-        { "--runtime-host-plugin /nowhere.clap --runtime-host-state OUT", "--runtime-host-plugin" },
-        { "--stress-playback-engine", "--stress-playback-engine" },
+    const struct
+    {
+        const char* args;
+        int status;
+        const char* file; // how the written file begins
+    } roles[] = {
+        { "--scan-plugin /nowhere/Old.vst --scan-output OUT", 0, "status=fail\r\nreason=no-matching-format" },
+        { "--runtime-host-plugin /nowhere/Old.vst --runtime-host-state OUT", 1,
+          "status=fail\r\nreason=no-matching-format\r\nheartbeatMs=" },
+        { "--runtime-host-plugin /nowhere/Synth.clap --runtime-host-state OUT --runtime-host-command CMD", 1,
+          "status=fail\r\nreason=no-types-found\r\nheartbeatMs=" },
     };
 
     for (const auto& role : roles)
     {
         auto home = testing_support::makeTempFolder ("launch-role");
+        // A folder with a space: each argument reaches the role whole.
+        auto folder = home.getChildFile ("role files");
+        folder.createDirectory();
+        auto out = folder.getChildFile ("out.txt");
         auto args = juce::StringArray::fromTokens (role.args, " ", "");
-        args.set (args.indexOf ("OUT"), home.getChildFile ("out.txt").getFullPathName());
-        args.removeEmptyStrings();
+        args.set (args.indexOf ("OUT"), out.getFullPathName());
+        if (args.contains ("CMD"))
+            args.set (args.indexOf ("CMD"), folder.getChildFile ("command.txt").getFullPathName());
 
-        auto stderrFile = home.getChildFile ("stderr.txt");
-        AppProcess app (home, args, stderrFile);
+        AppProcess app (home, args, home.getChildFile ("stderr.txt"));
         ASSERT_TRUE (app.started());
         const auto status = app.waitForExit (std::chrono::seconds (30));
         ASSERT_TRUE (status.has_value()) << role.args;
-        EXPECT_NE (*status, 0) << role.args;
-        EXPECT_TRUE (stderrFile.loadFileAsString().contains (role.option)) << stderrFile.loadFileAsString();
+        EXPECT_EQ (*status, role.status) << role.args;
+        EXPECT_TRUE (out.loadFileAsString().startsWith (role.file)) << out.loadFileAsString();
     }
+}
+
+TEST (AppLaunch, PlaybackSelfTestNotInThisBuildFailsLoudly)
+{
+    auto home = testing_support::makeTempFolder ("launch-role");
+    auto stderrFile = home.getChildFile ("stderr.txt");
+    AppProcess app (home, { "--stress-playback-engine" }, stderrFile);
+    ASSERT_TRUE (app.started());
+    const auto status = app.waitForExit (std::chrono::seconds (30));
+    ASSERT_TRUE (status.has_value());
+    EXPECT_NE (*status, 0);
+    EXPECT_TRUE (stderrFile.loadFileAsString().contains ("--stress-playback-engine")) << stderrFile.loadFileAsString();
 }

@@ -80,3 +80,15 @@ TEST (CommandLine, ScanFlagsAreReadOnlyWithTheScanWorker)
     EXPECT_FALSE (choice.runtimeProbe);
     EXPECT_FALSE (choice.loadPreflight);
 }
+
+TEST (CommandLine, ProcessArgumentsStayWhole)
+{
+    const auto tokens = fromArguments ({ "--runtime-host-plugin", "/a b/\"S\"\tynth.vst3", " ", "", "--runtime-host-state",
+                                         "\"/quoted/state.txt\"", "--runtime-host-command", "/c\".txt" });
+    ASSERT_EQ (tokens.size(), 6);
+    const auto choice = chooseStartup (tokens);
+    EXPECT_EQ (choice.mode, Mode::runtimeHost);
+    EXPECT_EQ (choice.pluginPath, "/a b/\"S\"\tynth.vst3");
+    EXPECT_EQ (choice.outputPath, "/quoted/state.txt"); // one surrounding pair is removed
+    EXPECT_EQ (choice.commandPath, "/c\".txt");         // a lone quote stays
+}

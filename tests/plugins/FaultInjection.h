@@ -60,7 +60,7 @@ int signalByName (const std::string& name)
     {
         const char* name;
         int number;
-    } signals[] = { { "SIGSEGV", SIGSEGV }, { "SIGBUS", SIGBUS },   { "SIGILL", SIGILL },   { "SIGFPE", SIGFPE },
+    } signals[] = { { "SIGSEGV", SIGSEGV }, { "SIGBUS", SIGBUS },   { "SIGILL", SIGILL },   { "SIGFPE", SIGFPE }, { "SIGPIPE", SIGPIPE },
                     { "SIGABRT", SIGABRT }, { "SIGTERM", SIGTERM }, { "SIGKILL", SIGKILL }, { "SIGTRAP", SIGTRAP } };
     for (const auto& s : signals)
         if (name == s.name)

@@ -50,6 +50,17 @@ const clap_plugin_descriptor_t descriptors[] = {
 };
 constexpr uint32_t pluginCount = 4;
 
+// BRINDLEX_TEST_CLAP_FIRST=<i> lists descriptor i first (the rest follow in
+// turn), so a bundle whose first plug-in is an effect can be had.
+uint32_t firstDescriptor()
+{
+    static const uint32_t first = [] {
+        const char* text = std::getenv ("BRINDLEX_TEST_CLAP_FIRST");
+        return text != nullptr ? (uint32_t)std::atoi (text) % pluginCount : 0u;
+    }();
+    return first;
+}
+
 std::atomic<int> entryInits{ 0 };
 std::atomic<int> liveInstances{ 0 };
 
@@ -702,7 +713,7 @@ const clap_plugin_factory_t factory = {
     {
         if (faultAt ("descriptor") == Fault::null || index >= pluginCount)
             return nullptr;
-        return &descriptors[index];
+        return &descriptors[(index + firstDescriptor()) % pluginCount];
     },
     [] (const clap_plugin_factory_t*, const clap_host_t* host, const char* id) -> const clap_plugin_t*
     {

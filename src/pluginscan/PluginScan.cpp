@@ -1,0 +1,271 @@
+#include "pluginscan/PluginScan.h"
+
+#include "pluginbridge/BrindlexClapPluginFormat.h"
+#include "pluginhost/ClapPlugin.h"
+#include "pluginhost/PluginHost.h"
+#include "pluginscan/InfoPlistComponents.h"
+#include "pluginscan/PluginClassification.h"
+
+namespace
+{
+juce::String fromUtf8 (const std::string& text)
+{
+    return juce::String::fromUTF8 (text.data(), (int)text.size());
+}
+
+void addLine (juce::StringArray& lines, const juce::String& key, const juce::String& value)
+{
+    lines.add (key + "=" + resultValue (value));
+}
+
+void addLineIfNotEmpty (juce::StringArray& lines, const juce::String& key, const juce::String& value)
+{
+    if (value.isNotEmpty())
+        addLine (lines, key, value);
+}
+
+void addDescriptionKeys (juce::StringArray& lines, const juce::PluginDescription& d, const juce::String& prefix = {})
+{
+    addLine (lines, prefix + "name", d.name);
+    addLine (lines, prefix + "format", d.pluginFormatName);
+    addLine (lines, prefix + "manufacturer", d.manufacturerName);
+    addLine (lines, prefix + "category", d.category);
+    addLine (lines, prefix + "version", d.version);
+    addLine (lines, prefix + "uniqueId", juce::String (d.uniqueId));
+    addLine (lines, prefix + "deprecatedUid", juce::String (d.deprecatedUid));
+    addLine (lines, prefix + "numInputs", juce::String (d.numInputChannels));
+    addLine (lines, prefix + "numOutputs", juce::String (d.numOutputChannels));
+    addLine (lines, prefix + "file", d.fileOrIdentifier);
+}
+
+juce::Array<const juce::PluginDescription*> viewOf (const juce::OwnedArray<juce::PluginDescription>& descriptions)
+{
+    juce::Array<const juce::PluginDescription*> view;
+    for (const auto* description : descriptions)
+        view.add (description);
+    return view;
+}
+
+juce::StringArray scanClap (const juce::String& pluginPath, bool loadPreflight, bool runtimeProbe)
+{
+    juce::StringArray lines;
+    ph::ClapBundleScanResult scan;
+    if (! ph::scan_clap_bundle (pluginPath.toStdString(), 0, scan) || ! scan.found)
+    {
+        lines.add ("status=fail");
+        lines.add ("reason=no-types-found");
+        addLineIfNotEmpty (lines, "detail", fromUtf8 (scan.error));
+        return lines;
+    }
+    if (! scan.isInstrument)
+        return { "status=ok", "instrument=false", "reason=effect-or-non-instrument" };
+
+    // A CLAP plug-in's runtime probe is its activation, so asking for the
+    // probe runs the preflight too.
+    ScanChecks checks;
+    if (loadPreflight || runtimeProbe)
+    {
+        ph::PluginHost host;
+        ScanOutcome outcome;
+        if (auto plugin = host.load (pluginPath.toStdString(), 0))
+        {
+            if (! plugin->activate (44100.0, 512))
+                outcome.warn ("activate-failed");
+            plugin->deactivate();
+        }
+        else
+        {
+            outcome.warn ("create-instance-failed: " + fromUtf8 (host.last_error()));
+        }
+        checks.preflight = outcome;
+        if (runtimeProbe)
+            checks.runtimeProbe = outcome;
+    }
+
+    const auto trimmedPath = pluginPath.trim();
+    lines.add ("status=ok");
+    lines.add ("instrument=true");
+    addLine (lines, "name", fromUtf8 (scan.name));
+    lines.add ("format=CLAP");
+    addLine (lines, "manufacturer", fromUtf8 (scan.vendor));
+    lines.add ("category=CLAP");
+    addLine (lines, "version", fromUtf8 (scan.version));
+    lines.add ("uniqueId=" + juce::String (BrindlexClapPluginFormat::uniqueIdFor (trimmedPath, 0, fromUtf8 (scan.id))));
+    lines.add ("deprecatedUid=0");
+    lines.add ("numInputs=0");
+    lines.add ("numOutputs=2");
+    addLine (lines, "file", trimmedPath);
+    lines.add ("preflight=" + checks.preflight.word);
+    addLineIfNotEmpty (lines, "preflightReason", checks.preflight.reason);
+    lines.add ("runtimeProbe=" + checks.runtimeProbe.word);
+    addLineIfNotEmpty (lines, "runtimeProbeReason", checks.runtimeProbe.reason);
+    return lines;
+}
+
+// The runtime probe prepares the instance, so it implies the preflight.
+ScanChecks runPreflight (juce::AudioPluginFormatManager& formats, const juce::PluginDescription& chosen, bool runtimeProbe,
+                     bool instrumentScan)
+{
+    ScanChecks checks;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    try
+    {
+        juce::String error;
+        instance = formats.createPluginInstance (chosen, 44100.0, 512, error);
+        if (instance == nullptr)
+        {
+            checks.preflight.warn (error.isNotEmpty() ? "create-instance-failed: " + error : juce::String ("create-instance-failed"));
+            return checks;
+        }
+        if (runtimeProbe)
+        {
+            instance->setPlayConfigDetails (juce::jmax (0, instance->getTotalNumInputChannels()),
+                                            juce::jmax (1, instance->getTotalNumOutputChannels()), 44100.0, 512);
+            instance->prepareToPlay (44100.0, 512);
+        }
+        instance->releaseResources();
+        instance.reset();
+    }
+    catch (...)
+    {
+        instance.reset();
+        checks.preflight.warn ("exception-during-preflight");
+        if (instrumentScan && runtimeProbe)
+            checks.runtimeProbe.warn ("exception-during-runtime-probe");
+    }
+    return checks;
+}
+
+juce::StringArray scanWithFramework (const juce::String& pluginPath, bool loadPreflight, bool runtimeProbe, bool scanEffects)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    juce::OwnedArray<juce::PluginDescription> descriptions;
+    const bool claimed = collectFrameworkTypes (formats, pluginPath, descriptions);
+    if (juce::File (pluginPath).getFileExtension().equalsIgnoreCase (".component"))
+        addAudioComponentsFromInfoPlist (pluginPath, descriptions);
+
+    if (! claimed)
+        return { "status=fail", "reason=no-matching-format" };
+    const auto preflight = [&] (const juce::PluginDescription& chosen, bool instrumentScan) {
+        return loadPreflight || runtimeProbe ? runPreflight (formats, chosen, runtimeProbe, instrumentScan) : ScanChecks {};
+    };
+    return scanLinesFor (descriptions, scanEffects, preflight);
+}
+} // namespace
+
+juce::StringArray scanLinesFor (const juce::OwnedArray<juce::PluginDescription>& descriptions, bool scanEffects,
+                                const std::function<ScanChecks (const juce::PluginDescription&, bool)>& preflight)
+{
+    if (descriptions.isEmpty())
+        return { "status=fail", "reason=no-types-found" };
+
+    const auto all = viewOf (descriptions);
+    juce::StringArray lines;
+
+    if (scanEffects)
+    {
+        juce::Array<const juce::PluginDescription*> candidates;
+        for (const auto* d : all)
+            if (! d->isInstrument)
+                candidates.add (d);
+        if (candidates.isEmpty())
+            if (const auto* word = looksLikeEffect (all))
+                candidates.add (word);
+        if (candidates.isEmpty())
+            return { "status=ok", "instrument=true", "reason=instrument-or-non-effect" };
+
+        const auto& chosen = *candidates.getFirst();
+        const auto checks = preflight (chosen, false);
+        lines.add ("status=ok");
+        lines.add ("instrument=false");
+        lines.add ("reason=effect");
+        addDescriptionKeys (lines, chosen);
+        lines.add ("preflight=" + checks.preflight.word);
+        addLineIfNotEmpty (lines, "preflightReason", checks.preflight.reason);
+        return lines;
+    }
+
+    juce::Array<const juce::PluginDescription*> candidates;
+    for (const auto* d : all)
+        if (d->isInstrument)
+            candidates.add (d);
+    if (candidates.isEmpty())
+        if (const auto* word = looksLikeInstrument (all))
+            candidates.add (word);
+    if (candidates.isEmpty())
+    {
+        lines.add ("status=ok");
+        lines.add ("instrument=false");
+        lines.add ("reason=effect-or-non-instrument");
+        appendEffectEntries (lines, descriptions);
+        for (const auto* d : all)
+            if (! d->isInstrument)
+            {
+                addDescriptionKeys (lines, *d);
+                break;
+            }
+        return lines;
+    }
+
+    const auto& chosen = *candidates.getFirst();
+    const auto checks = preflight (chosen, true);
+    lines.add ("status=ok");
+    lines.add ("instrument=true");
+    addDescriptionKeys (lines, chosen);
+    lines.add ("preflight=" + checks.preflight.word);
+    addLineIfNotEmpty (lines, "preflightReason", checks.preflight.reason);
+    lines.add ("runtimeProbe=" + checks.runtimeProbe.word);
+    addLineIfNotEmpty (lines, "runtimeProbeReason", checks.runtimeProbe.reason);
+    lines.add ("pluginCount=" + juce::String (candidates.size()));
+    for (int i = 0; i < candidates.size(); ++i)
+        addDescriptionKeys (lines, *candidates[i], "plugin[" + juce::String (i) + "].");
+    appendEffectEntries (lines, descriptions);
+    return lines;
+}
+
+juce::String resultValue (const juce::String& value)
+{
+    juce::String clean;
+    clean.preallocateBytes (value.getNumBytesAsUTF8());
+    for (auto c : value)
+        clean += (c < 0x20 || c == 0x7f) ? juce::juce_wchar (' ') : c;
+    return clean;
+}
+
+bool collectFrameworkTypes (juce::AudioPluginFormatManager& formats, const juce::String& pluginPath,
+                            juce::OwnedArray<juce::PluginDescription>& found)
+{
+    // A new list, so nothing is skipped as already known.
+    juce::KnownPluginList knownPlugins;
+    bool claimed = false;
+    for (auto* format : formats.getFormats())
+    {
+        if (! format->fileMightContainThisPluginType (pluginPath))
+            continue;
+        claimed = true;
+        knownPlugins.scanAndAddFile (pluginPath, false, found, *format);
+    }
+    return claimed;
+}
+
+void appendEffectEntries (juce::StringArray& lines, const juce::OwnedArray<juce::PluginDescription>& descriptions)
+{
+    juce::Array<const juce::PluginDescription*> entries;
+    for (const auto* d : descriptions)
+        if (! d->isInstrument)
+            entries.add (d);
+    if (entries.isEmpty())
+        if (const auto* word = looksLikeEffect (viewOf (descriptions)))
+            entries.add (word);
+    lines.add ("effectCount=" + juce::String (entries.size()));
+    for (int i = 0; i < entries.size(); ++i)
+        addDescriptionKeys (lines, *entries[i], "effect[" + juce::String (i) + "].");
+}
+
+juce::StringArray runPluginScan (const juce::String& pluginPath, bool loadPreflight, bool runtimeProbe, bool scanEffects)
+{
+    if (juce::File (pluginPath).getFileExtension().equalsIgnoreCase (".clap"))
+        return scanClap (pluginPath, loadPreflight, runtimeProbe);
+    return scanWithFramework (pluginPath, loadPreflight, runtimeProbe, scanEffects);
+}

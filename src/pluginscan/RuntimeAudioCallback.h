@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+// -1 dBFS as a linear gain.
+inline constexpr float outputPeakCeiling = 0.8912509f;
+
+// Scales a block whose peak is above the ceiling down to it. A block holding
+// a NaN or an infinity becomes silence and the call returns false.
+bool applyOutputPeakCeiling (juce::AudioBuffer<float>& buffer);
+
+// Plays the hosted plug-in into the output device while notes sound, MIDI
+// waits or release-tail blocks remain.
+class RuntimeAudioCallback : public juce::AudioIODeviceCallback
+{
+public:
+    static constexpr int tailBlocksAfterEvent = 24;
+
+    RuntimeAudioCallback (juce::AudioPluginInstance& plugin, int blockSize);
+
+    // Worker thread: waits at most for the short queue lock.
+    void queueMidiMessage (const juce::MidiMessage& message);
+
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
+                                           int numOutputs, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext& context) override;
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override;
+
+    int activeNoteCount() const { return activeNotes.load(); }
+
+private:
+    juce::AudioPluginInstance& plugin;
+    juce::CriticalSection lock;
+    juce::MidiBuffer midiQueue;
+    juce::AudioBuffer<float> renderBuffer, pendingOutput;
+    juce::MidiBuffer blockMidi, emptyMidi;
+    int readPosition = 0;
+    int availableSamples = 0;
+    const int blockSize;
+    std::atomic<int> activeNotes { 0 };
+    std::atomic<int> tailBlocks { 0 };
+};

@@ -1,0 +1,288 @@
+#include "pluginscan/RuntimeHost.h"
+
+#include "pluginhost/ClapPlugin.h"
+#include "pluginscan/PluginClassification.h"
+#include "pluginscan/PluginScan.h"
+#include "pluginscan/RuntimeAudioCallback.h"
+#include "pluginscan/RuntimeCommand.h"
+#include "pluginscan/RuntimeRender.h"
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr int passesPerHeartbeat = 15;
+constexpr int passSleepMs = 20;
+
+// Wakes the command loop as soon as a file is moved or written into the
+// command file's folder, so a command waits no pass; without it the loop
+// polls every pass as before.
+class CommandFolderWatch
+{
+public:
+    explicit CommandFolderWatch (const juce::File& commandFile)
+    {
+        if (commandFile == juce::File())
+            return;
+        fd = inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+        if (fd >= 0
+            && inotify_add_watch (fd, commandFile.getParentDirectory().getFullPathName().toRawUTF8(),
+                                  IN_CLOSE_WRITE | IN_MOVED_TO)
+                   < 0)
+        {
+            close (fd);
+            fd = -1;
+        }
+    }
+    ~CommandFolderWatch()
+    {
+        if (fd >= 0)
+            close (fd);
+    }
+
+    // Sleeps up to `milliseconds`, less when the folder changes.
+    void wait (int milliseconds)
+    {
+        if (fd < 0)
+        {
+            juce::Thread::sleep (milliseconds);
+            return;
+        }
+        pollfd watch { fd, POLLIN, 0 };
+        if (poll (&watch, 1, milliseconds) > 0)
+        {
+            char events[4096];
+            while (read (fd, events, sizeof (events)) > 0)
+            {
+            }
+        }
+    }
+
+private:
+    int fd = -1;
+};
+
+struct Failure
+{
+    juce::String reason;
+    int status = 0;
+};
+
+// The chosen type, or the failure that ends the host.
+std::unique_ptr<juce::PluginDescription> findInstrumentType (juce::AudioPluginFormatManager& formats,
+                                                             const juce::String& pluginPath, Failure& failure)
+{
+    if (juce::File (pluginPath).getFileExtension().equalsIgnoreCase (".clap"))
+    {
+        ph::ClapBundleScanResult scan;
+        if (! ph::scan_clap_bundle (pluginPath.toStdString(), 0, scan) || ! scan.found)
+            failure = { "no-types-found", 1 };
+        else if (! scan.isInstrument)
+            failure = { "effect-or-non-instrument", 1 };
+        else
+            failure = { "clap-isolated-runtime-not-supported", 6 };
+        return nullptr;
+    }
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    if (! collectFrameworkTypes (formats, pluginPath, found))
+    {
+        failure = { "no-matching-format", 1 };
+        return nullptr;
+    }
+    if (found.isEmpty())
+    {
+        failure = { "no-types-found", 1 };
+        return nullptr;
+    }
+    juce::Array<const juce::PluginDescription*> all;
+    for (const auto* d : found)
+    {
+        if (d->isInstrument)
+            return std::make_unique<juce::PluginDescription> (*d);
+        all.add (d);
+    }
+    if (const auto* word = looksLikeInstrument (all))
+        return std::make_unique<juce::PluginDescription> (*word);
+    failure = { "effect-or-non-instrument", 1 };
+    return nullptr;
+}
+
+juce::MidiMessage noteOn (const RuntimeCommand& command)
+{
+    return juce::MidiMessage::noteOn (1, command.note & 0x7f, (juce::uint8)juce::jlimit (1, 127, command.velocity));
+}
+
+class Host
+{
+public:
+    Host (const juce::String& statePath, const juce::String& commandPath)
+        : stateFile (statePath), commandFile (commandPath.isNotEmpty() ? juce::File (commandPath) : juce::File())
+    {
+    }
+
+    int run (const juce::String& pluginPath, const DeviceManagerFactory& makeDeviceManager)
+    {
+        parent = getppid();
+        stateFile.deleteFile();
+        if (commandFile != juce::File())
+            commandFile.deleteFile();
+        writeRuntimeHostState (stateFile, "starting", {});
+
+        formats.addDefaultFormats();
+        Failure failure;
+        const auto type = findInstrumentType (formats, pluginPath, failure);
+        if (type == nullptr)
+            return fail (failure.reason, failure.status);
+
+        juce::String error;
+        plugin = formats.createPluginInstance (*type, 44100.0, 512, error);
+        if (plugin == nullptr)
+            return fail (error.isNotEmpty() ? error : juce::String ("create-instance-failed"), 2);
+
+        devices = makeDeviceManager ? makeDeviceManager() : std::make_unique<juce::AudioDeviceManager>();
+        const auto deviceError = devices->initialise (0, 2, nullptr, true);
+        if (deviceError.isNotEmpty())
+            return fail ("runtime-host-audio-device-init-failed: " + resultValue (deviceError), 4);
+        auto* device = devices->getCurrentAudioDevice();
+        if (device == nullptr)
+            return fail ("runtime-host-audio-device-missing", 4);
+
+        format.runningRate = clampHostRate (device->getCurrentSampleRate(), 48000.0);
+        format.blockSize = std::max (64, device->getCurrentBufferSizeSamples());
+        const int deviceOutputs = std::max (1, device->getActiveOutputChannels().countNumberOfSetBits());
+        applyLiveLayout (*plugin);
+        format.inputChannels = std::max (0, plugin->getTotalNumInputChannels());
+        format.outputChannels = std::max (1, std::min (plugin->getTotalNumOutputChannels(), deviceOutputs));
+        prepareForLivePlay (*plugin, format);
+        preparedRate = format.runningRate;
+
+        callback = std::make_unique<RuntimeAudioCallback> (*plugin, format.blockSize);
+        devices->addAudioCallback (callback.get());
+        writeRuntimeHostState (stateFile, "running", {});
+
+        // The heartbeat keeps its pace of 15 idle passes however often
+        // commands wake the loop.
+        CommandFolderWatch watch (commandFile);
+        auto lastBeat = juce::Time::getMillisecondCounterHiRes();
+        for (;;)
+        {
+            if (getppid() != parent)
+                return stop();
+            runPendingCommand();
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            if (now - lastBeat >= passesPerHeartbeat * passSleepMs)
+            {
+                writeRuntimeHostState (stateFile, "running", {});
+                lastBeat = now;
+            }
+            watch.wait (passSleepMs);
+        }
+    }
+
+    int failFromException()
+    {
+        return fail ("exception-during-runtime-host", 3);
+    }
+
+private:
+    int fail (const juce::String& reason, int status)
+    {
+        closeDevices();
+        writeRuntimeHostState (stateFile, "fail", reason);
+        return status;
+    }
+
+    // The parent is gone: nothing can end a held note any more.
+    int stop()
+    {
+        closeDevices();
+        return 0;
+    }
+
+    void closeDevices()
+    {
+        if (devices != nullptr)
+        {
+            if (callback != nullptr)
+                devices->removeAudioCallback (callback.get());
+            devices->closeAudioDevice();
+        }
+    }
+
+    void runPendingCommand()
+    {
+        if (commandFile == juce::File() || ! commandFile.existsAsFile())
+            return;
+        if (! isTrustedCommandFile (commandFile))
+            return;
+        const auto command = RuntimeCommand::parse (juce::StringArray::fromLines (commandFile.loadFileAsString()));
+        if (command.seq <= lastSeq || command.cmd.isEmpty())
+            return;
+        lastSeq = command.seq;
+
+        if (command.cmd == "noteOn" && command.note >= 0)
+            callback->queueMidiMessage (noteOn (command));
+        else if (command.cmd == "noteOff" && command.note >= 0)
+            callback->queueMidiMessage (juce::MidiMessage::noteOff (1, command.note & 0x7f, (juce::uint8)0));
+        else if (command.cmd == "allNotesOff")
+            callback->queueMidiMessage (juce::MidiMessage::allNotesOff (1));
+        else if (command.cmd == "render" && command.note >= 0 && command.outputPath.isNotEmpty() && command.durationMs >= 1)
+            render (command);
+    }
+
+    void render (const RuntimeCommand& command)
+    {
+        const auto folder = commandFile.getParentDirectory();
+        if (! isInsideFolder (command.outputPath, folder)
+            || (command.statePath.isNotEmpty() && ! isInsideFolder (command.statePath, folder)))
+            return;
+        // Once removed, the device manager calls the callback no more: it
+        // removes it under the same lock its device callback runs in.
+        devices->removeAudioCallback (callback.get());
+        renderNoteToFile (*plugin, command, format, preparedRate);
+        preparedRate = format.runningRate;
+        devices->addAudioCallback (callback.get());
+    }
+
+    juce::File stateFile, commandFile;
+    pid_t parent = 0;
+    juce::AudioPluginFormatManager formats;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<juce::AudioDeviceManager> devices;
+    std::unique_ptr<RuntimeAudioCallback> callback;
+    RuntimeHostFormat format;
+    double preparedRate = 0.0;
+    int64_t lastSeq = -1;
+};
+} // namespace
+
+bool writeRuntimeHostState (const juce::File& stateFile, const juce::String& status, const juce::String& reason)
+{
+    struct timeval now {};
+    gettimeofday (&now, nullptr);
+    const auto heartbeatMs = (int64_t)now.tv_sec * 1000 + (int64_t)now.tv_usec / 1000;
+    juce::StringArray lines;
+    lines.add ("status=" + status);
+    if (reason.isNotEmpty())
+        lines.add ("reason=" + resultValue (reason));
+    lines.add ("heartbeatMs=" + juce::String (heartbeatMs));
+    return stateFile.replaceWithText (lines.joinIntoString ("\n"));
+}
+
+int runRuntimeHost (const juce::String& pluginPath, const juce::String& statePath, const juce::String& commandPath,
+                    const DeviceManagerFactory& makeDeviceManager)
+{
+    Host host (statePath, commandPath);
+    try
+    {
+        return host.run (pluginPath, makeDeviceManager);
+    }
+    catch (...)
+    {
+        return host.failFromException();
+    }
+}

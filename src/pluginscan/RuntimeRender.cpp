@@ -1,0 +1,159 @@
+#include "pluginscan/RuntimeRender.h"
+
+#include "pluginscan/RuntimeAudioCallback.h"
+
+#include <cmath>
+
+double clampHostRate (double rate, double fallback)
+{
+    if (! std::isfinite (rate) || rate < 22050.0)
+        return fallback;
+    return std::min (384000.0, std::max (44100.0, rate));
+}
+
+namespace
+{
+void setOutputLayout (juce::AudioPluginInstance& plugin, const juce::AudioChannelSet& firstOutput, bool disableInputs)
+{
+    auto layout = plugin.getBusesLayout();
+    if (! layout.outputBuses.isEmpty())
+    {
+        layout.outputBuses.getReference (0) = firstOutput;
+        for (int i = 1; i < layout.outputBuses.size(); ++i)
+            layout.outputBuses.getReference (i) = juce::AudioChannelSet::disabled();
+    }
+    if (disableInputs)
+        for (auto& input : layout.inputBuses)
+            input = juce::AudioChannelSet::disabled();
+    plugin.setBusesLayout (layout);
+}
+
+void prepare (juce::AudioPluginInstance& plugin, int inputs, int outputs, double rate, int blockSize)
+{
+    plugin.setPlayConfigDetails (inputs, outputs, rate, blockSize);
+    plugin.prepareToPlay (rate, blockSize);
+}
+
+int roundedSamples (int milliseconds, double rate)
+{
+    return (int)std::llround ((double)milliseconds / 1000.0 * rate);
+}
+
+bool writeWav (const juce::File& target, const juce::AudioBuffer<float>& audio, double rate)
+{
+    if (target.isDirectory() || ! target.getParentDirectory().isDirectory())
+        return false;
+    const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    {
+        auto stream = temporary.getFile().createOutputStream();
+        if (stream == nullptr)
+            return false;
+        std::unique_ptr<juce::OutputStream> output (stream.release());
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+            output.get(), rate, (unsigned int)audio.getNumChannels(), 16, {}, 0));
+        if (writer == nullptr)
+            return false;
+        output.release(); // the writer owns the stream now
+        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! writer->flush())
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace
+
+void applyLiveLayout (juce::AudioPluginInstance& plugin)
+{
+    setOutputLayout (plugin, juce::AudioChannelSet::stereo(), true);
+}
+
+void prepareForLivePlay (juce::AudioPluginInstance& plugin, const RuntimeHostFormat& format)
+{
+    applyLiveLayout (plugin);
+    prepare (plugin, format.inputChannels, format.outputChannels, format.runningRate, format.blockSize);
+}
+
+bool renderNoteToFile (juce::AudioPluginInstance& plugin, const RuntimeCommand& command,
+                       const RuntimeHostFormat& format, double preparedRate)
+{
+    const double rate = clampHostRate (command.sampleRate.value_or (format.runningRate), format.runningRate);
+    if (std::abs (preparedRate - rate) > 0.5)
+    {
+        plugin.releaseResources();
+        prepare (plugin, format.inputChannels, format.outputChannels, rate, format.blockSize);
+    }
+
+    const juce::File stateFile (command.statePath);
+    if (command.statePath.isNotEmpty() && stateFile.existsAsFile())
+    {
+        juce::MemoryBlock state;
+        if (stateFile.loadFileAsData (state) && state.getSize() > 0)
+        {
+            plugin.setStateInformation (state.getData(), (int)state.getSize());
+            plugin.reset();
+        }
+        stateFile.deleteFile();
+    }
+
+    plugin.setNonRealtime (true);
+    const int duration = std::max (1, roundedSamples (command.durationMs, rate));
+    const int tail = std::max (0, roundedSamples (command.tailMs, rate));
+    const int total = duration + tail;
+
+    const int channels = command.stereo ? 2 : 1;
+    setOutputLayout (plugin, command.stereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono(), false);
+    const int blockOutputs = std::max (1, std::min (plugin.getTotalNumOutputChannels(), channels));
+    plugin.releaseResources();
+    prepare (plugin, std::max (0, plugin.getTotalNumInputChannels()), blockOutputs, rate, format.blockSize);
+
+    juce::AudioBuffer<float> result (channels, std::max (1, total));
+    result.clear();
+    const auto note = command.note & 0x7f;
+    const auto velocity = (juce::uint8)juce::jlimit (1, 127, command.velocity);
+    bool allFinite = true;
+    bool noteOffSent = false;
+    // The plug-in processes in place, so the block holds its inputs too.
+    const int blockChannels = std::max ({ blockOutputs, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels() });
+    juce::AudioBuffer<float> block (blockChannels, format.blockSize);
+    juce::MidiBuffer midi;
+    for (int position = 0; position < total || position == 0;)
+    {
+        const int n = std::min (format.blockSize, total - position);
+        block.setSize (block.getNumChannels(), n, false, false, true);
+        block.clear();
+        midi.clear();
+        if (position == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, velocity), 0);
+        if (position >= duration && ! noteOffSent)
+        {
+            midi.addEvent (juce::MidiMessage::noteOff (1, note, (juce::uint8)0), 0);
+            noteOffSent = true;
+        }
+        plugin.processBlock (block, midi);
+        allFinite = applyOutputPeakCeiling (block) && allFinite;
+        for (int c = 0; c < blockOutputs; ++c)
+            result.copyFrom (c, position, block, c, 0, n);
+        if (channels == 2 && blockOutputs == 1)
+            result.copyFrom (1, position, block, 0, 0, n);
+        position += n;
+    }
+
+    block.setSize (block.getNumChannels(), format.blockSize, false, false, true);
+    block.clear();
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+    midi.addEvent (juce::MidiMessage::allSoundOff (1), 0);
+    plugin.processBlock (block, midi);
+    plugin.setNonRealtime (false);
+
+    // The plug-in plays live at the device's rate, whatever the render used.
+    plugin.releaseResources();
+    prepareForLivePlay (plugin, format);
+
+    const juce::File target (command.outputPath);
+    if (allFinite && writeWav (target, result, rate))
+        return true;
+    // An older file at the path must not pass for this render.
+    if (target.existsAsFile())
+        target.deleteFile();
+    return false;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "pluginscan/RuntimeCommand.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// What the host fixed at start-up.
+struct RuntimeHostFormat
+{
+    double runningRate = 48000.0;
+    int blockSize = 512;
+    int inputChannels = 0;
+    int outputChannels = 2;
+};
+
+// 44100 below 44100, at most 384000; a rate that is not finite or is below
+// 22050 gives `fallback`.
+double clampHostRate (double rate, double fallback);
+
+// Stereo first output bus, the other output buses and every input disabled.
+void applyLiveLayout (juce::AudioPluginInstance& plugin);
+
+// Prepares the plug-in for live play: stereo first output bus, no inputs,
+// the running rate and block size.
+void prepareForLivePlay (juce::AudioPluginInstance& plugin, const RuntimeHostFormat& format);
+
+// Renders one note offline into a 16-bit WAV at the command's output path.
+// The file is written beside the target and moved over it when complete, so
+// a reader never sees a partial file; a render that fails, or meets a
+// sample that is not finite, leaves nothing at the path. `preparedRate` is
+// the rate the plug-in was last prepared at. Returns true when the file was written.
+bool renderNoteToFile (juce::AudioPluginInstance& plugin, const RuntimeCommand& command,
+                       const RuntimeHostFormat& format, double preparedRate);
