@@ -310,3 +310,21 @@ TEST (ExportPresetTargets, ShippedBackgroundPictureFitsThePresetWindow)
     EXPECT_EQ (bigEndian (16), 812);
     EXPECT_EQ (bigEndian (20), 375);
 }
+
+TEST (ExportPresetTargets, OpXyKeyRangesComeFromThePitchOrder)
+{
+    const auto root = testing_support::makeTempFolder ("preset-opxy-ranges");
+    std::vector<SampleModel> set;
+    for (const int note : { 72, 48, 60 })
+        set.push_back (export_test::makeNote ("Keys " + juce::String (note), note, 48000.0, 6000, 2, note != 60));
+    auto options = optionsFor ("op-xy", true, root.getChildFile ("Keys"));
+    options.patchNameText = "";
+    const auto outcome = runMultisampleExport (set, options);
+    ASSERT_EQ (outcome.status, Status::done) << outcome.statusLine;
+
+    const auto json = root.getChildFile ("Keys.preset/patch.json");
+    const auto ranges = runProgram ({ "jq", "-c", "[.regions[] | [.[\"pitch.keycenter\"], .lokey, .hikey, .[\"loop.enabled\"], .[\"sample.end\"] == .framecount]]",
+                                      json.getFullPathName() });
+    EXPECT_EQ (ranges.exitCode, 0) << ranges.output;
+    EXPECT_EQ (ranges.output, "[[48,0,54,true,true],[60,55,66,null,true],[72,67,127,true,true]]\n");
+}
