@@ -1,3 +1,4 @@
 brindlex_add_benchmark(wav_writer LIBS brindlex_export)
 brindlex_add_benchmark(export_sfz LIBS brindlex_export)
 brindlex_add_benchmark(export_names LIBS brindlex_export)
+brindlex_add_benchmark(multisample_archive LIBS brindlex_export)

@@ -5,6 +5,7 @@
 #include "editor/MainComponent.h"
 
 #include "editor/EditorFileChooser.h"
+#include "editor/EditorFiles.h"
 #include "editor/ExportRules.h"
 #include "editor/SampleCardComponent.h"
 #include "export/ExportTargets.h"
@@ -193,6 +194,7 @@ void MainComponent::startExportJob (const PendingExport& pending, const juce::Fi
     options.releaseTail = releaseTailToggle.getToggleState();
     options.selectedLoopAlgorithm = selectedLoopAlgorithm;
     options.patchNameText = namePrefixEditor.getText();
+    options.decentBackgroundPicture = EditorFiles::resourcesFolder().getChildFile ("ds_background.png");
     options.deviceBoxText = exportTargetBox.getText();
     options.audioFormatBoxText = exportFormatBox.getText();
 

@@ -6,15 +6,25 @@
 #include "export/ExportSampleChoice.h"
 #include "export/ExportSink.h"
 #include "export/ExportTargets.h"
+#include "export/MultisampleArchiveFile.h"
 #include "export/WavWithLoopWriter.h"
+#include "export/writers/BentoWriter.h"
+#include "export/writers/BitwigWriter.h"
+#include "export/writers/DecentSamplerWriter.h"
+#include "export/writers/OpXyWriter.h"
+#include "export/writers/RegionAccess.h"
 #include "export/writers/SfzWriter.h"
 #include "model/AudioFileLoader.h"
 #include "model/ExportNames.h"
+#include "model/FileNameSanitiser.h"
 #include "model/SampleMapping.h"
 #include "model/SampleNaming.h"
 #include "platform/CheckedFileOutput.h"
 #include "platform/WorkLeftovers.h"
 
+#include <algorithm>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -324,6 +334,7 @@ private:
             sink->addFile (source, level, path);
         };
         context.regions = &regions;
+        context.bitwigArchive = &bitwigArchive;
         if (addExportRegion (rendered, exportOrdinal, static_cast<std::int64_t> (wavBytes.getSize()), context))
             return true;
         fail (*rendered.sample, "the WAV file could not be copied");
@@ -345,17 +356,74 @@ private:
     // The preset file of the target; false when its writer refused.
     bool writeTargetPreset()
     {
-        if (targetId != "other")
+        if (targetId == "op-xy")
+            return writeOpXyPreset();
+        if (targetId == "bento")
+        {
+            addText (writeBentoPatchXml (regions, names.patchName), 9, names.fileStem + "/patch.xml");
             return true;
+        }
+        if (targetId == "other")
+            return addPresetText (writeSfzText (regions), 9, names.fileStem + "/" + names.fileStem + ".sfz");
+        if (targetId == "decent")
+            return writeDecentPreset();
+        if (targetId == "bitwig")
+            return writeBitwigPreset();
+        return true;
+    }
 
-        const auto text = writeSfzText (regions);
+    // OP-XY regions get their key ranges on a pitch-sorted copy: one sample
+    // per note, each reaching halfway to its neighbours.
+    bool writeOpXyPreset()
+    {
+        auto sorted = regions;
+        std::sort (sorted.begin(), sorted.end(), regionLessByPitch);
+        std::vector<int> pitches;
+        for (const auto& r : sorted)
+            pitches.push_back (static_cast<int> (r.getProperty ("pitch", 0)));
+        KeyRangeMap ranges;
+        assignKeyRanges (ranges, pitches, -1, keyRangeSingleLayer);
+        for (size_t i = 0; i < pitches.size(); ++i)
+        {
+            const auto range = ranges[pitches[i]];
+            if (auto* region = sorted.getReference (static_cast<int> (i)).getDynamicObject())
+            {
+                region->setProperty ("lokey", range.lo);
+                region->setProperty ("hikey", range.hi);
+            }
+        }
+        addText (writeOpXyPatchJson (sorted, sanitiseFileName (names.patchName)), 9, names.opXyPresetFolder + "/patch.json");
+        return true;
+    }
+
+    bool writeDecentPreset()
+    {
+        if (! addPresetText (writeDecentSamplerPreset (regions), 9, names.fileStem + "/" + names.fileStem + ".dspreset"))
+            return false;
+        // A missing picture only leaves the preset without its background.
+        if (options.decentBackgroundPicture.existsAsFile())
+            sink->addFile (options.decentBackgroundPicture, 9, names.fileStem + "/Images/ds_background.png");
+        return true;
+    }
+
+    bool writeBitwigPreset()
+    {
+        const auto text = writeBitwigMultisampleXml (regions, names.patchName.isEmpty() ? juce::String ("Brindlex") : names.patchName);
+        if (outcome.summary.folderMode || text.isEmpty())
+            return addPresetText (text, 0, "multisample.xml");
+        bitwigDocument = text; // the archive is written when the export is delivered
+        return true;
+    }
+
+    // Stores a preset's text; empty text is the writer's refusal.
+    bool addPresetText (const juce::String& text, int level, const juce::String& path)
+    {
         if (text.isEmpty())
         {
             outcome.alert = presetFailureAlert (targetId);
             return false;
         }
-        const auto utf8 = text.toUTF8();
-        sink->addData (utf8.getAddress(), utf8.sizeInBytes() - 1, 9, names.fileStem + "/" + names.fileStem + ".sfz");
+        addText (text, level, path);
         return true;
     }
 
@@ -372,6 +440,28 @@ private:
     static juce::String withReason (const juce::String& line, const juce::String& reason)
     {
         return reason.isEmpty() ? line : line + " " + reason;
+    }
+
+    void addText (const juce::String& text, int level, const juce::String& path)
+    {
+        const auto utf8 = text.toUTF8();
+        sink->addData (utf8.getAddress(), utf8.sizeInBytes() - 1, level, path);
+    }
+
+    // The Bitwig archive: the document first, then the WAVs under their
+    // Bitwig names; the earlier file stays unless the new one is complete.
+    bool writeBitwigArchive()
+    {
+        juce::Array<juce::File> files;
+        juce::StringArray entryNames;
+        for (const auto& entry : bitwigArchive)
+        {
+            files.add (entry.temporaryWavFile);
+            entryNames.add (entry.sampleName);
+        }
+        const auto utf8 = bitwigDocument.toUTF8();
+        return writeMultisampleArchive (outcome.summary.destinationFile, utf8.getAddress(), utf8.sizeInBytes() - 1,
+                                        files, entryNames, juce::Time::getCurrentTime());
     }
 
     juce::String noWavFilesLine() const
@@ -395,6 +485,13 @@ private:
             // Only what this export wrote: the folder may hold much more.
             for (const auto& file : outcome.filesWritten)
                 size += file.getSize();
+        }
+        else if (targetId == "bitwig")
+        {
+            if (! writeBitwigArchive())
+                return finishCleaningUp (Status::failed, ExportTexts::couldNotWriteBitwigMultisample);
+            outcome.filesWritten.add (d.destinationFile);
+            size = d.destinationFile.getSize();
         }
         else
         {
@@ -474,6 +571,8 @@ private:
     std::unique_ptr<ExportSink> sink;
     ExportFileNamer fileNamer { targetId };
     juce::Array<juce::var> regions;
+    std::vector<BitwigArchiveEntry> bitwigArchive;
+    juce::String bitwigDocument;
     juce::MemoryBlock wavBytes;
 };
 } // namespace

@@ -121,6 +121,7 @@ namespace ExportTexts
 inline constexpr const char* couldNotCreateFolder = "Export failed: could not create folder.";
 inline constexpr const char* noSamplesSelected = "Export skipped: no samples selected (toggle Export on at least one sample).";
 inline constexpr const char* couldNotWriteFolder = "Export failed: could not write folder contents.";
+inline constexpr const char* couldNotWriteBitwigMultisample = "Export failed: could not write Bitwig .multisample.";
 inline constexpr const char* couldNotWriteMultisample = "Export failed: could not write .multisample.";
 inline constexpr const char* couldNotWriteZip = "Export failed: could not write ZIP file.";
 inline constexpr const char* zipWriteFailed = "Export failed: ZIP write failed.";

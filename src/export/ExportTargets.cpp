@@ -65,7 +65,8 @@ ExportDispatch exportDispatchForTarget (const juce::String& targetId)
 
 bool isExportTargetAvailable (const juce::String& targetId)
 {
-    return targetId == "wav" || targetId == "other";
+    return targetId == "wav" || targetId == "other" || targetId == "op-xy" || targetId == "bento" || targetId == "decent"
+           || targetId == "bitwig";
 }
 
 juce::String exportTargetUnavailableMessage (const juce::String& targetId)

@@ -4,6 +4,7 @@
 // an extension; cancelled, stale and partial outcomes.
 #include "app/BrindlexMenuBar.h"
 #include "app/settings/AppSettings.h"
+#include "editor/EditorFiles.h"
 #include "editor/ExportRules.h"
 #include "editor/ExportTestNotes.h"
 #include "editor/MainComponent.h"
@@ -162,9 +163,25 @@ TEST_F (ExportRun, SfzFolderExportEndToEnd)
                folder.getFullPathName());
 }
 
+TEST_F (ExportRun, DecentFolderExportCarriesTheShippedPicture)
+{
+    pick (7); // Decent Sampler
+    editor->folderButton.onClick();
+    ASSERT_EQ (shown.size(), 1u);
+    const auto destination = folder.getChildFile ("Glass Pad");
+    shown[0].onChosen (destination);
+    ASSERT_TRUE (waitForExport());
+
+    EXPECT_TRUE (destination.getChildFile ("Glass Pad.dspreset").existsAsFile()) << status();
+    EXPECT_EQ (destination.getChildFile ("Images/ds_background.png").getSize(),
+               EditorFiles::resourcesFolder().getChildFile ("ds_background.png").getSize());
+    EXPECT_GT (destination.getChildFile ("Images/ds_background.png").getSize(), 0);
+    EXPECT_EQ (destination.findChildFiles (juce::File::findFiles, false, "*.wav").size(), 3);
+}
+
 TEST_F (ExportRun, TargetsNotBuiltYetAreRefusedBeforeAnyDialog)
 {
-    for (const int id : { 1, 2, 3, 5, 7, 8, 9, 10, 11, 12 })
+    for (const int id : { 2, 5, 8, 9, 10, 12 })
     {
         const auto key = exportTargetIdForDeviceBoxId (id);
         SCOPED_TRACE (key);
@@ -191,6 +208,18 @@ TEST_F (ExportRun, TargetsNotBuiltYetAreRefusedBeforeAnyDialog)
     ASSERT_EQ (shown.size(), 1u);
     EXPECT_EQ (shown[0].title, "Export ZIP");
     EXPECT_EQ (shown[0].initial, folder.getChildFile ("Glass Pad.zip"));
+
+    // So are OP-XY, Bento, Decent Sampler and Bitwig.
+    for (const int id : { 1, 3, 7, 11 })
+    {
+        SCOPED_TRACE (id);
+        shown.back().onChosen (juce::File()); // cancelled
+        const auto before = shown.size();
+        pick (id);
+        editor->handleMenuCommand (MenuCommandIds::exportZip);
+        EXPECT_EQ (shown.size(), before + 1);
+        EXPECT_FALSE (status().contains ("is not available"));
+    }
 }
 
 TEST_F (ExportRun, AsksAgainWhenTheAddedExtensionNamesAnExistingFile)

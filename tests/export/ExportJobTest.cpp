@@ -7,6 +7,7 @@
 #include "export/ExportSink.h"
 #include "export/ExportTargets.h"
 
+#include "ExportTestFiles.h"
 #include "ExportTestSamples.h"
 #include "SfzTestParser.h"
 #include "SndfileProbe.h"
@@ -43,32 +44,8 @@ ExportJobOptions optionsFor (const juce::String& target, bool folder, const juce
     return o;
 }
 
-// Every file and folder under root, relative to it, hidden ones included.
-std::set<juce::String> everythingUnder (const juce::File& root)
-{
-    std::set<juce::String> names;
-    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories))
-        names.insert (entry.getFile().getRelativePathFrom (root));
-    return names;
-}
-
-struct ProgramResult
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-ProgramResult runProgram (const juce::StringArray& arguments)
-{
-    juce::ChildProcess process;
-    ProgramResult result;
-    if (! process.start (arguments))
-        return result;
-    result.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (30000);
-    result.exitCode = static_cast<int> (process.getExitCode());
-    return result;
-}
+using export_test::everythingUnder;
+using export_test::runProgram;
 
 // Reads the SFZ of an export back and checks it against its WAV files: every
 // region names a WAV beside the preset, the key ranges tile the keyboard in

@@ -145,7 +145,8 @@ TEST (ExportTargets, DeviceBoxIdsAndDispatch)
 
     EXPECT_TRUE (isExportTargetAvailable ("other"));
     EXPECT_TRUE (isExportTargetAvailable ("wav"));
-    EXPECT_FALSE (isExportTargetAvailable ("bento"));
+    for (const auto* target : { "op-xy", "bento", "decent", "bitwig" })
+        EXPECT_TRUE (isExportTargetAvailable (target)) << target;
     EXPECT_EQ (exportTargetUnavailableMessage ("bento"), "Export to Bento is not available yet.");
 }
 

@@ -105,7 +105,11 @@ KeyRangeInputs collectKeyRangeInputs (const juce::Array<juce::var>& sortedRegion
     return inputs;
 }
 
-juce::String escapeXml (const juce::String& text)
+namespace
+{
+// Attribute values also keep tab and line breaks (as character references,
+// which readers do not normalise to spaces) and drop what XML 1.0 forbids.
+juce::String escapeXmlText (const juce::String& text, bool forAttribute)
 {
     juce::String result;
     result.preallocateBytes (text.getNumBytesAsUTF8() + 16);
@@ -114,14 +118,31 @@ juce::String escapeXml (const juce::String& text)
     {
         switch (c)
         {
-            case '"': result << "&quot;"; break;
-            case '&': result << "&amp;"; break;
-            case '<': result << "&lt;"; break;
-            case '>': result << "&gt;"; break;
-            default: result << juce::String::charToString (c); break;
+            case '"': result << "&quot;"; continue;
+            case '&': result << "&amp;"; continue;
+            case '<': result << "&lt;"; continue;
+            case '>': result << "&gt;"; continue;
+            default: break;
         }
+        if (! forAttribute)
+            result << juce::String::charToString (c);
+        else if (c == '\t' || c == '\n' || c == '\r')
+            result << "&#" << static_cast<int> (c) << ";";
+        else if (c >= 0x20 && c != 0xFFFE && c != 0xFFFF && ! (c >= 0xD800 && c <= 0xDFFF))
+            result << juce::String::charToString (c);
     }
     return result;
+}
+} // namespace
+
+juce::String escapeXml (const juce::String& text)
+{
+    return escapeXmlText (text, false);
+}
+
+juce::String escapeXmlAttribute (const juce::String& text)
+{
+    return escapeXmlText (text, true);
 }
 
 namespace

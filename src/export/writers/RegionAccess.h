@@ -59,6 +59,11 @@ KeyRangeInputs collectKeyRangeInputs (const juce::Array<juce::var>& sortedRegion
 // Escapes the double quote, ampersand, less-than and greater-than signs.
 juce::String escapeXml (const juce::String& text);
 
+// An attribute value any XML 1.0 reader reads back as it was: escapeXml, tab,
+// line feed and carriage return as character references (readers would turn
+// them into spaces), and the other characters XML 1.0 forbids dropped.
+juce::String escapeXmlAttribute (const juce::String& text);
+
 // Region orders for std::sort over region lists.
 bool regionLessByPitchVelocityRoundRobin (const juce::var& a, const juce::var& b);
 bool regionLessByPitchRoundRobinVelocity (const juce::var& a, const juce::var& b);

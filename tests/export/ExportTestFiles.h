@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <set>
+
+// Files and outside programs for the export tests.
+namespace export_test
+{
+// Every file and folder under root, relative to it, hidden ones included.
+inline std::set<juce::String> everythingUnder (const juce::File& root)
+{
+    std::set<juce::String> names;
+    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories))
+        names.insert (entry.getFile().getRelativePathFrom (root));
+    return names;
+}
+
+struct ProgramResult
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+inline ProgramResult runProgram (const juce::StringArray& arguments)
+{
+    juce::ChildProcess process;
+    ProgramResult result;
+    if (! process.start (arguments))
+        return result;
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (30000);
+    result.exitCode = static_cast<int> (process.getExitCode());
+    return result;
+}
+} // namespace export_test
