@@ -93,6 +93,8 @@ juce::String ExportFileNamer::claimFileBase (const juce::String& exportName)
     auto base = makeSafeExportFileName (exportName, "sample");
     if (targetId == "other")
         base = makeSafeExportFileName (makeSfzSafeFileName (base), "sample");
+    if (targetId.startsWith ("tonverk")) // the .elmulti quotes its file names with apostrophes
+        base = makeSafeExportFileName (base.removeCharacters ("'"), "sample");
 
     // Cut before numbering, so a suffix and the extension never push the name
     // over the limit, where cutting it again would drop the suffix and make

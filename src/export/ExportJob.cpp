@@ -6,7 +6,10 @@
 #include "export/ExportSampleChoice.h"
 #include "export/ExportSink.h"
 #include "export/ExportTargets.h"
+#include "export/ExportVelocity.h"
+#include "export/TonverkPool.h"
 #include "export/WavWithLoopWriter.h"
+#include "export/writers/ElmultiWriter.h"
 #include "export/writers/SfzWriter.h"
 #include "model/AudioFileLoader.h"
 #include "model/ExportNames.h"
@@ -43,7 +46,10 @@ public:
 
     bool isValid() const noexcept { return folder != juce::File(); }
 
-    juce::File newFile() const { return folder.getChildFile ("brindlex_export_" + juce::Uuid().toString() + ".wav"); }
+    juce::File newFile (const juce::String& prefix = "brindlex_export_") const
+    {
+        return folder.getChildFile (prefix + juce::Uuid().toString() + ".wav");
+    }
 
 private:
     juce::File folder;
@@ -146,6 +152,10 @@ public:
         if (isCancelled())
             return finishCleaningUp (Status::cancelled, ExportTexts::cancelled);
 
+        if (targetId == "tonverk_bx")
+            if (const auto failure = placePool(); failure.isNotEmpty())
+                return finishCleaningUp (Status::failed, failure);
+
         // Checked before the preset: an SFZ writer handed no regions would
         // blame the key mapping for what loop-only mode or a full disk did.
         if (outcome.summary.wavCount == 0)
@@ -206,6 +216,8 @@ private:
         names.patchName = name;
         // Room is left for the preset's extension (".sfz", ".preset", ...).
         names.fileStem = makeSafeExportFileName (name.isEmpty() ? juce::String ("preset") : name, "preset");
+        if (targetId.startsWith ("tonverk")) // the .elmulti quotes its file names with apostrophes
+            names.fileStem = makeSafeExportFileName (names.fileStem.removeCharacters ("'"), "preset");
         while (names.fileStem.getNumBytesAsUTF8() > 190)
             names.fileStem = names.fileStem.dropLastCharacters (1);
         names.opXyPresetFolder = names.fileStem + ".preset";
@@ -256,6 +268,12 @@ private:
             return;
         }
 
+        if (targetId == "tonverk_bx")
+        {
+            keepForPool (std::move (rendered));
+            return;
+        }
+
         // Distinct per export: two samples never share one file.
         rendered.fileBase = fileNamer.claimFileBase (sample.exportName);
         rendered.wavFileName = rendered.fileBase + ".wav";
@@ -269,6 +287,42 @@ private:
         }
         if (! rendered.loopEnabled)
             ++d.oneShotCount;
+    }
+
+    void keepForPool (RenderedSample&& rendered)
+    {
+        const auto& sample = *rendered.sample;
+        TonverkPoolItem item;
+        item.audio = std::move (rendered.buffer);
+        item.loopEnabled = rendered.loopEnabled;
+        item.loopStart = rendered.loopStart;
+        item.loopEndExclusive = rendered.loopEndExclusive;
+        item.crossfade = rendered.crossfade;
+        item.midiNote = sample.rootNote;
+        item.velocity = juce::jlimit (0, 127, exportVelocityForSample (sample, exportOrdinal));
+        item.rrIndex = sample.importRoundRobinIndex > 0 ? sample.importRoundRobinIndex : sample.autosampleRoundRobinIndex;
+        item.sampleRate = static_cast<int> (std::lround (rendered.rate));
+        item.bitDepth = rendered.bitDepth;
+        item.autosampleUsedVelocityLayers = sample.autosampleUsedVelocityLayers;
+        item.importUsedRoundRobinLayers = sample.importUsedRoundRobinLayers;
+        poolItems.push_back (std::move (item));
+        ++exportOrdinal;
+        if (! rendered.loopEnabled)
+            ++outcome.summary.oneShotCount;
+    }
+
+    // The pooled WAV and its records; the failure's status line, or empty.
+    juce::String placePool()
+    {
+        const auto poolFile = temporaryWavs.newFile ("brindlex_export_pool_");
+        auto failure = buildTonverkPool (poolItems, names.fileStem, options.mono, options.loopOnly, poolFile, regions);
+        poolItems.clear();
+        if (failure.isEmpty())
+        {
+            sink->addFile (poolFile, 9, names.fileStem + "/" + names.fileStem + ".wav");
+            outcome.summary.wavCount = regions.size();
+        }
+        return failure;
     }
 
     bool writeTemporaryWav (RenderedSample& rendered)
@@ -327,6 +381,11 @@ private:
     // The preset file of the target; false when its writer refused.
     bool writeTargetPreset()
     {
+        if (targetId == "tonverk" || targetId == "tonverk_bx")
+        {
+            addPresetText (writeElmultiText (regions, names.patchName, options.oneShotReleaseTail, targetId == "tonverk_bx"), ".elmulti");
+            return true;
+        }
         if (targetId != "other")
             return true;
 
@@ -336,9 +395,15 @@ private:
             outcome.alert = presetFailureAlert (targetId);
             return false;
         }
-        const auto utf8 = text.toUTF8();
-        sink->addData (utf8.getAddress(), utf8.sizeInBytes() - 1, 9, names.fileStem + "/" + names.fileStem + ".sfz");
+        addPresetText (text, ".sfz");
         return true;
+    }
+
+    // The preset's UTF-8 bytes, beside the WAVs as S + extension.
+    void addPresetText (const juce::String& text, const juce::String& extension)
+    {
+        const auto utf8 = text.toUTF8();
+        sink->addData (utf8.getAddress(), utf8.sizeInBytes() - 1, 9, names.fileStem + "/" + names.fileStem + extension);
     }
 
     juce::String noWavFilesLine() const
@@ -436,6 +501,7 @@ private:
     std::unique_ptr<ExportSink> sink;
     ExportFileNamer fileNamer { targetId };
     juce::Array<juce::var> regions;
+    std::vector<TonverkPoolItem> poolItems;
     juce::MemoryBlock wavBytes;
 };
 } // namespace

@@ -64,7 +64,7 @@ ExportDispatch exportDispatchForTarget (const juce::String& targetId)
 
 bool isExportTargetAvailable (const juce::String& targetId)
 {
-    return targetId == "wav" || targetId == "other";
+    return targetId == "wav" || targetId == "other" || targetId == "tonverk" || targetId == "tonverk_bx";
 }
 
 juce::String exportTargetUnavailableMessage (const juce::String& targetId)
