@@ -10,6 +10,7 @@
 #include "export/TonverkPool.h"
 #include "export/WavWithLoopWriter.h"
 #include "export/writers/ElmultiWriter.h"
+#include "export/writers/ExsWriter.h"
 #include "export/writers/SfzWriter.h"
 #include "model/AudioFileLoader.h"
 #include "model/ExportNames.h"
@@ -384,6 +385,17 @@ private:
         if (targetId == "tonverk" || targetId == "tonverk_bx")
         {
             addPresetText (writeElmultiText (regions, names.patchName, options.oneShotReleaseTail, targetId == "tonverk_bx"), ".elmulti");
+            return true;
+        }
+        if (targetId == "exs")
+        {
+            const auto bytes = writeExsInstrument (regions, names.exsInstrumentName);
+            if (bytes.isEmpty())
+            {
+                outcome.alert = presetFailureAlert (targetId);
+                return false;
+            }
+            sink->addData (bytes.getData(), bytes.getSize(), 9, names.exsInstrumentName + "/" + names.exsInstrumentName + ".exs");
             return true;
         }
         if (targetId != "other")

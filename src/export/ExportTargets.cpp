@@ -64,7 +64,8 @@ ExportDispatch exportDispatchForTarget (const juce::String& targetId)
 
 bool isExportTargetAvailable (const juce::String& targetId)
 {
-    return targetId == "wav" || targetId == "other" || targetId == "tonverk" || targetId == "tonverk_bx";
+    return targetId == "wav" || targetId == "other" || targetId == "tonverk" || targetId == "tonverk_bx"
+           || targetId == "exs";
 }
 
 juce::String exportTargetUnavailableMessage (const juce::String& targetId)
