@@ -7,8 +7,10 @@
 #include "export/ExportSink.h"
 #include "export/ExportTargets.h"
 #include "export/ExportVelocity.h"
+#include "export/SafeFileReplace.h"
 #include "export/TonverkPool.h"
 #include "export/WavWithLoopWriter.h"
+#include "export/writers/AbletonWriter.h"
 #include "export/writers/ElmultiWriter.h"
 #include "export/writers/ExsWriter.h"
 #include "export/writers/SfzWriter.h"
@@ -387,6 +389,17 @@ private:
             addPresetText (writeElmultiText (regions, names.patchName, options.oneShotReleaseTail, targetId == "tonverk_bx"), ".elmulti");
             return true;
         }
+        if (targetId == "ableton")
+        {
+            advBytes = buildAbletonSamplerPreset (regions, outcome.summary.abletonSampleFolder, abletonRelativeSamplePrefix,
+                                                  options.abletonTemplateLoader);
+            if (! outcome.summary.abletonExportAsZip)
+                return true; // written by the finish stage, which reports an empty preset
+            if (advBytes.isEmpty())
+                return false;
+            sink->addData (advBytes.getData(), advBytes.getSize(), 9, "Presets/Instruments/Sampler/" + names.fileStem + ".adv");
+            return true;
+        }
         if (targetId == "exs")
         {
             const auto bytes = writeExsInstrument (regions, names.exsInstrumentName);
@@ -432,7 +445,19 @@ private:
     {
         auto& d = outcome.summary;
         std::int64_t size = 0;
-        if (d.folderMode)
+        if (d.isAbleton && ! d.abletonExportAsZip)
+        {
+            // The WAVs are already in the sample folder; an earlier .adv is
+            // replaced only by a complete new one.
+            const auto adv = d.destinationFile;
+            if (advBytes.isEmpty() || adv.isDirectory()
+                || ! (adv.getParentDirectory().isDirectory() || adv.getParentDirectory().createDirectory().wasOk())
+                || ! replaceFileWithData (adv, advBytes.getData(), advBytes.getSize()))
+                return finishCleaningUp (Status::failed, ExportTexts::advCouldNotWrite);
+            outcome.filesWritten.add (adv);
+            size = adv.getSize();
+        }
+        else if (d.folderMode)
         {
             if (! sink->allWritesOk() || ! sink->commitToFolder (outcome.filesWritten))
                 return finishCleaningUp (Status::failed, ExportTexts::couldNotWriteFolder);
@@ -515,6 +540,7 @@ private:
     juce::Array<juce::var> regions;
     std::vector<TonverkPoolItem> poolItems;
     juce::MemoryBlock wavBytes;
+    juce::MemoryBlock advBytes;
 };
 } // namespace
 

@@ -58,6 +58,10 @@ struct ExportJobOptions
     // Writes one temporary WAV file; empty writes it to disk. Tests replace it
     // to stand in for a full disk.
     std::function<bool (const juce::File&, const juce::MemoryBlock&)> temporaryWavWriter;
+
+    // Reads an Ableton template by file name; empty reads the shipped ones.
+    // Tests replace it to stand in for a missing template.
+    std::function<juce::String (const juce::String&)> abletonTemplateLoader;
 };
 
 // Thread-safe cancel flag; the job checks it between samples and stages.

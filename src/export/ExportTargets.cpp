@@ -65,7 +65,7 @@ ExportDispatch exportDispatchForTarget (const juce::String& targetId)
 bool isExportTargetAvailable (const juce::String& targetId)
 {
     return targetId == "wav" || targetId == "other" || targetId == "tonverk" || targetId == "tonverk_bx"
-           || targetId == "exs";
+           || targetId == "exs" || targetId == "ableton";
 }
 
 juce::String exportTargetUnavailableMessage (const juce::String& targetId)

@@ -164,7 +164,7 @@ TEST_F (ExportRun, SfzFolderExportEndToEnd)
 
 TEST_F (ExportRun, TargetsNotBuiltYetAreRefusedBeforeAnyDialog)
 {
-    for (const int id : { 1, 3, 7, 9, 10, 11, 12 })
+    for (const int id : { 1, 3, 7, 9, 11, 12 })
     {
         const auto key = exportTargetIdForDeviceBoxId (id);
         SCOPED_TRACE (key);
