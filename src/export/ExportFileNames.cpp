@@ -1,5 +1,6 @@
 #include "export/ExportFileNames.h"
 
+#include "export/writers/ExsWriter.h"
 #include "export/writers/SfzWriter.h"
 #include "model/FileNameSanitiser.h"
 #include "model/NameText.h"
@@ -93,6 +94,10 @@ juce::String ExportFileNamer::claimFileBase (const juce::String& exportName)
     auto base = makeSafeExportFileName (exportName, "sample");
     if (targetId == "other")
         base = makeSafeExportFileName (makeSfzSafeFileName (base), "sample");
+    if (targetId == "exs") // the instrument stores names in printable ASCII
+        base = makeSafeExportFileName (exsStoredName (base), "sample");
+    if (targetId.startsWith ("tonverk")) // the .elmulti quotes its file names with apostrophes
+        base = makeSafeExportFileName (base.removeCharacters ("'"), "sample");
 
     // Cut before numbering, so a suffix and the extension never push the name
     // over the limit, where cutting it again would drop the suffix and make

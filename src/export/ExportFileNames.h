@@ -21,7 +21,8 @@ bool isSafeExportFileName (const juce::String& name);
 juce::String bitwigSampleName (const juce::String& wavFileName);
 
 // Hands out the file bases (names without ".wav") of one export: each safe
-// for the target (SFZ names also readable by SFZ players) and distinct, ignoring
+// for the target (SFZ names also readable by SFZ players, Tonverk names
+// without apostrophes, EXS names in printable ASCII) and distinct, ignoring
 // case, in the form the target stores it (the Bitwig sample name for
 // "bitwig"). A clash gets " (2)", " (3)" ... appended.
 class ExportFileNamer

@@ -6,11 +6,16 @@
 #include "export/ExportSampleChoice.h"
 #include "export/ExportSink.h"
 #include "export/ExportTargets.h"
+#include "export/ExportVelocity.h"
 #include "export/MultisampleArchiveFile.h"
+#include "export/TonverkPool.h"
 #include "export/WavWithLoopWriter.h"
+#include "export/writers/AbletonWriter.h"
 #include "export/writers/BentoWriter.h"
 #include "export/writers/BitwigWriter.h"
 #include "export/writers/DecentSamplerWriter.h"
+#include "export/writers/ElmultiWriter.h"
+#include "export/writers/ExsWriter.h"
 #include "export/writers/OpXyWriter.h"
 #include "export/writers/RegionAccess.h"
 #include "export/writers/SfzWriter.h"
@@ -20,6 +25,7 @@
 #include "model/SampleMapping.h"
 #include "model/SampleNaming.h"
 #include "platform/CheckedFileOutput.h"
+#include "platform/SafeFileReplace.h"
 #include "platform/WorkLeftovers.h"
 
 #include <algorithm>
@@ -53,7 +59,10 @@ public:
     bool isValid() const noexcept { return folder != juce::File(); }
     juce::String failureReason() const { return describeWriteFailure (error, place); }
 
-    juce::File newFile() const { return folder.getChildFile ("brindlex_export_" + juce::Uuid().toString() + ".wav"); }
+    juce::File newFile (const juce::String& prefix = "brindlex_export_") const
+    {
+        return folder.getChildFile (prefix + juce::Uuid().toString() + ".wav");
+    }
 
 private:
     juce::File place;
@@ -173,6 +182,10 @@ public:
         if (isCancelled())
             return finishCleaningUp (Status::cancelled, ExportTexts::cancelled);
 
+        if (targetId == "tonverk_bx")
+            if (const auto failure = placePool(); failure.isNotEmpty())
+                return finishCleaningUp (Status::failed, failure);
+
         // Checked before the preset: an SFZ writer handed no regions would
         // blame the key mapping for what loop-only mode or a full disk did.
         if (outcome.summary.wavCount == 0)
@@ -233,6 +246,8 @@ private:
         names.patchName = name;
         // Room is left for the preset's extension (".sfz", ".preset", ...).
         names.fileStem = makeSafeExportFileName (name.isEmpty() ? juce::String ("preset") : name, "preset");
+        if (targetId.startsWith ("tonverk")) // the .elmulti quotes its file names with apostrophes
+            names.fileStem = makeSafeExportFileName (names.fileStem.removeCharacters ("'"), "preset");
         while (names.fileStem.getNumBytesAsUTF8() > 190)
             names.fileStem = names.fileStem.dropLastCharacters (1);
         names.opXyPresetFolder = names.fileStem + ".preset";
@@ -283,6 +298,12 @@ private:
             return;
         }
 
+        if (targetId == "tonverk_bx")
+        {
+            keepForPool (std::move (rendered));
+            return;
+        }
+
         // Distinct per export: two samples never share one file.
         rendered.fileBase = fileNamer.claimFileBase (sample.exportName);
         rendered.wavFileName = rendered.fileBase + ".wav";
@@ -296,6 +317,42 @@ private:
         }
         if (! rendered.loopEnabled)
             ++d.oneShotCount;
+    }
+
+    void keepForPool (RenderedSample&& rendered)
+    {
+        const auto& sample = *rendered.sample;
+        TonverkPoolItem item;
+        item.audio = std::move (rendered.buffer);
+        item.loopEnabled = rendered.loopEnabled;
+        item.loopStart = rendered.loopStart;
+        item.loopEndExclusive = rendered.loopEndExclusive;
+        item.crossfade = rendered.crossfade;
+        item.midiNote = sample.rootNote;
+        item.velocity = juce::jlimit (0, 127, exportVelocityForSample (sample, exportOrdinal));
+        item.rrIndex = sample.importRoundRobinIndex > 0 ? sample.importRoundRobinIndex : sample.autosampleRoundRobinIndex;
+        item.sampleRate = static_cast<int> (std::lround (rendered.rate));
+        item.bitDepth = rendered.bitDepth;
+        item.autosampleUsedVelocityLayers = sample.autosampleUsedVelocityLayers;
+        item.importUsedRoundRobinLayers = sample.importUsedRoundRobinLayers;
+        poolItems.push_back (std::move (item));
+        ++exportOrdinal;
+        if (! rendered.loopEnabled)
+            ++outcome.summary.oneShotCount;
+    }
+
+    // The pooled WAV and its records; the failure's status line, or empty.
+    juce::String placePool()
+    {
+        const auto poolFile = temporaryWavs->newFile ("brindlex_export_pool_");
+        auto failure = buildTonverkPool (poolItems, names.fileStem, options.mono, options.loopOnly, poolFile, regions);
+        poolItems.clear();
+        if (failure.isEmpty())
+        {
+            sink->addFile (poolFile, 9, names.fileStem + "/" + names.fileStem + ".wav");
+            outcome.summary.wavCount = regions.size();
+        }
+        return failure;
     }
 
     bool writeTemporaryWav (RenderedSample& rendered)
@@ -358,6 +415,31 @@ private:
     {
         if (targetId == "op-xy")
             return writeOpXyPreset();
+        if (targetId == "tonverk" || targetId == "tonverk_bx")
+            return addPresetText (writeElmultiText (regions, names.patchName, options.oneShotReleaseTail, targetId == "tonverk_bx"),
+                                  9, names.fileStem + "/" + names.fileStem + ".elmulti");
+        if (targetId == "ableton")
+        {
+            advBytes = buildAbletonSamplerPreset (regions, outcome.summary.abletonSampleFolder, abletonRelativeSamplePrefix,
+                                                  options.abletonTemplateLoader);
+            if (! outcome.summary.abletonExportAsZip)
+                return true; // written by the finish stage, which reports an empty preset
+            if (advBytes.isEmpty())
+                return false;
+            sink->addData (advBytes.getData(), advBytes.getSize(), 9, "Presets/Instruments/Sampler/" + names.fileStem + ".adv");
+            return true;
+        }
+        if (targetId == "exs")
+        {
+            const auto bytes = writeExsInstrument (regions, names.exsInstrumentName);
+            if (bytes.isEmpty())
+            {
+                outcome.alert = presetFailureAlert (targetId);
+                return false;
+            }
+            sink->addData (bytes.getData(), bytes.getSize(), 9, names.exsInstrumentName + "/" + names.exsInstrumentName + ".exs");
+            return true;
+        }
         if (targetId == "bento")
         {
             addText (writeBentoPatchXml (regions, names.patchName), 9, names.fileStem + "/patch.xml");
@@ -478,7 +560,19 @@ private:
     {
         auto& d = outcome.summary;
         std::int64_t size = 0;
-        if (d.folderMode)
+        if (d.isAbleton && ! d.abletonExportAsZip)
+        {
+            // The WAVs are already in the sample folder; an earlier .adv is
+            // replaced only by a complete new one.
+            const auto adv = d.destinationFile;
+            if (advBytes.isEmpty() || adv.isDirectory()
+                || ! (adv.getParentDirectory().isDirectory() || adv.getParentDirectory().createDirectory().wasOk())
+                || ! replaceFileWithData (adv, advBytes.getData(), advBytes.getSize()))
+                return finishCleaningUp (Status::failed, ExportTexts::advCouldNotWrite);
+            outcome.filesWritten.add (adv);
+            size = adv.getSize();
+        }
+        else if (d.folderMode)
         {
             if (! sink->allWritesOk() || ! sink->commitToFolder (outcome.filesWritten))
                 return finishCleaningUp (Status::failed, sinkFailureLine());
@@ -573,7 +667,9 @@ private:
     juce::Array<juce::var> regions;
     std::vector<BitwigArchiveEntry> bitwigArchive;
     juce::String bitwigDocument;
+    std::vector<TonverkPoolItem> poolItems;
     juce::MemoryBlock wavBytes;
+    juce::MemoryBlock advBytes;
 };
 } // namespace
 

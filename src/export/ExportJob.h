@@ -75,6 +75,10 @@ struct ExportJobOptions
     // ZIP deliveries past these are refused before anything is written
     // (tests make them small).
     ZipLimits zipLimits;
+
+    // Reads an Ableton template by file name; empty reads the shipped ones.
+    // Tests replace it to stand in for a missing template.
+    std::function<juce::String (const juce::String&)> abletonTemplateLoader;
 };
 
 // Thread-safe cancel flag; the job checks it between samples and stages.

@@ -137,6 +137,7 @@ juce::String presetFailureStatusLine (const juce::String& targetId)
     if (targetId == "exs")    return "Export failed: could not build .exs instrument (no valid zones).";
     if (targetId == "decent") return "Export failed: could not build Decent Sampler preset (no valid regions).";
     if (targetId == "bitwig") return "Export failed: could not build Bitwig multisample (no valid regions).";
+    if (targetId == "ableton") return ExportTexts::advCouldNotBuild; // ZIP delivery; folder delivery fails when it writes
     return {};
 }
 

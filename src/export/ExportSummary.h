@@ -125,5 +125,7 @@ inline constexpr const char* couldNotWriteBitwigMultisample = "Export failed: co
 inline constexpr const char* couldNotWriteMultisample = "Export failed: could not write .multisample.";
 inline constexpr const char* couldNotWriteZip = "Export failed: could not write ZIP file.";
 inline constexpr const char* zipWriteFailed = "Export failed: ZIP write failed.";
+inline constexpr const char* advCouldNotBuild = "ADV export failed: could not build .adv preset.";
+inline constexpr const char* advCouldNotWrite = "ADV export failed: could not write .adv file.";
 inline constexpr const char* cancelled = "Export cancelled: nothing was written to the destination.";
 } // namespace ExportTexts

@@ -66,7 +66,8 @@ ExportDispatch exportDispatchForTarget (const juce::String& targetId)
 bool isExportTargetAvailable (const juce::String& targetId)
 {
     return targetId == "wav" || targetId == "other" || targetId == "op-xy" || targetId == "bento" || targetId == "decent"
-           || targetId == "bitwig";
+           || targetId == "bitwig" || targetId == "tonverk" || targetId == "tonverk_bx" || targetId == "exs"
+           || targetId == "ableton";
 }
 
 juce::String exportTargetUnavailableMessage (const juce::String& targetId)

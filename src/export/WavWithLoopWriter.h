@@ -4,6 +4,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <vector>
 
 // A loop clamped into a file of a given frame count, as the "smpl" chunk
 // stores it: the loop always lies inside the data and holds at least one frame.
@@ -39,3 +40,33 @@ bool writeWavWithSmplChunk (juce::MemoryBlock& output,
                             int loopEndExclusive,
                             int unityNote,
                             bool loops);
+
+// Writes the file writeWavWithSmplChunk would write for a buffer of
+// totalFrames frames without a loop, piece by piece, so audio too large to
+// hold twice never has to be joined in memory. Channels an appended buffer
+// lacks repeat its last channel.
+class StreamedWavWithSmplChunk
+{
+public:
+    // Writes the header; isOk() is false when nothing was written because
+    // the file would not fit the 32-bit RIFF sizes (or holds no frame).
+    StreamedWavWithSmplChunk (juce::OutputStream& stream, int channels, std::int64_t totalFrames, int sampleRate, int bitDepth);
+
+    bool appendAudio (const juce::AudioBuffer<float>& buffer);
+    bool appendSilence (int frames);
+    // The "smpl" chunk, after exactly totalFrames frames; false otherwise.
+    bool finish (int unityNote);
+
+    bool isOk() const noexcept { return ok; }
+
+private:
+    bool append (const std::vector<const float*>& sources, int bufferFrames, int count);
+
+    juce::OutputStream& stream;
+    const int channels;
+    const std::int64_t frames;
+    const int sampleRate;
+    const int bytesPerSample;
+    std::int64_t written = 0;
+    bool ok = false;
+};

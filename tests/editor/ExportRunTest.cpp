@@ -181,7 +181,7 @@ TEST_F (ExportRun, DecentFolderExportCarriesTheShippedPicture)
 
 TEST_F (ExportRun, TargetsNotBuiltYetAreRefusedBeforeAnyDialog)
 {
-    for (const int id : { 2, 5, 8, 9, 10, 12 })
+    for (const int id : { 9, 12 })
     {
         const auto key = exportTargetIdForDeviceBoxId (id);
         SCOPED_TRACE (key);

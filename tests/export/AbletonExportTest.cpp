@@ -1,0 +1,116 @@
+// Ableton Sampler exports through the whole job: the ZIP in User Library
+// layout and the .adv beside a sample folder, each .adv checked with gzip
+// and xmllint; a missing template and an earlier .adv.
+
+#include "export/ExportJob.h"
+#include "export/ExportTargets.h"
+
+#include "ExportTestSamples.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Status = ExportOutcome::Status;
+
+ExportJobOptions abletonOptions (bool zip, const juce::File& chosen, const juce::File& sampleFolder)
+{
+    ExportJobOptions o;
+    o.targetId = "ableton";
+    o.isAbleton = true;
+    o.ableton.exportAsZip = zip;
+    o.ableton.sampleFolder = sampleFolder;
+    o.chosenLocation = chosen;
+    o.audioFormatId = 3;
+    o.tailModeId = 1;
+    o.patchNameText = "Pad";
+    o.deviceBoxText = exportTargetItemText ("ableton");
+    o.audioFormatBoxText = exportAudioFormatItemText (o.audioFormatId);
+    return o;
+}
+
+// Exit code and output of a shell line.
+std::pair<int, juce::String> shell (const juce::String& line)
+{
+    juce::ChildProcess process;
+    if (! process.start (juce::StringArray { "sh", "-c", line + " 2>&1" }))
+        return { -1, {} };
+    auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (30000);
+    return { static_cast<int> (process.getExitCode()), output };
+}
+
+void checkAdv (const juce::File& adv)
+{
+    ASSERT_TRUE (adv.existsAsFile()) << adv.getFullPathName();
+    const auto path = adv.getFullPathName().quoted ('\'');
+    const auto gzip = shell ("gzip -t " + path);
+    EXPECT_EQ (gzip.first, 0) << gzip.second;
+    const auto xml = shell ("zcat " + path + " | xmllint --noout -");
+    EXPECT_EQ (xml.first, 0) << xml.second;
+    const auto zones = shell ("zcat " + path + " | grep -c '<MultiSamplePart '");
+    EXPECT_EQ (zones.second.trim(), "3");
+}
+
+juce::String missingZoneTemplate (const juce::String& name)
+{
+    return name == "ADV-Zone-Template.xml" ? juce::String() : juce::String ("<a>%MULTI_SAMPLE_PARTS%</a>");
+}
+} // namespace
+
+TEST (AbletonExport, ZipHasTheUserLibraryLayout)
+{
+    const auto root = testing_support::makeTempFolder ("ableton-zip");
+    const auto outcome = runMultisampleExport (export_test::makeNoteSet ("Pad", 3, 48000.0, 9600, 2),
+                                               abletonOptions (true, root.getChildFile ("Pad"), {}));
+    ASSERT_EQ (outcome.status, Status::done) << outcome.statusLine;
+
+    const auto zip = root.getChildFile ("Pad.zip");
+    const auto listing = shell ("unzip -l " + zip.getFullPathName().quoted ('\''));
+    EXPECT_EQ (listing.first, 0) << listing.second;
+    EXPECT_TRUE (listing.second.contains ("Presets/Instruments/Sampler/Pad.adv")) << listing.second;
+    int wavs = 0;
+    for (const auto& line : juce::StringArray::fromLines (listing.second))
+        if (line.contains ("Samples/Imported/") && line.endsWith (".wav"))
+            ++wavs;
+    EXPECT_EQ (wavs, 3) << listing.second;
+
+    const auto extracted = root.getChildFile ("x");
+    ASSERT_EQ (shell ("unzip -q " + zip.getFullPathName().quoted ('\'') + " -d " + extracted.getFullPathName().quoted ('\'')).first, 0);
+    checkAdv (extracted.getChildFile ("Presets/Instruments/Sampler/Pad.adv"));
+
+    auto options = abletonOptions (true, root.getChildFile ("Other"), {});
+    options.abletonTemplateLoader = missingZoneTemplate;
+    const auto failed = runMultisampleExport (export_test::makeNoteSet ("Pad", 3, 48000.0, 9600, 2), options);
+    EXPECT_EQ (failed.statusLine, "ADV export failed: could not build .adv preset.");
+    EXPECT_FALSE (root.getChildFile ("Other.zip").exists());
+}
+
+TEST (AbletonExport, AdvBesideTheSampleFolderReplacesAnEarlierOneOnlyWhenComplete)
+{
+    const auto root = testing_support::makeTempFolder ("ableton-folder");
+    const auto samples = root.getChildFile ("Samples");
+    const auto adv = root.getChildFile ("Presets/Pad.adv");
+    ASSERT_TRUE (adv.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (adv.replaceWithText ("earlier preset"));
+
+    auto options = abletonOptions (false, adv, samples);
+    options.abletonTemplateLoader = missingZoneTemplate;
+    const auto failed = runMultisampleExport (export_test::makeNoteSet ("Pad", 3, 48000.0, 9600, 2), options);
+    EXPECT_EQ (failed.statusLine, "ADV export failed: could not write .adv file.");
+    EXPECT_EQ (adv.loadFileAsString(), "earlier preset");
+
+    const auto outcome = runMultisampleExport (export_test::makeNoteSet ("Pad", 3, 48000.0, 9600, 2), abletonOptions (false, adv, samples));
+    ASSERT_EQ (outcome.status, Status::done) << outcome.statusLine;
+    checkAdv (adv);
+    EXPECT_EQ (samples.getNumberOfChildFiles (juce::File::findFiles, "*.wav"), 3);
+    EXPECT_EQ (adv.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+
+    // Every zone's absolute path is a WAV in the sample folder.
+    const auto paths = shell ("zcat " + adv.getFullPathName().quoted ('\'') + " | grep -o '<Path Value=\"[^\"]*\"' | cut -d'\"' -f2");
+    const auto lines = juce::StringArray::fromLines (paths.second.trim());
+    EXPECT_EQ (lines.size(), 3);
+    for (const auto& path : lines)
+        EXPECT_TRUE (juce::File (path).existsAsFile() && juce::File (path).getParentDirectory() == samples) << path;
+}
