@@ -152,6 +152,10 @@ void batch (benchmark::State& state, int algorithm)
     state.counters["msgMsPerNote"] = submittingMs / (double) state.iterations() / (double) set.size();
 }
 
+void batchFlux (benchmark::State& state)
+{
+    batch (state, 0);
+}
 void batchXray (benchmark::State& state)
 {
     batch (state, 1);
@@ -201,6 +205,7 @@ void applyHelix (benchmark::State& state)
 
 BENCHMARK (applyXray)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
 BENCHMARK (applyHelix)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
+BENCHMARK (batchFlux)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
 BENCHMARK (batchXray)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
 BENCHMARK (batchHelix)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
 BENCHMARK_MAIN();

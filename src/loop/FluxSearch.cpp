@@ -3,6 +3,7 @@
 #include "loop/LoopMath.h"
 #include "loop/SeamScoring.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -524,6 +525,9 @@ float LoopEngine::findLoopFlux (LoopSearchResult& out, const juce::AudioBuffer<f
         for (int i = 0; i < count; ++i)
         {
             const int ec = limit (tries[i], eLo, eHi);
+            // A pair already tried at this start cannot score below itself.
+            if (std::find_if (tries, tries + i, [&] (int t) { return limit (t, eLo, eHi) == ec; }) != tries + i)
+                continue;
             const float score = sweepScore (sc, ec, bestSweep);
             if (score < bestSweep)
             {
