@@ -240,6 +240,18 @@ public:
 
     juce::String pendingSfzPath, pendingSfzArticulation, pendingSfzVariant, pendingSfzSubArticulation;
 
+    // SoundFont 2 banks (MainComponentSf2Import.cpp): one preset per file; a
+    // bank of several presets stops the import and asks which one, the answer
+    // is kept here and the import run again. The preset's samples replace the
+    // set when the import finishes.
+    // False when the route ended the import (refused or asking).
+    bool runSoundFont2ImportRoute (const juce::Array<juce::File>& sf2Files, const juce::Array<juce::File>& files,
+                                   std::vector<SampleModel>& collected, juce::String& importErrorText);
+    void onSf2PresetChosen (const juce::File& soundFont, int row, int optionCount, const juce::Array<juce::File>& files);
+
+    juce::String pendingSf2Path;
+    int pendingSf2PresetIndex = -1;
+
     // Root-note hint (MainComponentSfzImport.cpp): after an import whose new
     // samples share one metadata root while their names say otherwise.
     void offerRootNotesFromFileNames (const std::vector<int>& newSampleIndices);
