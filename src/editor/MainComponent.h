@@ -373,6 +373,9 @@ public:
     // are refused in the status line before any dialog opens.
     void launchExportSf2FileChooser();
     void runMultisampleExportDialog (bool isAbleton, AbletonExportOptions options);
+    // The "Export SoundFont 2" save dialog (MainComponentSf2Export.cpp); the
+    // bank is written by the export job like every other target.
+    void runSoundFont2ExportDialog();
 
     // What the save dialog fixed when it opened.
     struct PendingExport

@@ -6,6 +6,7 @@
 #include "export/ExportSampleChoice.h"
 #include "export/ExportSink.h"
 #include "export/ExportTargets.h"
+#include "export/SoundFont2ExportRun.h"
 #include "export/WavWithLoopWriter.h"
 #include "export/writers/SfzWriter.h"
 #include "model/AudioFileLoader.h"
@@ -466,5 +467,7 @@ void prepareSamplesForExport (std::vector<SampleModel>& samples)
 ExportOutcome runMultisampleExport (std::vector<SampleModel> samples, const ExportJobOptions& options,
                                     const ExportProgressCallback& progress, const ExportCancelToken* cancel)
 {
+    if (options.targetId == "sf2")
+        return runSoundFont2ExportJob (std::move (samples), options, progress, cancel);
     return Job (std::move (samples), options, progress, cancel).run();
 }

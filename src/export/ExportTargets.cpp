@@ -64,7 +64,7 @@ ExportDispatch exportDispatchForTarget (const juce::String& targetId)
 
 bool isExportTargetAvailable (const juce::String& targetId)
 {
-    return targetId == "wav" || targetId == "other";
+    return targetId == "wav" || targetId == "other" || targetId == "sf2";
 }
 
 juce::String exportTargetUnavailableMessage (const juce::String& targetId)

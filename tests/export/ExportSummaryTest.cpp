@@ -144,6 +144,7 @@ TEST (ExportTargets, DeviceBoxIdsAndDispatch)
 
     EXPECT_TRUE (isExportTargetAvailable ("other"));
     EXPECT_TRUE (isExportTargetAvailable ("wav"));
+    EXPECT_TRUE (isExportTargetAvailable ("sf2"));
     EXPECT_FALSE (isExportTargetAvailable ("bento"));
     EXPECT_EQ (exportTargetUnavailableMessage ("bento"), "Export to Bento is not available yet.");
 }
