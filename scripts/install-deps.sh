@@ -20,6 +20,8 @@ packages=(
     sox
     # SFZ import is checked against SFZ files polyphone makes from a General MIDI SoundFont
     polyphone timgm6mb-soundfont
+    # SoundFont 2 banks are checked by rendering them with fluidsynth; FluidR3 is a second real bank
+    fluidsynth fluid-soundfont-gm
     # session archives are checked with unzip -t and their JSON with jq; zip is the benchmark baseline
     unzip zip jq
 )

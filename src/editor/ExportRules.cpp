@@ -66,6 +66,8 @@ juce::File exportFileWithRequiredExtension (const juce::File& chosen, const juce
         extension = ".adv";
     else if (! isAbleton && targetKey == "bitwig")
         extension = ".multisample";
+    else if (! isAbleton && targetKey == "sf2")
+        extension = ".sf2";
 
     if (chosen.getFileExtension().toLowerCase() == extension)
         return chosen;

@@ -240,6 +240,18 @@ public:
 
     juce::String pendingSfzPath, pendingSfzArticulation, pendingSfzVariant, pendingSfzSubArticulation;
 
+    // SoundFont 2 banks (MainComponentSf2Import.cpp): one preset per file; a
+    // bank of several presets stops the import and asks which one, the answer
+    // is kept here and the import run again. The preset's samples replace the
+    // set when the import finishes.
+    // False when the route ended the import (refused or asking).
+    bool runSoundFont2ImportRoute (const juce::Array<juce::File>& sf2Files, const juce::Array<juce::File>& files,
+                                   std::vector<SampleModel>& collected, juce::String& importErrorText);
+    void onSf2PresetChosen (const juce::File& soundFont, int row, int optionCount, const juce::Array<juce::File>& files);
+
+    juce::String pendingSf2Path;
+    int pendingSf2PresetIndex = -1;
+
     // Root-note hint (MainComponentSfzImport.cpp): after an import whose new
     // samples share one metadata root while their names say otherwise.
     void offerRootNotesFromFileNames (const std::vector<int>& newSampleIndices);
@@ -361,6 +373,9 @@ public:
     // are refused in the status line before any dialog opens.
     void launchExportSf2FileChooser();
     void runMultisampleExportDialog (bool isAbleton, AbletonExportOptions options);
+    // The "Export SoundFont 2" save dialog (MainComponentSf2Export.cpp); the
+    // bank is written by the export job like every other target.
+    void runSoundFont2ExportDialog();
 
     // What the save dialog fixed when it opened.
     struct PendingExport

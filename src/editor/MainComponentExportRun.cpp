@@ -71,6 +71,8 @@ void MainComponent::launchExportSf2FileChooser()
                 statusLabel.setText (exportTargetUnavailableMessage (target), juce::dontSendNotification);
             break;
         case ExportDispatch::soundFont2Dialog:
+            runSoundFont2ExportDialog();
+            break;
         case ExportDispatch::wavetableChooser:
             statusLabel.setText (exportTargetUnavailableMessage (target), juce::dontSendNotification);
             break;

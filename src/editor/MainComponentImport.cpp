@@ -11,6 +11,7 @@
 #include "import/ImportFinish.h"
 #include "import/LoopModeAssignment.h"
 #include "import/PlainAudioImport.h"
+#include "import/SoundFont2ImportRoute.h"
 #include "model/SampleMapping.h"
 #include "model/SampleNaming.h"
 
@@ -20,15 +21,12 @@ constexpr int progressRepaintMs = 33;
 constexpr int helixAlgorithm = 2;
 constexpr int batchFindLoopRetries = 40;
 
-// Preset routes other than SFZ (SoundFont 2, EXS, Tonverk) are not part of
-// this build: their files are named in the refusal rather than skipped
+// Preset routes other than SFZ and SoundFont 2 (EXS, Tonverk) are not part
+// of this build: their files are named in the refusal rather than skipped
 // without a word.
 juce::String presetKindName (const juce::File& file)
 {
-    const auto ext = file.getFileExtension().toLowerCase();
-    if (ext == ".sf2")
-        return "SoundFont 2";
-    if (ext == ".exs")
+    if (file.hasFileExtension (".exs"))
         return "EXS";
     return "Tonverk .elmulti";
 }
@@ -36,9 +34,8 @@ juce::String presetKindName (const juce::File& file)
 juce::String presetRefusalText (const ImportFileKinds& kinds)
 {
     juce::File first = kinds.elmultiFile;
-    for (const auto* list : { &kinds.sf2Files, &kinds.exsFiles })
-        if (first == juce::File() && ! list->isEmpty())
-            first = list->getFirst();
+    if (first == juce::File() && ! kinds.exsFiles.isEmpty())
+        first = kinds.exsFiles.getFirst();
 
     return presetKindName (first) + " import is not available in this version (" + first.getFileName()
          + "). Nothing was imported; drop the audio files on their own.";
@@ -165,7 +162,7 @@ void MainComponent::importFiles (const juce::Array<juce::File>& files)
     // The undo history stays until the import really changes the set: a
     // refused, empty or cancelled import leaves it usable.
     const auto kinds = classifyImportFiles (files);
-    if (kinds.hasElmulti() || kinds.hasExs() || ! kinds.sf2Files.isEmpty())
+    if (kinds.hasElmulti() || kinds.hasExs())
     {
         statusLabel.setText (presetRefusalText (kinds), juce::dontSendNotification);
         repaint();
@@ -193,6 +190,19 @@ void MainComponent::importFiles (const juce::Array<juce::File>& files)
         flushRepaints (*this);
     };
     progress.afterFile = [this] { flushRepaints (*this); };
+
+    if (! kinds.sf2Files.isEmpty())
+    {
+        statusLabel.setText (sf2ImportStatusText, juce::dontSendNotification);
+        flushRepaints (*this);
+        if (! runSoundFont2ImportRoute (kinds.sf2Files, files, collected, importErrorText))
+            return;
+    }
+    else
+    {
+        pendingSf2Path = {};
+        pendingSf2PresetIndex = -1;
+    }
 
     if (! kinds.sfzFiles.isEmpty())
     {
@@ -406,6 +416,13 @@ void MainComponent::finishImport (ImportOutcome outcome)
     // Only now does the import change the set, so only now is the history obsolete.
     clearUndoHistory (undoSnapshots);
     clearUndoHistory (redoSnapshots);
+
+    // A SoundFont preset is a whole instrument: it replaces the set.
+    if (importReplacesSet (outcome.samples))
+    {
+        samples.clear();
+        focusedIndex = -1;
+    }
 
     auto merged = mergeImportedSamples (samples, std::move (outcome.samples), focusedIndex);
     focusedIndex = merged.focusedIndex;

@@ -9,6 +9,7 @@
 #include "export/ExportVelocity.h"
 #include "export/MultisampleArchiveFile.h"
 #include "export/TonverkPool.h"
+#include "export/SoundFont2ExportRun.h"
 #include "export/WavWithLoopWriter.h"
 #include "export/writers/AbletonWriter.h"
 #include "export/writers/BentoWriter.h"
@@ -699,5 +700,7 @@ void prepareSamplesForExport (std::vector<SampleModel>& samples)
 ExportOutcome runMultisampleExport (std::vector<SampleModel> samples, const ExportJobOptions& options,
                                     const ExportProgressCallback& progress, const ExportCancelToken* cancel)
 {
+    if (options.targetId == "sf2")
+        return runSoundFont2ExportJob (std::move (samples), options, progress, cancel);
     return Job (std::move (samples), options, progress, cancel).run();
 }

@@ -160,11 +160,18 @@ void assignImportExportNames (std::vector<SampleModel>& samples, const juce::Str
     assignRoundRobinExportNames (first, last);
 }
 
+namespace
+{
+bool isGrouped (const SampleModel& s) { return s.format.equalsIgnoreCase ("sf2") && s.importSf2PresetGroupId.isNotEmpty(); }
+} // namespace
+
+bool importReplacesSet (const std::vector<SampleModel>& newSamples)
+{
+    return std::any_of (newSamples.begin(), newSamples.end(), isGrouped);
+}
+
 juce::String mostFrequentSourceName (const std::vector<SampleModel>& samples, int focusedIndex)
 {
-    auto isGrouped = [] (const SampleModel& s)
-    { return s.format.equalsIgnoreCase ("sf2") && s.importSf2PresetGroupId.isNotEmpty(); };
-
     if (focusedIndex >= 0 && focusedIndex < (int) samples.size() && isGrouped (samples[(size_t) focusedIndex]))
         return samples[(size_t) focusedIndex].importSf2PresetGroupId;
 

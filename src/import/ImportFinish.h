@@ -56,6 +56,10 @@ void assignImportExportNames (std::vector<SampleModel>& samples, const juce::Str
 
 // The SoundFont preset group live play follows: the focused SoundFont
 // sample's, else the most frequent (ties: the first as a string); "" for none.
+// True when the new samples hold a SoundFont preset: they replace the set
+// rather than join it.
+bool importReplacesSet (const std::vector<SampleModel>& newSamples);
+
 juce::String mostFrequentSourceName (const std::vector<SampleModel>& samples, int focusedIndex);
 
 // A Find New Loop import with new samples in a set that is not all SoundFont.

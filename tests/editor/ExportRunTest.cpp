@@ -1,6 +1,6 @@
 // The export from the editor: Folder and Zip through the injected chooser, the
 // job off the message thread, the status line and the result toast; targets
-// not built yet refused; the second overwrite question when the export adds
+// not built yet refused; the SoundFont 2 bank; the second overwrite question when the export adds
 // an extension; cancelled, stale and partial outcomes.
 #include "app/BrindlexMenuBar.h"
 #include "app/settings/AppSettings.h"
@@ -181,7 +181,7 @@ TEST_F (ExportRun, DecentFolderExportCarriesTheShippedPicture)
 
 TEST_F (ExportRun, TargetsNotBuiltYetAreRefusedBeforeAnyDialog)
 {
-    for (const int id : { 9, 12 })
+    for (const int id : { 12 })
     {
         const auto key = exportTargetIdForDeviceBoxId (id);
         SCOPED_TRACE (key);
@@ -274,6 +274,36 @@ TEST_F (ExportRun, AsksAgainWhenTheAddedExtensionNamesAnExistingFile)
     shown.back().onChosen ({});
     EXPECT_EQ (status(), "before");
     EXPECT_FALSE (editor->isExportRunning());
+}
+
+TEST_F (ExportRun, SoundFontBankIsWrittenByTheExportJobAfterAskingAgain)
+{
+    pick (9);
+    const auto existing = folder.getChildFile ("Pad.sf2");
+    ASSERT_TRUE (existing.replaceWithText ("another file"));
+
+    editor->folderButton.onClick(); // a bank is one file, whatever the folder switch says
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (shown[0].title, "Export SoundFont 2");
+    EXPECT_EQ (shown[0].initial, folder.getChildFile ("Glass Pad.sf2"));
+    shown[0].onChosen (folder.getChildFile ("Pad.wav"));
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_EQ (asked[0].title, "Replace existing file?");
+    asked[0].onAnswer (false);
+    EXPECT_EQ (existing.loadFileAsString(), "another file");
+
+    editor->zipButton.onClick();
+    ASSERT_EQ (shown.size(), 2u);
+    shown[1].onChosen (folder.getChildFile ("Pad.wav"));
+    ASSERT_EQ (asked.size(), 2u);
+    asked[1].onAnswer (true);
+    ASSERT_TRUE (editor->isExportRunning());
+    ASSERT_TRUE (waitForExport());
+    EXPECT_EQ (status(), "SF2 exported: Pad.sf2  (3 zones, 48000 Hz / 24-bit)"); // the target's default format
+    juce::MemoryBlock data;
+    ASSERT_TRUE (existing.loadFileAsData (data));
+    EXPECT_EQ (juce::String ((const char*) data.getData(), 4), "RIFF");
+    EXPECT_EQ (editor->lastExportFolder, folder);
 }
 
 TEST_F (ExportRun, CancelledExportIsNeverApplied)
@@ -415,6 +445,9 @@ TEST (ExportDestination, FileExportsTakeTheirTargetsExtension)
         { "Kit.zip", "bitwig", false, false, "Kit.multisample" },
         { "Keys", "ableton", true, false, "Keys.adv" },
         { "Keys.adv", "ableton", true, true, "Keys.zip" },
+        { "Pad", "sf2", false, false, "Pad.sf2" },
+        { "Pad.SF2", "sf2", false, false, "Pad.SF2" },
+        { "Pad.wav", "sf2", false, false, "Pad.sf2" },
     };
     for (const auto& c : cases)
     {

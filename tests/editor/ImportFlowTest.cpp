@@ -460,7 +460,7 @@ TEST_F (ImportFlow, FailedOrRefusedImportsKeepTheSetAndItsHistory)
     expectSetUnchanged (editor);
 
     // Presets are refused by name until their routes exist.
-    for (const auto* name : { "Piano.sf2", "Kit.exs", "Slices.elmulti" })
+    for (const auto* name : { "Kit.exs", "Slices.elmulti" })
     {
         SCOPED_TRACE (name);
         auto preset = folder.getChildFile (name);

@@ -1,12 +1,13 @@
-// SFZ instruments dropped on the editor: the list dialogs that narrow the
-// choice (clicked as a user would), cancel and refusal, a folder drop, and the
-// root-note hint after an import.
+// SFZ instruments and SoundFont 2 banks dropped on the editor: the list
+// dialogs that narrow the choice (clicked as a user would), cancel and
+// refusal, a folder drop, and the root-note hint after an import.
 #include "app/ScreenCapture.h"
 #include "app/settings/AppSettings.h"
 #include "editor/ImportModeDialog.h"
 #include "editor/MainComponent.h"
 #include "editor/RootNoteHintDialog.h"
 #include "editor/SfzArticulationDialog.h"
+#include "support/SoundFont2Builder.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -216,10 +217,101 @@ protected:
         EXPECT_TRUE (editor->canUndo());
     }
 
+    // Three presets, each over its own looped sample at root 60, 64 and 67.
+    juce::File writeBank (const juce::String& name)
+    {
+        using B = SoundFont2Builder;
+        B bank;
+        const juce::StringArray presets { "Bass", "Choir", "Drum" };
+        for (int i = 0; i < presets.size(); ++i)
+        {
+            std::vector<juce::int16> points;
+            for (int f = 0; f < 4800; ++f)
+                points.push_back ((juce::int16) (8000.0 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * f / 48000.0)));
+            bank.samples.push_back (B::sample (presets[i] + " C", points, 1000, 4000, 48000, 60 + (i == 1 ? 4 : i * 7 / 2)));
+            bank.instruments.push_back (B::header (presets[i], { { B::gen (54, 1), B::gen (53, i) } }));
+            bank.presets.push_back (B::header (presets[i], { { B::gen (41, i) } }, i));
+        }
+        return bank.writeTo (folder.getChildFile (name));
+    }
+
     juce::File folder;
     std::unique_ptr<MainComponent> editor;
 };
 } // namespace
+
+TEST_F (SfzImportFlow, SoundFontPresetChooserImportsTheChosenPresetInPlaceOfTheSet)
+{
+    giveSetWithHistory();
+    const auto bank = writeBank ("Ensemble.sf2");
+    editor->filesDropped ({ bank.getFullPathName() }, 10, 10);
+
+    auto* chooser = waitForListDialog ("Choose a SoundFont preset");
+    ASSERT_NE (chooser, nullptr);
+    auto* window = chooser->findParentComponentOfClass<juce::DialogWindow>();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "SF2 import");
+    EXPECT_TRUE (chooser->messageLabel.getText().endsWith ("\n\nSF2: Ensemble.sf2"));
+    ASSERT_EQ (chooser->optionButtons.size(), 3);
+    EXPECT_EQ (chooser->optionButtons[1]->getButtonText(), "Choir  (1 zones)");
+    EXPECT_FALSE (editor->importPreparing.load());
+    expectSetAndHistoryKept();
+    pump (300);
+    saveWindowShot (*window, "sf2-preset-chooser");
+
+    clickOption (*chooser, "Choir  (1 zones)");
+    ASSERT_TRUE (pumpUntil ([] { return openDialogContent<ImportModeDialogComponent>() != nullptr; }, 10000));
+    EXPECT_EQ (editor->pendingSf2PresetIndex, -1); // used up
+    // Nothing changes before the import completes.
+    EXPECT_EQ (editor->samples.size(), 2u);
+    EXPECT_EQ (editor->undoSnapshots.size(), 1u);
+    openDialogContent<ImportModeDialogComponent>()->keepExistingButton.triggerClick();
+
+    ASSERT_TRUE (pumpUntil ([this] { return editor->samples.size() == 1 && ! editor->isBusy(); }));
+    const auto& s = editor->samples[0];
+    EXPECT_EQ (s.format, "sf2");
+    EXPECT_EQ (s.rootNote, 64);
+    EXPECT_EQ (s.importSf2PresetGroupId, bank.getFullPathName() + "|1|Choir");
+    EXPECT_EQ (editor->cards.size(), 1u);
+    std::lock_guard<std::mutex> lock (editor->playbackEngine.source.mutex);
+    EXPECT_EQ (editor->playbackEngine.source.activePresetGroupId, s.importSf2PresetGroupId);
+    EXPECT_EQ (editor->playbackEngine.source.liveSamples, &editor->samples);
+}
+
+TEST_F (SfzImportFlow, SoundFontCancelOrRefusalKeepsTheSetAndItsHistory)
+{
+    giveSetWithHistory();
+    const auto bank = writeBank ("Ensemble.sf2");
+
+    // Cancel in the preset chooser.
+    editor->filesDropped ({ bank.getFullPathName() }, 10, 10);
+    auto* chooser = waitForListDialog ("Choose a SoundFont preset");
+    ASSERT_NE (chooser, nullptr);
+    chooser->cancelButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return editor->statusLabel.getText() == "SF2 import cancelled."; }, 10000));
+    EXPECT_TRUE (editor->pendingSf2Path.isEmpty());
+    expectSetAndHistoryKept();
+
+    // Cancel in the import mode dialog after a preset was chosen.
+    editor->filesDropped ({ bank.getFullPathName() }, 10, 10);
+    chooser = waitForListDialog ("Choose a SoundFont preset");
+    ASSERT_NE (chooser, nullptr);
+    clickOption (*chooser, "Drum  (1 zones)");
+    ASSERT_TRUE (pumpUntil ([] { return openDialogContent<ImportModeDialogComponent>() != nullptr; }, 10000));
+    openDialogContent<ImportModeDialogComponent>()->cancelButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([] { return openDialogContent<ImportModeDialogComponent>() == nullptr; }, 10000));
+    ASSERT_TRUE (pumpUntil ([this] { return ! editor->isBusy(); }));
+    pump (100);
+    expectSetAndHistoryKept();
+
+    // A second bank of several presets in the same drop is refused.
+    const auto second = writeBank ("Second.sf2");
+    editor->filesDropped ({ bank.getFullPathName(), second.getFullPathName() }, 10, 10);
+    EXPECT_EQ (openDialogContent<SfzArticulationDialogComponent>(), nullptr);
+    EXPECT_EQ (editor->statusLabel.getText(),
+               "Multiple SoundFonts dropped. Please import one .sf2 at a time when it contains multiple presets.");
+    expectSetAndHistoryKept();
+}
 
 TEST_F (SfzImportFlow, ArticulationAndVariantDialogsImportOnlyTheChosenRegions)
 {

@@ -145,7 +145,7 @@ TEST (ExportTargets, DeviceBoxIdsAndDispatch)
 
     EXPECT_TRUE (isExportTargetAvailable ("other"));
     EXPECT_TRUE (isExportTargetAvailable ("wav"));
-    for (const auto* target : { "op-xy", "bento", "decent", "bitwig" })
+    for (const auto* target : { "op-xy", "bento", "decent", "bitwig", "sf2" })
         EXPECT_TRUE (isExportTargetAvailable (target)) << target;
     EXPECT_EQ (exportTargetUnavailableMessage ("bento"), "Export to Bento is not available yet.");
 }

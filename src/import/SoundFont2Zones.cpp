@@ -1,0 +1,276 @@
+#include "import/SoundFont2Zones.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <tuple>
+
+namespace
+{
+using Header = SoundFont2File::SampleHeader;
+
+int loopOffset (int fine, int coarse) { return fine + 32768 * coarse; }
+
+int rootKeyFor (const SoundFont2File::InstrumentZone& iz, const SoundFont2File::InstrumentZone* iGlobal, const Header& header,
+                int keyLo, int keyHi)
+{
+    auto root = iz.overridingRootKey >= 0 ? iz.overridingRootKey
+              : (iGlobal != nullptr && iGlobal->overridingRootKey >= 0) ? iGlobal->overridingRootKey
+                                                                       : (int) header.originalPitch;
+    // An unset (60) or impossible root outside the zone's keys is a placeholder: put it in the zone.
+    if ((root >= 128 || root == 60) && (root < keyLo || root > keyHi))
+    {
+        if (keyLo == 0 && keyHi < 127)
+            root = keyHi;
+        else if (keyLo > 0 && keyHi == 127)
+            root = keyLo;
+        else
+            root = (keyLo + keyHi) / 2;
+    }
+    return root;
+}
+
+int frameCount (const Header& h) { return (int) ((juce::int64) h.end - (juce::int64) h.start); }
+
+juce::String partnerNameFor (const juce::String& name)
+{
+    if (name.endsWith ("(L)")) return name.dropLastCharacters (3) + "(R)";
+    if (name.endsWith ("(l)")) return name.dropLastCharacters (3) + "(r)";
+    if (name.endsWithIgnoreCase (" L")) return name.dropLastCharacters (2) + " R";
+    if (name.endsWithIgnoreCase ("_L")) return name.dropLastCharacters (2) + "_R";
+    if (name.endsWithIgnoreCase ("-L")) return name.dropLastCharacters (2) + "-R";
+    return {};
+}
+
+int findByName (const SoundFont2File& sf, int leftIndex, const juce::String& partnerName)
+{
+    if (partnerName.isEmpty())
+        return -1;
+    const auto& left = sf.sampleHeaders[(size_t) leftIndex];
+    for (int i = 0; i < (int) sf.sampleHeaders.size(); ++i)
+    {
+        const auto& h = sf.sampleHeaders[(size_t) i];
+        if (i != leftIndex && h.name == partnerName && (h.sampleType == 1 || h.sampleType == 2)
+            && h.originalPitch == left.originalPitch && h.start < h.end && frameCount (h) == frameCount (left))
+            return i;
+    }
+    return -1;
+}
+
+int findPartner (const SoundFont2File& sf, int leftIndex)
+{
+    const auto& left = sf.sampleHeaders[(size_t) leftIndex];
+    const auto linked = (int) left.sampleLink;
+    if (linked < (int) sf.sampleHeaders.size())
+    {
+        const auto& r = sf.sampleHeaders[(size_t) linked];
+        if (r.sampleType == 2 && left.start < left.end && frameCount (left) == frameCount (r) && (int) r.sampleLink == leftIndex
+            && r.originalPitch == left.originalPitch)
+            return linked;
+    }
+    if (const auto byName = findByName (sf, leftIndex, partnerNameFor (left.name)); byName >= 0)
+        return byName;
+
+    const auto& name = left.name;
+    auto digits = 0;
+    while (digits < name.length() && juce::CharacterFunctions::isDigit (name[name.length() - 1 - digits]))
+        ++digits;
+    if (digits == 0)
+        return -1;
+    const auto value = name.getLastCharacters (digits).getLargeIntValue();
+    if (value < 1)
+        return -1;
+    return findByName (sf, leftIndex, name.dropLastCharacters (digits) + juce::String (value + 1));
+}
+
+juce::String sampleNameFor (juce::String name)
+{
+    if (name.isEmpty())
+        name = "sample";
+    const auto last = name.lastIndexOf ("__");
+    if (last >= 0 && name.indexOf ("__") != last && last + 2 < name.length())
+        name = name.substring (last + 2);
+    for (const auto* ending : { "_L", "_R", "_l", "_r", "_left", "_right", "_Left", "_Right", "-L", "-R" })
+    {
+        if (name.endsWith (ending))
+        {
+            name = name.dropLastCharacters ((int) std::strlen (ending));
+            break;
+        }
+    }
+    return name;
+}
+} // namespace
+
+std::vector<SoundFont2ResolvedZone> resolveSoundFont2Zones (const SoundFont2File& sf, int presetIndex)
+{
+    std::vector<SoundFont2ResolvedZone> result;
+    if (presetIndex < 0 || presetIndex >= (int) sf.presets.size())
+        return result;
+    const auto& preset = sf.presets[(size_t) presetIndex];
+    const auto* pGlobal = (! preset.zones.empty() && preset.zones.front().isGlobal) ? &preset.zones.front() : nullptr;
+
+    for (const auto& pz : preset.zones)
+    {
+        if (pz.isGlobal || pz.instrument < 0 || pz.instrument >= (int) sf.instruments.size())
+            continue;
+        const auto& instrument = sf.instruments[(size_t) pz.instrument];
+        const auto* iGlobal = (! instrument.zones.empty() && instrument.zones.front().isGlobal) ? &instrument.zones.front() : nullptr;
+
+        for (const auto& iz : instrument.zones)
+        {
+            if (iz.isGlobal || iz.sampleId < 0 || iz.sampleId >= (int) sf.sampleHeaders.size())
+                continue;
+            const auto& header = sf.sampleHeaders[(size_t) iz.sampleId];
+
+            SoundFont2ResolvedZone z;
+            z.sampleHeaderIndex = iz.sampleId;
+            z.keyLo = std::max ({ pz.keyLo, iGlobal != nullptr ? iGlobal->keyLo : 0, iz.keyLo });
+            z.keyHi = std::min ({ pz.keyHi, iGlobal != nullptr ? iGlobal->keyHi : 127, iz.keyHi });
+            z.velLo = std::max ({ pz.velLo, iGlobal != nullptr ? iGlobal->velLo : 0, iz.velLo });
+            z.velHi = std::min ({ pz.velHi, iGlobal != nullptr ? iGlobal->velHi : 127, iz.velHi });
+            if (pGlobal != nullptr)
+            {
+                z.keyLo = std::max (z.keyLo, pGlobal->keyLo);
+                z.keyHi = std::min (z.keyHi, pGlobal->keyHi);
+                z.velLo = std::max (z.velLo, pGlobal->velLo);
+                z.velHi = std::min (z.velHi, pGlobal->velHi);
+            }
+            if (z.keyLo > z.keyHi || z.velLo > z.velHi)
+                continue;
+
+            z.rootKey = rootKeyFor (iz, iGlobal, header, z.keyLo, z.keyHi);
+
+            auto coarse = pz.coarseTune + iz.coarseTune;
+            auto fine = pz.fineTune + iz.fineTune;
+            z.loopStartOffset = loopOffset (pz.startLoopOffset, pz.startLoopCoarseOffset) + loopOffset (iz.startLoopOffset, iz.startLoopCoarseOffset);
+            z.loopEndOffset = loopOffset (pz.endLoopOffset, pz.endLoopCoarseOffset) + loopOffset (iz.endLoopOffset, iz.endLoopCoarseOffset);
+            if (pGlobal != nullptr)
+            {
+                coarse += pGlobal->coarseTune;
+                fine += pGlobal->fineTune;
+                z.loopStartOffset += loopOffset (pGlobal->startLoopOffset, pGlobal->startLoopCoarseOffset);
+                z.loopEndOffset += loopOffset (pGlobal->endLoopOffset, pGlobal->endLoopCoarseOffset);
+            }
+            if (iGlobal != nullptr)
+            {
+                coarse += iGlobal->coarseTune;
+                fine += iGlobal->fineTune;
+                z.loopStartOffset += loopOffset (iGlobal->startLoopOffset, iGlobal->startLoopCoarseOffset);
+                z.loopEndOffset += loopOffset (iGlobal->endLoopOffset, iGlobal->endLoopCoarseOffset);
+            }
+            z.tuneCents = 100 * coarse + fine + header.pitchCorrection;
+
+            auto mode = iz.sampleModes;
+            if (mode == 0 && iGlobal != nullptr)
+                mode = iGlobal->sampleModes;
+            z.loops = (mode == 1 || mode == 3) && (juce::int64) header.endLoop > (juce::int64) header.startLoop + 1;
+            result.push_back (z);
+        }
+    }
+    return result;
+}
+
+juce::String soundFont2SampleFileName (const SoundFont2File& sf, int presetIndex, const juce::String& headerName)
+{
+    const auto fileBase = sf.file.getFileNameWithoutExtension();
+    auto presetName = (presetIndex >= 0 && presetIndex < (int) sf.presets.size()) ? sf.presets[(size_t) presetIndex].name : juce::String();
+    if (presetName.isEmpty())
+        presetName = "Preset";
+    const auto sampleName = sampleNameFor (headerName);
+
+    juce::StringArray parts;
+    if (fileBase.isNotEmpty())
+        parts.add (fileBase);
+    if (! presetName.equalsIgnoreCase (fileBase))
+        parts.add (presetName);
+    if (sampleName.isNotEmpty() && ! sampleName.equalsIgnoreCase (fileBase) && ! sampleName.equalsIgnoreCase (presetName))
+        parts.add (sampleName);
+    return parts.joinIntoString ("__") + ".wav";
+}
+
+void buildSoundFont2Samples (const SoundFont2File& sf, int presetIndex, const std::vector<SoundFont2ResolvedZone>& zones,
+                             const juce::String& presetGroupId, std::vector<SampleModel>& samples, juce::String& importErrorText)
+{
+    std::vector<bool> used (sf.sampleHeaders.size(), false);
+    std::set<std::tuple<int, int, int, int, int>> zoneKeys;
+
+    for (const auto& z : zones)
+    {
+        if (z.sampleHeaderIndex < 0 || z.sampleHeaderIndex >= (int) sf.sampleHeaders.size())
+            continue;
+        const auto& header = sf.sampleHeaders[(size_t) z.sampleHeaderIndex];
+        if (used[(size_t) z.sampleHeaderIndex] || (header.sampleType & 0x7fff) == 2)
+            continue;
+        if (! zoneKeys.insert ({ z.rootKey, z.keyLo, z.keyHi, z.velLo, z.velHi }).second)
+            continue;
+
+        const auto partner = header.sampleType == 4 ? findPartner (sf, z.sampleHeaderIndex) : -1;
+
+        juce::String readError;
+        auto left = readSoundFont2Sample (sf, z.sampleHeaderIndex, readError);
+        if (left.getNumSamples() == 0)
+        {
+            if (readError.isNotEmpty())
+                importErrorText = readError;
+            used[(size_t) z.sampleHeaderIndex] = true;
+            continue;
+        }
+
+        juce::AudioBuffer<float> stereo;
+        juce::AudioBuffer<float> right;
+        if (partner >= 0)
+        {
+            juce::String partnerError;
+            right = readSoundFont2Sample (sf, partner, partnerError);
+        }
+        if (right.getNumSamples() > 0)
+        {
+            const auto n = std::min (left.getNumSamples(), right.getNumSamples());
+            stereo.setSize (2, n);
+            stereo.copyFrom (0, 0, left, 0, 0, n);
+            stereo.copyFrom (1, 0, right, 0, 0, n);
+            used[(size_t) partner] = true;
+        }
+        else
+        {
+            stereo.setSize (2, left.getNumSamples());
+            stereo.copyFrom (0, 0, left, 0, 0, left.getNumSamples());
+            stereo.copyFrom (1, 0, left, 0, 0, left.getNumSamples());
+        }
+        used[(size_t) z.sampleHeaderIndex] = true;
+
+        SampleModel s;
+        s.audioFile = sf.file;
+        s.fileName = soundFont2SampleFileName (sf, presetIndex, header.name);
+        s.format = "sf2";
+        s.sampleRate = header.sampleRate == 0 ? 44100.0 : (double) header.sampleRate;
+        s.numberOfChannels = 2;
+        s.length = stereo.getNumSamples();
+        s.rootNote = juce::jlimit (0, 127, z.rootKey);
+        s.importSf2KeyLo = z.keyLo;
+        s.importSf2KeyHi = z.keyHi;
+        s.importSf2PresetGroupId = presetGroupId;
+        s.importSfzTuneCents = z.tuneCents;
+        if (z.velLo > 0 || z.velHi < 127)
+        {
+            s.autosampleUsedVelocityLayers = true;
+            s.autosampleVelocity = (z.velLo + z.velHi <= 0) ? 1 : std::min (127, (z.velLo + z.velHi + 1) / 2);
+        }
+        const auto loopStart = (juce::int64) header.startLoop - (juce::int64) header.start + z.loopStartOffset;
+        const auto loopEnd = (juce::int64) header.endLoop - (juce::int64) header.start + z.loopEndOffset;
+        if (z.loops && loopStart >= 0 && loopEnd > loopStart + 1 && loopEnd <= s.length)
+        {
+            s.loopStart = loopStart;
+            s.loopEnd = loopEnd;
+            s.hasExistingLoop = s.preserveExistingLoop = true;
+            s.fluxMode = true;
+            s.helixMode = false;
+            s.crossfadeSamples = 0;
+            s.crossfadeCurve = "linear";
+        }
+        s.exportName = s.fileName.upToLastOccurrenceOf (".", false, false);
+        s.audio = std::move (stereo);
+        samples.push_back (std::move (s));
+    }
+}

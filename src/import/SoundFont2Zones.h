@@ -1,0 +1,31 @@
+#pragma once
+
+// Turns one preset of a parsed SoundFont into samples: each preset zone is
+// resolved through its instrument's zones to sample headers (ranges, root,
+// tune, loop), then every kept zone becomes one stereo sample, a left header
+// paired with its right partner where one is found.
+
+#include "formats/SoundFont2Reader.h"
+#include "model/SampleModel.h"
+
+#include <vector>
+
+struct SoundFont2ResolvedZone
+{
+    int sampleHeaderIndex = -1;
+    int keyLo = 0, keyHi = 127, velLo = 0, velHi = 127;
+    int rootKey = 60;
+    int tuneCents = 0;
+    int loopStartOffset = 0, loopEndOffset = 0; // sample points
+    bool loops = false;
+};
+
+std::vector<SoundFont2ResolvedZone> resolveSoundFont2Zones (const SoundFont2File& soundFont, int presetIndex);
+
+// Appends one sample per kept zone to samples; importErrorText takes the read
+// error of each header that cannot be read.
+void buildSoundFont2Samples (const SoundFont2File& soundFont, int presetIndex, const std::vector<SoundFont2ResolvedZone>& zones,
+                             const juce::String& presetGroupId, std::vector<SampleModel>& samples, juce::String& importErrorText);
+
+// The file name (with ".wav") a sample header of the preset is imported under.
+juce::String soundFont2SampleFileName (const SoundFont2File& soundFont, int presetIndex, const juce::String& headerName);
