@@ -334,7 +334,8 @@ void MainComponent::buildHeaderControls()
     }
     helixAmountSlider.setRange (0.0, 100.0, 1.0);
     helixAmountSlider.setValue (selectedHelixAssistPercent, juce::dontSendNotification);
-    globalCrossfadeSlider.setRange (0.0, 100.0, 1.0);
+    globalCrossfadeSlider.setRange (0.0, 50.0, 1.0);
+    globalCrossfadeSlider.setValue (20.0, juce::dontSendNotification);
 
     for (auto* c : expertStripControls())
         if (c->getParentComponent() == nullptr)
@@ -372,19 +373,13 @@ void MainComponent::buildHeaderControls()
     // Actions whose work belongs to parts of the editor that do not exist yet
     // stay disabled, so a click never seems to do what did not happen.
     for (juce::Button* b : std::initializer_list<juce::Button*> {
-             &tourHelpButton, &homeButton, &autosampleButton, &newSessionButton, &findLoopButton, &applyToAllButton, &playFullButton, &playFromStartButton,
-             &loopPreviewButton, &rescanMidiButton, &livePlayPanelButton, &livePlayToggle, &fluxButton,
-             &xrayButton, &helixButton, &loopModeButton, &oneShotModeButton, &layer1Button, &layer2Button,
-             &clearBatchSnapshotsButton, &keyboardFabButton })
+             &tourHelpButton, &findLoopButton, &applyToAllButton, &playFullButton, &playFromStartButton,
+             &loopPreviewButton, &rescanMidiButton, &livePlayPanelButton, &livePlayToggle, &keyboardFabButton })
         b->setEnabled (false);
-    for (auto* group : { &nudgeButtons })
-        for (auto& b : *group)
-            b.setEnabled (false);
-    for (auto* group : { &reverbButtons, &batchSnapshotButtons, &helixBlendButtons })
-        for (auto& b : *group)
-            b.setEnabled (false);
-    for (auto* b : { &curveEqualButton, &curveSmoothButton, &curveLateButton, &curveLinearButton })
-        b->setEnabled (false);
+    for (auto& b : reverbButtons)
+        b.setEnabled (false);
+    wireLoopFindControls();
+    wireSessionActions();
 
     chevronButton.onClick = [this]
     {
@@ -562,7 +557,12 @@ void MainComponent::finishConstruction()
 void MainComponent::showPanelOrExpandHeader()
 {
     if (autosamplerOpen && autosampler != nullptr)
+    {
+        autosampler->setEasyWorkflowMode (! expertMode);
+        autosampler->setLoopFindAlgorithmFromName (
+            selectedLoopAlgorithm == 0 ? "flux" : (selectedLoopAlgorithm == 1 ? "xray" : "helix"));
         autosampler->setVisible (true);
+    }
     if (! autosamplerOpen)
     {
         headerCollapsed = false;
