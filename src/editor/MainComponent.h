@@ -476,6 +476,7 @@ public:
     void layoutHeaderButtonGroup (int& rightEdge, float s, int labelTop, int controlTop);
     int measureHeaderLabelWidth (juce::Label& label) const;
     void refreshExpertHeaderTabs();
+    void selectExpertHeaderTab (int index);
     void updateCaptureModeButtons();
 
     // The status row below the header band. The export row's own controls

@@ -497,14 +497,15 @@ void MainComponent::finishConstruction()
     expertModeButton.onClick = [this] { selectExpertMode(); };
     for (int i = 0; i < expertTabs.getNumTabs(); ++i)
         if (auto* tab = expertTabs.getTabButton (i))
-            tab->onClick = [this, i]
-            {
-                expertHeaderTabIndex = i;
-                livePlayTabSelected = i == 0;
-                refreshExpertHeaderTabs();
-                resized();
-                repaint();
-            };
+            tab->onClick = [this, i] { selectExpertHeaderTab (i); };
+    // A radio pair: a click on the unlit one fires both handlers, the one
+    // turned off first, so the lit button's absolute choice wins.
+    for (auto* b : { &loopFindTabButton, &livePlayTabButton })
+        b->setClickingTogglesState (true);
+    loopFindTabButton.setToggleState (true, juce::dontSendNotification);
+    livePlayTabButton.setToggleState (false, juce::dontSendNotification);
+    loopFindTabButton.onClick = [this] { selectExpertHeaderTab (1); };
+    livePlayTabButton.onClick = [this] { selectExpertHeaderTab (0); };
 
     if (exportTargetBox.onChange)
         exportTargetBox.onChange();
@@ -549,6 +550,17 @@ void MainComponent::finishConstruction()
     applyThemeColours();
 
     keyboardFabButton.toFront (false);
+}
+
+// Live Play (0), Loop Detection (1) or Export (2) in the Expert header.
+void MainComponent::selectExpertHeaderTab (int index)
+{
+    expertHeaderTabIndex = index;
+    livePlayTabSelected = index == 0;
+    refreshExpertHeaderTabs();
+    updateLayerButtons();
+    resized();
+    repaint();
 }
 
 //==============================================================================

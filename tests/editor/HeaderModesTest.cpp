@@ -430,3 +430,22 @@ TEST_F (HeaderModes, HomeAsksAndGoesToTheStartScreen)
     click (editor->homeButton);
     EXPECT_EQ (questions.size(), 2);
 }
+
+TEST_F (HeaderModes, ExpertTabsKeepTheirStateInStep)
+{
+    editor->selectExpertMode();
+    click (*editor->expertTabs.getTabButton (2));
+    EXPECT_EQ (editor->expertHeaderTabIndex, 2);
+    EXPECT_FALSE (editor->livePlayTabSelected);
+    EXPECT_TRUE (editor->loopFindTabButton.getToggleState()); // the segmented pair is left alone
+    EXPECT_EQ (editor->expertTabs.getTabBackgroundColour (2), juce::Colour (0xff354a62));
+    EXPECT_EQ (editor->expertTabs.getTabBackgroundColour (1), juce::Colour (0xff24242c));
+
+    click (editor->livePlayTabButton);
+    EXPECT_EQ (editor->expertHeaderTabIndex, 0);
+    EXPECT_TRUE (editor->livePlayTabSelected);
+    EXPECT_FALSE (editor->loopFindTabButton.getToggleState());
+    click (editor->loopFindTabButton);
+    EXPECT_EQ (editor->expertHeaderTabIndex, 1);
+    EXPECT_FALSE (editor->livePlayTabSelected);
+}
