@@ -90,6 +90,7 @@ MainComponent::MainComponent()
 
     setOpaque (true);
     buildHeaderControls();
+    installAutosamplerPanel (std::make_unique<AutosamplerPlaceholderPanel>());
     finishConstruction();
     wireLoopJobHeaderButtons();
     wireImportAndInput();
@@ -196,6 +197,8 @@ void MainComponent::applyThemeColours()
         label->setColour (juce::Label::textColourId, juce::Colour (colour));
 
     applyThemeToCards();
+    if (autosampler != nullptr)
+        autosampler->applyThemeColours();
     menuBarLook.applyPalette (palette);
 
     sendLookAndFeelChange();
@@ -225,7 +228,8 @@ bool MainComponent::isMenuCommandAvailable (int commandId)
     return commandId == MenuCommandIds::openSession || commandId == MenuCommandIds::saveSession
         || commandId == MenuCommandIds::saveSessionAs || commandId == MenuCommandIds::manageProfiles
         || commandId == MenuCommandIds::aboutBrindlex || commandId == MenuCommandIds::newUpload
-        || commandId == MenuCommandIds::exportZip || commandId == MenuCommandIds::exportFolder;
+        || commandId == MenuCommandIds::exportZip || commandId == MenuCommandIds::exportFolder
+        || commandId == MenuCommandIds::newSession || commandId == MenuCommandIds::newAutosample;
 }
 
 void MainComponent::handleMenuCommand (int commandId)
@@ -238,6 +242,14 @@ void MainComponent::handleMenuCommand (int commandId)
 
         case MenuCommandIds::newUpload:
             openFiles();
+            break;
+
+        case MenuCommandIds::newSession:
+            newSessionClicked();
+            break;
+
+        case MenuCommandIds::newAutosample:
+            newAutosampleClicked();
             break;
 
         case MenuCommandIds::saveSession:

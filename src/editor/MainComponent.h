@@ -3,6 +3,7 @@
 #include "app/BrindlexLookAndFeel.h"
 #include "app/HeaderLookAndFeels.h"
 #include "app/MenuBarLookAndFeel.h"
+#include "editor/AutosamplerPanel.h"
 #include "editor/DelayedCall.h"
 #include "editor/EditorJobs.h"
 #include "editor/ExportProgressOverlay.h"
@@ -194,6 +195,66 @@ public:
     void updatePlayModeControls();
     void updateCrossfadeShapeControls();
     void updateCrossfadeControls();
+
+    //==============================================================================
+    // Session actions and batch snapshots (MainComponentNewSession.cpp).
+
+    // Empties the set: every job is cancelled and joined first, the work
+    // folder goes last; samples, cards, batch slots and undo history go.
+    void startNewSession();
+    void startNewSessionAndMarkSaved();
+    // New Session: back to the editor when the autosampler is open, else a
+    // fresh session once the user agreed to lose the loaded samples.
+    void newSessionClicked();
+    void homeClicked();
+    void newAutosampleClicked();
+    // The one question before the set is discarded: Save / Don't Save /
+    // Cancel with unsaved changes, else an OK / Cancel box while samples are
+    // loaded (or always, with askWhenEmpty); proceed runs on agreement.
+    void confirmDiscardingSet (const juce::String& action, const juce::String& title, const juce::String& message,
+                               const juce::String& confirmText, std::function<void()> proceed,
+                               bool askWhenEmpty = false);
+    // A slot's first click stores every sample's loop settings, later clicks
+    // put them back (unlocked samples only, one undo step).
+    void applyBatchLoopSnapshotSlot (int slot);
+    void clearBatchSnapshots();
+    void refreshBatchSnapshotButtons();
+
+    //==============================================================================
+    // The autosampler panel (MainComponentAutosampler.cpp).
+
+    // Hands the panel its scale, volumes and callbacks; the constructor
+    // installs a placeholder.
+    void installAutosamplerPanel (std::unique_ptr<AutosamplerPanel> panel);
+    void openAutosampler();
+    // Back to the editor, taking the panel's loop algorithm and Helix blend.
+    void closeAutosampler();
+    void startNewAutosample();
+    void onAutosamplerEasyModeChanged (bool easy);
+    bool headerCollapseSavedForAutosampler = false;
+    bool headerCollapseBeforeAutosampler = false;
+    // The preview volumes the panel reads.
+    float editorPreviewGain = 1.0f, hardwareLivePreviewGain = 1.0f;
+
+    //==============================================================================
+    // The Loop Detection row (MainComponentLoopFind.cpp). Each click or drag
+    // that changes samples is one undo step, dropped when nothing changed;
+    // set-wide changes leave locked samples alone.
+    void setLoopCreator (int algorithm);
+    // The global crossfade slider's value into every unlocked sample; commit
+    // also renders the loop previews (once, when a drag ends).
+    void setGlobalCrossfade (bool commit);
+    void setHelixBlendPreset (int preset);
+    void setCrossfadeEnvelope (const juce::String& curve);
+    void nudgeFocusedLoop (int startDelta, int endDelta);
+    // Loop gives every sample without a usable loop a first loop at once.
+    void switchToLoopMode();
+    void switchToOneShotMode();
+    void selectLayer (int layer);
+    void beginUndoStep();
+    void endUndoStep();
+    bool helixAssistDragActive = false;
+    bool globalCrossfadeDragActive = false;
 
     //==============================================================================
     // Import (MainComponentImport.cpp): files are read on the message thread,
@@ -430,6 +491,7 @@ public:
     void layoutHeaderButtonGroup (int& rightEdge, float s, int labelTop, int controlTop);
     int measureHeaderLabelWidth (juce::Label& label) const;
     void refreshExpertHeaderTabs();
+    void selectExpertHeaderTab (int index);
     void updateCaptureModeButtons();
 
     // The status row below the header band. The export row's own controls
@@ -498,7 +560,7 @@ public:
     bool seamlessMatchValid = false;
     double seamlessMatchScore = 0.0;
     std::unique_ptr<EditorSplitPointDivider> splitDivider;
-    std::unique_ptr<juce::Component> autosampler;
+    std::unique_ptr<AutosamplerPanel> autosampler;
     std::function<int()> autosamplerMinimumContentHeight;
     std::unique_ptr<juce::Component> wavetableView;
     std::unique_ptr<juce::Component> tourOverlay;
@@ -695,6 +757,18 @@ private:
     void paintProgressOverlay (juce::Graphics&);
     std::vector<juce::Component*> expertStripControls();
     void restoreEditorSnapshot();
+    void wireLoopFindControls();
+    void wireSessionActions();
+    void syncAutosamplerCaptureMode();
+    void adoptLoopChoiceFrom (const SampleModel& sample);
+    void stopAuditionForPanelSwitch();
+    void setChevronCollapsed (bool collapsed);
+    void onHelixAmountChanged();
+    void setFocusedCrossfadeFromSlider();
+    void startFollowUpHelixSearchIfImportedAsOneShots();
+    void refreshCardOf (int index, bool rebuildPreview);
+    bool undoStepOpen = false, undoStepPushed = false;
+    std::deque<std::vector<SampleModel>> undoBeforeStep, redoBeforeStep;
     void applySessionUiState (const SessionUiState& ui, bool uiObjectRead);
     void refreshEditorAfterSessionOpen (bool globalCrossfadeDefaulted);
     void stopWorkBeforeSessionSwap();
@@ -747,6 +821,16 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };
+
+// Where a plug-in editor window of the given size opens: below the anchor
+// (the MIDI input box), kept 4 px inside the main display's user area, and
+// centred on the editor but at least 4 px inside its edges.
+struct PluginWindowPlacement
+{
+    int x = 0, y = 0;
+};
+PluginWindowPlacement placePluginWindow (juce::Rectangle<int> anchor, juce::Rectangle<int> editor,
+                                         std::optional<juce::Rectangle<int>> mainUserArea, int width, int height);
 
 // Pixel height a wrapped, upper-cased header text needs at the given width in
 // the scaled UI font: at least minHeight and two scaled lines.

@@ -70,21 +70,7 @@ std::unique_ptr<SampleCardComponent> MainComponent::createSampleCardForSample (S
     {
         if (const int index = indexOfSample (c.sample); index >= 0)
             focusedIndex = index;
-        const auto& s = *c.sample;
-        if (s.helixMode || s.helixManualPending)
-        {
-            selectedLoopAlgorithm = 2;
-            selectedHelixAssistPercent = juce::jlimit (0, 100, s.helixAssistPercent);
-            selectedHelixBlendPreset = juce::jlimit (1, 4, s.helixBlendPreset);
-            helixAmountSlider.setValue (selectedHelixAssistPercent, juce::dontSendNotification);
-            globalCrossfadeSlider.setValue (0.0, juce::dontSendNotification);
-        }
-        else
-        {
-            selectedLoopAlgorithm = s.fluxMode ? 0 : 1;
-        }
-        updateCrossfadeControls();
-        updateCrossfadeShapeControls();
+        adoptLoopChoiceFrom (*c.sample);
         updateSampleInfoText();
         resized();
         repaint();
@@ -167,6 +153,26 @@ std::unique_ptr<SampleCardComponent> MainComponent::createSampleCardForSample (S
     card->setTextScale (cardTextScale (settingsStore));
     card->applyThemeColours();
     return card;
+}
+
+// The editor's loop choice follows a restored sample: Helix with its amount
+// and blend, else Flux or X-ray.
+void MainComponent::adoptLoopChoiceFrom (const SampleModel& s)
+{
+    if (s.helixMode || s.helixManualPending)
+    {
+        selectedLoopAlgorithm = 2;
+        selectedHelixAssistPercent = juce::jlimit (0, 100, s.helixAssistPercent);
+        selectedHelixBlendPreset = juce::jlimit (1, 4, s.helixBlendPreset);
+        helixAmountSlider.setValue (selectedHelixAssistPercent, juce::dontSendNotification);
+        globalCrossfadeSlider.setValue (0.0, juce::dontSendNotification);
+    }
+    else
+    {
+        selectedLoopAlgorithm = s.fluxMode ? 0 : 1;
+    }
+    updateCrossfadeControls();
+    updateCrossfadeShapeControls();
 }
 
 void MainComponent::rebuildSampleCards()

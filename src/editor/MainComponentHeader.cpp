@@ -334,7 +334,8 @@ void MainComponent::buildHeaderControls()
     }
     helixAmountSlider.setRange (0.0, 100.0, 1.0);
     helixAmountSlider.setValue (selectedHelixAssistPercent, juce::dontSendNotification);
-    globalCrossfadeSlider.setRange (0.0, 100.0, 1.0);
+    globalCrossfadeSlider.setRange (0.0, 50.0, 1.0);
+    globalCrossfadeSlider.setValue (20.0, juce::dontSendNotification);
 
     for (auto* c : expertStripControls())
         if (c->getParentComponent() == nullptr)
@@ -372,19 +373,13 @@ void MainComponent::buildHeaderControls()
     // Actions whose work belongs to parts of the editor that do not exist yet
     // stay disabled, so a click never seems to do what did not happen.
     for (juce::Button* b : std::initializer_list<juce::Button*> {
-             &tourHelpButton, &homeButton, &autosampleButton, &newSessionButton, &findLoopButton, &applyToAllButton, &playFullButton, &playFromStartButton,
-             &loopPreviewButton, &rescanMidiButton, &livePlayPanelButton, &livePlayToggle, &fluxButton,
-             &xrayButton, &helixButton, &loopModeButton, &oneShotModeButton, &layer1Button, &layer2Button,
-             &clearBatchSnapshotsButton, &keyboardFabButton })
+             &tourHelpButton, &findLoopButton, &applyToAllButton, &playFullButton, &playFromStartButton,
+             &loopPreviewButton, &rescanMidiButton, &livePlayPanelButton, &livePlayToggle, &keyboardFabButton })
         b->setEnabled (false);
-    for (auto* group : { &nudgeButtons })
-        for (auto& b : *group)
-            b.setEnabled (false);
-    for (auto* group : { &reverbButtons, &batchSnapshotButtons, &helixBlendButtons })
-        for (auto& b : *group)
-            b.setEnabled (false);
-    for (auto* b : { &curveEqualButton, &curveSmoothButton, &curveLateButton, &curveLinearButton })
-        b->setEnabled (false);
+    for (auto& b : reverbButtons)
+        b.setEnabled (false);
+    wireLoopFindControls();
+    wireSessionActions();
 
     chevronButton.onClick = [this]
     {
@@ -502,14 +497,15 @@ void MainComponent::finishConstruction()
     expertModeButton.onClick = [this] { selectExpertMode(); };
     for (int i = 0; i < expertTabs.getNumTabs(); ++i)
         if (auto* tab = expertTabs.getTabButton (i))
-            tab->onClick = [this, i]
-            {
-                expertHeaderTabIndex = i;
-                livePlayTabSelected = i == 0;
-                refreshExpertHeaderTabs();
-                resized();
-                repaint();
-            };
+            tab->onClick = [this, i] { selectExpertHeaderTab (i); };
+    // A radio pair: a click on the unlit one fires both handlers, the one
+    // turned off first, so the lit button's absolute choice wins.
+    for (auto* b : { &loopFindTabButton, &livePlayTabButton })
+        b->setClickingTogglesState (true);
+    loopFindTabButton.setToggleState (true, juce::dontSendNotification);
+    livePlayTabButton.setToggleState (false, juce::dontSendNotification);
+    loopFindTabButton.onClick = [this] { selectExpertHeaderTab (1); };
+    livePlayTabButton.onClick = [this] { selectExpertHeaderTab (0); };
 
     if (exportTargetBox.onChange)
         exportTargetBox.onChange();
@@ -556,13 +552,29 @@ void MainComponent::finishConstruction()
     keyboardFabButton.toFront (false);
 }
 
+// Live Play (0), Loop Detection (1) or Export (2) in the Expert header.
+void MainComponent::selectExpertHeaderTab (int index)
+{
+    expertHeaderTabIndex = index;
+    livePlayTabSelected = index == 0;
+    refreshExpertHeaderTabs();
+    updateLayerButtons();
+    resized();
+    repaint();
+}
+
 //==============================================================================
 // A mode switch keeps an open autosampler panel as it is; otherwise the
 // header opens so that the new mode's controls show.
 void MainComponent::showPanelOrExpandHeader()
 {
     if (autosamplerOpen && autosampler != nullptr)
+    {
+        autosampler->setEasyWorkflowMode (! expertMode);
+        autosampler->setLoopFindAlgorithmFromName (
+            selectedLoopAlgorithm == 0 ? "flux" : (selectedLoopAlgorithm == 1 ? "xray" : "helix"));
         autosampler->setVisible (true);
+    }
     if (! autosamplerOpen)
     {
         headerCollapsed = false;

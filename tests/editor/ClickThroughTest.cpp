@@ -369,3 +369,66 @@ TEST_F (ClickThrough, NewUserImportsLoopsSwitchesEditsAndUndoes)
     }
     screenshot ("6-one-shot");
 }
+
+TEST_F (ClickThrough, ExpertUserSwitchesLoopCreatorsThenLeavesThroughHome)
+{
+    const juce::Array<juce::File> notes { writeNote (audioFolder, "Pad C3.wav", 130.81),
+                                          writeNote (audioFolder, "Pad C4.wav", 261.63) };
+    importThroughTheDialog (editor->importButton, notes,
+                            { &ImportModeDialogComponent::findNewLoopButton, &ImportModeDialogComponent::xrayButton });
+    ASSERT_TRUE (waitForTheSet (2));
+
+    pointer.click (editor->expertModeButton);
+    ASSERT_TRUE (editor->expertMode);
+    ASSERT_TRUE (editor->fluxButton.isShowing());
+    pointer.click (editor->fluxButton);
+    EXPECT_EQ (editor->statusLabel.getText(), "Loop creator set to Flux.");
+    std::vector<int> fluxCrossfades;
+    for (const auto& s : editor->samples)
+        fluxCrossfades.push_back (s.crossfadeSamples);
+
+    pointer.click (editor->xrayButton);
+    EXPECT_EQ (editor->statusLabel.getText(), "Loop creator set to X-ray.");
+    EXPECT_EQ (editor->globalCrossfadeSlider.getValue(), 50.0);
+    for (const auto& s : editor->samples)
+        EXPECT_EQ (s.crossfadeSamples, (int) ((s.loopEnd - s.loopStart) / 2));
+    screenshot ("7-xray");
+
+    pointer.click (editor->undoButton);
+    for (size_t i = 0; i < editor->samples.size(); ++i)
+        EXPECT_EQ (editor->samples[i].crossfadeSamples, fluxCrossfades[i]) << i;
+
+    // The autosampler opens in place of the cards; New Session (the menu's)
+    // and the panel's Back lead back and keep them.
+    editor->openAutosampler();
+    pump (100);
+    auto* panel = dynamic_cast<AutosamplerPlaceholderPanel*> (editor->autosampler.get());
+    ASSERT_NE (panel, nullptr);
+    EXPECT_TRUE (panel->isShowing());
+    screenshot ("8-autosampler");
+    editor->handleMenuCommand (MenuCommandIds::newSession);
+    pump (100);
+    EXPECT_FALSE (editor->autosamplerOpen);
+    EXPECT_EQ (editor->samples.size(), 2u);
+    editor->openAutosampler();
+    pump (100);
+    pointer.click (panel->backButton);
+    EXPECT_FALSE (editor->autosamplerOpen);
+    EXPECT_EQ (editor->samples.size(), 2u);
+
+    // Home asks first; confirmed, the set is gone.
+    juce::StringArray asked;
+    editor->askToSaveChanges = [&] (const UnsavedChangesQuestion& q, std::function<void (UnsavedChangesChoice)> answer)
+    {
+        asked.add (q.message);
+        answer (UnsavedChangesChoice::dontSave);
+    };
+    pointer.click (editor->homeButton);
+    EXPECT_EQ (asked.size(), 1);
+    EXPECT_TRUE (asked[0].contains ("going home")) << asked[0];
+    EXPECT_TRUE (editor->samples.empty());
+    EXPECT_EQ (editor->statusLabel.getText(),
+               "Start screen - import WAV, AIFF, FLAC, SFZ, ELMULTI, or use New Autosample.");
+    screenshot ("9-home");
+    EXPECT_TRUE (editor->landingTitleLabel.isShowing());
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "model/SampleModel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The inline autosampler panel as the editor sees it. The editor shows it in
+// place of the sample cards, hands it the loop choice and preview volumes,
+// and takes the loop choice back when the panel closes; the panel reports
+// through the seven callbacks below.
+class AutosamplerPanel : public juce::Component
+{
+public:
+    ~AutosamplerPanel() override = default;
+
+    // Where a plug-in editor window of the given size goes (screen position).
+    std::function<std::optional<juce::Point<int>> (int width, int height)> getPluginWindowPosition;
+    // The panel's own Easy (true) and Expert (false) buttons.
+    std::function<void (bool easy)> onEasyModeChanged;
+    std::function<void()> onMinimumHeightChanged;
+    // The panel's back action.
+    std::function<void()> onCloseRequested;
+    std::function<void()> onOpenPreferences;
+    std::function<void()> onAutosamplingStarted;
+    // A capture run produced its samples (samples, whether it was cancelled
+    // part-way, the status text).
+    std::function<void (std::vector<SampleModel>, bool, juce::String)> onAutosamplingComplete;
+
+    // Loop (true) or One Shot capture; setting it restyles the panel's buttons
+    // and refreshes its algorithm, sustain and summary controls.
+    virtual void setCaptureLoopMode (bool loop) = 0;
+    virtual bool isCaptureLoopMode() const = 0;
+
+    // The loop algorithm by name ("flux", "xray", "helix") and back as the
+    // panel's choice id: 1 Flux, 2 X-ray, anything else Helix.
+    virtual void setLoopFindAlgorithmFromName (const juce::String& name) = 0;
+    virtual int getLoopAlgorithmChoiceId() const = 0;
+
+    // The Helix blend preset; the panel may hold values outside 1..4.
+    virtual void setHelixBlendPreset (int preset) = 0;
+    virtual int getHelixBlendPreset() const = 0;
+
+    virtual void setEasyWorkflowMode (bool easy) = 0;
+    virtual void updateLoopAlgorithmButtons() = 0;
+    virtual void updateSustainAndTailControls() = 0;
+    virtual void updateCaptureSummary() = 0;
+
+    // The editor's two preview volumes, read by the panel's audio; the
+    // editor outlives the panel.
+    virtual void setPreviewGains (float* editorPreviewGain, float* hardwareLivePreviewGain) = 0;
+    virtual void setUiScale (float scale) = 0;
+    virtual void applyThemeColours() = 0;
+    virtual void resetStartButton() = 0;
+    // The set the panel opens over: a single autosampled note becomes the
+    // panel's note to capture again.
+    virtual void adoptSingleAutosampledNote (const std::vector<SampleModel>& samples) = 0;
+    // Opens or attaches the panel's preview audio when it is shown.
+    virtual void attachPreviewAudio() = 0;
+
+    // Live play while the panel is open: notes from the computer keyboard or
+    // MIDI go to the panel's source; true when the panel played it.
+    virtual bool handleLiveNote (int note, float velocity, bool noteOn) = 0;
+    // True while the panel routes its source's audio back into live play.
+    virtual bool isLoopBackActive() const = 0;
+
+    // The panel's content height below which its controls overlap.
+    virtual int getMinimumContentHeight() const = 0;
+};
+
+// Shown until the real autosampler panel exists: a notice and a Back button.
+class AutosamplerPlaceholderPanel : public AutosamplerPanel
+{
+public:
+    AutosamplerPlaceholderPanel();
+
+    void setCaptureLoopMode (bool loop) override { captureLoop = loop; }
+    bool isCaptureLoopMode() const override { return captureLoop; }
+    void setLoopFindAlgorithmFromName (const juce::String& name) override;
+    int getLoopAlgorithmChoiceId() const override { return algorithmChoiceId; }
+    void setHelixBlendPreset (int preset) override { blendPreset = preset; }
+    int getHelixBlendPreset() const override { return blendPreset; }
+    void setEasyWorkflowMode (bool) override {}
+    void updateLoopAlgorithmButtons() override {}
+    void updateSustainAndTailControls() override {}
+    void updateCaptureSummary() override {}
+    void setPreviewGains (float*, float*) override {}
+    void setUiScale (float) override {}
+    void applyThemeColours() override;
+    void resetStartButton() override {}
+    void adoptSingleAutosampledNote (const std::vector<SampleModel>&) override {}
+    void attachPreviewAudio() override {}
+    bool handleLiveNote (int, float, bool) override { return false; }
+    bool isLoopBackActive() const override { return false; }
+    int getMinimumContentHeight() const override { return 160; }
+
+    void resized() override;
+
+    juce::Label notice;
+    juce::TextButton backButton { "Back" };
+
+private:
+    bool captureLoop = true;
+    int algorithmChoiceId = 3;
+    int blendPreset = 3;
+};

@@ -1,0 +1,181 @@
+// The inline autosampler panel: creating it, opening it in place of the
+// editor and taking its loop choice back when it closes.
+#include "editor/MainComponent.h"
+
+#include "app/settings/AppSettings.h"
+#include "editor/SampleCardComponent.h"
+
+PluginWindowPlacement placePluginWindow (juce::Rectangle<int> anchor, juce::Rectangle<int> editor,
+                                         std::optional<juce::Rectangle<int>> mainUserArea, int width, int height)
+{
+    int y = anchor.getBottom() + 2;
+    if (mainUserArea.has_value())
+    {
+        const int bottomLimit = juce::jmax (mainUserArea->getY() + 4, mainUserArea->getBottom() - height - 4);
+        y = juce::jmin (y, bottomLimit);
+    }
+    const int low = editor.getX() + 4;
+    const int high = juce::jmax (low, editor.getRight() - width - 4);
+    const int x = juce::jlimit (low, high, editor.getX() + editor.getWidth() / 2 - width / 2);
+    return { x, y };
+}
+
+void MainComponent::installAutosamplerPanel (std::unique_ptr<AutosamplerPanel> panel)
+{
+    if (autosampler != nullptr)
+        removeChildComponent (autosampler.get());
+    autosampler = std::move (panel);
+    if (autosampler == nullptr)
+        return;
+
+    float scale = 1.0f;
+    if (auto* settings = getUserSettings())
+        scale = settings->getDoubleValue ("uiTextScalePct", 100.0) / 100.0 >= 1.125 ? 1.25f : 1.0f;
+    autosampler->setUiScale (scale);
+    autosampler->setVisible (false);
+    addChildComponent (*autosampler);
+    autosampler->setPreviewGains (&editorPreviewGain, &hardwareLivePreviewGain);
+
+    autosampler->getPluginWindowPosition = [this] (int width, int height) -> std::optional<juce::Point<int>>
+    {
+        std::optional<juce::Rectangle<int>> userArea;
+        if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+            userArea = display->userArea;
+        const auto p = placePluginWindow (midiInputBox.getScreenBounds(), getScreenBounds(), userArea, width, height);
+        return juce::Point<int> (p.x, p.y);
+    };
+    autosampler->onEasyModeChanged = [this] (bool easy) { onAutosamplerEasyModeChanged (easy); };
+    autosampler->onMinimumHeightChanged = [this] { updateWindowSizeLimits (this); };
+    autosampler->onCloseRequested = [this] { closeAutosampler(); };
+    // Preferences and the guided tours come later: the panel's actions for
+    // them reach nothing until then.
+    autosampler->onOpenPreferences = nullptr;
+    autosampler->onAutosamplingStarted = nullptr;
+    autosampler->onAutosamplingComplete = nullptr;
+    autosamplerMinimumContentHeight = [this] { return autosampler != nullptr ? autosampler->getMinimumContentHeight() : 0; };
+    autosampler->applyThemeColours();
+}
+
+void MainComponent::stopAuditionForPanelSwitch()
+{
+    playbackEngine.stopPreview();
+    silenceLiveVoices();
+    lastLiveNote = -1;
+    lastLiveSampleIndex = -1;
+    const int mode = playbackEngine.source.mode.load();
+    for (size_t i = 0; i < cards.size(); ++i)
+        if (auto* card = sampleCardAt ((int) i))
+            card->setPlaybackState (mode, false);
+}
+
+void MainComponent::setChevronCollapsed (bool collapsed)
+{
+    headerCollapsed = collapsed;
+    if (chevronButton.collapsed != collapsed)
+    {
+        chevronButton.collapsed = collapsed;
+        chevronButton.repaint();
+    }
+}
+
+void MainComponent::openAutosampler()
+{
+    stopAuditionForPanelSwitch();
+
+    if (! headerCollapseSavedForAutosampler)
+    {
+        headerCollapseBeforeAutosampler = headerCollapsed;
+        headerCollapseSavedForAutosampler = true;
+    }
+    setChevronCollapsed (true);
+
+    if (autosampler != nullptr)
+    {
+        autosampler->setEasyWorkflowMode (! expertMode);
+        juce::String name = "helix";
+        if (expertMode)
+        {
+            name = selectedLoopAlgorithm == 0 ? "flux" : (selectedLoopAlgorithm == 1 ? "xray" : "helix");
+        }
+        else
+        {
+            selectedLoopAlgorithm = 2;
+            selectedHelixAssistPercent = 100;
+            helixAmountSlider.setValue (100.0, juce::dontSendNotification);
+            globalCrossfadeSlider.setValue (0.0, juce::dontSendNotification);
+            updateCrossfadeControls();
+        }
+        autosampler->setLoopFindAlgorithmFromName (name);
+        autosampler->setHelixBlendPreset (juce::jlimit (1, 4, selectedHelixBlendPreset));
+        autosampler->updateLoopAlgorithmButtons();
+        autosampler->updateCaptureSummary();
+        autosampler->attachPreviewAudio();
+        if (! samples.empty())
+            autosampler->adoptSingleAutosampledNote (samples);
+    }
+
+    autosamplerOpen = true;
+    updateWindowSizeLimits (this);
+    resized();
+    repaint();
+}
+
+void MainComponent::closeAutosampler()
+{
+    stopAuditionForPanelSwitch();
+
+    if (autosampler != nullptr)
+    {
+        const int choice = autosampler->getLoopAlgorithmChoiceId();
+        selectedLoopAlgorithm = choice == 1 ? 0 : (choice == 2 ? 1 : 2);
+        if (selectedLoopAlgorithm == 2)
+            globalCrossfadeSlider.setValue (0.0, juce::dontSendNotification);
+
+        selectedHelixBlendPreset = juce::jlimit (1, 4, autosampler->getHelixBlendPreset());
+        for (size_t i = 0; i < samples.size(); ++i)
+            if (samples[i].helixMode || samples[i].helixManualPending)
+            {
+                samples[i].helixBlendPreset = selectedHelixBlendPreset;
+                refreshCardOf ((int) i, true);
+            }
+        updateCrossfadeControls();
+        autosampler->setVisible (false);
+    }
+
+    autosamplerOpen = false;
+    headerCollapseSavedForAutosampler = false;
+    setChevronCollapsed (false);
+    updateWindowSizeLimits (this);
+    resized();
+    repaint();
+}
+
+void MainComponent::startNewAutosample()
+{
+    startNewSession();
+    if (autosampler != nullptr)
+        autosampler->resetStartButton();
+    openAutosampler();
+}
+
+void MainComponent::onAutosamplerEasyModeChanged (bool easy)
+{
+    expertMode = ! easy;
+    if (easy)
+    {
+        selectedLoopAlgorithm = 2;
+        selectedHelixAssistPercent = 100;
+        helixAmountSlider.setValue (100.0, juce::dontSendNotification);
+        globalCrossfadeSlider.setValue (0.0, juce::dontSendNotification);
+        updateCrossfadeControls();
+    }
+    easyModeButton.setEnabled (true);
+    expertModeButton.setEnabled (true);
+    styleToggleButton (easyModeButton, easy);
+    styleToggleButton (expertModeButton, ! easy);
+    easyModeButton.setToggleState (easy, juce::dontSendNotification);
+    expertModeButton.setToggleState (! easy, juce::dontSendNotification);
+    updateWindowSizeLimits (this);
+    resized();
+    repaint();
+}
