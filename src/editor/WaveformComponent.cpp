@@ -2,7 +2,6 @@
 
 #include "app/ThemePalette.h"
 #include "editor/SampleCardLookAndFeels.h"
-#include "platform/AudioFormats.h"
 
 #include <cmath>
 
@@ -134,16 +133,10 @@ void WaveformSummary::rangeMinMax (const juce::AudioBuffer<float>& b, Frames fir
 //==============================================================================
 WaveformComponent::WaveformComponent()
 {
-    registerBasicAudioFormats (formatManager);
-    thumbnail.addChangeListener (this);
     setOpaque (true);
 }
 
-WaveformComponent::~WaveformComponent()
-{
-    thumbnail.removeChangeListener (this);
-    thumbnail.clear();
-}
+WaveformComponent::~WaveformComponent() = default;
 
 void WaveformComponent::setSample (SampleModel* newSample)
 {
@@ -152,22 +145,6 @@ void WaveformComponent::setSample (SampleModel* newSample)
     playheadVisible = false;
     if (changed)
         audioChanged();
-
-    // Painting never reads the thumbnail; re-pointing it on every refresh
-    // would re-open the file for nothing.
-    const juce::File file = sample != nullptr ? sample->audioFile : juce::File();
-    if (changed || file != thumbnailFile)
-    {
-        thumbnail.clear();
-        thumbnailFile = file;
-        if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
-            thumbnail.setSource (new juce::FileInputSource (file));
-    }
-    repaint();
-}
-
-void WaveformComponent::changeListenerCallback (juce::ChangeBroadcaster*)
-{
     repaint();
 }
 

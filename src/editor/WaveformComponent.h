@@ -39,8 +39,7 @@ private:
 // preview, transition view and wavetable region, and the mouse editing of the
 // loop markers, the crossfade handle and the region edges. Writes the sample's
 // loop points, crossfade and region directly; reports through three callbacks.
-class WaveformComponent : public juce::Component,
-                          public juce::ChangeListener
+class WaveformComponent : public juce::Component
 {
 public:
     enum class DragMode
@@ -63,8 +62,9 @@ public:
     std::function<void()> onRegionDragEnded;
     std::function<void()> onLoopDragEnded;
 
-    // Shows a sample (null for none) and hides the playhead. The thumbnail
-    // follows the sample's file only when the sample or its file changed.
+    // Shows a sample (null for none) and hides the playhead. The waveform is
+    // drawn from the sample's buffer in memory: no file is read and no thread
+    // is started per card, so thousands of cards cost no threads.
     void setSample (SampleModel* newSample);
     SampleModel* getSample() const noexcept { return sample; }
 
@@ -86,7 +86,6 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     float zoom = 1.0f;
     bool moveWholeLoop = false;
@@ -109,11 +108,6 @@ private:
     void drawTransitionView (juce::Graphics&, juce::Rectangle<int> strip, const juce::AudioBuffer<float>&);
     void drawWavetableRegion (juce::Graphics&, juce::Rectangle<int> area);
     void drawHelixHint (juce::Graphics&, juce::Rectangle<int> area);
-
-    juce::AudioFormatManager formatManager;
-    juce::AudioThumbnailCache thumbnailCache { 8 };
-    juce::AudioThumbnail thumbnail { 1024, formatManager, thumbnailCache };
-    juce::File thumbnailFile;
 
     SampleModel* sample = nullptr;
     DragMode dragMode = DragMode::none;
