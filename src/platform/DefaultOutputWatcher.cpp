@@ -115,7 +115,8 @@ private:
             for (ssize_t at = 0; at + (ssize_t) sizeof (inotify_event) <= got;)
             {
                 const auto* event = reinterpret_cast<const inotify_event*> (buffer + at);
-                if (event->wd == folderWatch)
+                // A full queue dropped events: whatever they said must be looked at again.
+                if (event->wd == folderWatch || (event->mask & IN_Q_OVERFLOW) != 0)
                     relevant = true;
                 else if (event->wd == parentWatch && event->len > 0 && folderName == juce::String::fromUTF8 (event->name))
                     relevant = true;
