@@ -18,29 +18,6 @@ std::string lowerPathKey (const juce::File& file)
     return file.getFullPathName().toLowerCase().toStdString();
 }
 
-struct LoadResult
-{
-    std::optional<SampleModel> sample;
-    juce::String error;
-};
-
-LoadResult loadLevelled (const juce::File& file, juce::AudioFormatManager& formats)
-{
-    LoadResult result;
-    try
-    {
-        result.sample = loadAudioFileWithLoop (file, formats, &result.error);
-        if (result.sample)
-            normalizeToMinus3Db (*result.sample);
-    }
-    catch (const std::exception& e)
-    {
-        result.sample.reset();
-        result.error = "Failed to read audio data: " + file.getFullPathName() + " (" + e.what() + ")";
-    }
-    return result;
-}
-
 // Files decoded ahead on a bounded pool; taken back one by one in list order.
 class DecodeAhead
 {
@@ -51,7 +28,7 @@ public:
     {
         pool.submit ([this, index, file, &formats]
                      {
-                         auto loaded = loadLevelled (file, formats);
+                         auto loaded = loadLevelledAudioFile (file, formats);
                          std::lock_guard<std::mutex> lock (mutex);
                          results[(size_t) index] = std::move (loaded);
                          ready[(size_t) index] = true;
@@ -59,7 +36,7 @@ public:
                      });
     }
 
-    LoadResult take (int index)
+    LevelledAudioFile take (int index)
     {
         std::unique_lock<std::mutex> lock (mutex);
         changed.wait (lock, [&] { return ready[(size_t) index]; });
@@ -69,7 +46,7 @@ public:
 private:
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<LoadResult> results;
+    std::vector<LevelledAudioFile> results;
     std::vector<bool> ready;
 };
 } // namespace
@@ -145,7 +122,7 @@ int importPlainAudioFiles (const juce::Array<juce::File>& list, bool hasExs, juc
         if (progress.beforeFile)
             progress.beforeFile (juce::jlimit (0.0, 1.0, 0.05 + 0.9 * i / count), file.getFileName());
 
-        auto loaded = ahead[(size_t) i] ? decoded.take (i) : loadLevelled (file, formats);
+        auto loaded = ahead[(size_t) i] ? decoded.take (i) : loadLevelledAudioFile (file, formats);
         if (loaded.sample)
         {
             if (hasExs)
@@ -166,4 +143,21 @@ int importPlainAudioFiles (const juce::Array<juce::File>& list, bool hasExs, juc
     pool.reset();
 
     return mergeMonoPairsToStereo (collected, firstAudioIndex, false);
+}
+
+LevelledAudioFile loadLevelledAudioFile (const juce::File& file, juce::AudioFormatManager& formats)
+{
+    LevelledAudioFile result;
+    try
+    {
+        result.sample = loadAudioFileWithLoop (file, formats, &result.error);
+        if (result.sample)
+            normalizeToMinus3Db (*result.sample);
+    }
+    catch (const std::exception& e)
+    {
+        result.sample.reset();
+        result.error = "Failed to read audio data: " + file.getFullPathName() + " (" + e.what() + ")";
+    }
+    return result;
 }

@@ -11,7 +11,17 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
+
+// One file decoded with its stored loop and root and levelled to -3 dBFS; on
+// failure no sample and the loader's text (a throwing decoder included).
+struct LevelledAudioFile
+{
+    std::optional<SampleModel> sample;
+    juce::String error;
+};
+LevelledAudioFile loadLevelledAudioFile (const juce::File& file, juce::AudioFormatManager& formats);
 
 struct PlainAudioImportProgress
 {

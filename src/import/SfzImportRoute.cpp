@@ -2,6 +2,7 @@
 
 #include "formats/SfzFiles.h"
 #include "import/ImportAudioFunctions.h"
+#include "import/PlainAudioImport.h"
 #include "jobs/LoopJobPool.h"
 #include "model/AudioFileLoader.h"
 #include "model/FileNameSanitiser.h"
@@ -92,34 +93,11 @@ juce::String regionSamplePath (const SfzRegion& region)
     return path;
 }
 
-struct Decoded
-{
-    std::optional<SampleModel> sample;
-    juce::String error;
-};
-
-Decoded decodeLevelled (const juce::File& file, juce::AudioFormatManager& formats)
-{
-    Decoded result;
-    try
-    {
-        result.sample = loadAudioFileWithLoop (file, formats, &result.error);
-        if (result.sample)
-            normalizeToMinus3Db (*result.sample);
-    }
-    catch (const std::exception& e)
-    {
-        result.sample.reset();
-        result.error = "Failed to read audio data: " + file.getFullPathName() + " (" + e.what() + ")";
-    }
-    return result;
-}
-
 // Decodes each distinct file once, in parallel; falls back to this thread when
 // no worker can start.
-std::vector<Decoded> decodeAll (const std::vector<juce::File>& files, juce::AudioFormatManager& formats, int threadCount)
+std::vector<LevelledAudioFile> decodeAll (const std::vector<juce::File>& files, juce::AudioFormatManager& formats, int threadCount)
 {
-    std::vector<Decoded> results (files.size());
+    std::vector<LevelledAudioFile> results (files.size());
     std::mutex mutex;
     std::condition_variable done;
     size_t finished = 0, submitted = 0;
@@ -130,7 +108,7 @@ std::vector<Decoded> decodeAll (const std::vector<juce::File>& files, juce::Audi
             for (; submitted < files.size(); ++submitted)
                 pool.submit ([&, i = submitted]
                              {
-                                 auto decoded = decodeLevelled (files[i], formats);
+                                 auto decoded = loadLevelledAudioFile (files[i], formats);
                                  std::lock_guard<std::mutex> lock (mutex);
                                  results[i] = std::move (decoded);
                                  ++finished;
@@ -143,7 +121,7 @@ std::vector<Decoded> decodeAll (const std::vector<juce::File>& files, juce::Audi
             std::lock_guard<std::mutex> lock (mutex);
             for (size_t i = 0; i < files.size(); ++i)
                 if (! results[i].sample && results[i].error.isEmpty())
-                    results[i] = decodeLevelled (files[i], formats);
+                    results[i] = loadLevelledAudioFile (files[i], formats);
             return results;
         }
         std::unique_lock<std::mutex> lock (mutex);
