@@ -19,9 +19,11 @@
 
 namespace
 {
+using editor_test::captureWindowImage;
 using editor_test::openImportDialog;
 using editor_test::pump;
 using editor_test::pumpUntil;
+using editor_test::saveTestArtefact;
 
 // A steady two-partial note, so every loop search finds a loop.
 juce::File writeNote (const juce::File& folder, const juce::String& name, double frequency)
@@ -126,8 +128,6 @@ protected:
 
         darkThemeEnabled = false;
         audioFolder = testing_support::makeTempFolder ("click-through-notes");
-        artefacts = testing_support::binaryDir().getChildFile ("test-artefacts");
-        artefacts.createDirectory();
 
         window = std::make_unique<juce::DocumentWindow> ("Brindlex", juce::Colours::black,
                                                          juce::DocumentWindow::allButtons);
@@ -174,22 +174,10 @@ protected:
     {
         editor->repaint();
         pump (300);
-        int width = 0, height = 0;
-        std::vector<std::uint32_t> pixels;
-        auto* peer = window->getPeer();
-        ASSERT_NE (peer, nullptr);
-        ASSERT_TRUE (captureX11Window ((unsigned long) (juce::pointer_sized_int) peer->getNativeHandle(), width, height,
-                                       pixels));
-        juce::Image image (juce::Image::RGB, width, height, false);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * width + x)]));
+        const auto image = captureWindowImage (*window);
+        ASSERT_TRUE (image.isValid());
         probed = image.getPixelAt (probe.x, probe.y);
-        const auto file = artefacts.getChildFile ("click-through-" + name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        ASSERT_TRUE (saveTestArtefact (image, "click-through-" + name));
     }
 
     std::vector<SampleCardComponent*> cards() const
@@ -225,7 +213,7 @@ protected:
     }
 
     juce::String previousHome, previousConfigHome;
-    juce::File audioFolder, artefacts;
+    juce::File audioFolder;
     Menus menus;
     std::unique_ptr<juce::DocumentWindow> window;
     MainComponent* editor = nullptr;

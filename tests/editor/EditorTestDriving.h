@@ -1,9 +1,12 @@
 #pragma once
 
 // Small helpers the editor tests share: running the message loop, finding the
-// open import mode dialog, and a looped test note.
+// open import mode dialog, a looped test note, and window screenshots kept as
+// test artefacts.
+#include "app/ScreenCapture.h"
 #include "editor/ImportModeDialog.h"
 #include "model/SampleModel.h"
+#include "support/TestEnvironment.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -58,5 +61,32 @@ inline SampleModel loopedNote (int root, int frames = 24000)
     s.loopEnd = 18000;
     s.rootNote = root;
     return s;
+}
+
+// The window as the X server shows it; an invalid image when it cannot be read.
+inline juce::Image captureWindowImage (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    if (peer == nullptr
+        || ! captureX11Window ((unsigned long) (juce::pointer_sized_int) peer->getNativeHandle(), width, height, pixels))
+        return {};
+    juce::Image image (juce::Image::RGB, width, height, false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * width + x)]));
+    return image;
+}
+
+// Writes the image as test-artefacts/<name>.png in the build folder.
+inline bool saveTestArtefact (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = testing_support::binaryDir().getChildFile ("test-artefacts");
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return image.isValid() && out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
 }
 } // namespace editor_test

@@ -3,6 +3,7 @@
 // refusal, a folder drop, and the root-note hint after an import.
 #include "app/ScreenCapture.h"
 #include "app/settings/AppSettings.h"
+#include "editor/EditorTestDriving.h"
 #include "editor/ImportModeDialog.h"
 #include "editor/MainComponent.h"
 #include "editor/RootNoteHintDialog.h"
@@ -16,22 +17,8 @@
 
 namespace
 {
-void pump (int ms = 20)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 60000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        pump (10);
-    }
-    return true;
-}
+using editor_test::pump;
+using editor_test::pumpUntil;
 
 // A decaying tone with an optional metadata root note.
 juce::File writeWav (const juce::File& file, double frequency, int rootNote = -1)
@@ -114,22 +101,9 @@ void clickOption (SfzArticulationDialogComponent& dialog, const juce::String& te
 
 void saveWindowShot (juce::Component& window, const juce::String& name)
 {
-    auto* peer = window.getPeer();
-    ASSERT_NE (peer, nullptr);
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels;
-    ASSERT_TRUE (captureX11Window ((unsigned long) (juce::pointer_sized_int) peer->getNativeHandle(), width, height, pixels));
-    juce::Image image (juce::Image::RGB, width, height, false);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * width + x)]));
-    const auto folder = testing_support::binaryDir().getChildFile ("test-artefacts");
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    juce::PNGImageFormat().writeImageToStream (image, out);
+    const auto image = editor_test::captureWindowImage (window);
+    ASSERT_TRUE (image.isValid());
+    ASSERT_TRUE (editor_test::saveTestArtefact (image, name));
 }
 
 SampleModel handSetSample (const juce::String& name, int root)

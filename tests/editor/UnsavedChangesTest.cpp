@@ -3,6 +3,7 @@
 // click-through in a real window with the real alert under Xvfb.
 #include "app/ScreenCapture.h"
 #include "app/settings/AppSettings.h"
+#include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "support/TestEnvironment.h"
 
@@ -273,22 +274,9 @@ juce::Button* alertButton (juce::AlertWindow& alert, const juce::String& text)
 
 void saveScreenshot (juce::Component& window, const juce::String& name)
 {
-    auto* peer = window.getPeer();
-    ASSERT_NE (peer, nullptr);
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels;
-    ASSERT_TRUE (captureX11Window ((unsigned long) (juce::pointer_sized_int) peer->getNativeHandle(), width, height, pixels));
-    juce::Image image (juce::Image::RGB, width, height, false);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * width + x)]));
-    const auto folder = testing_support::binaryDir().getChildFile ("test-artefacts");
-    folder.createDirectory();
-    const auto file = folder.getChildFile ("unsaved-" + name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    const auto image = editor_test::captureWindowImage (window);
+    ASSERT_TRUE (image.isValid());
+    ASSERT_TRUE (editor_test::saveTestArtefact (image, "unsaved-" + name));
 }
 } // namespace
 
