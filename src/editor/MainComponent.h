@@ -8,6 +8,7 @@
 #include "editor/EditorJobs.h"
 #include "editor/ExportProgressOverlay.h"
 #include "editor/HeaderWidgets.h"
+#include "editor/LivePlayHooks.h"
 #include "editor/UnsavedChanges.h"
 #include "editor/WaveformComponent.h"
 #include "export/ExportJob.h"
@@ -524,6 +525,11 @@ public:
     void selectExpertMode();
 
     void setGuidedToursNeverAutoShow();
+
+    // Plays a live note (MIDI, screen or computer keyboard) on the sample its
+    // zone, velocity and round robin choose; false when live play is off or no
+    // sample is playable.
+    bool startLivePlayNote (int note, int velocity);
     // Starts a pending guided tour; tours are not built yet, so it only clears
     // nothing and returns (see the tour hook below).
     void maybeAutoStartLandingOnboardingIfNeeded();
@@ -660,10 +666,22 @@ public:
     EditorKeyboardFabButton keyboardFabButton;
     bool screenKeyboardCallOutOpen = false;
 
+    // Live play shared with the screen-keyboard call-out.
+    EditorScreenKeyboardState screenKeyboardState;
+    MidiChordFillHook midiChordFill;
+    MidiStepRecordHook midiStepRecord;
+    MidiArpInputHook midiArpInput;
+    int liveHighlightedSampleIndex = -1;
+    std::function<void (bool)> onShowSampledKeysChanged;
+    std::function<void()> onKeyboardPresetsChanged;
+    std::function<void()> onKeyboardPresetImported;
+
     // Landing screen and drop highlight, written by the layout.
     juce::Rectangle<int> landingDropZoneBounds, landingUploadCardBounds, landingAutosampleCardBounds;
     bool fileDragActive = false;
-    bool roundRobinCycleEnabled = false;
+    // Live play cycles through round-robin layers (the header toggle and the
+    // call-out's "RR" toggle both write it).
+    bool roundRobinPlay = false;
 
     juce::File exportPathFile, lastExportFolder;
     juce::File sessionBrowserPathFile, lastSessionFolder;
@@ -742,7 +760,6 @@ private:
     void timerCallback() override;
     void wireImportAndInput();
     void endImportPreparing();
-    bool playComputerKeyboardNote (int note);
     bool toggleLoopAuditionFromKeyboard();
     void buildHeaderControls();
     void setUpExportHeaderControls();

@@ -443,10 +443,10 @@ void MainComponent::finishImport (ImportOutcome outcome)
     assignImportExportNames (samples, exportTargetNameForId (exportTargetBox.getSelectedId()),
                              namePrefixEditor.getText());
 
-    if (! roundRobinCycleEnabled && ! samples.empty()
+    if (! roundRobinPlay && ! samples.empty()
         && samplesHaveRoundRobins (samples.data(), samples.data() + samples.size()))
     {
-        roundRobinCycleEnabled = true;
+        roundRobinPlay = true;
         roundRobinToggle.setToggleState (true, juce::dontSendNotification);
         roundRobinToggle.repaint();
     }

@@ -7,7 +7,6 @@
 #include "editor/SampleCardComponent.h"
 #include "import/ImportFileList.h"
 #include "model/SampleNaming.h"
-#include "playback/LiveNoteChoice.h"
 
 namespace
 {
@@ -292,7 +291,7 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         if (autosamplerOpen && autosampler != nullptr)
             return true;
 
-        if (livePlayEnabled.load() && ! playComputerKeyboardNote (note))
+        if (livePlayEnabled.load() && ! startLivePlayNote (note, computerKeyVelocity))
             statusLabel.setText ("Live Play: no playable sample mapped.", juce::dontSendNotification);
         return true;
     }
@@ -321,20 +320,6 @@ bool MainComponent::keyStateChanged (bool)
         it = heldComputerKeys.erase (it);
     }
     return false;
-}
-
-bool MainComponent::playComputerKeyboardNote (int note)
-{
-    juce::String group;
-    {
-        std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
-        group = playbackEngine.source.activePresetGroupId;
-    }
-    if (prepareLiveNoteChoice (samples, group, note, -1, computerKeyVelocity).sampleIndex < 0)
-        return false;
-
-    playbackEngine.noteOn (note, -1, computerKeyVelocity);
-    return true;
 }
 
 bool MainComponent::toggleLoopAuditionFromKeyboard()

@@ -1459,7 +1459,7 @@ void MainComponent::updateRoundRobinToggle()
         roundRobinToggle.setEnabled (false);
         if (roundRobinToggle.getAlpha() != 0.4f)
             roundRobinToggle.setAlpha (0.4f);
-        roundRobinCycleEnabled = false;
+        roundRobinPlay = false;
         roundRobinToggle.setToggleState (false, juce::dontSendNotification);
     }
     liveRoundRobinCounters.clear();

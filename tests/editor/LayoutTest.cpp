@@ -784,11 +784,11 @@ TEST_F (Layout, RoundRobinToggleNeedsVariants)
     MainComponent editor;
     withSamples (editor, 2);
     editor.roundRobinToggle.setToggleState (true, juce::dontSendNotification);
-    editor.roundRobinCycleEnabled = true;
+    editor.roundRobinPlay = true;
     editor.updateRoundRobinToggle();
     EXPECT_FALSE (editor.roundRobinToggle.isEnabled());
     EXPECT_FALSE (editor.roundRobinToggle.getToggleState());
-    EXPECT_FALSE (editor.roundRobinCycleEnabled);
+    EXPECT_FALSE (editor.roundRobinPlay);
     EXPECT_FLOAT_EQ (editor.roundRobinToggle.getAlpha(), 0.4f);
 
     editor.samples[1].importRoundRobinIndex = 0;
