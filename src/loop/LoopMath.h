@@ -9,6 +9,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace loopmath
 {
 inline int roundToInt (double v) noexcept
@@ -59,6 +63,61 @@ inline int size (const std::vector<float>& x) noexcept
     return static_cast<int> (x.size());
 }
 
+#if defined(__SSE2__)
+// correlate's sums over every other frame, four terms at a time; returns the
+// The compiler leaves this gather scalar. Lanes 0-1
+// and 2-3 sit in two registers; a packed multiply and add round as the scalar
+// ones do, so the sums stay the same to the bit.
+inline void sumEveryOtherFramePacked (const float* pa, const float* pb, int terms, double (&ab)[4], double (&aa)[4], double (&bb)[4]) noexcept
+{
+    __m128d ab01 = _mm_setzero_pd(), ab23 = _mm_setzero_pd();
+    __m128d aa01 = _mm_setzero_pd(), aa23 = _mm_setzero_pd();
+    __m128d bb01 = _mm_setzero_pd(), bb23 = _mm_setzero_pd();
+    // Frames 0, 2, 4, 6 of a group, read without touching frame 7.
+    const auto evenFrames = [] (const float* p) {
+        return _mm_shuffle_ps (_mm_loadu_ps (p), _mm_loadu_ps (p + 3), _MM_SHUFFLE (3, 1, 2, 0));
+    };
+    int i = 0;
+    for (; i + 4 <= terms; i += 4)
+    {
+        const __m128 fa = evenFrames (pa + 2 * i), fb = evenFrames (pb + 2 * i);
+        const __m128d a01 = _mm_cvtps_pd (fa), a23 = _mm_cvtps_pd (_mm_movehl_ps (fa, fa));
+        const __m128d b01 = _mm_cvtps_pd (fb), b23 = _mm_cvtps_pd (_mm_movehl_ps (fb, fb));
+        ab01 = _mm_add_pd (ab01, _mm_mul_pd (a01, b01));
+        ab23 = _mm_add_pd (ab23, _mm_mul_pd (a23, b23));
+        aa01 = _mm_add_pd (aa01, _mm_mul_pd (a01, a01));
+        aa23 = _mm_add_pd (aa23, _mm_mul_pd (a23, a23));
+        bb01 = _mm_add_pd (bb01, _mm_mul_pd (b01, b01));
+        bb23 = _mm_add_pd (bb23, _mm_mul_pd (b23, b23));
+    }
+    for (; i < terms; i += 4) // the last, partial group, lane by lane
+    {
+        const int left = terms - i;
+        double a[4] = {}, b[4] = {};
+        for (int lane = 0; lane < left && lane < 4; ++lane)
+        {
+            a[lane] = pa[2 * (i + lane)];
+            b[lane] = pb[2 * (i + lane)];
+        }
+        const __m128d a01 = _mm_loadu_pd (a), a23 = _mm_loadu_pd (a + 2);
+        const __m128d b01 = _mm_loadu_pd (b), b23 = _mm_loadu_pd (b + 2);
+        // Lanes past the end add 0 * 0: their sums keep their value exactly.
+        ab01 = _mm_add_pd (ab01, _mm_mul_pd (a01, b01));
+        ab23 = _mm_add_pd (ab23, _mm_mul_pd (a23, b23));
+        aa01 = _mm_add_pd (aa01, _mm_mul_pd (a01, a01));
+        aa23 = _mm_add_pd (aa23, _mm_mul_pd (a23, a23));
+        bb01 = _mm_add_pd (bb01, _mm_mul_pd (b01, b01));
+        bb23 = _mm_add_pd (bb23, _mm_mul_pd (b23, b23));
+    }
+    _mm_storeu_pd (ab, ab01);
+    _mm_storeu_pd (ab + 2, ab23);
+    _mm_storeu_pd (aa, aa01);
+    _mm_storeu_pd (aa + 2, aa23);
+    _mm_storeu_pd (bb, bb01);
+    _mm_storeu_pd (bb + 2, bb23);
+}
+#endif
+
 // Normalised correlation of x[a + k] and x[b + k] for k = 0, step, 2 * step ... < count,
 // reading 0 outside the signal. The sums run in four interleaved lanes (term i
 // goes to lane i mod 4), added as (l0 + l1) + (l2 + l3): independent chains that
@@ -75,6 +134,13 @@ inline double correlate (const std::vector<float>& x, int a, int b, int count, i
         const float* pa = x.data() + a;
         const float* pb = x.data() + b;
         int i = 0;
+#if defined(__SSE2__)
+        if (step == 2)
+        {
+            sumEveryOtherFramePacked (pa, pb, terms, ab, aa, bb);
+            i = terms;
+        }
+#endif
         for (; i + 4 <= terms; i += 4)
             for (int lane = 0; lane < 4; ++lane)
             {

@@ -1,10 +1,13 @@
 #include "loop/HelixSearch.h"
+#include "loop/LoopMath.h"
 #include "loop/SeamScoring.h"
 #include "LoopTestSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <cstring>
 #include <random>
 
 using namespace loop_test;
@@ -265,3 +268,45 @@ TEST (HelixSearches, BlendPreviewNeedsAssistAndRoom)
     EXPECT_LE (collectHelixSeamFeatures (1000, 2000, 16, 512, 0, 50000, x, 48000.0).size(), 28u);
 }
 } // namespace
+
+// The packed every-other-frame sums must round as the four scalar lanes do,
+// and must not read past the last frame a window covers.
+TEST (Correlate, PackedSumsEqualScalarLanesToTheBit)
+{
+    std::vector<float> x (4099);
+    juce::Random random (7);
+    for (auto& v : x)
+        v = random.nextFloat() * 2.0f - 1.0f;
+
+    const auto scalar = [&x] (int a, int b, int count, int step) {
+        const int terms = (count + step - 1) / step;
+        double ab[4] = {}, aa[4] = {}, bb[4] = {};
+        for (int i = 0; i < terms; ++i)
+        {
+            const double va = loopmath::at (x, a + i * step), vb = loopmath::at (x, b + i * step);
+            ab[i & 3] += va * vb;
+            aa[i & 3] += va * va;
+            bb[i & 3] += vb * vb;
+        }
+        const double sab = (ab[0] + ab[1]) + (ab[2] + ab[3]);
+        return sab / (std::sqrt (((aa[0] + aa[1]) + (aa[2] + aa[3])) * ((bb[0] + bb[1]) + (bb[2] + bb[3]))) + 1e-12);
+    };
+
+    const int n = (int) x.size();
+    // Counts not a multiple of eight, windows ending on the last frame, overlaps.
+    const int cases[][3] = { { 0, 1000, 1024 }, { 3, 2051, 1025 }, { 17, n - 1023, 1023 }, { n - 1031, 5, 1031 },
+                             { 100, 101, 7 }, { 2, 9, 8 }, { 0, n - 9, 9 } };
+    for (const auto& c : cases)
+        for (int step : { 1, 2 })
+        {
+            SCOPED_TRACE (testing::Message() << c[0] << " " << c[1] << " " << c[2] << " step " << step);
+            const double packed = loopmath::correlate (x, c[0], c[1], c[2], step);
+            const double reference = scalar (c[0], c[1], c[2], step);
+            EXPECT_EQ (std::memcmp (&packed, &reference, sizeof (double)), 0) << packed << " vs " << reference;
+        }
+
+    // A window ending exactly at the signal's end, on a buffer with nothing after it.
+    std::vector<float> tight (x.begin(), x.begin() + 1031);
+    const double atEnd = loopmath::correlate (tight, 0, 0, (int) tight.size(), 2);
+    EXPECT_NEAR (atEnd, 1.0, 1e-12);
+}
