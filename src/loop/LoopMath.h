@@ -64,10 +64,10 @@ inline int size (const std::vector<float>& x) noexcept
 }
 
 #if defined(__SSE2__)
-// correlate's sums over every other frame, four terms at a time; returns the
-// The compiler leaves this gather scalar. Lanes 0-1
-// and 2-3 sit in two registers; a packed multiply and add round as the scalar
-// ones do, so the sums stay the same to the bit.
+// correlate's sums over every other frame, four terms at a time (the compiler
+// leaves this gather scalar). Lanes 0-1 and 2-3 sit in two registers; a packed
+// multiply and add round as the scalar ones do, so the sums stay the same to
+// the bit.
 inline void sumEveryOtherFramePacked (const float* pa, const float* pb, int terms, double (&ab)[4], double (&aa)[4], double (&bb)[4]) noexcept
 {
     __m128d ab01 = _mm_setzero_pd(), ab23 = _mm_setzero_pd();
@@ -77,18 +77,21 @@ inline void sumEveryOtherFramePacked (const float* pa, const float* pb, int term
     const auto evenFrames = [] (const float* p) {
         return _mm_shuffle_ps (_mm_loadu_ps (p), _mm_loadu_ps (p + 3), _MM_SHUFFLE (3, 1, 2, 0));
     };
-    int i = 0;
-    for (; i + 4 <= terms; i += 4)
-    {
-        const __m128 fa = evenFrames (pa + 2 * i), fb = evenFrames (pb + 2 * i);
-        const __m128d a01 = _mm_cvtps_pd (fa), a23 = _mm_cvtps_pd (_mm_movehl_ps (fa, fa));
-        const __m128d b01 = _mm_cvtps_pd (fb), b23 = _mm_cvtps_pd (_mm_movehl_ps (fb, fb));
+    const auto add = [&] (__m128d a01, __m128d a23, __m128d b01, __m128d b23) {
         ab01 = _mm_add_pd (ab01, _mm_mul_pd (a01, b01));
         ab23 = _mm_add_pd (ab23, _mm_mul_pd (a23, b23));
         aa01 = _mm_add_pd (aa01, _mm_mul_pd (a01, a01));
         aa23 = _mm_add_pd (aa23, _mm_mul_pd (a23, a23));
         bb01 = _mm_add_pd (bb01, _mm_mul_pd (b01, b01));
         bb23 = _mm_add_pd (bb23, _mm_mul_pd (b23, b23));
+    };
+    int i = 0;
+    for (; i + 4 <= terms; i += 4)
+    {
+        const __m128 fa = evenFrames (pa + 2 * i), fb = evenFrames (pb + 2 * i);
+        const __m128d a01 = _mm_cvtps_pd (fa), a23 = _mm_cvtps_pd (_mm_movehl_ps (fa, fa));
+        const __m128d b01 = _mm_cvtps_pd (fb), b23 = _mm_cvtps_pd (_mm_movehl_ps (fb, fb));
+        add (a01, a23, b01, b23);
     }
     for (; i < terms; i += 4) // the last, partial group, lane by lane
     {
@@ -102,12 +105,7 @@ inline void sumEveryOtherFramePacked (const float* pa, const float* pb, int term
         const __m128d a01 = _mm_loadu_pd (a), a23 = _mm_loadu_pd (a + 2);
         const __m128d b01 = _mm_loadu_pd (b), b23 = _mm_loadu_pd (b + 2);
         // Lanes past the end add 0 * 0: their sums keep their value exactly.
-        ab01 = _mm_add_pd (ab01, _mm_mul_pd (a01, b01));
-        ab23 = _mm_add_pd (ab23, _mm_mul_pd (a23, b23));
-        aa01 = _mm_add_pd (aa01, _mm_mul_pd (a01, a01));
-        aa23 = _mm_add_pd (aa23, _mm_mul_pd (a23, a23));
-        bb01 = _mm_add_pd (bb01, _mm_mul_pd (b01, b01));
-        bb23 = _mm_add_pd (bb23, _mm_mul_pd (b23, b23));
+        add (a01, a23, b01, b23);
     }
     _mm_storeu_pd (ab, ab01);
     _mm_storeu_pd (ab + 2, ab23);
