@@ -2,11 +2,13 @@
 
 #include "formats/ExsSampleSearch.h"
 #include "formats/SfzFiles.h"
+#include "import/ExsSliceReport.h"
 #include "import/ImportAudioFunctions.h"
 #include "model/AudioFileLoader.h"
 #include "model/SampleMapping.h"
 #include "model/SliceSourceLoop.h"
 #include "model/SourceAudio.h"
+#include "platform/SafeFileReplace.h"
 
 #include <algorithm>
 #include <map>
@@ -166,6 +168,7 @@ public:
     // Zones of the chosen articulation; `filtered` when a choice applied.
     int run (const std::vector<ExsZone>& zones, bool filtered)
     {
+        instrumentZones = &zones;
         const auto firstAppended = collected.size();
         std::map<std::string, std::vector<const ExsZone*>> zonesByName;
         for (const auto& z : zones)
@@ -232,7 +235,23 @@ private:
         }
         LoadedSource loaded { file, decoded->format, decoded->sampleRate, decoded->numChannels, decoded->length,
                               SharedAudioBuffer (std::move (decoded->audio)) };
-        return &sources.emplace (path, std::move (loaded)).first->second;
+        const auto* stored = &sources.emplace (path, std::move (loaded)).first->second;
+        writeSliceReport (*stored);
+        return stored;
+    }
+
+    void writeSliceReport (const LoadedSource& source)
+    {
+        if (! exsSliceReportWanted (source.file, instrumentZones->size(), source.length))
+            return;
+        const auto text = buildExsSliceReport (exsFile, source.file, *instrumentZones, source.audio.read(), source.length)
+                              .toStdString();
+        const auto report = exsSliceReportFile (exsFile);
+        report.getParentDirectory().createDirectory();
+        const auto written = replaceFileWithData (report, text.data(), text.size());
+        if (written.failed())
+            appendLine (exsErrorText, "EXS slice report not written (" + report.getFullPathName()
+                                          + "): " + written.getErrorMessage());
     }
 
     void addZones (const std::vector<const ExsZone*>& zones, const LoadedSource& source, bool filtered)
@@ -288,6 +307,7 @@ private:
     const ExsRouteProgress& progress;
     const double currentProgress;
     std::map<juce::String, LoadedSource> sources;
+    const std::vector<ExsZone>* instrumentZones = nullptr;
 };
 } // namespace
 
