@@ -521,6 +521,34 @@ TEST_F (SfzImportFlow, AFolderDropImportsEachSampleOnce)
     EXPECT_EQ (names.joinIntoString (", "), expected.joinIntoString (", "));
 }
 
+TEST_F (SfzImportFlow, AnExsFolderDropImportsEachSampleOnce)
+{
+    auto keys = folder.getChildFile ("Keys");
+    writeWav (keys.getChildFile ("Samples/Key C3.wav"), 262.0);
+    writeWav (keys.getChildFile ("Samples/Key D3.wav"), 294.0);
+    writeWav (keys.getChildFile ("Extra E2.wav"), 165.0); // not in the instrument
+    exs_test::Instrument instrument;
+    instrument.add (exs_test::Sample (0, "Samples\\Key C3.wav")).add (exs_test::Sample (1, "key d3.WAV"));
+    exs_test::Zone c, d;
+    d.id = d.sampleIndex = 1;
+    d.root = 62;
+    instrument.add (c).add (d);
+    ASSERT_TRUE (instrument.write (keys.getChildFile ("Keys.exs")));
+
+    editor->filesDropped ({ keys.getFullPathName() }, 10, 10);
+    ASSERT_TRUE (pumpUntil ([] { return openDialogContent<ImportModeDialogComponent>() != nullptr; }, 10000));
+    openDialogContent<ImportModeDialogComponent>()->oneShotButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return ! editor->samples.empty() && ! editor->isBusy(); }));
+
+    juce::StringArray names;
+    for (const auto& s : editor->samples)
+        names.add (s.fileName + "@" + juce::String (s.rootNote));
+    // The second sample is found through the folder index; the plain route
+    // adds only the extra file.
+    const juce::StringArray expected { "Extra E2.wav@52", "Key C3.wav@60", "Key D3.wav@62" };
+    EXPECT_EQ (names.joinIntoString (", "), expected.joinIntoString (", "));
+}
+
 TEST_F (SfzImportFlow, RootNoteHintReRootsOnlyThatImportAndCanBeUndone)
 {
     giveSetWithHistory();
