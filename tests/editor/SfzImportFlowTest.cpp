@@ -256,6 +256,22 @@ protected:
         return file;
     }
 
+    // Drops the item, imports as one-shots and lists the set as "name@root, ...".
+    juce::String dropAndImportAsOneShot (const juce::File& item)
+    {
+        editor->filesDropped ({ item.getFullPathName() }, 10, 10);
+        if (! pumpUntil ([] { return openDialogContent<ImportModeDialogComponent>() != nullptr; }, 10000))
+            return "(no import dialog)";
+        openDialogContent<ImportModeDialogComponent>()->oneShotButton.triggerClick();
+        if (! pumpUntil ([this] { return ! editor->samples.empty() && ! editor->isBusy(); }))
+            return "(import did not finish)";
+
+        juce::StringArray names;
+        for (const auto& s : editor->samples)
+            names.add (s.fileName + "@" + juce::String (s.rootNote));
+        return names.joinIntoString (", ");
+    }
+
     juce::File folder;
     std::unique_ptr<MainComponent> editor;
 };
@@ -508,17 +524,10 @@ TEST_F (SfzImportFlow, AFolderDropImportsEachSampleOnce)
     kit.getChildFile ("Kit.sfz").replaceWithText ("<region> sample=samples/KICK C1.wav key=36\n"
                                                   "<region> sample=Samples\\Snare D1.wav key=38\n"
                                                   "<region> sample=Samples/Snare D1.wav key=40\n");
-    editor->filesDropped ({ kit.getFullPathName() }, 10, 10);
-    ASSERT_TRUE (pumpUntil ([] { return openDialogContent<ImportModeDialogComponent>() != nullptr; }, 10000));
-    openDialogContent<ImportModeDialogComponent>()->oneShotButton.triggerClick();
-    ASSERT_TRUE (pumpUntil ([this] { return ! editor->samples.empty() && ! editor->isBusy(); }));
-
-    juce::StringArray names;
-    for (const auto& s : editor->samples)
-        names.add (s.fileName + "@" + juce::String (s.rootNote));
+    const auto names = dropAndImportAsOneShot (kit);
     // Two regions share the snare; the plain route adds only the extra file.
     const juce::StringArray expected { "Kick C1.wav@36", "Snare D1.wav@38", "Snare D1.wav@40", "Extra E2.wav@52" };
-    EXPECT_EQ (names.joinIntoString (", "), expected.joinIntoString (", "));
+    EXPECT_EQ (names, expected.joinIntoString (", "));
 }
 
 TEST_F (SfzImportFlow, AnExsFolderDropImportsEachSampleOnce)
@@ -535,18 +544,11 @@ TEST_F (SfzImportFlow, AnExsFolderDropImportsEachSampleOnce)
     instrument.add (c).add (d);
     ASSERT_TRUE (instrument.write (keys.getChildFile ("Keys.exs")));
 
-    editor->filesDropped ({ keys.getFullPathName() }, 10, 10);
-    ASSERT_TRUE (pumpUntil ([] { return openDialogContent<ImportModeDialogComponent>() != nullptr; }, 10000));
-    openDialogContent<ImportModeDialogComponent>()->oneShotButton.triggerClick();
-    ASSERT_TRUE (pumpUntil ([this] { return ! editor->samples.empty() && ! editor->isBusy(); }));
-
-    juce::StringArray names;
-    for (const auto& s : editor->samples)
-        names.add (s.fileName + "@" + juce::String (s.rootNote));
+    const auto names = dropAndImportAsOneShot (keys);
     // The second sample is found through the folder index; the plain route
     // adds only the extra file.
     const juce::StringArray expected { "Extra E2.wav@52", "Key C3.wav@60", "Key D3.wav@62" };
-    EXPECT_EQ (names.joinIntoString (", "), expected.joinIntoString (", "));
+    EXPECT_EQ (names, expected.joinIntoString (", "));
 }
 
 TEST_F (SfzImportFlow, RootNoteHintReRootsOnlyThatImportAndCanBeUndone)
