@@ -38,6 +38,7 @@ struct ThemePalette;
 class SampleCardComponent;
 struct FindLoopJobResult;
 struct LoopJobRuntime;
+struct ExsChoiceCheck;
 
 // The editor: the main window's content and the owner of all editor state.
 // Members are declared in construction order; that order matters on the way
@@ -313,6 +314,23 @@ public:
 
     juce::String pendingSf2Path;
     int pendingSf2PresetIndex = -1;
+
+    // Logic EXS instruments (MainComponentExsImport.cpp). Before any file is
+    // read, an instrument of several articulations stops the import and asks
+    // which one; the answer is kept here and the import run again.
+    // False when the check ended the import (refused or asking).
+    bool runExsArticulationCheck (const juce::Array<juce::File>& exsFiles, const juce::Array<juce::File>& files);
+    void onExsArticulationChosen (const ExsChoiceCheck& check, int row, const juce::Array<juce::File>& files);
+    // A choice for an instrument this drop does not hold is forgotten.
+    void forgetStaleExsChoice (const juce::Array<juce::File>& exsFiles);
+    void clearPendingExsChoice();
+    // Appends the instruments' samples; returns the left/right pairs joined.
+    int runExsImportRoute (const juce::Array<juce::File>& exsFiles, std::vector<SampleModel>& collected,
+                           juce::String& importErrorText, juce::String& exsErrorText);
+    void showExsImportFailure (const juce::String& exsErrorText);
+
+    juce::String pendingExsPath, pendingExsArticulation;
+    juce::StringArray pendingExsGroups;
 
     // Root-note hint (MainComponentSfzImport.cpp): after an import whose new
     // samples share one metadata root while their names say otherwise.

@@ -21,23 +21,11 @@ constexpr int progressRepaintMs = 33;
 constexpr int helixAlgorithm = 2;
 constexpr int batchFindLoopRetries = 40;
 
-// Preset routes other than SFZ and SoundFont 2 (EXS, Tonverk) are not part
-// of this build: their files are named in the refusal rather than skipped
-// without a word.
-juce::String presetKindName (const juce::File& file)
-{
-    if (file.hasFileExtension (".exs"))
-        return "EXS";
-    return "Tonverk .elmulti";
-}
-
+// The Tonverk route is not part of this build: its file is named in the
+// refusal rather than skipped without a word.
 juce::String presetRefusalText (const ImportFileKinds& kinds)
 {
-    juce::File first = kinds.elmultiFile;
-    if (first == juce::File() && ! kinds.exsFiles.isEmpty())
-        first = kinds.exsFiles.getFirst();
-
-    return presetKindName (first) + " import is not available in this version (" + first.getFileName()
+    return "Tonverk .elmulti import is not available in this version (" + kinds.elmultiFile.getFileName()
          + "). Nothing was imported; drop the audio files on their own.";
 }
 
@@ -162,12 +150,17 @@ void MainComponent::importFiles (const juce::Array<juce::File>& files)
     // The undo history stays until the import really changes the set: a
     // refused, empty or cancelled import leaves it usable.
     const auto kinds = classifyImportFiles (files);
-    if (kinds.hasElmulti() || kinds.hasExs())
+    forgetStaleExsChoice (kinds.exsFiles);
+    if (kinds.hasElmulti())
     {
         statusLabel.setText (presetRefusalText (kinds), juce::dontSendNotification);
         repaint();
         return;
     }
+
+    // An instrument of several articulations asks before anything is read.
+    if (kinds.hasExs() && ! runExsArticulationCheck (kinds.exsFiles, files))
+        return;
 
     importPreparingProgress->progress = 0.0;
     importPreparingProgress->setText ("Importing audio...");
@@ -212,16 +205,23 @@ void MainComponent::importFiles (const juce::Array<juce::File>& files)
             return;
     }
 
+    int mergedPairs = 0;
+    juce::String exsErrorText;
+    if (kinds.hasExs())
+        mergedPairs += runExsImportRoute (kinds.exsFiles, collected, importErrorText, exsErrorText);
+
     // An instrument dropped with its folder: the files it loaded are not
     // imported a second time as plain audio.
-    const bool skipFilesTakenByPresets = ! kinds.sfzFiles.isEmpty();
-    const int mergedPairs = importPlainAudioFiles (files, skipFilesTakenByPresets, formatManager, collected,
-                                                   importErrorText, failures, progress);
+    const bool skipFilesTakenByPresets = ! kinds.sfzFiles.isEmpty() || kinds.hasExs();
+    mergedPairs += importPlainAudioFiles (files, skipFilesTakenByPresets, formatManager, collected, importErrorText,
+                                          failures, progress);
 
     if (collected.empty())
     {
         statusLabel.setText (nothingImportedStatusText (importErrorText), juce::dontSendNotification);
         endImportPreparing();
+        if (kinds.hasExs() && exsErrorText.isNotEmpty())
+            showExsImportFailure (exsErrorText);
         return;
     }
 

@@ -459,10 +459,9 @@ TEST_F (ImportFlow, FailedOrRefusedImportsKeepTheSetAndItsHistory)
     EXPECT_EQ (editor.statusLabel.getText(), "Please wait until loop finding finishes before importing.");
     expectSetUnchanged (editor);
 
-    // Presets are refused by name until their routes exist.
-    for (const auto* name : { "Kit.exs", "Slices.elmulti" })
+    // A Tonverk map is refused by name until its route exists.
     {
-        SCOPED_TRACE (name);
+        const auto* name = "Slices.elmulti";
         auto preset = folder.getChildFile (name);
         preset.replaceWithText ("x");
         editor.filesDropped (pathsOf ({ preset, writeToneWav (folder, "Tone.wav", 440.0) }), 0, 0);

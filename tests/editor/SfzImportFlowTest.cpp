@@ -1,6 +1,7 @@
-// SFZ instruments and SoundFont 2 banks dropped on the editor: the list
-// dialogs that narrow the choice (clicked as a user would), cancel and
-// refusal, a folder drop, and the root-note hint after an import.
+// SFZ instruments, SoundFont 2 banks and Logic EXS instruments dropped on the
+// editor: the list dialogs that narrow the choice (clicked as a user would),
+// cancel and refusal, a folder drop, failures, and the root-note hint after an
+// import.
 #include "app/ScreenCapture.h"
 #include "app/settings/AppSettings.h"
 #include "editor/EditorTestDriving.h"
@@ -8,6 +9,7 @@
 #include "editor/MainComponent.h"
 #include "editor/RootNoteHintDialog.h"
 #include "editor/SfzArticulationDialog.h"
+#include "formats/ExsTestInstrument.h"
 #include "support/SoundFont2Builder.h"
 #include "support/TestEnvironment.h"
 
@@ -20,10 +22,27 @@ namespace
 using editor_test::pump;
 using editor_test::pumpUntil;
 
+// A 48 kHz 24-bit WAV of `audio`.
+juce::File writeWavAudio (const juce::File& file, const juce::AudioBuffer<float>& audio,
+                          const juce::StringPairArray& metadata = {})
+{
+    file.getParentDirectory().createDirectory();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), 48000.0, (unsigned) audio.getNumChannels(), 24, metadata, 0));
+    EXPECT_NE (writer, nullptr);
+    if (writer != nullptr)
+    {
+        stream.release();
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+    return file;
+}
+
 // A decaying tone with an optional metadata root note.
 juce::File writeWav (const juce::File& file, double frequency, int rootNote = -1)
 {
-    file.getParentDirectory().createDirectory();
     constexpr int frames = 24000;
     juce::AudioBuffer<float> audio (1, frames);
     for (int i = 0; i < frames; ++i)
@@ -35,16 +54,7 @@ juce::File writeWav (const juce::File& file, double frequency, int rootNote = -1
         metadata.set ("MidiUnityNote", juce::String (rootNote));
         metadata.set ("NumSampleLoops", "0");
     }
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 1, 24, metadata, 0));
-    EXPECT_NE (writer, nullptr);
-    if (writer != nullptr)
-    {
-        stream.release();
-        writer->writeFromAudioSampleBuffer (audio, 0, frames);
-    }
-    return file;
+    return writeWavAudio (file, audio, metadata);
 }
 
 template <typename Content>
@@ -209,10 +219,152 @@ protected:
         return bank.writeTo (folder.getChildFile (name));
     }
 
+    // Groups Legato:Forte (20 zones, velocity 64..127), Legato:MF (20 zones,
+    // 0..63) and Staccato (30 zones), all cut from one generated WAV.
+    juce::File writeExsStrings (const juce::String& name, bool withSamples = true)
+    {
+        constexpr int sliceFrames = 4800;
+        if (withSamples)
+        {
+            constexpr int frames = 70 * sliceFrames;
+            juce::AudioBuffer<float> audio (1, frames);
+            for (int i = 0; i < frames; ++i)
+                audio.setSample (0, i, (float) (0.5 * std::exp (-(i % sliceFrames) / 2000.0)
+                                                * std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / 48000.0)));
+            writeWavAudio (folder.getChildFile ("Strings Pool.wav"), audio);
+        }
+
+        exs_test::Instrument instrument;
+        instrument.add (exs_test::Sample (0, "Strings Pool.wav"));
+        instrument.add (exs_test::Group (1, "Legato:Forte", 64, 127));
+        instrument.add (exs_test::Group (2, "Legato:MF", 0, 63));
+        instrument.add (exs_test::Group (3, "Staccato"));
+        juce::uint32 id = 0;
+        for (const auto& [group, count] : { std::pair<juce::uint32, int> { 1, 20 }, { 2, 20 }, { 3, 30 } })
+            for (int k = 0; k < count; ++k, ++id)
+            {
+                exs_test::Zone z;
+                z.id = id;
+                z.group = group;
+                z.root = z.keyLow = z.keyHigh = 40 + k;
+                z.start = id * sliceFrames;
+                z.end = z.start + sliceFrames - 1;
+                instrument.add (z);
+            }
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (instrument.write (file));
+        return file;
+    }
+
+    // Drops the item, imports as one-shots and lists the set as "name@root, ...".
+    juce::String dropAndImportAsOneShot (const juce::File& item)
+    {
+        editor->filesDropped ({ item.getFullPathName() }, 10, 10);
+        if (! pumpUntil ([] { return openDialogContent<ImportModeDialogComponent>() != nullptr; }, 10000))
+            return "(no import dialog)";
+        openDialogContent<ImportModeDialogComponent>()->oneShotButton.triggerClick();
+        if (! pumpUntil ([this] { return ! editor->samples.empty() && ! editor->isBusy(); }))
+            return "(import did not finish)";
+
+        juce::StringArray names;
+        for (const auto& s : editor->samples)
+            names.add (s.fileName + "@" + juce::String (s.rootNote));
+        return names.joinIntoString (", ");
+    }
+
     juce::File folder;
     std::unique_ptr<MainComponent> editor;
 };
 } // namespace
+
+TEST_F (SfzImportFlow, ExsArticulationChooserImportsBothVelocityLayersOfTheChoice)
+{
+    const auto exs = writeExsStrings ("Strings.exs");
+    editor->filesDropped ({ exs.getFullPathName() }, 10, 10);
+
+    auto* chooser = waitForListDialog ("Multiple EXS articulations");
+    ASSERT_NE (chooser, nullptr);
+    auto* window = chooser->findParentComponentOfClass<juce::DialogWindow>();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "EXS-Import");
+    EXPECT_TRUE (chooser->messageLabel.getText().endsWith ("\n\nEXS: Strings.exs"));
+    ASSERT_EQ (chooser->optionButtons.size(), 2);
+    EXPECT_EQ (chooser->optionButtons[0]->getButtonText(), "Legato (2 Velocity Layers)  (40 zones)");
+    EXPECT_EQ (chooser->optionButtons[1]->getButtonText(), "Staccato  (30 zones)");
+    EXPECT_FALSE (editor->importPreparing.load());
+    pump (300);
+    saveWindowShot (*window, "exs-articulation-chooser");
+
+    clickOption (*chooser, "Legato (2 Velocity Layers)  (40 zones)");
+    ASSERT_TRUE (pumpUntil ([] { return openDialogContent<ImportModeDialogComponent>() != nullptr; }, 20000));
+    EXPECT_TRUE (editor->pendingExsPath.isEmpty()); // used up
+    openDialogContent<ImportModeDialogComponent>()->oneShotButton.triggerClick();
+
+    ASSERT_TRUE (pumpUntil ([this] { return editor->samples.size() == 40 && ! editor->isBusy(); }));
+    EXPECT_EQ (editor->cards.size(), 40u);
+    int loud = 0, soft = 0;
+    for (const auto& s : editor->samples)
+    {
+        EXPECT_TRUE (s.importExsSource);
+        EXPECT_LT (s.importExsSliceStartInSource, 40 * 4800); // no staccato slice
+        loud += s.autosampleVelocity == 127 ? 1 : 0;
+        soft += s.autosampleVelocity == 63 ? 1 : 0;
+    }
+    EXPECT_EQ (loud, 20);
+    EXPECT_EQ (soft, 20);
+    pump (300);
+    saveWindowShot (*editor, "exs-imported-legato");
+}
+
+TEST_F (SfzImportFlow, ExsChoiceRefusalCancelAndMissingSamplesKeepTheSetAndItsHistory)
+{
+    giveSetWithHistory();
+    const auto exs = writeExsStrings ("Strings.exs");
+    const auto other = writeExsStrings ("Other.exs");
+
+    // Two instruments that need a choice: refused, nothing read.
+    editor->filesDropped ({ exs.getFullPathName(), other.getFullPathName() }, 10, 10);
+    pump (200);
+    EXPECT_EQ (openDialogContent<SfzArticulationDialogComponent>(), nullptr);
+    EXPECT_EQ (editor->statusLabel.getText(), "EXS import: multiple .exs files dropped at once. Please import one file "
+                                              "at a time so an articulation can be chosen.");
+    expectSetAndHistoryKept();
+
+    // Cancel in the chooser.
+    editor->filesDropped ({ exs.getFullPathName() }, 10, 10);
+    auto* chooser = waitForListDialog ("Multiple EXS articulations");
+    ASSERT_NE (chooser, nullptr);
+    chooser->cancelButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return editor->statusLabel.getText() == "EXS import cancelled."; }, 10000));
+    EXPECT_TRUE (editor->pendingExsPath.isEmpty());
+    EXPECT_TRUE (editor->pendingExsGroups.isEmpty());
+    expectSetAndHistoryKept();
+
+    // Every sample missing: the box names them, the set stays.
+    const auto lonely = testing_support::makeTempFolder ("exs-missing").getChildFile ("Lonely.exs");
+    exs_test::Instrument instrument;
+    instrument.add (exs_test::Sample (0, "Gone C3.wav")).add (exs_test::Sample (1, "Gone D3.wav"));
+    exs_test::Zone a, b;
+    b.id = 1;
+    b.sampleIndex = 1;
+    instrument.add (a).add (b);
+    ASSERT_TRUE (instrument.write (lonely));
+    editor->filesDropped ({ lonely.getFullPathName() }, 10, 10);
+    ASSERT_TRUE (pumpUntil ([] { return openAlert() != nullptr; }, 10000));
+    auto* alert = openAlert();
+    EXPECT_EQ (alert->getName(), "EXS import failed");
+    // The box's accessible description is its title, ". " and its message.
+    const auto message = alert->getDescription().fromFirstOccurrenceOf ("EXS import failed. ", false, false);
+    EXPECT_TRUE (message.startsWith ("EXS \"Lonely.exs\": 2 of 2 referenced samples not found")) << message;
+    EXPECT_TRUE (message.endsWith ("(e.g. Gone C3.wav, Gone D3.wav)")) << message;
+    EXPECT_EQ (editor->statusLabel.getText(), message);
+    EXPECT_EQ (openDialogContent<ImportModeDialogComponent>(), nullptr);
+    pump (300);
+    saveWindowShot (*alert, "exs-import-failed");
+    alert->exitModalState (0);
+    pump (50);
+    expectSetAndHistoryKept();
+}
 
 TEST_F (SfzImportFlow, SoundFontPresetChooserImportsTheChosenPresetInPlaceOfTheSet)
 {
@@ -372,17 +524,31 @@ TEST_F (SfzImportFlow, AFolderDropImportsEachSampleOnce)
     kit.getChildFile ("Kit.sfz").replaceWithText ("<region> sample=samples/KICK C1.wav key=36\n"
                                                   "<region> sample=Samples\\Snare D1.wav key=38\n"
                                                   "<region> sample=Samples/Snare D1.wav key=40\n");
-    editor->filesDropped ({ kit.getFullPathName() }, 10, 10);
-    ASSERT_TRUE (pumpUntil ([] { return openDialogContent<ImportModeDialogComponent>() != nullptr; }, 10000));
-    openDialogContent<ImportModeDialogComponent>()->oneShotButton.triggerClick();
-    ASSERT_TRUE (pumpUntil ([this] { return ! editor->samples.empty() && ! editor->isBusy(); }));
-
-    juce::StringArray names;
-    for (const auto& s : editor->samples)
-        names.add (s.fileName + "@" + juce::String (s.rootNote));
+    const auto names = dropAndImportAsOneShot (kit);
     // Two regions share the snare; the plain route adds only the extra file.
     const juce::StringArray expected { "Kick C1.wav@36", "Snare D1.wav@38", "Snare D1.wav@40", "Extra E2.wav@52" };
-    EXPECT_EQ (names.joinIntoString (", "), expected.joinIntoString (", "));
+    EXPECT_EQ (names, expected.joinIntoString (", "));
+}
+
+TEST_F (SfzImportFlow, AnExsFolderDropImportsEachSampleOnce)
+{
+    auto keys = folder.getChildFile ("Keys");
+    writeWav (keys.getChildFile ("Samples/Key C3.wav"), 262.0);
+    writeWav (keys.getChildFile ("Samples/Key D3.wav"), 294.0);
+    writeWav (keys.getChildFile ("Extra E2.wav"), 165.0); // not in the instrument
+    exs_test::Instrument instrument;
+    instrument.add (exs_test::Sample (0, "Samples\\Key C3.wav")).add (exs_test::Sample (1, "key d3.WAV"));
+    exs_test::Zone c, d;
+    d.id = d.sampleIndex = 1;
+    d.root = 62;
+    instrument.add (c).add (d);
+    ASSERT_TRUE (instrument.write (keys.getChildFile ("Keys.exs")));
+
+    const auto names = dropAndImportAsOneShot (keys);
+    // The second sample is found through the folder index; the plain route
+    // adds only the extra file.
+    const juce::StringArray expected { "Extra E2.wav@52", "Key C3.wav@60", "Key D3.wav@62" };
+    EXPECT_EQ (names, expected.joinIntoString (", "));
 }
 
 TEST_F (SfzImportFlow, RootNoteHintReRootsOnlyThatImportAndCanBeUndone)

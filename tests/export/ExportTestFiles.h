@@ -1,5 +1,8 @@
 #pragma once
 
+#include "export/ExportJob.h"
+#include "export/ExportTargets.h"
+
 #include <juce_core/juce_core.h>
 
 #include <set>
@@ -32,5 +35,21 @@ inline ProgramResult runProgram (const juce::StringArray& arguments)
     process.waitForProcessToFinish (30000);
     result.exitCode = static_cast<int> (process.getExitCode());
     return result;
+}
+
+// A folder export of `targetId` into `folder`, 24-bit WAV, no tail.
+inline ExportJobOptions folderExportOptions (const juce::String& targetId, const juce::File& folder,
+                                             const juce::String& patchName)
+{
+    ExportJobOptions o;
+    o.targetId = targetId;
+    o.folderMode = true;
+    o.chosenLocation = folder;
+    o.audioFormatId = 3;
+    o.tailModeId = 1;
+    o.patchNameText = patchName;
+    o.deviceBoxText = exportTargetItemText (targetId);
+    o.audioFormatBoxText = exportAudioFormatItemText (o.audioFormatId);
+    return o;
 }
 } // namespace export_test

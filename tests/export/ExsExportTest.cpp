@@ -4,6 +4,7 @@
 #include "export/ExportJob.h"
 #include "export/ExportTargets.h"
 
+#include "ExportTestFiles.h"
 #include "ExportTestSamples.h"
 #include "SndfileProbe.h"
 #include "support/TestEnvironment.h"
@@ -38,15 +39,8 @@ TEST (ExsExport, EverySampleRecordNamesAWavBesideTheInstrument)
     notes[0].fileName = juce::String (juce::CharPointer_UTF8 ("Violoncelle \xc3\xa9t\xc3\xa9 C3.wav"));
     notes[1].fileName = juce::String (juce::CharPointer_UTF8 ("\xe5\xa4\xa7\xe6\x8f\x90\xe7\x90\xb4 D3.wav"));
 
-    ExportJobOptions o;
-    o.targetId = "exs";
-    o.folderMode = true;
-    o.chosenLocation = folder;
-    o.audioFormatId = 3;
-    o.tailModeId = 1;
-    o.patchNameText = juce::String (juce::CharPointer_UTF8 ("Cordes \xc3\xa9t\xc3\xa9"));
-    o.deviceBoxText = exportTargetItemText ("exs");
-    o.audioFormatBoxText = exportAudioFormatItemText (o.audioFormatId);
+    const auto o = export_test::folderExportOptions ("exs", folder,
+                                                     juce::String (juce::CharPointer_UTF8 ("Cordes \xc3\xa9t\xc3\xa9")));
     const auto outcome = runMultisampleExport (notes, o);
     ASSERT_EQ (outcome.status, ExportOutcome::Status::done) << outcome.statusLine;
 
