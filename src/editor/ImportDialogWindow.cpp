@@ -1,11 +1,11 @@
 #include "editor/ImportDialogWindow.h"
 
 juce::DialogWindow* launchImportDialogWindow (std::unique_ptr<juce::Component> content, const juce::String& title,
-                                              juce::Component* centreAround)
+                                              juce::Component* centreAround, juce::Colour background)
 {
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = title;
-    options.dialogBackgroundColour = juce::Colour (0xff1b1b1d);
+    options.dialogBackgroundColour = background;
     options.content.setOwned (content.release());
     options.componentToCentreAround = centreAround;
     options.escapeKeyTriggersCloseButton = true;

@@ -34,6 +34,7 @@
 #include <set>
 #include <vector>
 
+struct AbletonExportDialogSelection;
 struct ThemePalette;
 class SampleCardComponent;
 struct FindLoopJobResult;
@@ -453,6 +454,15 @@ public:
     // are refused in the status line before any dialog opens.
     void launchExportSf2FileChooser();
     void runMultisampleExportDialog (bool isAbleton, AbletonExportOptions options);
+    // The Ableton options dialog (MainComponentAbletonExport.cpp): ZIP or a
+    // .adv beside a sample folder, remembered in the settings; Continue goes on
+    // to the save dialog. Nothing shows when the editor holds no sample.
+    void launchExportAdvFileChooser();
+    void onAbletonExportOptionsChosen (const AbletonExportDialogSelection& selection);
+    // The job's one question before it replaces same-named files in the
+    // shared sample folder; answered through askToConfirm.
+    void askBeforeReplacingSampleFiles (const juce::File& sampleFolder, const juce::StringArray& fileNames,
+                                        std::function<void (bool replace)> answer);
     // The "Export SoundFont 2" save dialog (MainComponentSf2Export.cpp); the
     // bank is written by the export job like every other target.
     void runSoundFont2ExportDialog();

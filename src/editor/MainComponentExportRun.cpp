@@ -68,7 +68,7 @@ void MainComponent::launchExportSf2FileChooser()
             if (! exportToFolder)
                 runMultisampleExportDialog (true, { true, defaultAbletonSampleFolder() });
             else
-                statusLabel.setText (exportTargetUnavailableMessage (target), juce::dontSendNotification);
+                launchExportAdvFileChooser();
             break;
         case ExportDispatch::soundFont2Dialog:
             runSoundFont2ExportDialog();
@@ -211,6 +211,14 @@ void MainComponent::startExportJob (const PendingExport& pending, const juce::Fi
         exportProgressState->progress = progress.fraction;
         exportProgressState->setText (progress.text);
         repaint();
+    };
+    exportRunner.onConfirmReplace = [this, generation] (const juce::File& folder, const juce::StringArray& names,
+                                                        std::function<void (bool)> answer)
+    {
+        if (generation != exportGeneration)
+            answer (false);
+        else
+            askBeforeReplacingSampleFiles (folder, names, std::move (answer));
     };
     exportRunner.onFinished = [this, generation] (const ExportOutcome& outcome)
     {

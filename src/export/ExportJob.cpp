@@ -155,7 +155,7 @@ public:
         for (const auto i : choice.thinnedOut)
             skip (samples[i], targetId == "op-xy" ? "OP-XY keeps one sample per note" : "repeated round robin");
 
-        sink = outcome.summary.folderMode ? ExportSink::forFolder (exportFolder) : ExportSink::forZip (options.zipLimits);
+        sink = exportFolder != juce::File() ? ExportSink::forFolder (exportFolder) : ExportSink::forZip (options.zipLimits);
         if (! sink->allWritesOk()) // the folder takes no files: say so before rendering anything
             return finishCleaningUp (Status::failed, sinkFailureLine());
 
@@ -216,13 +216,13 @@ private:
                                            : (targetId == "bitwig" ? ".multisample" : ".zip");
             d.destinationFile = withExtension (chosen, extension);
             outcome.exportBrowserPath = d.destinationFile.getParentDirectory().getFullPathName();
+            if (d.isAbleton && ! d.abletonExportAsZip)
+                return prepareFolder (d.abletonSampleFolder); // the WAVs go there, the .adv apart
             return true;
         }
 
         juce::File rememberedChoice;
-        exportFolder = exportFolderFor (chosen, targetId, rememberedChoice);
-        createdExportFolder = ! exportFolder.exists();
-        if (! exportFolder.createDirectory().wasOk() && ! exportFolder.isDirectory())
+        if (! prepareFolder (exportFolderFor (chosen, targetId, rememberedChoice)))
             return false;
 
         // The empty folder a save dialog may have left under the name the user typed.
@@ -234,6 +234,14 @@ private:
         outcome.exportBrowserPath = (parent.isDirectory() ? parent : exportFolder).getFullPathName();
         d.destinationFolder = exportFolder;
         return true;
+    }
+
+    // The folder a folder delivery stages its files in; false when it cannot be made.
+    bool prepareFolder (const juce::File& folder)
+    {
+        exportFolder = folder;
+        createdExportFolder = ! exportFolder.exists();
+        return exportFolder.createDirectory().wasOk() || exportFolder.isDirectory();
     }
 
     // B. Names derived once per export.
@@ -563,13 +571,37 @@ private:
         std::int64_t size = 0;
         if (d.isAbleton && ! d.abletonExportAsZip)
         {
-            // The WAVs are already in the sample folder; an earlier .adv is
-            // replaced only by a complete new one.
             const auto adv = d.destinationFile;
             if (advBytes.isEmpty() || adv.isDirectory()
-                || ! (adv.getParentDirectory().isDirectory() || adv.getParentDirectory().createDirectory().wasOk())
-                || ! replaceFileWithData (adv, advBytes.getData(), advBytes.getSize()))
+                || ! (adv.getParentDirectory().isDirectory() || adv.getParentDirectory().createDirectory().wasOk()))
                 return finishCleaningUp (Status::failed, ExportTexts::advCouldNotWrite);
+
+            // Other exports share the sample folder: their files are replaced
+            // only when the user says so, all of them or none.
+            if (const auto existing = sink->stagedPathsOverExistingFiles(); ! existing.isEmpty())
+            {
+                const bool replace = options.confirmReplacingSampleFiles
+                                  && options.confirmReplacingSampleFiles (exportFolder, existing);
+                if (isCancelled())
+                    return finishCleaningUp (Status::cancelled, ExportTexts::cancelled);
+                if (! replace)
+                    return finishCleaningUp (Status::cancelled, keptSampleFilesLine (existing.size()));
+            }
+
+            // The new .adv is complete on the disk before the WAVs move in, and
+            // replaces an earlier one right after them.
+            bool wavsDelivered = true;
+            juce::Array<juce::File> wavs;
+            const auto written = replaceFileWithData (adv, advBytes.getData(), advBytes.getSize(), [&]
+            {
+                wavsDelivered = sink->allWritesOk() && sink->commitToFolder (wavs);
+                return wavsDelivered ? juce::Result::ok() : juce::Result::fail (sink->failureReason());
+            });
+            if (! wavsDelivered)
+                return finishCleaningUp (Status::failed, sinkFailureLine());
+            if (written.failed())
+                return finishCleaningUp (Status::failed, ExportTexts::advCouldNotWrite);
+            outcome.filesWritten.addArray (wavs);
             outcome.filesWritten.add (adv);
             size = adv.getSize();
         }
@@ -610,6 +642,12 @@ private:
         outcome.toast = buildExportToastTexts (d, options.deviceBoxText, options.audioFormatBoxText, size);
         report ("Export done", d.wavCount, d.wavCount);
         return finish (Status::done, buildExportSummaryLine (d));
+    }
+
+    juce::String keptSampleFilesLine (int existingCount) const
+    {
+        return "Export cancelled: " + juce::String (existingCount) + " file(s) of the same names in "
+             + exportFolder.getFullPathName() + " were kept; nothing was written.";
     }
 
     // Ends an export that may have staged files: they are dropped, and an

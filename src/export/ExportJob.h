@@ -76,6 +76,13 @@ struct ExportJobOptions
     // (tests make them small).
     ZipLimits zipLimits;
 
+    // Asked once, before a delivery into the Ableton sample folder, which
+    // other exports share, would replace files of the same names (given as
+    // names in that folder): true replaces them all, false keeps every file
+    // and ends the export as cancelled. Runs on the job's thread; empty
+    // answers false.
+    std::function<bool (const juce::File& sampleFolder, const juce::StringArray& fileNames)> confirmReplacingSampleFiles;
+
     // Reads an Ableton template by file name; empty reads the shipped ones.
     // Tests replace it to stand in for a missing template.
     std::function<juce::String (const juce::String&)> abletonTemplateLoader;
@@ -130,6 +137,13 @@ public:
     // Both called on the message thread.
     std::function<void (const ExportProgress&)> onProgress;
     std::function<void (const ExportOutcome&)> onFinished;
+    // Called on the message thread when the job asks before replacing files
+    // in the Ableton sample folder (see confirmReplacingSampleFiles, which
+    // start() fills when the options leave it empty); the job waits for
+    // answer. Unset, or the runner gone, answers no.
+    std::function<void (const juce::File& sampleFolder, const juce::StringArray& fileNames,
+                        std::function<void (bool replace)> answer)>
+        onConfirmReplace;
 
     // False when a job is still running. Call on the message thread.
     bool start (std::vector<SampleModel> samples, ExportJobOptions options);

@@ -95,6 +95,37 @@ bool ExportJobRunner::start (std::vector<SampleModel> samples, ExportJobOptions 
         });
     };
 
+    // The question goes to the owner on the message thread while the job
+    // waits; a cancelled job or a runner without a handler answers no.
+    if (! options.confirmReplacingSampleFiles)
+        options.confirmReplacingSampleFiles = [state] (const juce::File& folder, const juce::StringArray& names)
+        {
+            struct Question
+            {
+                juce::WaitableEvent answered { true };
+                std::atomic<bool> replace { false };
+            };
+            auto question = std::make_shared<Question>();
+            const bool posted = juce::MessageManager::callAsync ([state, question, folder, names]
+            {
+                auto reply = [question] (bool replace)
+                {
+                    question->replace = replace;
+                    question->answered.signal();
+                };
+                if (state->owner != nullptr && state->owner->onConfirmReplace)
+                    state->owner->onConfirmReplace (folder, names, std::move (reply));
+                else
+                    reply (false);
+            });
+            if (! posted)
+                return false;
+            while (! question->answered.wait (50))
+                if (state->cancel.isCancelled())
+                    return false;
+            return question->replace.load();
+        };
+
     thread = std::make_unique<ExportThread> (
         [state, postProgress, samples = std::move (samples), options = std::move (options)]() mutable
         {

@@ -297,16 +297,14 @@ bool addExportRegion (const RenderedSample& rendered, int exportOrdinal, std::in
             break;
 
         case Kind::abletonFolder:
-        {
-            const auto folder = context.abletonSampleFolder;
-            if (folder == juce::File() || ! (folder.isDirectory() || folder.createDirectory().wasOk()))
+            // Staged with the rest of the export: the shared sample folder
+            // changes only when the whole export is delivered.
+            if (context.abletonSampleFolder == juce::File())
                 return false;
-            const auto copy = folder.getChildFile (storedName);
-            if (! replaceFileWithCopy (copy, rendered.temporaryWavFile))
-                return false;
-            values.wavPath = copy.getFullPathName();
+            if (context.addFileToExport)
+                context.addFileToExport (rendered.temporaryWavFile, placement.compressionLevel, storedName);
+            values.wavPath = context.abletonSampleFolder.getChildFile (storedName).getFullPathName();
             break;
-        }
 
         case Kind::bitwigArchive:
             if (context.bitwigArchive != nullptr)

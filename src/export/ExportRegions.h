@@ -44,7 +44,7 @@ struct ExportRegionPlacement
     enum class Kind
     {
         sinkFile,      // ExportSink::addFile at relativePath with level
-        abletonFolder, // copied into the Ableton sample folder
+        abletonFolder, // staged for the Ableton sample folder (folder-relative path: the file's name)
         bitwigArchive  // kept for the .multisample archive
     };
 
@@ -90,7 +90,7 @@ struct ExportRegionContext
 };
 
 // Places the rendered sample's temporary WAV in the export and appends its
-// record. Returns whether the sample counts as exported: false only when the
-// copy into the Ableton sample folder fails (no record then).
+// record. Returns whether the sample counts as exported: false only for an
+// Ableton folder delivery without a sample folder (no record then).
 bool addExportRegion (const RenderedSample& rendered, int exportOrdinal, std::int64_t wavByteCount,
                       ExportRegionContext& context);

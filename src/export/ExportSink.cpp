@@ -268,6 +268,16 @@ bool ExportSink::commitToFolder (juce::Array<juce::File>& written)
     return ok && exportFolder.isDirectory();
 }
 
+juce::StringArray ExportSink::stagedPathsOverExistingFiles() const
+{
+    juce::StringArray paths;
+    if (folderMode)
+        for (const auto& path : stagedPaths)
+            if (exportFolder.getChildFile (path).existsAsFile())
+                paths.add (path);
+    return paths;
+}
+
 ExportSink::ZipResult ExportSink::writeZip (const juce::File& destination)
 {
     if (zipTooLarge)

@@ -55,6 +55,10 @@ public:
     // files are appended to written.
     bool commitToFolder (juce::Array<juce::File>& written);
 
+    // Folder delivery: the folder-relative paths of the staged files that
+    // commitToFolder would put over existing files, in order of addition.
+    juce::StringArray stagedPathsOverExistingFiles() const;
+
     enum class ZipResult
     {
         ok,

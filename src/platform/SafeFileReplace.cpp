@@ -18,7 +18,10 @@ bool syncFolderToDisk (const juce::File& folder)
     return ok;
 }
 
-juce::Result replaceFileWithStream (const juce::File& destination, const std::function<bool (juce::OutputStream&)>& writer)
+namespace
+{
+juce::Result replaceFileWithStreamThen (const juce::File& destination, const std::function<bool (juce::OutputStream&)>& writer,
+                                        const std::function<juce::Result()>& beforeRename)
 {
     if (destination == juce::File())
         return juce::Result::fail ("No file was chosen.");
@@ -39,6 +42,8 @@ juce::Result replaceFileWithStream (const juce::File& destination, const std::fu
         if (status.wasOk() && ! produced)
             status = juce::Result::fail ("The data to write could not be read.");
     }
+    if (status.wasOk() && beforeRename)
+        status = beforeRename();
     if (status.failed())
     {
         part.deleteFile();
@@ -55,13 +60,25 @@ juce::Result replaceFileWithStream (const juce::File& destination, const std::fu
     syncFolderToDisk (folder);
     return juce::Result::ok();
 }
+} // namespace
+
+juce::Result replaceFileWithStream (const juce::File& destination, const std::function<bool (juce::OutputStream&)>& writer)
+{
+    return replaceFileWithStreamThen (destination, writer, {});
+}
+
+juce::Result replaceFileWithData (const juce::File& destination, const void* data, size_t numBytes,
+                                  const std::function<juce::Result()>& beforeRename)
+{
+    return replaceFileWithStreamThen (destination, [&] (juce::OutputStream& out)
+    {
+        return numBytes == 0 || out.write (data, numBytes);
+    }, beforeRename);
+}
 
 juce::Result replaceFileWithData (const juce::File& destination, const void* data, size_t numBytes)
 {
-    return replaceFileWithStream (destination, [&] (juce::OutputStream& out)
-    {
-        return numBytes == 0 || out.write (data, numBytes);
-    });
+    return replaceFileWithData (destination, data, numBytes, {});
 }
 
 juce::Result replaceFileWithCopy (const juce::File& destination, const juce::File& source)

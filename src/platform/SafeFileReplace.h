@@ -14,6 +14,13 @@ juce::Result replaceFileWithData (const juce::File& destination, const void* dat
 
 juce::Result replaceFileWithCopy (const juce::File& destination, const juce::File& source);
 
+// As replaceFileWithData, running beforeRename once the new content is
+// complete on the disk, just before it replaces the destination: a failed
+// result there leaves the destination as it was and is returned. For a file
+// that must arrive together with others.
+juce::Result replaceFileWithData (const juce::File& destination, const void* data, size_t numBytes,
+                                  const std::function<juce::Result()>& beforeRename);
+
 // The writer fills the stream (a ZIP builder, for instance) and returns
 // whether it succeeded; false with no failed write means it could not read
 // what it was to write.

@@ -6,10 +6,13 @@
 #include "app/ScreenCapture.h"
 #include "app/ThemePalette.h"
 #include "app/settings/AppSettings.h"
+#include "editor/AbletonExportDialog.h"
 #include "editor/EditorTestDriving.h"
+#include "editor/ExportRules.h"
 #include "editor/ImportModeDialog.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"
+#include "export/ExportTargets.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -419,4 +422,61 @@ TEST_F (ClickThrough, ExpertUserSwitchesLoopCreatorsThenLeavesThroughHome)
                "Start screen - import WAV, AIFF, FLAC, SFZ, ELMULTI, or use New Autosample.");
     screenshot ("9-home");
     EXPECT_TRUE (editor->landingTitleLabel.isShowing());
+}
+
+TEST_F (ClickThrough, AbletonFolderExportGoesThroughItsOptionsDialog)
+{
+    importThroughTheDialog (editor->importButton,
+                            { writeNote (audioFolder, "Keys C4.wav", 261.63), writeNote (audioFolder, "Keys G4.wav", 392.0) },
+                            { &ImportModeDialogComponent::oneShotButton });
+    ASSERT_TRUE (waitForTheSet (2));
+
+    std::vector<std::pair<juce::String, std::function<void (const juce::File&)>>> saveDialogs;
+    editor->launchFileChooser = [&] (const juce::String& title, const juce::File&, int,
+                                     std::function<void (const juce::File&)> onChosen)
+    { saveDialogs.emplace_back (title, std::move (onChosen)); };
+    editor->exportTargetBox.setSelectedId (ExportTargetIds::ableton, juce::sendNotificationSync);
+
+    pointer.click (editor->folderButton);
+    AbletonExportDialogComponent* dialog = nullptr;
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        dialog = editor_test::openDialogContent<AbletonExportDialogComponent>();
+        return dialog != nullptr;
+    }, 5000));
+    EXPECT_TRUE (saveDialogs.empty());
+    // A fresh settings folder: folder delivery into the default sample folder.
+    const auto sampleFolder = defaultAbletonSampleFolder();
+    EXPECT_TRUE (dialog->folderButton.getToggleState());
+    EXPECT_EQ (dialog->folderField.getText(), sampleFolder.getFullPathName());
+    pump (300);
+    auto* dialogWindow = dialog->findParentComponentOfClass<juce::DialogWindow>();
+    ASSERT_NE (dialogWindow, nullptr);
+    ASSERT_TRUE (saveTestArtefact (captureWindowImage (*dialogWindow), "click-through-10-ableton-dialog"));
+
+    pointer.click (dialog->continueButton);
+    ASSERT_TRUE (pumpUntil ([&] { return ! saveDialogs.empty(); }, 5000));
+    EXPECT_EQ (saveDialogs[0].first, "Export Ableton Sampler Preset");
+    const auto adv = audioFolder.getChildFile ("Presets/Keys.adv");
+    saveDialogs[0].second (adv);
+    ASSERT_TRUE (pumpUntil ([&] { return ! editor->isExportRunning(); }));
+    screenshot ("11-ableton-exported");
+
+    ASSERT_TRUE (adv.existsAsFile()) << editor->statusLabel.getText();
+    EXPECT_EQ (sampleFolder.findChildFiles (juce::File::findFiles, false, "*.wav").size(), 2);
+    const auto path = adv.getFullPathName().quoted ('\'');
+    for (const auto& check : { "gzip -t " + path, "zcat " + path + " | xmllint --noout -" })
+    {
+        juce::ChildProcess shell;
+        ASSERT_TRUE (shell.start (juce::StringArray { "sh", "-c", check + " 2>&1" }));
+        const auto output = shell.readAllProcessOutput();
+        EXPECT_TRUE (shell.waitForProcessToFinish (30000));
+        EXPECT_EQ (shell.getExitCode(), 0u) << check << "\n" << output;
+    }
+
+    auto* settings = getUserSettings();
+    ASSERT_NE (settings, nullptr);
+    EXPECT_TRUE (settings->containsKey ("abletonExportAsZip"));
+    EXPECT_FALSE (settings->getBoolValue ("abletonExportAsZip", true));
+    EXPECT_EQ (settings->getValue ("abletonExportSampleDir"), sampleFolder.getFullPathName());
 }

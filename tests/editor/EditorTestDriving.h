@@ -33,16 +33,22 @@ inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 60000)
     return true;
 }
 
-// The open import mode dialog, found on the desktop as a user would see it.
-inline ImportModeDialogComponent* openImportDialog()
+// The content of an open dialog window, found on the desktop as a user would see it.
+template <typename Content>
+Content* openDialogContent()
 {
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* window = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
-            if (auto* dialog = dynamic_cast<ImportModeDialogComponent*> (window->getContentComponent());
-                dialog != nullptr && window->isVisible())
+            if (auto* dialog = dynamic_cast<Content*> (window->getContentComponent()); dialog != nullptr && window->isVisible())
                 return dialog;
     return nullptr;
+}
+
+// The open import mode dialog.
+inline ImportModeDialogComponent* openImportDialog()
+{
+    return openDialogContent<ImportModeDialogComponent>();
 }
 
 // A mono sine note "note<root>.wav" looped over 6000..18000.

@@ -1,6 +1,7 @@
 // Ableton Sampler exports through the whole job: the ZIP in User Library
 // layout and the .adv beside a sample folder, each .adv checked with gzip
-// and xmllint; a missing template and an earlier .adv.
+// and xmllint; a missing template and an earlier .adv; the one question before
+// files of other exports in the shared sample folder are replaced.
 
 #include "export/ExportJob.h"
 #include "export/ExportTargets.h"
@@ -100,6 +101,7 @@ TEST (AbletonExport, AdvBesideTheSampleFolderReplacesAnEarlierOneOnlyWhenComplet
     const auto failed = runMultisampleExport (export_test::makeNoteSet ("Pad", 3, 48000.0, 9600, 2), options);
     EXPECT_EQ (failed.statusLine, "ADV export failed: could not write .adv file.");
     EXPECT_EQ (adv.loadFileAsString(), "earlier preset");
+    EXPECT_FALSE (samples.exists()) << "a failed export delivers no WAV either";
 
     const auto outcome = runMultisampleExport (export_test::makeNoteSet ("Pad", 3, 48000.0, 9600, 2), abletonOptions (false, adv, samples));
     ASSERT_EQ (outcome.status, Status::done) << outcome.statusLine;
@@ -113,4 +115,79 @@ TEST (AbletonExport, AdvBesideTheSampleFolderReplacesAnEarlierOneOnlyWhenComplet
     EXPECT_EQ (lines.size(), 3);
     for (const auto& path : lines)
         EXPECT_TRUE (juce::File (path).existsAsFile() && juce::File (path).getParentDirectory() == samples) << path;
+}
+
+TEST (AbletonExport, SameNamedFilesInTheSampleFolderAreReplacedOnlyWhenTheUserSaysSo)
+{
+    enum class Answer
+    {
+        nobodyAsks,
+        keep,
+        replace
+    };
+    for (const auto answer : { Answer::nobodyAsks, Answer::keep, Answer::replace })
+    {
+        SCOPED_TRACE (static_cast<int> (answer));
+        const auto root = testing_support::makeTempFolder ("ableton-shared");
+        const auto samples = root.getChildFile ("Samples");
+        const auto adv = root.getChildFile ("Pad.adv");
+        const auto first = runMultisampleExport (export_test::makeNoteSet ("Pad", 3, 48000.0, 9600, 2),
+                                                 abletonOptions (false, adv, samples));
+        ASSERT_EQ (first.status, Status::done) << first.statusLine;
+
+        // Another export's files under the same names, one unrelated file, an earlier preset.
+        auto wavs = samples.findChildFiles (juce::File::findFiles, false, "*.wav");
+        wavs.sort();
+        ASSERT_EQ (wavs.size(), 3);
+        for (const auto& wav : wavs)
+            ASSERT_TRUE (wav.replaceWithText ("other export"));
+        ASSERT_TRUE (samples.getChildFile ("Unrelated.wav").replaceWithText ("unrelated"));
+        ASSERT_TRUE (adv.replaceWithText ("earlier preset"));
+
+        auto options = abletonOptions (false, root.getChildFile ("Pad2.adv"), samples);
+        juce::StringArray askedNames;
+        juce::File askedFolder;
+        int questions = 0;
+        if (answer != Answer::nobodyAsks)
+            options.confirmReplacingSampleFiles = [&] (const juce::File& folder, const juce::StringArray& names)
+            {
+                ++questions;
+                askedFolder = folder;
+                askedNames = names;
+                return answer == Answer::replace;
+            };
+        const auto outcome = runMultisampleExport (export_test::makeNoteSet ("Pad", 3, 48000.0, 9600, 2), options);
+
+        if (answer != Answer::nobodyAsks)
+        {
+            EXPECT_EQ (questions, 1);
+            EXPECT_EQ (askedFolder, samples);
+            juce::StringArray expected;
+            for (const auto& wav : wavs)
+                expected.add (wav.getFileName());
+            askedNames.sort (false);
+            EXPECT_EQ (askedNames, expected);
+        }
+        if (answer == Answer::replace)
+        {
+            ASSERT_EQ (outcome.status, Status::done) << outcome.statusLine;
+            checkAdv (root.getChildFile ("Pad2.adv"));
+            for (const auto& wav : wavs)
+                EXPECT_GT (wav.getSize(), 1000) << wav.getFileName();
+        }
+        else
+        {
+            EXPECT_EQ (outcome.status, Status::cancelled);
+            EXPECT_EQ (outcome.statusLine, "Export cancelled: 3 file(s) of the same names in " + samples.getFullPathName()
+                                               + " were kept; nothing was written.");
+            EXPECT_FALSE (root.getChildFile ("Pad2.adv").exists());
+            for (const auto& wav : wavs)
+                EXPECT_EQ (wav.loadFileAsString(), "other export") << wav.getFileName();
+        }
+        // Nothing else changed: no staging leftovers, the earlier preset and the unrelated file stay.
+        EXPECT_EQ (samples.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 4);
+        EXPECT_EQ (samples.getNumberOfChildFiles (juce::File::findFilesAndDirectories, ".*"), 0);
+        EXPECT_EQ (samples.getChildFile ("Unrelated.wav").loadFileAsString(), "unrelated");
+        EXPECT_EQ (adv.loadFileAsString(), "earlier preset");
+    }
 }

@@ -337,7 +337,7 @@ TEST (AddExportRegion, BitwigArchiveKeepsTheTemporaryFileUnderItsBitwigName)
     EXPECT_EQ (regions[0]["sample"].toString(), "Pad Cs3.wav");
 }
 
-TEST (AddExportRegion, AbletonFolderDeliveryCopiesAndReportsFailures)
+TEST (AddExportRegion, AbletonFolderDeliveryStagesTheWavAndRecordsWhereItWillLie)
 {
     const auto folder = testing_support::makeTempFolder ("ableton");
     const auto temporary = folder.getChildFile ("brindlex_export_2.wav");
@@ -351,31 +351,35 @@ TEST (AddExportRegion, AbletonFolderDeliveryCopiesAndReportsFailures)
     auto rendered = render (sample);
     rendered.temporaryWavFile = temporary;
 
+    struct Added
+    {
+        juce::File source;
+        int level;
+        juce::String path;
+    };
+    std::vector<Added> added;
     juce::Array<juce::var> regions;
     ExportRegionContext context;
     context.targetId = "ableton";
     context.abletonSampleFolder = sampleFolder;
     context.regions = &regions;
+    context.addFileToExport = [&] (const juce::File& source, int level, const juce::String& path)
+    { added.push_back ({ source, level, path }); };
 
+    // Handed to the export under its own name; the shared folder is not touched yet.
     EXPECT_TRUE (addExportRegion (rendered, 0, 100, context));
-    EXPECT_EQ (sampleFolder.getChildFile ("Pad C3.wav").loadFileAsString(), "new wav");
+    ASSERT_EQ (added.size(), 1u);
+    EXPECT_EQ (added[0].source, temporary);
+    EXPECT_EQ (added[0].path, "Pad C3.wav");
+    EXPECT_EQ (sampleFolder.getChildFile ("Pad C3.wav").loadFileAsString(), "older wav");
     ASSERT_EQ (regions.size(), 1);
     EXPECT_EQ (regions[0]["wavPath"].toString(), sampleFolder.getChildFile ("Pad C3.wav").getFullPathName());
 
-    // A missing source fails the copy: no record, and the older file stays.
-    ASSERT_TRUE (sampleFolder.getChildFile ("Pad C3.wav").replaceWithText ("older wav"));
-    rendered.temporaryWavFile = folder.getChildFile ("gone.wav");
+    // Without a sample folder there is nowhere to deliver: no record.
+    context.abletonSampleFolder = juce::File();
     EXPECT_FALSE (addExportRegion (rendered, 1, 100, context));
     EXPECT_EQ (regions.size(), 1);
-    EXPECT_EQ (sampleFolder.getChildFile ("Pad C3.wav").loadFileAsString(), "older wav");
-
-    // A sample folder that cannot be made (a file is in the way) fails too.
-    const auto blocked = folder.getChildFile ("blocked");
-    ASSERT_TRUE (blocked.replaceWithText ("file"));
-    context.abletonSampleFolder = blocked.getChildFile ("Imported");
-    rendered.temporaryWavFile = temporary;
-    EXPECT_FALSE (addExportRegion (rendered, 2, 100, context));
-    EXPECT_EQ (regions.size(), 1);
+    EXPECT_EQ (added.size(), 1u);
 }
 
 TEST (ExportVelocity, TonverkRulesForRoundRobinsAndLayers)

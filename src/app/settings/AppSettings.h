@@ -33,4 +33,6 @@ inline constexpr const char* mainWindowBounds = "mainWindowBounds";
 inline constexpr const char* uiTextScalePct = "uiTextScalePct";
 inline constexpr const char* uiScalePct = "uiScalePct";
 inline constexpr const char* uiDarkThemeEnabled = "uiDarkThemeEnabled";
+inline constexpr const char* abletonExportAsZip = "abletonExportAsZip";
+inline constexpr const char* abletonExportSampleDir = "abletonExportSampleDir";
 } // namespace SettingsKeys

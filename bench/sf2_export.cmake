@@ -1,0 +1,1 @@
+brindlex_add_benchmark(sf2_export_vs_sox LIBS brindlex_export)
