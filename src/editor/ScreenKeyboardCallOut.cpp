@@ -82,6 +82,11 @@ juce::PopupMenu::Options EditorScreenKbDetail::UpwardComboPopupLookAndFeel::getO
         .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::upwards);
 }
 
+juce::Font EditorScreenKbDetail::CallOutLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
+{
+    return juce::Font (std::min (13.0f, (float) buttonHeight * 0.6f));
+}
+
 int screenKeyboardCallOutWidth (int windowWidth) noexcept
 {
     return windowWidth < 729 ? 680 : std::min (windowWidth - 48, 1100);

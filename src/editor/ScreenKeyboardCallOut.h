@@ -21,6 +21,12 @@ class UpwardComboPopupLookAndFeel : public juce::LookAndFeel_V4
 public:
     juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox&, juce::Label&) override;
 };
+// The call-out's own look: button texts sized for its narrow buttons.
+class CallOutLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+};
 } // namespace EditorScreenKbDetail
 
 // The screen keyboard's content: a piano keyboard and three rows of controls
@@ -78,7 +84,7 @@ public:
     const int playHint;
     SoftPlayHintRing softPlayHintRing;
     EditorScreenKbDetail::UpwardComboPopupLookAndFeel upwardComboLookAndFeel;
-    juce::LookAndFeel_V4 ownLookAndFeel;
+    EditorScreenKbDetail::CallOutLookAndFeel ownLookAndFeel;
     AutosamplerKeyboardComponent keyboard;
 
     juce::TextButton latchButton { "Hold" }, allNotesOffButton { "All notes off" };
