@@ -7,6 +7,7 @@
 #include "app/settings/AppSettings.h"
 #include "editor/EditorFiles.h"
 #include "editor/LoopJobRuntime.h"
+#include "editor/ScreenKeyboardCallOut.h"
 #include "platform/AudioFormats.h"
 #include "session/RememberedFolders.h"
 #include "session/SessionFiles.h"
@@ -94,6 +95,7 @@ MainComponent::MainComponent()
     finishConstruction();
     wireLoopJobHeaderButtons();
     wireImportAndInput();
+    wireScreenKeyboard();
 }
 
 MainComponent::~MainComponent()

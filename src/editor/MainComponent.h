@@ -16,6 +16,7 @@
 #include "import/ImportSelection.h"
 #include "import/ImportWorker.h"
 #include "import/SfzImportRoute.h"
+#include "liveplay/KeyboardPreset.h"
 #include "loop/LoopEngine.h"
 #include "model/SampleModel.h"
 #include "playback/PlaybackEngine.h"
@@ -40,6 +41,8 @@ class SampleCardComponent;
 struct FindLoopJobResult;
 struct LoopJobRuntime;
 struct ExsChoiceCheck;
+struct ScreenKeyboardCallOutRecord;
+class ScreenKeyboardFlyout;
 
 // The editor: the main window's content and the owner of all editor state.
 // Members are declared in construction order; that order matters on the way
@@ -558,6 +561,31 @@ public:
     // zone, velocity and round robin choose; false when live play is off or no
     // sample is playable.
     bool startLivePlayNote (int note, int velocity);
+
+    //==============================================================================
+    // Screen-keyboard call-out and keyboard presets (MainComponentScreenKeyboard.cpp).
+
+    // Opens the call-out over a card (anchor in screen coordinates; a default
+    // one above the card's bottom when empty); playHint as ScreenKeyboardFlyout.
+    void showEditorScreenKeyboardForCard (SampleCardComponent& card, std::optional<juce::Rectangle<int>> anchor,
+                                          int playHint);
+    void closeEditorScreenKeyboard();
+    void setEditorScreenKeyboardHidden (bool hidden);
+    void setShowSampledKeys (bool on, bool fromCallOut);
+    // The floating keyboard button: shows a hidden call-out, closes a visible
+    // one, opens one on the focused card otherwise.
+    void keyboardFabButtonClicked();
+    // The open call-out's content, null when none.
+    ScreenKeyboardFlyout* screenKeyboardFlyout() const;
+    void loadKeyboardPresetLibrary();
+    void saveKeyboardPresetLibrary();
+    void launchKeyboardPresetImport();
+    void launchKeyboardPresetExport (KeyboardPreset preset);
+    // Writes an exported preset, asking first when the file exists.
+    void writeKeyboardPresetExport (const KeyboardPreset& preset, const juce::File& chosen);
+    // Reads a chosen preset file for the open call-out; warns when it is none.
+    void importKeyboardPresetFile (const juce::File& chosen);
+    static bool roundRobinsExist (const std::vector<SampleModel>& set);
     // Starts a pending guided tour; tours are not built yet, so it only clears
     // nothing and returns (see the tour hook below).
     void maybeAutoStartLandingOnboardingIfNeeded();
@@ -692,7 +720,6 @@ public:
     ExportResultToastHideTimer exportResultToastHideTimer;
     BrindlexExportHintOverlay exportHintOverlay;
     EditorKeyboardFabButton keyboardFabButton;
-    bool screenKeyboardCallOutOpen = false;
 
     // Live play shared with the screen-keyboard call-out.
     EditorScreenKeyboardState screenKeyboardState;
@@ -702,7 +729,23 @@ public:
     int liveHighlightedSampleIndex = -1;
     std::function<void (bool)> onShowSampledKeysChanged;
     std::function<void()> onKeyboardPresetsChanged;
-    std::function<void()> onKeyboardPresetImported;
+    std::function<void (KeyboardPreset)> onKeyboardPresetImported;
+    juce::Component::SafePointer<juce::CallOutBox> screenKeyboardCallOut;
+    bool screenKeyboardHidden = false;
+    // An arpeggio, sequence or chord loop of the call-out plays.
+    bool screenKeyboardSequenceRunning = false;
+    std::vector<KeyboardPreset> keyboardPresets;
+    int keyboardPresetLastSelectedListIndex = -1;
+    // The library file held what the next save would drop: it is copied aside first.
+    bool keyboardPresetBackupPending = false;
+    // Where the library file lives (the settings folder).
+    juce::File keyboardPresetFolder;
+    // Live play for the call-out when it is off: replaceable by the routing's
+    // own activation; the default plays the screen keyboard alone.
+    std::function<bool()> activateLivePlayForScreenKeyboard;
+    // A key clicked while sampled keys are shown: jumps to the sample live
+    // play would use for it (unset until the live-note jump exists).
+    std::function<void (int note)> jumpToSampleForScreenKey;
 
     // Landing screen and drop highlight, written by the layout.
     juce::Rectangle<int> landingDropZoneBounds, landingUploadCardBounds, landingAutosampleCardBounds;
@@ -780,6 +823,9 @@ public:
     std::shared_ptr<JobProgress> exportProgressState = std::make_shared<JobProgress>();
     ExportProgressOverlay exportProgressOverlay;
     std::unique_ptr<juce::FileChooser> exportFileChooser;
+    // Screen-keyboard call-outs: the open one and any being dismissed. Declared
+    // late, so they go before the editor state their teardown touches.
+    std::vector<std::unique_ptr<ScreenKeyboardCallOutRecord>> screenKeyboardCallOutRecords;
     // Shows the export overlay over the body while an export runs (an
     // import's own progress panel takes its place meanwhile).
     void layoutExportProgressOverlay();
@@ -787,6 +833,8 @@ public:
 private:
     void timerCallback() override;
     void wireImportAndInput();
+    void wireScreenKeyboard();
+    bool ensureLivePlayForScreenKeyboard();
     void endImportPreparing();
     bool toggleLoopAuditionFromKeyboard();
     void buildHeaderControls();

@@ -80,6 +80,7 @@ void MainComponent::setChevronCollapsed (bool collapsed)
 
 void MainComponent::openAutosampler()
 {
+    closeEditorScreenKeyboard();
     stopAuditionForPanelSwitch();
 
     if (! headerCollapseSavedForAutosampler)

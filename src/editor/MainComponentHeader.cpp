@@ -374,7 +374,7 @@ void MainComponent::buildHeaderControls()
     // stay disabled, so a click never seems to do what did not happen.
     for (juce::Button* b : std::initializer_list<juce::Button*> {
              &tourHelpButton, &findLoopButton, &applyToAllButton, &playFullButton, &playFromStartButton,
-             &loopPreviewButton, &rescanMidiButton, &livePlayPanelButton, &livePlayToggle, &keyboardFabButton })
+             &loopPreviewButton, &rescanMidiButton, &livePlayPanelButton, &livePlayToggle })
         b->setEnabled (false);
     for (auto& b : reverbButtons)
         b.setEnabled (false);

@@ -97,7 +97,9 @@ std::optional<int> commonSplitNote (const std::vector<SampleModel>& set)
     return note;
 }
 
-bool roundRobinsExist (const std::vector<SampleModel>& set)
+} // namespace
+
+bool MainComponent::roundRobinsExist (const std::vector<SampleModel>& set)
 {
     for (const auto& s : set)
     {
@@ -107,7 +109,6 @@ bool roundRobinsExist (const std::vector<SampleModel>& set)
     }
     return false;
 }
-} // namespace
 
 //==============================================================================
 int measureWrappedTextHeight (const juce::String& text, int width, int minHeight, float scale, float factor)
@@ -1440,8 +1441,6 @@ void MainComponent::updateKeyboardFabPlacement()
         return;
     }
 
-    // The screen-keyboard call-out is not built yet; nothing can be open.
-    screenKeyboardCallOutOpen = false;
     keyboardFabButton.setVisible (false);
     keyboardFabButton.setBounds (0, 0, 0, 0);
 }

@@ -149,7 +149,7 @@ void MainComponent::startNewSessionAndMarkSaved()
 
 void MainComponent::startNewSession()
 {
-    screenKeyboardCallOutOpen = false;
+    closeEditorScreenKeyboard();
     findLoopBatch = {};
 
     // Every job ends before anything is cleared, so no late result lands in

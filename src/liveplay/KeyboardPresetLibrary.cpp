@@ -1,0 +1,138 @@
+#include "liveplay/KeyboardPresetLibrary.h"
+
+#include "platform/JsonWriter.h"
+#include "platform/SafeFileReplace.h"
+
+namespace
+{
+bool readPresetFile (const juce::File& file, KeyboardPreset& preset)
+{
+    const auto root = juce::JSON::parse (file.loadFileAsString());
+    const auto* object = root.getDynamicObject();
+    return object != nullptr && ! root.isArray() && keyboardPresetFromJson (*object, preset);
+}
+} // namespace
+
+KeyboardPresetLibraryLoad loadKeyboardPresetLibraryFile (const juce::File& folder,
+                                                         const juce::Array<juce::File>& factoryFolders)
+{
+    KeyboardPresetLibraryLoad result;
+
+    auto file = folder.getChildFile (keyboardPresetLibraryFileName);
+    const bool current = file.existsAsFile();
+    if (! current)
+        file = folder.getChildFile (legacyKeyboardPresetLibraryFileName);
+
+    int selected = -1;
+    if (file.existsAsFile())
+    {
+        const auto root = juce::JSON::parse (file.loadFileAsString());
+        const juce::Array<juce::var>* items = nullptr;
+        bool understood = true;
+        if (root.isArray())
+        {
+            items = root.getArray();
+        }
+        else if (auto* object = root.getDynamicObject())
+        {
+            if (object->hasProperty ("lastSelectedPresetIndex"))
+                selected = (int) juce::jlimit<juce::int64> (-1, 1 << 20, (juce::int64) object->getProperty ("lastSelectedPresetIndex"));
+            items = object->getProperty ("items").getArray();
+        }
+        else
+        {
+            // Unreadable text or a root that is no library: only an empty file loses nothing.
+            understood = file.getSize() == 0;
+        }
+
+        int skipped = 0;
+        if (items != nullptr)
+        {
+            for (const auto& item : *items)
+            {
+                KeyboardPreset preset;
+                if (auto* object = item.getDynamicObject(); object != nullptr && ! item.isArray()
+                                                            && keyboardPresetFromJson (*object, preset))
+                    result.presets.push_back (std::move (preset));
+                else
+                    ++skipped;
+            }
+        }
+
+        // Only the current file is ever replaced by a save; the legacy one stays as it is.
+        result.backupBeforeSave = current && (skipped > 0 || ! understood);
+    }
+
+    result.lastSelected = selected >= 0 && selected < (int) result.presets.size() ? selected : -1;
+
+    if (result.presets.empty())
+    {
+        for (const auto* name : factoryKeyboardPresetFiles)
+        {
+            for (const auto& factoryFolder : factoryFolders)
+            {
+                const auto factoryFile = factoryFolder.getChildFile (name);
+                if (! factoryFile.existsAsFile())
+                    continue;
+                KeyboardPreset preset;
+                if (readPresetFile (factoryFile, preset))
+                    result.presets.push_back (std::move (preset));
+                break;
+            }
+        }
+        if (! result.presets.empty())
+        {
+            result.seeded = true;
+            result.lastSelected = 0;
+        }
+    }
+    return result;
+}
+
+juce::Result saveKeyboardPresetLibraryFile (const juce::File& folder, const std::vector<KeyboardPreset>& presets,
+                                            int lastSelected, bool& backupPending)
+{
+    if (! folder.isDirectory() && ! folder.createDirectory())
+        return juce::Result::fail ("Could not create the folder " + folder.getFullPathName() + ".");
+
+    const auto file = folder.getChildFile (keyboardPresetLibraryFileName);
+    if (backupPending && file.existsAsFile())
+    {
+        auto backup = folder.getChildFile (keyboardPresetLibraryBackupName);
+        if (backup.exists())
+            backup = folder.getNonexistentChildFile (keyboardPresetLibraryFileName, ".bak", true);
+        if (auto copied = replaceFileWithCopy (backup, file); copied.failed())
+            return copied;
+    }
+    backupPending = false;
+
+    auto* root = new juce::DynamicObject();
+    juce::var rootVar (root);
+    root->setProperty ("formatVersion", 2);
+    juce::Array<juce::var> items;
+    for (const auto& p : presets)
+        items.add (keyboardPresetToJson (p));
+    root->setProperty ("items", items);
+    if (lastSelected >= 0 && lastSelected < (int) presets.size())
+        root->setProperty ("lastSelectedPresetIndex", lastSelected);
+
+    const auto text = writeOneLineJson (rootVar);
+    return replaceFileWithData (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+juce::Array<juce::File> factoryKeyboardPresetFolders (const juce::File& executable)
+{
+    juce::Array<juce::File> folders;
+    const auto exeFolder = executable.getParentDirectory();
+    folders.add (exeFolder.getParentDirectory().getChildFile ("Resources").getChildFile ("keyboard-presets"));
+    auto folder = exeFolder;
+    for (int i = 0; i < 8; ++i)
+    {
+        folders.add (folder.getChildFile ("resources").getChildFile ("keyboard-presets"));
+        const auto parent = folder.getParentDirectory();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return folders;
+}

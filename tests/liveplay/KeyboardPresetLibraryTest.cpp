@@ -1,0 +1,160 @@
+// The keyboard preset library file: reading current, legacy and damaged files,
+// factory seeding, the backup of a file a save would shorten, and the written
+// file as jq reads it.
+#include "liveplay/KeyboardPresetLibrary.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::Array<juce::File> factoryFolders()
+{
+    return { testing_support::sourceDir().getChildFile ("resources/keyboard-presets") };
+}
+
+juce::StringArray names (const std::vector<KeyboardPreset>& presets)
+{
+    juce::StringArray n;
+    for (const auto& p : presets)
+        n.add (p.name);
+    return n;
+}
+
+juce::String jq (const juce::String& filter, const juce::File& file)
+{
+    juce::ChildProcess process;
+    if (! process.start (juce::StringArray { "jq", "-c", filter, file.getFullPathName() }))
+        return "jq did not start";
+    const auto out = process.readAllProcessOutput();
+    process.waitForProcessToFinish (30000);
+    return process.getExitCode() == 0 ? out.trimEnd() : "jq failed: " + out;
+}
+} // namespace
+
+TEST (KeyboardPresetLibrary, ReadingCases)
+{
+    struct Case
+    {
+        const char* what;
+        const char* fileName;
+        const char* text;
+        juce::StringArray expectedNames;
+        int expectedSelection;
+        bool seeded, backup;
+    };
+    const Case cases[] = {
+        { "current file with a selection", "keyboard-presets.json",
+          R"({"formatVersion": 2, "items": [{"name": "a"}, {"name": "b"}], "lastSelectedPresetIndex": 1})", { "a", "b" }, 1, false, false },
+        { "selection beyond the items", "keyboard-presets.json",
+          R"({"formatVersion": 2, "items": [{"name": "a"}, {"name": "b"}, {"name": "c"}], "lastSelectedPresetIndex": 5})",
+          { "a", "b", "c" }, -1, false, false },
+        { "one bad item among good ones", "keyboard-presets.json",
+          R"({"items": [{"name": "a"}, {"format": "x", "name": "bad"}, 7, {"name": "c"}]})", { "a", "c" }, -1, false, true },
+        { "no valid item", "keyboard-presets.json", R"({"items": [{"c0": 3}]})",
+          { "melancholia", "a-new-day" }, 0, true, true },
+        { "unreadable text", "keyboard-presets.json", "{\"items\": [", { "melancholia", "a-new-day" }, 0, true, true },
+        { "empty but valid", "keyboard-presets.json", R"({"formatVersion": 2, "items": []})",
+          { "melancholia", "a-new-day" }, 0, true, false },
+        { "legacy bare array", "chord-progression-library.json",
+          R"([{"format": "brindlex-chord-progression", "name": "old1"}, {"format": "brindlex-chord-progression", "name": "old2"}])",
+          { "old1", "old2" }, -1, false, false },
+        { "legacy library object", "chord-progression-library.json",
+          R"({"items": [{"name": "x"}], "lastSelectedPresetIndex": 0})", { "x" }, 0, false, false },
+        { "nothing at all", nullptr, nullptr, { "melancholia", "a-new-day" }, 0, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto folder = testing_support::makeTempFolder ("library");
+        if (c.fileName != nullptr)
+        {
+            ASSERT_TRUE (folder.getChildFile (c.fileName).replaceWithText (c.text));
+        }
+
+        const auto load = loadKeyboardPresetLibraryFile (folder, factoryFolders());
+        EXPECT_EQ (names (load.presets), c.expectedNames);
+        EXPECT_EQ (load.lastSelected, c.expectedSelection);
+        EXPECT_EQ (load.seeded, c.seeded);
+        EXPECT_EQ (load.backupBeforeSave, c.backup);
+    }
+}
+
+TEST (KeyboardPresetLibrary, MissingFactoryFilesLeaveTheLibraryEmpty)
+{
+    const auto folder = testing_support::makeTempFolder ("library");
+    const auto load = loadKeyboardPresetLibraryFile (folder, { folder.getChildFile ("nowhere") });
+    EXPECT_TRUE (load.presets.empty());
+    EXPECT_EQ (load.lastSelected, -1);
+    EXPECT_FALSE (load.seeded);
+}
+
+TEST (KeyboardPresetLibrary, SaveKeepsADamagedFileAsBackupAndLegacyFileUntouched)
+{
+    const auto folder = testing_support::makeTempFolder ("library");
+    const auto current = folder.getChildFile (keyboardPresetLibraryFileName);
+    const juce::String damaged = R"({"items": [{"name": "keep"}, {"format": "future-format", "name": "mine"}]})";
+    ASSERT_TRUE (current.replaceWithText (damaged));
+
+    auto load = loadKeyboardPresetLibraryFile (folder, factoryFolders());
+    ASSERT_TRUE (load.backupBeforeSave);
+    ASSERT_TRUE (saveKeyboardPresetLibraryFile (folder, load.presets, -1, load.backupBeforeSave).wasOk());
+    EXPECT_FALSE (load.backupBeforeSave);
+    EXPECT_EQ (folder.getChildFile (keyboardPresetLibraryBackupName).loadFileAsString(), damaged);
+
+    // A second damaged file later never overwrites the first backup.
+    ASSERT_TRUE (current.replaceWithText ("garbage"));
+    load = loadKeyboardPresetLibraryFile (folder, factoryFolders());
+    ASSERT_TRUE (saveKeyboardPresetLibraryFile (folder, load.presets, load.lastSelected, load.backupBeforeSave).wasOk());
+    EXPECT_EQ (folder.getChildFile (keyboardPresetLibraryBackupName).loadFileAsString(), damaged);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.bak").size(), 2);
+
+    // Legacy: read, never changed; the save writes the current name beside it.
+    const auto legacyFolder = testing_support::makeTempFolder ("legacy");
+    const auto legacy = legacyFolder.getChildFile (legacyKeyboardPresetLibraryFileName);
+    const juce::String legacyText = R"([{"name": "old"}, {"name": ""}])";
+    ASSERT_TRUE (legacy.replaceWithText (legacyText));
+    load = loadKeyboardPresetLibraryFile (legacyFolder, factoryFolders());
+    EXPECT_FALSE (load.backupBeforeSave);
+    ASSERT_TRUE (saveKeyboardPresetLibraryFile (legacyFolder, load.presets, -1, load.backupBeforeSave).wasOk());
+    EXPECT_EQ (legacy.loadFileAsString(), legacyText);
+    EXPECT_EQ (names (loadKeyboardPresetLibraryFile (legacyFolder, {}).presets), juce::StringArray { "old" });
+}
+
+TEST (KeyboardPresetLibrary, WrittenLibraryAsJqReadsIt)
+{
+    const auto folder = testing_support::makeTempFolder ("library");
+    bool pending = false;
+    KeyboardPreset one;
+    one.name = "one";
+    std::vector<KeyboardPreset> presets { one, { "two", 2, 3, 4, 5, 2, { 60, 67 }, 2, 2, true, 1, true } };
+    ASSERT_TRUE (saveKeyboardPresetLibraryFile (folder, presets, 1, pending).wasOk());
+    const auto file = folder.getChildFile (keyboardPresetLibraryFileName);
+    EXPECT_FALSE (file.loadFileAsString().containsChar ('\n'));
+    EXPECT_EQ (jq ("[keys_unsorted[]], .lastSelectedPresetIndex, [.items[].name], .items[1].arpSeq", file),
+               "[\"formatVersion\",\"items\",\"lastSelectedPresetIndex\"]\n1\n[\"one\",\"two\"]\n[60,67]");
+
+    ASSERT_TRUE (saveKeyboardPresetLibraryFile (folder, presets, -1, pending).wasOk());
+    EXPECT_EQ (jq ("has(\"lastSelectedPresetIndex\")", file), "false");
+
+    const auto back = loadKeyboardPresetLibraryFile (folder, {});
+    EXPECT_EQ (back.presets, presets);
+}
+
+TEST (KeyboardPresetLibrary, FactoryFoldersBesideTheProgram)
+{
+    const auto folders = factoryKeyboardPresetFolders (juce::File ("/opt/app/bin/Brindlex"));
+    ASSERT_GE (folders.size(), 4);
+    EXPECT_EQ (folders[0].getFullPathName(), "/opt/app/Resources/keyboard-presets");
+    EXPECT_EQ (folders[1].getFullPathName(), "/opt/app/bin/resources/keyboard-presets");
+    EXPECT_EQ (folders[2].getFullPathName(), "/opt/app/resources/keyboard-presets");
+    EXPECT_EQ (folders[3].getFullPathName(), "/opt/resources/keyboard-presets");
+
+    // The factory files themselves are presets jq and the reader accept.
+    for (const auto* name : factoryKeyboardPresetFiles)
+    {
+        const auto file = factoryFolders()[0].getChildFile (name);
+        EXPECT_EQ (jq (".format", file), "\"brindlex-keyboard-preset\"") << name;
+    }
+}
