@@ -88,16 +88,29 @@ MainComponent::MainComponent()
     compactHdrTextButtonLookAndFeel = std::make_unique<CompactHdrTextButtonLookAndFeel>();
     expertHeaderTabsLookAndFeel = std::make_unique<ExpertHeaderTabsLookAndFeel>();
 
+    midiThreadSelf = this;
+    midiInputDevices = makeSystemMidiInputDevices();
+
     setOpaque (true);
     buildHeaderControls();
     installAutosamplerPanel (std::make_unique<AutosamplerPlaceholderPanel>());
     finishConstruction();
     wireLoopJobHeaderButtons();
     wireImportAndInput();
+
+    // Live play starts off; the landing hint stays in the status line.
+    const auto hint = statusLabel.getText();
+    refreshMidiInputList();
+    livePlayToggle.setToggleState (false, juce::dontSendNotification);
+    updateLivePlayStatus (false);
+    applyLivePlaySettings();
+    statusLabel.setText (hint, juce::dontSendNotification);
 }
 
 MainComponent::~MainComponent()
 {
+    // No MIDI message may arrive while the editor goes.
+    closeMidiInputs();
     menuBarLook.detach();
     juce::Desktop::getInstance().removeGlobalMouseListener (this);
     // The export stops between samples; the runner waits for it as it goes.
