@@ -69,6 +69,12 @@ public:
 
     // The panel's content height below which its controls overlap.
     virtual int getMinimumContentHeight() const = 0;
+
+    // Read by the MIDI input thread (handleLiveNote is called there too) and
+    // the MIDI route text: the source is a hardware synthesizer, and its MIDI
+    // output is a loop-back port whose notes come back in through an input.
+    virtual bool usesHardwareSource() const { return false; }
+    virtual bool sendsToLoopBackMidiPort() const { return false; }
 };
 
 // Shown until the real autosampler panel exists: a notice and a Back button.

@@ -89,6 +89,9 @@ MainComponent::MainComponent()
     compactHdrTextButtonLookAndFeel = std::make_unique<CompactHdrTextButtonLookAndFeel>();
     expertHeaderTabsLookAndFeel = std::make_unique<ExpertHeaderTabsLookAndFeel>();
 
+    midiThreadSelf = this;
+    midiInputDevices = makeSystemMidiInputDevices();
+
     setOpaque (true);
     buildHeaderControls();
     installAutosamplerPanel (std::make_unique<AutosamplerPlaceholderPanel>());
@@ -96,10 +99,20 @@ MainComponent::MainComponent()
     wireLoopJobHeaderButtons();
     wireImportAndInput();
     wireScreenKeyboard();
+
+    // Live play starts off; the landing hint stays in the status line.
+    const auto hint = statusLabel.getText();
+    refreshMidiInputList();
+    livePlayToggle.setToggleState (false, juce::dontSendNotification);
+    updateLivePlayStatus (false);
+    applyLivePlaySettings();
+    statusLabel.setText (hint, juce::dontSendNotification);
 }
 
 MainComponent::~MainComponent()
 {
+    // No MIDI message may arrive while the editor goes.
+    closeMidiInputs();
     menuBarLook.detach();
     juce::Desktop::getInstance().removeGlobalMouseListener (this);
     // The export stops between samples; the runner waits for it as it goes.

@@ -8,7 +8,9 @@
 #include "editor/EditorJobs.h"
 #include "editor/ExportProgressOverlay.h"
 #include "editor/HeaderWidgets.h"
+#include "editor/LiveMidiQueue.h"
 #include "editor/LivePlayHooks.h"
+#include "editor/MidiInputDevices.h"
 #include "editor/UnsavedChanges.h"
 #include "editor/WaveformComponent.h"
 #include "export/ExportJob.h"
@@ -557,13 +559,17 @@ public:
 
     void setGuidedToursNeverAutoShow();
 
-    // Plays a live note (MIDI, screen or computer keyboard) on the sample its
-    // zone, velocity and round robin choose; false when live play is off or no
-    // sample is playable.
+    //==============================================================================
+    // Live play (MainComponentLivePlay.cpp, MainComponentMidiRoute.cpp). Every
+    // live note (MIDI, screen or computer keyboard) starts through
+    // startLivePlayNote; all of these run on the message thread except
+    // handleIncomingMidiMessage.
+
+    // Plays a live note on the sample its zone, velocity and round robin
+    // choose; false when live play is off or no sample is playable.
     bool startLivePlayNote (int note, int velocity);
 
-    //==============================================================================
-    // Screen-keyboard call-out and keyboard presets (MainComponentScreenKeyboard.cpp).
+    //=======================================================================    // Screen-keyboard call-out and keyboard presets (MainComponentScreenKeyboard.cpp).
 
     // Opens the call-out over a card (anchor in screen coordinates; a default
     // one above the card's bottom when empty); playHint as ScreenKeyboardFlyout.
@@ -586,6 +592,67 @@ public:
     // Reads a chosen preset file for the open call-out; warns when it is none.
     void importKeyboardPresetFile (const juce::File& chosen);
     static bool roundRobinsExist (const std::vector<SampleModel>& set);
+=======
+    // The sample a live note plays, -1 for none; with round robin on each call
+    // counts as one note-on. Starts no voice.
+    int sampleIndexForLiveNote (int note, int velocity);
+    // Focuses the sample, scrolls its card into view and marks or flashes it.
+    void jumpToSampleForLiveNote (int sampleIndex);
+    // Scrolls the cards so that the card sits in the band the floating
+    // keyboard button and the call-out leave free.
+    void scrollCardIntoView (int index);
+    // The Live Play controls into the engine.
+    void applyLivePlaySettings();
+    // Live play on (opening the chosen MIDI input) or off; reports in the
+    // status line.
+    void updateLivePlayStatus (bool enable);
+    // No last live note, and every card shows that nothing plays.
+    void forgetLiveNotes();
+    // updateLivePlayStatus for a refresh of the set: the status line keeps
+    // what the refresh reported.
+    void resumeLivePlay (bool enable);
+
+    // The MIDI input chooser: rebuilt from the devices, keeping the choice by
+    // identifier when it is still there.
+    void refreshMidiInputList();
+    // Closes the open inputs and opens what the chooser names; false only
+    // when the choice names no entry.
+    bool applyMidiInputSelection();
+    int openAllMidiInputs();
+    void closeMidiInputs();
+    // Where MIDI goes, in the status line.
+    void updateMidiRouteStatus();
+    // Where inputs come from; tests hand in a fake. Closes the open inputs.
+    void setMidiInputDevices (std::unique_ptr<MidiInputDevices> devices);
+    // Every message of an open input, on that input's own thread.
+    void handleIncomingMidiMessage (const juce::String& inputName, const juce::MidiMessage& message);
+    // The Live Play tab's controls, the preview volume and the scroll toast
+    // (MainComponentLivePlayControls.cpp).
+    void setUpLivePlayControls();
+    void onLivePlayModeChanged();
+    void setUpPreviewVolumeAndScrollToast();
+    // "Sample N of M" for the card at the top of the cards view.
+    void showScrollIndexToast();
+    int lastScrollToastViewTop = 0;
+    // Applies the live-play messages queued by the inputs, in arrival order.
+    void drainLiveMidiQueue();
+    // The chord of one MIDI fill gesture into the call-out's slot.
+    void finishMidiChordFill (const std::vector<int>& notes, int slot);
+    // The chord id of a set of notes, for MIDI chord fill; set with the chord
+    // table. Unset, MIDI fill reports nothing.
+    std::function<int (const std::vector<int>& notes)> chordIdForNotes;
+
+    std::unique_ptr<MidiInputDevices> midiInputDevices;
+    // One entry per chooser item: "__ALL__", "__VIRTUAL__" or a device identifier.
+    juce::StringArray midiInputIds;
+    std::vector<std::unique_ptr<MidiInputPort>> openMidiInputs;
+    int openMidiInputCount = 0;
+    LiveMidiQueue liveMidiQueue;
+    // Copied by the MIDI thread into the tasks it posts; set once by the constructor.
+    juce::WeakReference<MainComponent> midiThreadSelf;
+    // Held by the MIDI thread while it hands a note to the autosampler panel,
+    // and by whoever replaces the panel.
+    std::mutex autosamplerMidiMutex;
     // Starts a pending guided tour; tours are not built yet, so it only clears
     // nothing and returns (see the tour hook below).
     void maybeAutoStartLandingOnboardingIfNeeded();
@@ -605,7 +672,8 @@ public:
     bool cardTrimPanelsVisible = false;
     bool expertMode = false;
     bool updatingCrossfadeControls = false;
-    bool autosamplerOpen = false;
+    // Read by the MIDI input thread.
+    std::atomic<bool> autosamplerOpen { false };
     bool loopModeEnabled = true;
     bool dualLayerSplitActive = false;
     int focusedLayer = 1;
@@ -928,6 +996,12 @@ PluginWindowPlacement placePluginWindow (juce::Rectangle<int> anchor, juce::Rect
 // Pixel height a wrapped, upper-cased header text needs at the given width in
 // the scaled UI font: at least minHeight and two scaled lines.
 int measureWrappedTextHeight (const juce::String& text, int width, int minHeight, float scale, float factor);
+
+// The scroll toast: the index of the card at the top of the cards view (cards
+// 8 px apart below an 8 px margin; cards without height skipped), and the
+// toast's width for its text's width.
+int scrollToastCardIndex (const std::vector<int>& cardHeights, int viewTop);
+int scrollToastWidth (int textWidth);
 
 // Height of a sample card in the card column.
 int sampleCardHeight (const SampleModel& sample, bool expertCard, bool trimPanelShown, bool wavetableCard);

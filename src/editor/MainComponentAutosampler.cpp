@@ -24,7 +24,11 @@ void MainComponent::installAutosamplerPanel (std::unique_ptr<AutosamplerPanel> p
 {
     if (autosampler != nullptr)
         removeChildComponent (autosampler.get());
-    autosampler = std::move (panel);
+    {
+        // The MIDI thread may be handing the old panel a note.
+        const std::lock_guard lock (autosamplerMidiMutex);
+        autosampler = std::move (panel);
+    }
     if (autosampler == nullptr)
         return;
 
@@ -60,12 +64,7 @@ void MainComponent::stopAuditionForPanelSwitch()
 {
     playbackEngine.stopPreview();
     silenceLiveVoices();
-    lastLiveNote = -1;
-    lastLiveSampleIndex = -1;
-    const int mode = playbackEngine.source.mode.load();
-    for (size_t i = 0; i < cards.size(); ++i)
-        if (auto* card = sampleCardAt ((int) i))
-            card->setPlaybackState (mode, false);
+    forgetLiveNotes();
 }
 
 void MainComponent::setChevronCollapsed (bool collapsed)
@@ -116,6 +115,9 @@ void MainComponent::openAutosampler()
     }
 
     autosamplerOpen = true;
+    // MIDI goes to the panel now.
+    applyMidiInputSelection();
+    updateMidiRouteStatus();
     updateWindowSizeLimits (this);
     resized();
     repaint();
@@ -146,6 +148,8 @@ void MainComponent::closeAutosampler()
     autosamplerOpen = false;
     headerCollapseSavedForAutosampler = false;
     setChevronCollapsed (false);
+    updateLivePlayStatus (true);
+    updateMidiRouteStatus();
     updateWindowSizeLimits (this);
     resized();
     repaint();

@@ -374,10 +374,10 @@ void MainComponent::buildHeaderControls()
     // stay disabled, so a click never seems to do what did not happen.
     for (juce::Button* b : std::initializer_list<juce::Button*> {
              &tourHelpButton, &findLoopButton, &applyToAllButton, &playFullButton, &playFromStartButton,
-             &loopPreviewButton, &rescanMidiButton, &livePlayPanelButton, &livePlayToggle })
+             &loopPreviewButton })
         b->setEnabled (false);
-    for (auto& b : reverbButtons)
-        b.setEnabled (false);
+    setUpLivePlayControls();
+    setUpPreviewVolumeAndScrollToast();
     wireLoopFindControls();
     wireSessionActions();
 

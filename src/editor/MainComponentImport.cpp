@@ -57,11 +57,12 @@ void MainComponent::stopAllPlayback()
         playbackEngine.source.stopPreviewLocked();
         playbackEngine.source.clearVoicesLocked();
         playbackEngine.source.reverbTailFrames = 0;
-        // Live play is switched off with it; its MIDI side arrives with the
-        // live-play routing.
         playbackEngine.source.liveEnabled = false;
     }
     livePlayEnabled = false;
+    // The autosampler panel keeps its MIDI.
+    if (! autosamplerOpen)
+        closeMidiInputs();
     livePlayToggle.setToggleState (false, juce::dontSendNotification);
     lastLiveNote = -1;
     heldComputerKeys.clear();
@@ -476,6 +477,7 @@ void MainComponent::finishImport (ImportOutcome outcome)
         playbackEngine.source.liveSamples = &samples;
         playbackEngine.source.activePresetGroupId = group;
     }
+    resumeLivePlay (true);
 
     finishImportJob();
     updateUndoRedoButtons();

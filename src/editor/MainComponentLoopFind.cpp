@@ -381,6 +381,7 @@ void MainComponent::switchToLoopMode()
     {
         loopModeEnabled = true;
         livePlayModeBox.setSelectedId (1, juce::dontSendNotification);
+        applyLivePlaySettings();
         applyLoopModeToSamples();
 
         const FirstLoopChoice choice { selectedLoopAlgorithm, expertMode, selectedHelixAssistPercent,
@@ -448,6 +449,7 @@ void MainComponent::switchToOneShotMode()
     else
     {
         livePlayModeBox.setSelectedId (3, juce::dontSendNotification);
+        applyLivePlaySettings();
         applyLoopModeToSamples();
         syncAutosamplerCaptureMode();
     }

@@ -377,6 +377,9 @@ void MainComponent::stopWorkBeforeSessionSwap()
     lastLiveNote = -1;
     lastLiveSampleIndex = -1;
     livePlayEnabled = false;
+    livePlayToggle.setToggleState (false, juce::dontSendNotification);
+    if (! autosamplerOpen)
+        closeMidiInputs();
 
     const int mode = playbackEngine.source.mode.load();
     for (size_t i = 0; i < cards.size(); ++i)
@@ -539,6 +542,9 @@ void MainComponent::refreshEditorAfterSessionOpen (bool globalCrossfadeDefaulted
         std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
         playbackEngine.source.liveSamples = &samples;
     }
+    applyLivePlaySettings();
+    if (! samples.empty())
+        resumeLivePlay (true);
 
     resized();
     repaint();

@@ -145,6 +145,7 @@ void MainComponent::restoreEditorSnapshot()
         playbackEngine.source.liveSamples = &samples;
         playbackEngine.source.activePresetGroupId = group;
     }
+    resumeLivePlay (! samples.empty());
 
     resized();
     repaint();

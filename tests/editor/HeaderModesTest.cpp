@@ -213,13 +213,20 @@ TEST_F (HeaderModes, LoopGivesFirstLoopsAsOneUndoStepAndOneShotKeepsThem)
 {
     editor->samples[1].hasExistingLoop = false;
     editor->samples[1].loopStart = editor->samples[1].loopEnd = 0;
+    const auto livePlayMode = [this]
+    {
+        const std::lock_guard lock (editor->playbackEngine.source.mutex);
+        return editor->playbackEngine.source.livePlayMode;
+    };
     click (editor->oneShotModeButton);
     EXPECT_TRUE (editor->samples[0].oneShot);
     EXPECT_EQ (editor->samples[0].loopEnd, 18000);
+    EXPECT_EQ (livePlayMode(), 2); // live play follows: "One shot once"
 
     const auto depth = editor->undoSnapshots.size();
     click (editor->loopModeButton);
     EXPECT_FALSE (editor->samples[0].oneShot);
+    EXPECT_EQ (livePlayMode(), 0);
     EXPECT_EQ (editor->samples[0].loopStart, 6000); // kept
     EXPECT_TRUE (editor->samples[1].hasExistingLoop);
     EXPECT_GT (editor->samples[1].loopEnd, editor->samples[1].loopStart + 1);
