@@ -569,7 +569,8 @@ public:
     // choose; false when live play is off or no sample is playable.
     bool startLivePlayNote (int note, int velocity);
 
-    //=======================================================================    // Screen-keyboard call-out and keyboard presets (MainComponentScreenKeyboard.cpp).
+    //==============================================================================
+    // Screen-keyboard call-out and keyboard presets (MainComponentScreenKeyboard.cpp).
 
     // Opens the call-out over a card (anchor in screen coordinates; a default
     // one above the card's bottom when empty); playHint as ScreenKeyboardFlyout.
@@ -592,7 +593,7 @@ public:
     // Reads a chosen preset file for the open call-out; warns when it is none.
     void importKeyboardPresetFile (const juce::File& chosen);
     static bool roundRobinsExist (const std::vector<SampleModel>& set);
-=======
+
     // The sample a live note plays, -1 for none; with round robin on each call
     // counts as one note-on. Starts no voice.
     int sampleIndexForLiveNote (int note, int velocity);
@@ -638,9 +639,6 @@ public:
     void drainLiveMidiQueue();
     // The chord of one MIDI fill gesture into the call-out's slot.
     void finishMidiChordFill (const std::vector<int>& notes, int slot);
-    // The chord id of a set of notes, for MIDI chord fill; set with the chord
-    // table. Unset, MIDI fill reports nothing.
-    std::function<int (const std::vector<int>& notes)> chordIdForNotes;
 
     std::unique_ptr<MidiInputDevices> midiInputDevices;
     // One entry per chooser item: "__ALL__", "__VIRTUAL__" or a device identifier.
@@ -808,12 +806,9 @@ public:
     bool keyboardPresetBackupPending = false;
     // Where the library file lives (the settings folder).
     juce::File keyboardPresetFolder;
-    // Live play for the call-out when it is off: replaceable by the routing's
-    // own activation; the default plays the screen keyboard alone.
-    std::function<bool()> activateLivePlayForScreenKeyboard;
     // A key clicked while sampled keys are shown: jumps to the sample live
-    // play would use for it (unset until the live-note jump exists).
-    std::function<void (int note)> jumpToSampleForScreenKey;
+    // play would use for it at velocity 100.
+    void jumpToSampleForScreenKey (int note);
 
     // Landing screen and drop highlight, written by the layout.
     juce::Rectangle<int> landingDropZoneBounds, landingUploadCardBounds, landingAutosampleCardBounds;

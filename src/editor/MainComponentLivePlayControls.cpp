@@ -88,6 +88,7 @@ void MainComponent::setUpLivePlayControls()
         t->setColour (juce::ToggleButton::textColourId, juce::Colour (liveText));
     }
     roundRobinToggle.onClick = [this] { roundRobinPlay = roundRobinToggle.getToggleState(); };
+    showSampledKeysToggle.onClick = [this] { setShowSampledKeys (showSampledKeysToggle.getToggleState(), false); };
     showSampledKeysToggle.setTooltip (
         "Show sampled keys\n\nWhen enabled, any live note (on-screen keyboard, external MIDI, or computer keyboard) "
         "jumps the editor to the sample that owns that note zone and keeps that card outlined in orange.\n\nNearby "

@@ -4,6 +4,7 @@
 
 #include "editor/SampleCardComponent.h"
 #include "import/ImportFinish.h"
+#include "liveplay/ChordTable.h"
 
 #include <set>
 
@@ -385,13 +386,9 @@ void MainComponent::drainLiveMidiQueue()
 
 void MainComponent::finishMidiChordFill (const std::vector<int>& notes, int slot)
 {
-    std::set<int> pitchClasses;
-    for (auto n : notes)
-        pitchClasses.insert (((n % 12) + 12) % 12);
-    if (pitchClasses.size() < 2 || ! chordIdForNotes)
+    const int chordId = recogniseChordId (notes);
+    if (chordId == 0) // fewer than two pitch classes
         return;
-
-    const int chordId = chordIdForNotes (notes);
     // The hook of now, not of the gesture's end: the call-out may be gone.
     std::function<void (int, int)> hook;
     {

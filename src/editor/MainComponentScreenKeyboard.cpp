@@ -35,19 +35,14 @@ ScreenKeyboardFlyout* MainComponent::screenKeyboardFlyout() const
 
 bool MainComponent::ensureLivePlayForScreenKeyboard()
 {
-    if (livePlayEnabled.load())
-        return true;
-    if (activateLivePlayForScreenKeyboard)
-        return activateLivePlayForScreenKeyboard() && livePlayEnabled.load();
+    if (! livePlayEnabled.load())
+        updateLivePlayStatus (true);
+    return livePlayEnabled.load();
+}
 
-    // The screen keyboard alone: no MIDI input is needed to play it.
-    {
-        std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
-        playbackEngine.source.liveSamples = &samples;
-        playbackEngine.source.liveEnabled = true;
-    }
-    livePlayEnabled = true;
-    return true;
+void MainComponent::jumpToSampleForScreenKey (int note)
+{
+    jumpToSampleForLiveNote (sampleIndexForLiveNote (note, 100));
 }
 
 namespace
@@ -210,6 +205,16 @@ void MainComponent::setShowSampledKeys (bool on, bool fromCallOut)
     showSampledKeysToggle.setColour (juce::ToggleButton::textColourId, juce::Colour (on ? 0xffffb366 : 0xfff0f0f2));
     if (! fromCallOut && onShowSampledKeysChanged)
         onShowSampledKeysChanged (on);
+    if (! on)
+    {
+        liveHighlightedSampleIndex = -1;
+        for (int i = 0; i < (int) cards.size(); ++i)
+            if (auto* card = sampleCardAt (i); card != nullptr && card->liveNoteHighlight)
+            {
+                card->liveNoteHighlight = false;
+                card->repaint();
+            }
+    }
 }
 
 //==============================================================================

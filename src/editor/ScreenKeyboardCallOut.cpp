@@ -156,7 +156,7 @@ ScreenKeyboardFlyout::ScreenKeyboardFlyout (MainComponent& e, int hint)
         syncFromPlayer();
     };
     keyboard.onSampledNoteClick = [this] (int n) {
-        if (editor != nullptr && editor->jumpToSampleForScreenKey)
+        if (editor != nullptr)
             editor->jumpToSampleForScreenKey (n);
     };
 

@@ -355,14 +355,7 @@ TEST_F (LivePlayMidi, HooksHearMidiOnTheMessageThread)
         editor->midiChordFill.active = true;
         editor->midiChordFill.hook = [&] (int slot, int id) { onMessageThread(); chords.push_back ({ slot, id }); };
     }
-    // C major is chord 2 here; anything else no chord.
-    editor->chordIdForNotes = [] (const std::vector<int>& notes)
-    {
-        std::set<int> classes;
-        for (auto n : notes)
-            classes.insert (n % 12);
-        return classes == std::set<int> { 0, 4, 7 } ? 2 : 1;
-    };
+    // C major is chord 2 of the table; C and C# are no chord (1).
     editor->updateLivePlayStatus (true);
 
     send ({ on (64), on (55), on (72), off (64), off (55), off (72) }); // C major, any order and octave
