@@ -194,6 +194,9 @@ public:
     void syncLoopModeFromFocusedLayer();
     void updateLayerButtons();
     void updatePlayModeControls();
+    // The header's Play Full, From Start and Loop Preview: a click on the mode
+    // that plays stops it, any other starts the focused sample in that mode.
+    void auditionFocusedSample (PlaybackMode mode);
     void updateCrossfadeShapeControls();
     void updateCrossfadeControls();
 
@@ -209,6 +212,9 @@ public:
     void newSessionClicked();
     void homeClicked();
     void newAutosampleClicked();
+    // New Upload: a fresh session (asking first, like New Session), then the
+    // import chooser.
+    void newUploadClicked();
     // The one question before the set is discarded: Save / Don't Save /
     // Cancel with unsaved changes, else an OK / Cancel box while samples are
     // loaded (or always, with askWhenEmpty); proceed runs on agreement.
@@ -776,6 +782,8 @@ private:
     void restoreEditorSnapshot();
     void wireLoopFindControls();
     void wireSessionActions();
+    void wireHeaderAuditionAndLoopEdit();
+    void setFocusedCrossfadeCurveFromBox();
     void syncAutosamplerCaptureMode();
     void adoptLoopChoiceFrom (const SampleModel& sample);
     void stopAuditionForPanelSwitch();

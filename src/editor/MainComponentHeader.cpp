@@ -373,13 +373,14 @@ void MainComponent::buildHeaderControls()
     // Actions whose work belongs to parts of the editor that do not exist yet
     // stay disabled, so a click never seems to do what did not happen.
     for (juce::Button* b : std::initializer_list<juce::Button*> {
-             &tourHelpButton, &findLoopButton, &applyToAllButton, &playFullButton, &playFromStartButton,
-             &loopPreviewButton, &rescanMidiButton, &livePlayPanelButton, &livePlayToggle, &keyboardFabButton })
+             &tourHelpButton, &findLoopButton, &applyToAllButton, &rescanMidiButton, &livePlayPanelButton,
+             &livePlayToggle, &keyboardFabButton })
         b->setEnabled (false);
     for (auto& b : reverbButtons)
         b.setEnabled (false);
     wireLoopFindControls();
     wireSessionActions();
+    wireHeaderAuditionAndLoopEdit();
 
     chevronButton.onClick = [this]
     {

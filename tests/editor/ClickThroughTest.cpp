@@ -192,8 +192,14 @@ protected:
     void importThroughTheDialog (juce::Component& uploadButton, const juce::Array<juce::File>& files,
                                  std::initializer_list<juce::TextButton ImportModeDialogComponent::*> buttons)
     {
+        importThroughTheDialog ([&] { pointer.click (uploadButton); }, files, buttons);
+    }
+
+    void importThroughTheDialog (const std::function<void()>& openChooser, const juce::Array<juce::File>& files,
+                                 std::initializer_list<juce::TextButton ImportModeDialogComponent::*> buttons)
+    {
         toPick = files;
-        pointer.click (uploadButton);
+        openChooser();
         ASSERT_TRUE (pumpUntil ([] { return openImportDialog() != nullptr; }, 20000));
         for (auto button : buttons)
         {
@@ -341,9 +347,11 @@ TEST_F (ClickThrough, NewUserImportsLoopsSwitchesEditsAndUndoes)
         EXPECT_FALSE (editor->samples[i].renderedLoop.sharesBufferWith (previews[i])) << i;
     screenshot ("5-release-tail");
 
-    // A second import through the header's New Upload, as One Shot.
+    // A second import added through the menu's import command, as One Shot
+    // (the header's New Upload would start a new session).
     pointer.click (editor->easyModeButton);
-    importThroughTheDialog (editor->importButton, { writeNote (audioFolder, "Flute C5.wav", 523.25) },
+    importThroughTheDialog ([this] { editor->handleMenuCommand (MenuCommandIds::newUpload); },
+                            { writeNote (audioFolder, "Flute C5.wav", 523.25) },
                             { &ImportModeDialogComponent::oneShotButton });
     EXPECT_EQ (choosersShown, 2);
     ASSERT_TRUE (waitForTheSet (4));

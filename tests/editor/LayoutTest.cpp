@@ -715,11 +715,23 @@ TEST_F (Layout, NewUploadButtonOpensTheImportChooser)
     int chooserShown = 0;
     editor.launchImportChooser = [&] (const juce::File&, std::function<void (const juce::Array<juce::File>&)>)
     { ++chooserShown; };
+    juce::StringArray asked;
+    editor.askToConfirm = [&] (const juce::String& title, const juce::String&, const juce::String&,
+                               std::function<void (bool)> answer)
+    {
+        asked.add (title);
+        answer (true);
+    };
+    editor.askToSaveChanges = [&] (const UnsavedChangesQuestion& q, std::function<void (UnsavedChangesChoice)> answer)
+    {
+        asked.add (q.message);
+        answer (UnsavedChangesChoice::dontSave);
+    };
     editor.setSize (1400, 900);
     editor.resized();
 
     // The same button is the landing "New upload" card and, with samples, the
-    // header's "New Upload".
+    // header's "New Upload", which starts afresh once the user agreed.
     for (const bool loaded : { false, true })
     {
         if (loaded)
@@ -731,6 +743,8 @@ TEST_F (Layout, NewUploadButtonOpensTheImportChooser)
         EXPECT_TRUE (editor.importButton.isEnabled());
         editor.importButton.triggerClick();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_EQ (asked.size(), loaded ? 1 : 0);
+        EXPECT_TRUE (editor.samples.empty());
     }
     EXPECT_EQ (chooserShown, 2);
 }
