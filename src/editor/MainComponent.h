@@ -598,6 +598,11 @@ public:
     juce::Slider editorPreviewGainSlider, hardwareLivePreviewGainSlider;
 
     juce::Label titleLabel;
+    // The logos that ship with the program (null when a file is missing): the
+    // header's, the light landing screen's and the dark landing screen's.
+    std::unique_ptr<juce::Drawable> whiteLogo, darkLogo, whiteLogoAlt;
+    // Where the header shows the logo, or the product name without one.
+    juce::Rectangle<int> headerTitleBounds;
     juce::Label statusLabel;
     juce::Label landingTitleLabel, versionLabel, landingSubtitleLabel, landingDropLabel;
     juce::Label sampleEditorHeadingLabel, sampleInfoLabel;

@@ -233,7 +233,11 @@ protected:
 TEST_F (ClickThrough, NewUserImportsLoopsSwitchesEditsAndUndoes)
 {
     screenshot ("1-landing");
-    ASSERT_TRUE (editor->landingTitleLabel.isShowing());
+    // The landing screen shows the light theme's logo in place of the name.
+    ASSERT_NE (editor->darkLogo, nullptr);
+    ASSERT_TRUE (editor->darkLogo->isShowing());
+    EXPECT_FALSE (editor->landingTitleLabel.isShowing());
+    ASSERT_TRUE (editor->versionLabel.isShowing());
     // The landing title keeps its own large font.
     EXPECT_EQ (editor->getBrindlexLookAndFeel().getLabelFont (editor->landingTitleLabel).getHeight(), 34.0f);
 
@@ -427,7 +431,7 @@ TEST_F (ClickThrough, ExpertUserSwitchesLoopCreatorsThenLeavesThroughHome)
     EXPECT_EQ (editor->statusLabel.getText(),
                "Start screen - import WAV, AIFF, FLAC, SFZ, ELMULTI, or use New Autosample.");
     screenshot ("9-home");
-    EXPECT_TRUE (editor->landingTitleLabel.isShowing());
+    EXPECT_TRUE (editor->versionLabel.isShowing());
 }
 
 TEST_F (ClickThrough, LandingThemeNewUploadHeaderAuditionAndAFreshUpload)
@@ -448,6 +452,9 @@ TEST_F (ClickThrough, LandingThemeNewUploadHeaderAuditionAndAFreshUpload)
     EXPECT_TRUE (sameColour (labelColour (editor->landingTitleLabel), 0xffe8e8ed));
     EXPECT_TRUE (sameColour (labelColour (editor->sampleEditorHeadingLabel), 0xffe8e8ed));
     EXPECT_TRUE (sameColour (labelColour (editor->versionLabel), 0xff9a9aa3));
+    ASSERT_NE (editor->whiteLogoAlt, nullptr);
+    EXPECT_TRUE (editor->whiteLogoAlt->isShowing());
+    EXPECT_FALSE (editor->darkLogo->isShowing());
     screenshot ("10-landing-dark");
     half (false);
     ASSERT_FALSE (darkThemeEnabled);
