@@ -38,6 +38,14 @@ double textScaleStep (double percent);
 // when neither exists.
 juce::File resourcesFolder();
 
+// A file that ships with the program: in resources first, then in "Resources"
+// beside the executable's folder, then in "assets/logos" of the executable's
+// folder or one of its five nearest parents. Folders never count; an empty
+// File when it is nowhere.
+juce::File findBundledAsset (const juce::String& fileName);
+juce::File findBundledAssetFrom (const juce::File& resources, const juce::File& executable,
+                                 const juce::String& fileName);
+
 // A fresh private work folder (mode 0700) under the system temporary folder.
 juce::File createTempWorkFolder();
 

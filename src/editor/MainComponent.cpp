@@ -72,7 +72,23 @@ MainComponent::MainComponent()
     autoStartLandingTourPending = EditorFiles::shouldAutoStartTours (settingsStore);
     autoStartEasyTourPending = autoStartLandingTourPending;
 
-    // No logo drawable is bundled yet, so the title text stands in for it.
+    const auto loadLogo = [this] (const char* fileName, bool visible) -> std::unique_ptr<juce::Drawable>
+    {
+        const auto file = EditorFiles::findBundledAsset (fileName);
+        auto logo = file.existsAsFile() ? juce::Drawable::createFromSVGFile (file) : nullptr;
+        if (logo != nullptr)
+        {
+            logo->setInterceptsMouseClicks (false, false);
+            addChildComponent (*logo);
+            logo->setVisible (visible);
+        }
+        return logo;
+    };
+    whiteLogo = loadLogo ("brindlex_logo_white.svg", true);
+    darkLogo = loadLogo ("brindlex_logo_dark.svg", false);
+    whiteLogoAlt = loadLogo ("brindlex_logo_white.svg", false);
+
+    // The product name stands in for a missing header logo.
     titleLabel.setText ("Brindlex", juce::dontSendNotification);
     titleLabel.setFont (juce::Font (14.0f, juce::Font::bold));
     titleLabel.setJustificationType (juce::Justification::centredLeft);

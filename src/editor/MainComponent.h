@@ -201,6 +201,9 @@ public:
     void syncLoopModeFromFocusedLayer();
     void updateLayerButtons();
     void updatePlayModeControls();
+    // The header's Play Full, From Start and Loop Preview: a click on the mode
+    // that plays stops it, any other starts the focused sample in that mode.
+    void auditionFocusedSample (PlaybackMode mode);
     void updateCrossfadeShapeControls();
     void updateCrossfadeControls();
 
@@ -216,6 +219,9 @@ public:
     void newSessionClicked();
     void homeClicked();
     void newAutosampleClicked();
+    // New Upload: a fresh session (asking first, like New Session), then the
+    // import chooser.
+    void newUploadClicked();
     // The one question before the set is discarded: Save / Don't Save /
     // Cancel with unsaved changes, else an OK / Cancel box while samples are
     // loaded (or always, with askWhenEmpty); proceed runs on agreement.
@@ -714,6 +720,11 @@ public:
     juce::Slider editorPreviewGainSlider, hardwareLivePreviewGainSlider;
 
     juce::Label titleLabel;
+    // The logos that ship with the program (null when a file is missing): the
+    // header's, the light landing screen's and the dark landing screen's.
+    std::unique_ptr<juce::Drawable> whiteLogo, darkLogo, whiteLogoAlt;
+    // Where the header shows the logo, or the product name without one.
+    juce::Rectangle<int> headerTitleBounds;
     juce::Label statusLabel;
     juce::Label landingTitleLabel, versionLabel, landingSubtitleLabel, landingDropLabel;
     juce::Label sampleEditorHeadingLabel, sampleInfoLabel;
@@ -915,6 +926,8 @@ private:
     void restoreEditorSnapshot();
     void wireLoopFindControls();
     void wireSessionActions();
+    void wireHeaderAuditionAndLoopEdit();
+    void setFocusedCrossfadeCurveFromBox();
     void syncAutosamplerCaptureMode();
     void adoptLoopChoiceFrom (const SampleModel& sample);
     void stopAuditionForPanelSwitch();

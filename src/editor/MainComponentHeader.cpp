@@ -373,13 +373,13 @@ void MainComponent::buildHeaderControls()
     // Actions whose work belongs to parts of the editor that do not exist yet
     // stay disabled, so a click never seems to do what did not happen.
     for (juce::Button* b : std::initializer_list<juce::Button*> {
-             &tourHelpButton, &findLoopButton, &applyToAllButton, &playFullButton, &playFromStartButton,
-             &loopPreviewButton })
+             &tourHelpButton, &findLoopButton, &applyToAllButton })
         b->setEnabled (false);
     setUpLivePlayControls();
     setUpPreviewVolumeAndScrollToast();
     wireLoopFindControls();
     wireSessionActions();
+    wireHeaderAuditionAndLoopEdit();
 
     chevronButton.onClick = [this]
     {
@@ -690,7 +690,19 @@ void MainComponent::styleHeaderComboBox (juce::ComboBox& box)
     box.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff2a2a2e));
     box.setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff444448));
     box.setColour (juce::ComboBox::textColourId, juce::Colour (headerText));
-    box.setColour (juce::ComboBox::arrowColourId, juce::Colour (headerText));
+    box.setColour (juce::ComboBox::arrowColourId, juce::Colour (0xff8a8a90));
     box.setColour (juce::ComboBox::focusedOutlineColourId, juce::Colour (0xff4a9aea));
+    // The popup is a window of its own: it reads its colours from the look.
+    const std::pair<int, juce::uint32> popupColours[] = {
+        { juce::PopupMenu::highlightedBackgroundColourId, 0xfff0efea },
+        { juce::PopupMenu::highlightedTextColourId, 0xff1b1b1d },
+        { juce::PopupMenu::backgroundColourId, 0xff1c1c20 },
+        { juce::PopupMenu::textColourId, headerText },
+    };
+    for (const auto& [id, colour] : popupColours)
+    {
+        box.setColour (id, juce::Colour (colour));
+        headerComboDownwardPopupLookAndFeel.setColour (id, juce::Colour (colour));
+    }
     box.setLookAndFeel (&headerComboDownwardPopupLookAndFeel);
 }

@@ -374,5 +374,5 @@ void MainComponent::wireImportAndInput()
     // Clicks anywhere in the window may have to take the focus off a text field.
     juce::Desktop::getInstance().addGlobalMouseListener (this);
 
-    importButton.onClick = [this] { openFiles(); };
+    importButton.onClick = [this] { newUploadClicked(); };
 }

@@ -156,10 +156,15 @@ void MainComponent::resized()
     if (landing)
         headerCollapsed = true;
     headerSeparatorLines.clear();
-    titleLabel.setVisible (true); // no header logo is bundled
+    titleLabel.setVisible (whiteLogo == nullptr);
+    if (whiteLogo != nullptr)
+        whiteLogo->setVisible (true);
+    for (auto* logo : { darkLogo.get(), whiteLogoAlt.get() })
+        if (logo != nullptr)
+            logo->setVisible (false);
     setButtonTextIfDifferent (newSessionButton, "New Session");
     newSessionButton.setVisible (false);
-    for (auto* c : std::initializer_list<juce::Component*> { &titleLabel, &themeToggleButton, &homeButton,
+    for (auto* c : std::initializer_list<juce::Component*> { &themeToggleButton, &homeButton,
                                                              &tourHelpButton, &undoButton, &redoButton,
                                                              &importButton, &autosampleButton })
         c->setVisible (true);
@@ -179,7 +184,17 @@ void MainComponent::resized()
 
     // 4. Header row 1.
     const juce::Rectangle<int> titleArea (ox + R (16.0f * s), 10, juce::jmax (72, R (100.0f * s)), 24);
-    titleLabel.setBounds (titleArea);
+    headerTitleBounds = titleArea;
+    if (whiteLogo != nullptr)
+    {
+        whiteLogo->setTransformToFit (titleArea.toFloat(),
+                                      juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid);
+        titleLabel.setBounds ({});
+    }
+    else
+    {
+        titleLabel.setBounds (titleArea);
+    }
     setJustificationIfDifferent (titleLabel, juce::Justification::centredLeft);
 
     const int T = juce::jmax (120, R (160.0f * s));
@@ -670,8 +685,19 @@ void MainComponent::layoutLanding (int ox, int cw, float s, int g, int bodyTop, 
     setLabelTextIfDifferent (versionLabel, "2.1.0");
     versionLabel.toFront (false);
 
-    // No landing logo is bundled: the product name stands in for it.
-    showAt (landingTitleLabel, hx, yt + 50, tw, lh);
+    // The theme's logo, or the product name when that logo is missing.
+    auto* landingLogo = darkThemeEnabled && whiteLogoAlt != nullptr ? whiteLogoAlt.get() : darkLogo.get();
+    if (landingLogo != nullptr && lh > 0)
+    {
+        landingLogo->setVisible (true);
+        landingLogo->setTransformToFit (juce::Rectangle<int> (hx, yt + 50, tw, lh).toFloat(),
+                                        juce::RectanglePlacement::centred);
+        hideAndZero ({ &landingTitleLabel });
+    }
+    else
+    {
+        showAt (landingTitleLabel, hx, yt + 50, tw, lh);
+    }
 
     const int a = juce::jmin (10, rm - lh);
     const int introY = yt + 50 + lh + a;
@@ -703,7 +729,7 @@ void MainComponent::layoutLanding (int ox, int cw, float s, int g, int bodyTop, 
 
     // Row 1 on the landing screen: no mode buttons, no chevron.
     const int importX = rowImportX;
-    themeToggleButton.setTopLeftPosition (titleLabel.getRight() + g, 7);
+    themeToggleButton.setTopLeftPosition (headerTitleBounds.getRight() + g, 7);
     const int small = juce::jmax (26, R (32.0f * s));
     const int width = 4 * small + 3 * g;
     const int L = themeToggleButton.getRight() + g;

@@ -140,6 +140,29 @@ void MainComponent::newAutosampleClicked()
                           });
 }
 
+void MainComponent::newUploadClicked()
+{
+    confirmDiscardingSet ("starting a new upload", "Start a new upload?",
+                          "All loaded samples will be removed from this session. Save or export first if you need "
+                          "to keep this work.",
+                          "New Upload", [safe = juce::WeakReference<MainComponent> (this)]
+                          {
+                              auto* editor = safe.get();
+                              if (editor == nullptr)
+                                  return;
+                              editor->startNewSessionAndMarkSaved();
+                              editor->autosamplerOpen = false;
+                              editor->headerCollapseSavedForAutosampler = false;
+                              if (editor->autosampler != nullptr)
+                                  editor->autosampler->setVisible (false);
+                              editor->updateLivePlayStatus (true);
+                              editor->updateMidiRouteStatus();
+                              editor->resized();
+                              editor->repaint();
+                              editor->openFiles();
+                          });
+}
+
 void MainComponent::startNewSessionAndMarkSaved()
 {
     startNewSession();

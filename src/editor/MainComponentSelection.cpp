@@ -187,8 +187,14 @@ void MainComponent::updateLayerButtons()
 //==============================================================================
 void MainComponent::updatePlayModeControls()
 {
-    const bool playing = playbackEngine.source.playing.load();
-    const int mode = playbackEngine.source.mode.load();
+    bool playing = false;
+    int mode = 0;
+    {
+        // A stopped audition still fading out shows as stopped.
+        const std::lock_guard lock (playbackEngine.source.mutex);
+        playing = playbackEngine.source.playing.load() && ! playbackEngine.source.stopAfterDeclick;
+        mode = playbackEngine.source.mode.load();
+    }
     const SampleModel* s = focusedIndex >= 0 && focusedIndex < (int) samples.size() ? &samples[(size_t) focusedIndex]
                                                                                      : (samples.empty() ? nullptr : &samples.front());
     const bool included = s != nullptr && s->includeInExport;

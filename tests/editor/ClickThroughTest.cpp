@@ -13,6 +13,7 @@
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"
 #include "export/ExportTargets.h"
+#include "playback/FakeAudioDevice.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -195,8 +196,14 @@ protected:
     void importThroughTheDialog (juce::Component& uploadButton, const juce::Array<juce::File>& files,
                                  std::initializer_list<juce::TextButton ImportModeDialogComponent::*> buttons)
     {
+        importThroughTheDialog ([&] { pointer.click (uploadButton); }, files, buttons);
+    }
+
+    void importThroughTheDialog (const std::function<void()>& openChooser, const juce::Array<juce::File>& files,
+                                 std::initializer_list<juce::TextButton ImportModeDialogComponent::*> buttons)
+    {
         toPick = files;
-        pointer.click (uploadButton);
+        openChooser();
         ASSERT_TRUE (pumpUntil ([] { return openImportDialog() != nullptr; }, 20000));
         for (auto button : buttons)
         {
@@ -229,7 +236,11 @@ protected:
 TEST_F (ClickThrough, NewUserImportsLoopsSwitchesEditsAndUndoes)
 {
     screenshot ("1-landing");
-    ASSERT_TRUE (editor->landingTitleLabel.isShowing());
+    // The landing screen shows the light theme's logo in place of the name.
+    ASSERT_NE (editor->darkLogo, nullptr);
+    ASSERT_TRUE (editor->darkLogo->isShowing());
+    EXPECT_FALSE (editor->landingTitleLabel.isShowing());
+    ASSERT_TRUE (editor->versionLabel.isShowing());
     // The landing title keeps its own large font.
     EXPECT_EQ (editor->getBrindlexLookAndFeel().getLabelFont (editor->landingTitleLabel).getHeight(), 34.0f);
 
@@ -344,9 +355,11 @@ TEST_F (ClickThrough, NewUserImportsLoopsSwitchesEditsAndUndoes)
         EXPECT_FALSE (editor->samples[i].renderedLoop.sharesBufferWith (previews[i])) << i;
     screenshot ("5-release-tail");
 
-    // A second import through the header's New Upload, as One Shot.
+    // A second import added through the menu's import command, as One Shot
+    // (the header's New Upload would start a new session).
     pointer.click (editor->easyModeButton);
-    importThroughTheDialog (editor->importButton, { writeNote (audioFolder, "Flute C5.wav", 523.25) },
+    importThroughTheDialog ([this] { editor->handleMenuCommand (MenuCommandIds::newUpload); },
+                            { writeNote (audioFolder, "Flute C5.wav", 523.25) },
                             { &ImportModeDialogComponent::oneShotButton });
     EXPECT_EQ (choosersShown, 2);
     ASSERT_TRUE (waitForTheSet (4));
@@ -421,7 +434,93 @@ TEST_F (ClickThrough, ExpertUserSwitchesLoopCreatorsThenLeavesThroughHome)
     EXPECT_EQ (editor->statusLabel.getText(),
                "Start screen - import WAV, AIFF, FLAC, SFZ, ELMULTI, or use New Autosample.");
     screenshot ("9-home");
-    EXPECT_TRUE (editor->landingTitleLabel.isShowing());
+    EXPECT_TRUE (editor->versionLabel.isShowing());
+}
+
+TEST_F (ClickThrough, LandingThemeNewUploadHeaderAuditionAndAFreshUpload)
+{
+    // The theme switch on the landing screen: the right half is dark, the left light.
+    auto& theme = editor->themeToggleButton;
+    ASSERT_TRUE (theme.isShowing());
+    const auto half = [&] (bool right)
+    {
+        const juce::Point<int> at (right ? theme.getWidth() * 3 / 4 : theme.getWidth() / 4, theme.getHeight() / 2);
+        pointer.press (theme, at);
+        pointer.release (theme, at);
+        pump (30);
+    };
+    const auto labelColour = [] (juce::Label& l) { return l.findColour (juce::Label::textColourId); };
+    half (true);
+    ASSERT_TRUE (darkThemeEnabled);
+    EXPECT_TRUE (sameColour (labelColour (editor->landingTitleLabel), 0xffe8e8ed));
+    EXPECT_TRUE (sameColour (labelColour (editor->sampleEditorHeadingLabel), 0xffe8e8ed));
+    EXPECT_TRUE (sameColour (labelColour (editor->versionLabel), 0xff9a9aa3));
+    ASSERT_NE (editor->whiteLogoAlt, nullptr);
+    EXPECT_TRUE (editor->whiteLogoAlt->isShowing());
+    EXPECT_FALSE (editor->darkLogo->isShowing());
+    screenshot ("10-landing-dark");
+    half (false);
+    ASSERT_FALSE (darkThemeEnabled);
+    EXPECT_TRUE (sameColour (labelColour (editor->landingTitleLabel), 0xff2a2926));
+    EXPECT_TRUE (sameColour (labelColour (editor->versionLabel), 0xff8a8985));
+    screenshot ("11-landing-light");
+
+    // New Upload from the landing card: nothing to lose, so no question.
+    int questions = 0;
+    auto answer = UnsavedChangesChoice::cancel;
+    editor->askToSaveChanges = [&] (const UnsavedChangesQuestion& q, std::function<void (UnsavedChangesChoice)> reply)
+    {
+        ++questions;
+        EXPECT_TRUE (q.message.contains ("starting a new upload")) << q.message;
+        reply (answer);
+    };
+    importThroughTheDialog (editor->importButton,
+                            { writeNote (audioFolder, "Organ C3.wav", 130.81), writeNote (audioFolder, "Organ C4.wav", 261.63) },
+                            { &ImportModeDialogComponent::findNewLoopButton, &ImportModeDialogComponent::xrayButton });
+    ASSERT_TRUE (waitForTheSet (2));
+    EXPECT_EQ (questions, 0);
+    EXPECT_EQ (choosersShown, 1);
+
+    // The header audition plays the focused sample on an output the test controls.
+    auto script = std::make_shared<playback_test::FakeDeviceScript>();
+    auto& engine = editor->playbackEngine;
+    ASSERT_TRUE (pumpUntil ([&] { return engine.getInitState() != AudioInitState::Starting; }));
+    engine.addAudioDeviceType (std::make_unique<playback_test::FakeAudioDeviceType> (script));
+    engine.setCurrentAudioDeviceType ("Fake", false);
+    engine.reconnectAudio();
+    ASSERT_TRUE (pumpUntil ([&] { return engine.getInitState() == AudioInitState::Running; }));
+    editor->focusSample (1);
+    ASSERT_TRUE (editor->playFullButton.isEnabled());
+    editor->playFullButton.triggerClick();
+    pump (50);
+    EXPECT_TRUE (engine.source.playing.load());
+    EXPECT_EQ (engine.source.mode.load(), (int) PlaybackMode::Full);
+    auto* playingCard = editor->sampleCardAt (1);
+    ASSERT_NE (playingCard, nullptr);
+    EXPECT_TRUE (playingCard->playing);
+    screenshot ("12-header-audition");
+    editor->loopPreviewButton.triggerClick();
+    pump (50);
+    EXPECT_EQ (engine.source.mode.load(), (int) PlaybackMode::Transition);
+    editor->loopPreviewButton.triggerClick();
+    pump (50);
+    EXPECT_FALSE (playingCard->playing);
+
+    // New Upload in the header asks first: Cancel keeps everything.
+    pointer.click (editor->importButton);
+    EXPECT_EQ (questions, 1);
+    EXPECT_EQ (editor->samples.size(), 2u);
+    EXPECT_EQ (choosersShown, 1);
+
+    // Don't Save: a fresh session, then the chooser for the new files.
+    answer = UnsavedChangesChoice::dontSave;
+    importThroughTheDialog (editor->importButton, { writeNote (audioFolder, "Bell C5.wav", 523.25) },
+                            { &ImportModeDialogComponent::findNewLoopButton, &ImportModeDialogComponent::helixButton });
+    EXPECT_EQ (questions, 2);
+    EXPECT_EQ (choosersShown, 2);
+    ASSERT_TRUE (waitForTheSet (1));
+    EXPECT_EQ (editor->samples[0].fileName, "Bell C5.wav");
+    screenshot ("13-fresh-upload");
 }
 
 TEST_F (ClickThrough, AbletonFolderExportGoesThroughItsOptionsDialog)

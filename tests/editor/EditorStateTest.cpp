@@ -311,3 +311,51 @@ TEST (EditorFiles, ScaleSteps)
     EXPECT_DOUBLE_EQ (EditorFiles::textScaleStep (112.4), 100.0);
     EXPECT_DOUBLE_EQ (EditorFiles::textScaleStep (112.5), 125.0);
 }
+
+TEST (EditorFiles, BundledAssetsAreFoundNearTheExecutableAndNeverAsFolders)
+{
+    const auto root = testing_support::makeTempFolder ("bundled-assets");
+    // root/p6/p5/p4/p3/p2/p1/bin/Brindlex: bin and its five nearest parents are searched.
+    auto bin = root;
+    for (const char* name : { "p6", "p5", "p4", "p3", "p2", "p1", "bin" })
+        bin = bin.getChildFile (name);
+    ASSERT_TRUE (bin.createDirectory());
+    const auto executable = bin.getChildFile ("Brindlex");
+    const auto resources = root.getChildFile ("resources");
+    ASSERT_TRUE (resources.createDirectory());
+
+    const auto put = [] (const juce::File& folder, const juce::String& name)
+    {
+        EXPECT_TRUE (folder.createDirectory());
+        EXPECT_TRUE (folder.getChildFile (name).replaceWithText ("<svg/>"));
+        return folder.getChildFile (name);
+    };
+    const auto logos = [] (const juce::File& folder) { return folder.getChildFile ("assets").getChildFile ("logos"); };
+
+    const auto inResources = put (resources, "a.svg");
+    put (bin.getSiblingFile ("Resources"), "a.svg");
+    const auto besideBin = put (bin.getSiblingFile ("Resources"), "b.svg");
+    put (logos (bin), "b.svg");
+    const auto inBin = put (logos (bin), "c.svg");
+    const auto fifthParent = put (logos (bin.getParentDirectory().getParentDirectory().getParentDirectory()
+                                             .getParentDirectory().getParentDirectory()),
+                                  "d.svg");
+    put (logos (root.getChildFile ("p6")), "e.svg"); // the sixth parent: too far up
+    ASSERT_TRUE (logos (bin).getChildFile ("f.svg").createDirectory());
+    put (logos (bin.getParentDirectory()), "f.svg");
+
+    struct Case
+    {
+        const char* name;
+        juce::File expected;
+    };
+    const Case cases[] = { { "a.svg", inResources }, { "b.svg", besideBin }, { "c.svg", inBin },
+                           { "d.svg", fifthParent }, { "e.svg", {} },
+                           { "f.svg", logos (bin.getParentDirectory()).getChildFile ("f.svg") },
+                           { "missing.svg", {} } };
+    for (const auto& c : cases)
+        EXPECT_EQ (EditorFiles::findBundledAssetFrom (resources, executable, c.name), c.expected) << c.name;
+
+    // Without a resources folder the search starts beside the executable.
+    EXPECT_EQ (EditorFiles::findBundledAssetFrom ({}, executable, "a.svg"), bin.getSiblingFile ("Resources").getChildFile ("a.svg"));
+}

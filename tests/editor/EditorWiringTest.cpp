@@ -224,3 +224,39 @@ TEST_F (EditorWiring, ClicksAnywhereInTheWindowTakeTheFocusOffATextField)
     EXPECT_FALSE (field.hasKeyboardFocus (true));
     window.setMenuBar (nullptr);
 }
+
+TEST_F (EditorWiring, ThemeSwitchGivesTheHeaderLabelsTheirPaletteEntries)
+{
+    // Without a panel and without cards the labels are still recoloured.
+    editor->installAutosamplerPanel (nullptr);
+    editor->samples.clear();
+    editor->rebuildSampleCards();
+
+    struct Case
+    {
+        juce::Label MainComponent::*label;
+        juce::uint32 light, dark;
+    };
+    const Case cases[] = {
+        { &MainComponent::landingSubtitleLabel, 0xff5a5955, 0xffc4c4cc },
+        { &MainComponent::landingDropLabel, 0xff5a5955, 0xffc4c4cc },
+        { &MainComponent::landingTitleLabel, 0xff2a2926, 0xffe8e8ed },
+        { &MainComponent::versionLabel, 0xff8a8985, 0xff9a9aa3 },
+        { &MainComponent::exportSizeLabel, 0xff5a5955, 0xffc4c4cc },
+        { &MainComponent::sampleInfoLabel, 0xff5a5955, 0xffc4c4cc },
+        { &MainComponent::statusLabel, 0xff5a5955, 0xffc4c4cc },
+        { &MainComponent::sampleEditorHeadingLabel, 0xff2a2926, 0xffe8e8ed },
+    };
+    for (const bool dark : { true, false, true })
+    {
+        editor->onThemeToggle (dark);
+        EXPECT_EQ (editor->themeToggleButton.isDark, dark);
+        EXPECT_EQ (appProperties().getUserSettings()->getBoolValue (SettingsKeys::uiDarkThemeEnabled, ! dark), dark);
+        for (const auto& c : cases)
+        {
+            const auto& label = (*editor).*(c.label);
+            EXPECT_EQ (label.findColour (juce::Label::textColourId), juce::Colour (dark ? c.dark : c.light))
+                << label.getText() << (dark ? " dark" : " light");
+        }
+    }
+}

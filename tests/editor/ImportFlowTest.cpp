@@ -393,21 +393,21 @@ TEST_F (ImportFlow, TheWindowLeavesTheLandingScreenWhileTheDialogIsOpen)
     MainComponent editor;
     editor.setSize (1400, 900);
     editor.resized();
-    ASSERT_TRUE (editor.landingTitleLabel.isVisible());
+    ASSERT_TRUE (editor.versionLabel.isVisible());
 
     editor.filesDropped (pathsOf ({ writeToneWav (folder, "Tone.wav", 440.0) }), 0, 0);
     auto* dialog = openImportDialog();
     ASSERT_NE (dialog, nullptr);
     // Laid out as the busy editor it paints: no landing texts over the dim,
     // the mode buttons in the header.
-    EXPECT_FALSE (editor.landingTitleLabel.isVisible());
     EXPECT_FALSE (editor.versionLabel.isVisible());
+    EXPECT_FALSE (editor.darkLogo != nullptr && editor.darkLogo->isVisible());
     EXPECT_TRUE (editor.easyModeButton.isVisible());
     EXPECT_TRUE (editor.expertModeButton.isVisible());
 
     dialog->cancelButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return ! editor.importPreparing.load(); }, 10000));
-    EXPECT_TRUE (editor.landingTitleLabel.isVisible());
+    EXPECT_TRUE (editor.versionLabel.isVisible());
     EXPECT_FALSE (editor.easyModeButton.isVisible());
 }
 

@@ -121,7 +121,7 @@ TEST_F (Layout, HeaderRowOneAtSeveralWidths)
         editor.setSize (c.width, 900);
         editor.resized();
 
-        EXPECT_EQ (editor.titleLabel.getBounds(), c.title);
+        EXPECT_EQ (editor.headerTitleBounds, c.title);
         EXPECT_EQ (editor.easyModeButton.getBounds(), c.easy);
         EXPECT_EQ (editor.expertModeButton.getBounds(), c.expert);
         EXPECT_EQ (editor.themeToggleButton.getBounds(), c.theme);
@@ -408,9 +408,58 @@ TEST_F (Layout, LandingScreenRectangles)
     EXPECT_EQ (editor.redoButton.getX(), 580 + 3 * 38);
 
     // Text-height dependent: the column sits in the body's middle.
-    const int top = editor.landingTitleLabel.getY() - 50;
+    const int top = editor.versionLabel.getY() - 62;
     EXPECT_GE (top, 53);
     EXPECT_LT (top, 53 + 847 / 2);
+}
+
+TEST_F (Layout, LogosShowByScreenAndThemeAndTheNameStandsInForAMissingOne)
+{
+    MainComponent editor;
+    editor.setSize (1400, 900);
+    // The logos ship in resources.
+    ASSERT_NE (editor.whiteLogo, nullptr);
+    ASSERT_NE (editor.darkLogo, nullptr);
+    ASSERT_NE (editor.whiteLogoAlt, nullptr);
+    const auto shown = [] (const std::unique_ptr<juce::Drawable>& d) { return d != nullptr && d->isVisible(); };
+
+    struct Case
+    {
+        bool dark, dropDarkLogo, dropWhiteLogo;
+        bool darkLogoShown, whiteAltShown, landingNameShown, headerNameShown;
+    };
+    const Case cases[] = {
+        { false, false, false, true, false, false, false },
+        { true, false, false, false, true, false, false },
+        { false, true, false, false, false, true, false },
+        { false, true, true, false, false, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.dark ? "dark" : "light") + (c.dropDarkLogo ? " no dark logo" : "")
+                      + (c.dropWhiteLogo ? " no white logo" : ""));
+        darkThemeEnabled = c.dark;
+        if (c.dropDarkLogo)
+            editor.darkLogo.reset();
+        if (c.dropWhiteLogo)
+            editor.whiteLogo.reset();
+        editor.resized();
+        EXPECT_EQ (shown (editor.darkLogo), c.darkLogoShown);
+        EXPECT_EQ (shown (editor.whiteLogoAlt), c.whiteAltShown);
+        EXPECT_EQ (editor.landingTitleLabel.isVisible(), c.landingNameShown);
+        EXPECT_EQ (editor.titleLabel.isVisible(), c.headerNameShown);
+        EXPECT_EQ (shown (editor.whiteLogo), ! c.headerNameShown);
+        EXPECT_EQ (editor.titleLabel.getBounds().isEmpty(), ! c.headerNameShown);
+        // The theme switch sits right of the logo or the name alike.
+        EXPECT_EQ (editor.themeToggleButton.getX(), editor.headerTitleBounds.getRight() + 6);
+    }
+
+    // With samples the landing logos go; the header keeps its logo or name.
+    darkThemeEnabled = false;
+    withSamples (editor, 1);
+    editor.resized();
+    EXPECT_FALSE (shown (editor.darkLogo) || shown (editor.whiteLogoAlt));
+    EXPECT_TRUE (editor.titleLabel.isVisible());
 }
 
 TEST_F (Layout, WideWindowsKeepTheContentCentredAt1900)
@@ -715,11 +764,23 @@ TEST_F (Layout, NewUploadButtonOpensTheImportChooser)
     int chooserShown = 0;
     editor.launchImportChooser = [&] (const juce::File&, std::function<void (const juce::Array<juce::File>&)>)
     { ++chooserShown; };
+    juce::StringArray asked;
+    editor.askToConfirm = [&] (const juce::String& title, const juce::String&, const juce::String&,
+                               std::function<void (bool)> answer)
+    {
+        asked.add (title);
+        answer (true);
+    };
+    editor.askToSaveChanges = [&] (const UnsavedChangesQuestion& q, std::function<void (UnsavedChangesChoice)> answer)
+    {
+        asked.add (q.message);
+        answer (UnsavedChangesChoice::dontSave);
+    };
     editor.setSize (1400, 900);
     editor.resized();
 
     // The same button is the landing "New upload" card and, with samples, the
-    // header's "New Upload".
+    // header's "New Upload", which starts afresh once the user agreed.
     for (const bool loaded : { false, true })
     {
         if (loaded)
@@ -731,6 +792,8 @@ TEST_F (Layout, NewUploadButtonOpensTheImportChooser)
         EXPECT_TRUE (editor.importButton.isEnabled());
         editor.importButton.triggerClick();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_EQ (asked.size(), loaded ? 1 : 0);
+        EXPECT_TRUE (editor.samples.empty());
     }
     EXPECT_EQ (chooserShown, 2);
 }

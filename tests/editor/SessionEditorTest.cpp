@@ -73,7 +73,7 @@ void setEditorState (MainComponent& editor, const std::vector<SampleModel>& set)
     editor.expertHeaderLayoutVersion = 2;
     editor.expertHeaderTabIndex = 0;
     editor.livePlayTabSelected = true;
-    editor.waveformZoomSlider.setValue (3.25, juce::dontSendNotification);
+    editor.waveformZoomSlider.setValue (13.0, juce::dontSendNotification);
     editor.importLoopModeBox.setSelectedId (2, juce::dontSendNotification);
     const auto full = makeFullSession();
     editor.batchLoopSnapshotSlots = full.ui.batchLoopSnapshots;
@@ -186,7 +186,7 @@ TEST_F (SessionEditorTest, SavedAndReopenedSetEqualsTheOriginal)
     EXPECT_TRUE (reopened.redoSnapshots.empty());
     EXPECT_EQ (reopened.sampleSelector.getNumItems(), 3);
     EXPECT_EQ (reopened.sampleSelector.getSelectedId(), 2);
-    EXPECT_FLOAT_EQ (reopened.waveformView.zoom, 3.25f);
+    EXPECT_FLOAT_EQ (reopened.waveformView.zoom, 13.0f);
     {
         std::lock_guard<std::mutex> lock (reopened.playbackEngine.source.mutex);
         EXPECT_EQ (reopened.playbackEngine.source.previewSample, &reopened.samples[1]);
