@@ -343,3 +343,85 @@ TEST_F (AutosampleImportFlow, EmptyRunLeavesTheEditorUsable)
     EXPECT_TRUE (editor->cardsViewport.isEnabled());
     EXPECT_TRUE (editor->sampleList.isEnabled());
 }
+
+// The follow-up apply-to-all finds its reference by identity: a note sorted
+// in before it meanwhile must not make another sample the reference.
+TEST_F (AutosampleImportFlow, ApplyToAllFollowsTheReferenceAfterAReSort)
+{
+    panel->zoneSmoothing = false;
+    handOff (captured_notes::run (5, 36, 4, { .seconds = 0.8, .rate = 48000.0 }), true, "xray");
+    ASSERT_TRUE (waitForCompletion());
+    if (editor->findLoopRunning.load())
+        GTEST_SKIP() << "the follow-up started before the set could be re-sorted";
+    ASSERT_EQ (editor->samples[1].rootNote, 40);
+    ASSERT_TRUE (editor->samples[1].hasExistingLoop);
+    ASSERT_FALSE (editor->samples[0].hasExistingLoop);
+
+    // Index 1 now holds the unlooped root-36 note.
+    editor->detachSetForReplacement();
+    auto low = editor_test::loopedNote (20);
+    low.hasExistingLoop = false;
+    low.loopStart = low.loopEnd = 0;
+    editor->samples.insert (editor->samples.begin(), low);
+    editor->rebuildSampleCards();
+    editor->focusSample (2);
+
+    ASSERT_TRUE (pumpUntil ([this] { return editor->findLoopRunning.load(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([this] { return ! editor->findLoopRunning.load(); }, 120000));
+    for (const auto& s : editor->samples)
+    {
+        if (s.fileName.startsWith ("Capture"))
+        {
+            EXPECT_TRUE (s.hasExistingLoop && s.loopEnd > s.loopStart) << s.fileName;
+        }
+    }
+}
+
+TEST_F (AutosampleImportFlow, LoopAlgorithmSettingsReachEveryLoopedSample)
+{
+    struct Case
+    {
+        int algorithm;
+        bool expert, pending;
+        int crossfade, crossfadeAfter;
+        bool flux, helix, pendingAfter;
+    };
+    const Case cases[] = {
+        { 1, false, false, 50, 200, false, false, false },  // X-ray: a fifth of the 1000-frame loop
+        { 1, false, false, 700, 500, false, false, false }, // at most half the loop
+        { 0, false, false, 300, 0, true, false, false },
+        { 2, false, true, 300, 0, false, true, false },
+        { 2, true, true, 300, 0, false, false, true },      // Expert keeps a manual Helix range pending
+    };
+    for (const auto& c : cases)
+    {
+        auto s = editor_test::loopedNote (60);
+        s.loopStart = 1000;
+        s.loopEnd = 2000;
+        s.crossfadeSamples = c.crossfade;
+        s.helixManualPending = c.pending;
+        s.crossfadeCurve = "equal";
+        auto unlooped = editor_test::loopedNote (62);
+        unlooped.hasExistingLoop = false;
+        unlooped.crossfadeSamples = 77;
+        editor->samples = { s, unlooped };
+        editor->selectedLoopAlgorithm = c.algorithm;
+        editor->expertMode = c.expert;
+        editor->selectedHelixAssistPercent = 55;
+        editor->applyLoopAlgorithmToLoopedSamples();
+        const auto& r = editor->samples[0];
+        EXPECT_EQ (r.crossfadeSamples, c.crossfadeAfter) << c.algorithm << " " << c.crossfade;
+        EXPECT_EQ (r.fluxMode, c.flux) << c.algorithm;
+        EXPECT_EQ (r.helixMode, c.helix) << c.algorithm;
+        EXPECT_EQ (r.helixManualPending, c.pendingAfter) << c.algorithm;
+        EXPECT_EQ (r.crossfadeCurve, "linear");
+        if (c.algorithm == 2)
+        {
+            EXPECT_EQ (r.helixAssistPercent, 55);
+        }
+        EXPECT_EQ (editor->samples[1].crossfadeSamples, 77);
+    }
+    EXPECT_EQ (editor->crossfadeCurveBox.getSelectedId(), 2);
+    EXPECT_TRUE (editor->curveLinearButton.getToggleState());
+    editor->samples.clear();
+}
