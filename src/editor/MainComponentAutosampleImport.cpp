@@ -394,11 +394,19 @@ void MainComponent::rebuildSampleCardsUiBatched (int sliceSize, std::function<vo
 
 void MainComponent::runCardSlice (const std::shared_ptr<CardSliceState>& state)
 {
-    // A newer rebuild, or cards made or removed by anyone else, end this one.
-    if (state->generation != cardRebuildGeneration || cards.size() != state->next)
+    // A newer rebuild, or a change of the set, ends this one. Cards that
+    // were all rebuilt meanwhile (for example after an export target change)
+    // leave only the final steps.
+    if (state->generation != cardRebuildGeneration)
         return;
-
     state->total = samples.size();
+    if (cards.size() != state->next)
+    {
+        if (cards.size() != state->total)
+            return;
+        state->next = state->total;
+    }
+
     const auto end = std::min (state->total, state->next + (size_t) state->sliceSize);
     for (; state->next < end; ++state->next)
     {

@@ -39,6 +39,25 @@ struct RecordingAutosamplerPanel : AutosamplerPlaceholderPanel
     int silenced = 0, adopted = -1;
 };
 
+// Acts once the cards container holds a given number of cards, before the
+// next slice of cards (which is not posted yet) runs.
+struct WhenCardsReach : juce::ComponentListener
+{
+    WhenCardsReach (size_t count, std::function<void()> a) : wanted (count), action (std::move (a)) {}
+    void componentChildrenChanged (juce::Component& c) override
+    {
+        if (! posted && (size_t) c.getNumChildComponents() >= wanted)
+        {
+            posted = true;
+            seen = (size_t) c.getNumChildComponents();
+            juce::MessageManager::callAsync (action);
+        }
+    }
+    size_t wanted, seen = 0;
+    std::function<void()> action;
+    bool posted = false;
+};
+
 class AutosampleImportFlow : public ::testing::Test
 {
 protected:
@@ -132,6 +151,10 @@ TEST_F (AutosampleImportFlow, HelixRunIsSmoothedLoopedBuiltInSlicesReportedAndLo
     editor->rebuildSampleCards();
     editor->pushUndoSnapshot();
 
+    // The history when the last card arrives, before any follow-up can run.
+    bool undoEmptyWhenBuilt = false;
+    WhenCardsReach built (25, [&] { undoEmptyWhenBuilt = editor->undoSnapshots.empty() && editor->redoSnapshots.empty(); });
+    editor->cardsContainer.addComponentListener (&built);
     handOff (unevenRun (24), true, "helix");
     EXPECT_TRUE (editor->lastZoneSmoothingSummary.startsWith ("Zone smoothing: ")) << editor->lastZoneSmoothingSummary;
     EXPECT_TRUE (editor->lastZoneSmoothingSummary.contains ("across 24 zone(s) - loudness ")) << editor->lastZoneSmoothingSummary;
@@ -145,6 +168,8 @@ TEST_F (AutosampleImportFlow, HelixRunIsSmoothedLoopedBuiltInSlicesReportedAndLo
     EXPECT_EQ (editor->selectedHelixAssistPercent, 100);
 
     ASSERT_TRUE (waitForCompletion());
+    editor->cardsContainer.removeComponentListener (&built);
+    EXPECT_TRUE (undoEmptyWhenBuilt);
     // The report's own state; the apply-to-all it schedules 150 ms later (with
     // its own undo step) may already run on a slow machine.
     const auto status = editor->statusLabel.getText().toStdString();
@@ -154,6 +179,9 @@ TEST_F (AutosampleImportFlow, HelixRunIsSmoothedLoopedBuiltInSlicesReportedAndLo
     {
         EXPECT_TRUE (std::regex_match (status, std::regex ("Autosampling import complete: 24 sample\\(s\\), (\\d+) loop-finds in sustain region\\.")))
             << status;
+    }
+    if (reportStillShown && ! editor->findLoopRunning.load())
+    {
         EXPECT_TRUE (editor->undoSnapshots.empty());
         EXPECT_TRUE (editor->redoSnapshots.empty());
     }
@@ -306,33 +334,29 @@ TEST_F (AutosampleImportFlow, SameNamedNotesReplaceOldSamples)
         EXPECT_EQ (editor->samples[i].sampleRate, 48000.0);
 }
 
-// Closes the window as soon as the cards container holds a given number of cards.
-struct CloseWhenCardsReach : juce::ComponentListener
-{
-    CloseWhenCardsReach (std::unique_ptr<juce::DocumentWindow>& w, size_t count) : window (w), wanted (count) {}
-    void componentChildrenChanged (juce::Component& c) override
-    {
-        if (! posted && (size_t) c.getNumChildComponents() >= wanted)
-        {
-            posted = true;
-            seen = (size_t) c.getNumChildComponents();
-            // Runs before the next slice, which was not posted yet.
-            juce::MessageManager::callAsync ([this] { window.reset(); });
-        }
-    }
-    std::unique_ptr<juce::DocumentWindow>& window;
-    size_t wanted, seen = 0;
-    bool posted = false;
-};
-
 TEST_F (AutosampleImportFlow, EditorClosedWhileCardsAreBuilt)
 {
-    CloseWhenCardsReach closer (window, 4);
+    WhenCardsReach closer (4, [this] { window.reset(); });
     editor->cardsContainer.addComponentListener (&closer);
     handOff (unevenRun (24), true, "helix");
     ASSERT_TRUE (pumpUntil ([this] { return window == nullptr; }, 120000));
     EXPECT_LT (closer.seen, 24u);
     pump (300);
+}
+
+// Cards rebuilt by someone else while the slices run: the slices stop adding
+// cards, and the import still ends with one card per sample.
+TEST_F (AutosampleImportFlow, CardsRebuiltMeanwhileStillEndTheImport)
+{
+    WhenCardsReach rebuild (4, [this] { editor->rebuildSampleCards(); });
+    editor->cardsContainer.addComponentListener (&rebuild);
+    handOff (unevenRun (12), true, "helix");
+    ASSERT_TRUE (waitForCompletion());
+    editor->cardsContainer.removeComponentListener (&rebuild);
+    EXPECT_TRUE (rebuild.posted);
+    EXPECT_EQ (editor->cards.size(), 12u);
+    EXPECT_EQ (editor->cardsContainer.getNumChildComponents(), 12);
+    EXPECT_TRUE (editor->sampleList.isEnabled());
 }
 
 TEST_F (AutosampleImportFlow, EmptyRunLeavesTheEditorUsable)
