@@ -12,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <regex>
+#include <thread>
 
 namespace
 {
@@ -104,14 +108,34 @@ protected:
     }
 
     // Runs the message loop until the import has ended, noting every progress
-    // text the overlay could have shown on the way.
+    // text the overlay could have shown on the way. The texts are read as the
+    // painter reads them, by a thread of their own, so a busy message loop
+    // misses none of the job's steps.
     bool waitForCompletion (int timeoutMs = 120000)
     {
-        return pumpUntil ([this]
+        std::atomic<bool> stop { false };
+        std::mutex lock;
+        juce::StringArray seen;
+        std::thread reader ([&]
         {
-            progressTexts.addIfNotAlreadyThere (editor->getImportProgressText());
-            return ! editor->importRunning.load();
-        }, timeoutMs);
+            while (! stop.load())
+            {
+                const auto text = editor->getImportProgressText();
+                {
+                    std::lock_guard<std::mutex> l (lock);
+                    seen.addIfNotAlreadyThere (text);
+                }
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
+        // The job's thread stays the same until the import ends, so the reader
+        // never sees the job handle replaced.
+        const bool ended = pumpUntil ([this] { return ! editor->importRunning.load(); }, timeoutMs);
+        stop = true;
+        reader.join();
+        progressTexts.addArray (seen);
+        progressTexts.addIfNotAlreadyThere (editor->getImportProgressText());
+        return ended;
     }
 
     std::vector<SampleModel> unevenRun (int count, const juce::String& prefix = "Capture")
@@ -448,4 +472,40 @@ TEST_F (AutosampleImportFlow, LoopAlgorithmSettingsReachEveryLoopedSample)
     EXPECT_EQ (editor->crossfadeCurveBox.getSelectedId(), 2);
     EXPECT_TRUE (editor->curveLinearButton.getToggleState());
     editor->samples.clear();
+}
+
+// After a Flux run the F#1 sample is searched again first: the last note 42
+// whose name says F#1, else the last note 42.
+TEST_F (AutosampleImportFlow, FluxRunRefinesTheFSharpOneSampleFirst)
+{
+    struct Case
+    {
+        const char* first;
+        const char* second;
+        const char* searched;
+    };
+    const Case cases[] = {
+        { "Capture F#1 a.wav", "Capture F#1 b.wav", "Find loop: Capture F#1 b.wav" },
+        { "Capture F#1 a.wav", "Capture x.wav", "Find loop: Capture F#1 a.wav" },
+        { "Capture p.wav", "Capture q.wav", "Find loop: Capture q.wav" },
+    };
+    panel->zoneSmoothing = false;
+    for (const auto& c : cases)
+    {
+        std::vector<SampleModel> notes;
+        for (auto [root, name] : { std::pair<int, const char*> { 40, "Capture low.wav" }, { 42, c.first }, { 42, c.second }, { 47, "Capture high.wav" } })
+            notes.push_back (captured_notes::make ({ .root = root, .seconds = 0.6, .rate = 48000.0, .channels = 1, .name = name }));
+
+        juce::String searchedWhenReported;
+        WhenCardsReach built (4, [&] { searchedWhenReported = editor->getFindLoopProgressText(); });
+        editor->cardsContainer.addComponentListener (&built);
+        handOff (std::move (notes), true, "flux");
+        ASSERT_TRUE (waitForCompletion());
+        editor->cardsContainer.removeComponentListener (&built);
+        EXPECT_EQ (searchedWhenReported, c.searched);
+        ASSERT_TRUE (pumpUntil ([this] { return ! editor->findLoopRunning.load(); }, 120000));
+        pump (400);
+        ASSERT_TRUE (pumpUntil ([this] { return ! editor->findLoopRunning.load(); }, 120000));
+        editor->startNewSession();
+    }
 }
