@@ -26,8 +26,8 @@ public:
     std::function<void()> onCloseRequested;
     std::function<void()> onOpenPreferences;
     std::function<void()> onAutosamplingStarted;
-    // A capture run produced its samples (samples, whether it was cancelled
-    // part-way, the status text).
+    // A capture run ended with samples: the samples (moved), whether at least
+    // one of them loops, and the panel's loop algorithm ("flux", "xray", "helix").
     std::function<void (std::vector<SampleModel>, bool, juce::String)> onAutosamplingComplete;
 
     // Loop (true) or One Shot capture; setting it restyles the panel's buttons
@@ -45,6 +45,14 @@ public:
     virtual int getHelixBlendPreset() const = 0;
 
     virtual void setEasyWorkflowMode (bool easy) = 0;
+    virtual bool isEasyWorkflowMode() const { return false; }
+    // The "Zone Smoothing" switch.
+    virtual bool isZoneSmoothingEnabled() const { return false; }
+    // Before a finished run enters the editor: releases a held key and the
+    // capture mark, sends all-notes-off to the isolated plug-in host and the
+    // hardware synthesizer, empties the pending plug-in MIDI, resets the
+    // plug-ins and detaches the preview audio.
+    virtual void silenceForAutosampleImport() {}
     virtual void updateLoopAlgorithmButtons() = 0;
     virtual void updateSustainAndTailControls() = 0;
     virtual void updateCaptureSummary() = 0;
@@ -89,7 +97,8 @@ public:
     int getLoopAlgorithmChoiceId() const override { return algorithmChoiceId; }
     void setHelixBlendPreset (int preset) override { blendPreset = preset; }
     int getHelixBlendPreset() const override { return blendPreset; }
-    void setEasyWorkflowMode (bool) override {}
+    void setEasyWorkflowMode (bool easy) override { easyWorkflow = easy; }
+    bool isEasyWorkflowMode() const override { return easyWorkflow; }
     void updateLoopAlgorithmButtons() override {}
     void updateSustainAndTailControls() override {}
     void updateCaptureSummary() override {}
@@ -112,4 +121,5 @@ private:
     bool captureLoop = true;
     int algorithmChoiceId = 3;
     int blendPreset = 3;
+    bool easyWorkflow = true;
 };

@@ -45,6 +45,7 @@ struct LoopJobRuntime;
 struct ExsChoiceCheck;
 struct ScreenKeyboardCallOutRecord;
 class ScreenKeyboardFlyout;
+struct AutosampleJobResult;
 
 // The editor: the main window's content and the owner of all editor state.
 // Members are declared in construction order; that order matters on the way
@@ -251,6 +252,22 @@ public:
     float editorPreviewGain = 1.0f, hardwareLivePreviewGain = 1.0f;
 
     //==============================================================================
+    // Autosample import (MainComponentAutosampleImport.cpp): a finished capture
+    // run (or a Tonverk preset) is smoothed, prepared and looped on
+    // importThread, merged on the message thread and given its cards in slices.
+
+    // The panel's completion: the run's loop settings, zone smoothing, then the import.
+    void onAutosamplesRendered (std::vector<SampleModel> newSamples, bool loopMode, juce::String algorithmName);
+    void importAutosampledSamples (std::vector<SampleModel> newSamples, bool loopMode, int algorithm,
+                                   bool fromAutosampler);
+    // The status text of the last zone smoothing that corrected anything.
+    juce::String lastZoneSmoothingSummary;
+    bool postHandoffTourPending = false;
+    bool postHandoffLoopsFound = false;
+
+    void applyLoopAlgorithmToLoopedSamples();
+
+    //==============================================================================
     // The Loop Detection row (MainComponentLoopFind.cpp). Each click or drag
     // that changes samples is one undo step, dropped when nothing changed;
     // set-wide changes leave locked samples alone.
@@ -286,6 +303,9 @@ public:
     // Applies a worker's outcome; drops outcomes of cancelled or replaced jobs.
     void finishImport (ImportOutcome outcome);
     void restoreFocusedSample (const juce::String& focusKey);
+    // Before the set is erased or appended to: nothing plays from it, the live
+    // set is detached and the cards, which refer to its samples, go.
+    void detachSetForReplacement();
     // Writes the Loop / One Shot mode into the samples' one-shot flags.
     void applyLoopModeToSamples();
     // Stops the audition and live voices and switches live play off.
@@ -944,6 +964,23 @@ private:
     void detachSamplesFromViews();
     void destroySampleCards();
     void silenceLiveVoices();
+
+    // Autosample import steps (MainComponentAutosampleImport.cpp).
+    struct AutosampleReportValues;
+    struct CardSliceState;
+    void finishAutosampleImport (AutosampleJobResult result);
+    void onAutosampleImportCancelled();
+    void endAutosampleImportWithoutResult();
+    void rebuildSampleCardsUiBatched (int sliceSize, std::function<void()> onDone);
+    void runCardSlice (const std::shared_ptr<CardSliceState>& state);
+    void reportAutosampleImportComplete (const AutosampleReportValues& report);
+    void applyAutosampleLoopModeControls (bool loopMode);
+    void retryApplyToAllFromReference (juce::uint64 referenceIdentity, int attemptsLeft);
+    void selectAutosampleFollowUpSample (int index);
+    // Raised by every card rebuild and whenever the cards go: pending slices
+    // of an older rebuild stop.
+    juce::uint64 cardRebuildGeneration = 0;
+    DelayedCall autosampleApplyToAllCall, autosampleTourCall;
 
     // Card wiring (MainComponentCards.cpp).
     void playCardSample (SampleCardComponent& card, PlaybackMode mode);

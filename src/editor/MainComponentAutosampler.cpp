@@ -55,7 +55,8 @@ void MainComponent::installAutosamplerPanel (std::unique_ptr<AutosamplerPanel> p
     // them reach nothing until then.
     autosampler->onOpenPreferences = nullptr;
     autosampler->onAutosamplingStarted = nullptr;
-    autosampler->onAutosamplingComplete = nullptr;
+    autosampler->onAutosamplingComplete = [this] (std::vector<SampleModel> rendered, bool loopMode, juce::String algorithm)
+    { onAutosamplesRendered (std::move (rendered), loopMode, std::move (algorithm)); };
     autosamplerMinimumContentHeight = [this] { return autosampler != nullptr ? autosampler->getMinimumContentHeight() : 0; };
     autosampler->applyThemeColours();
 }

@@ -386,6 +386,19 @@ void MainComponent::restoreFocusedSample (const juce::String& focusKey)
     focusedIndex = restoreFocusedIndex (samples, focusKey, focusedIndex);
 }
 
+void MainComponent::detachSetForReplacement()
+{
+    {
+        std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
+        playbackEngine.source.stopPreviewLocked();
+        playbackEngine.source.setPreviewSampleLocked (nullptr);
+        playbackEngine.source.clearVoicesLocked();
+        playbackEngine.source.liveSamples = nullptr;
+    }
+    waveformView.setSample (nullptr);
+    destroySampleCards();
+}
+
 void MainComponent::finishImport (ImportOutcome outcome)
 {
     if (outcome.cancelled || outcome.generation != importGeneration || ! importRunning.load())
@@ -404,15 +417,7 @@ void MainComponent::finishImport (ImportOutcome outcome)
 
     // The set is about to be appended to and re-sorted: nothing may play from
     // it, and the cards, which refer to its samples, go first.
-    {
-        std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
-        playbackEngine.source.stopPreviewLocked();
-        playbackEngine.source.setPreviewSampleLocked (nullptr);
-        playbackEngine.source.clearVoicesLocked();
-        playbackEngine.source.liveSamples = nullptr;
-    }
-    waveformView.setSample (nullptr);
-    destroySampleCards();
+    detachSetForReplacement();
 
     // Only now does the import change the set, so only now is the history obsolete.
     clearUndoHistory (undoSnapshots);

@@ -19,55 +19,10 @@ namespace
 {
 constexpr int wavetableTargetId = 12;
 constexpr int helixAlgorithm = 2;
-constexpr int xrayAlgorithm = 1;
-constexpr int fluxAlgorithm = 0;
 
 juce::int64 loopLength (const SampleModel& s)
 {
     return std::max<juce::int64> (1, s.loopEnd - s.loopStart);
-}
-
-bool hasUsableLoop (const SampleModel& s)
-{
-    return s.hasExistingLoop && s.loopStart < s.loopEnd;
-}
-
-// The editor-wide loop algorithm rewrites the loop state of every looped sample.
-void applyLoopAlgorithmToSet (std::vector<SampleModel>& set, int algorithm, int helixAssist, int helixBlend, bool expert)
-{
-    for (auto& s : set)
-    {
-        if (! hasUsableLoop (s))
-            continue;
-
-        s.crossfadeCurve = "linear";
-        if (algorithm == fluxAlgorithm)
-        {
-            s.fluxMode = true;
-            s.helixMode = false;
-            s.helixManualPending = false;
-            s.crossfadeSamples = 0;
-        }
-        else if (algorithm == xrayAlgorithm)
-        {
-            s.fluxMode = false;
-            s.helixMode = false;
-            s.helixManualPending = false;
-            const auto length = loopLength (s);
-            const auto wanted = std::max<juce::int64> (s.crossfadeSamples, std::llround (0.2 * (double) length));
-            s.crossfadeSamples = (int) juce::jlimit<juce::int64> (0, length / 2, wanted);
-        }
-        else
-        {
-            s.fluxMode = false;
-            s.crossfadeSamples = 0;
-            s.helixAssistPercent = helixAssist;
-            s.helixBlendPreset = helixBlend;
-            const bool keepPending = expert && s.helixManualPending;
-            s.helixMode = ! keepPending;
-            s.helixManualPending = keepPending;
-        }
-    }
 }
 
 } // namespace
@@ -476,16 +431,7 @@ void MainComponent::refreshEditorAfterSessionOpen (bool globalCrossfadeDefaulted
 
     applyLoopModeToSamples();
     updateCaptureModeButtons();
-    applyLoopAlgorithmToSet (samples, selectedLoopAlgorithm, selectedHelixAssistPercent, selectedHelixBlendPreset,
-                             expertMode);
-    if (selectedLoopAlgorithm == xrayAlgorithm)
-    {
-        crossfadeCurveBox.setSelectedId (2, juce::dontSendNotification);
-        curveEqualButton.setToggleState (false, juce::dontSendNotification);
-        curveSmoothButton.setToggleState (false, juce::dontSendNotification);
-        curveLateButton.setToggleState (false, juce::dontSendNotification);
-        curveLinearButton.setToggleState (true, juce::dontSendNotification);
-    }
+    applyLoopAlgorithmToLoopedSamples();
 
     styleToggleButton (easyModeButton, ! expertMode);
     styleToggleButton (expertModeButton, expertMode);

@@ -92,6 +92,7 @@ void MainComponent::detachSamplesFromViews()
 // Cards refer to the samples they edit: they go before the vector is replaced.
 void MainComponent::destroySampleCards()
 {
+    ++cardRebuildGeneration;
     while (! cards.empty())
         cards.pop_back();
 }

@@ -1,0 +1,4 @@
+# The autosample import of a full keyboard against decoding it with libsndfile.
+brindlex_add_benchmark(autosample_import PRIVATE_HOME LIBS brindlex_jobs)
+pkg_check_modules(BRINDLEX_BENCH_AUTOSAMPLE_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+target_link_libraries(bench_autosample_import PRIVATE PkgConfig::BRINDLEX_BENCH_AUTOSAMPLE_SNDFILE)
