@@ -130,6 +130,7 @@ void MainComponent::applyAutosampleLoopModeControls (bool loopMode)
         autosampler->repaint();
     }
     livePlayModeBox.setSelectedId (loopMode ? 1 : 3, juce::dontSendNotification);
+    applyLivePlaySettings();
     applyLoopModeToSamples();
     styleToggleButton (loopModeButton, loopMode);
     styleToggleButton (oneShotModeButton, ! loopMode);
@@ -153,6 +154,8 @@ void MainComponent::importAutosampledSamples (std::vector<SampleModel> newSample
         std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
         playbackEngine.source.reverbTailFrames = 0;
     }
+    forgetLiveNotes();
+    updateLivePlayStatus (false);
 
     // The undo history stays until the completion really changes the set: a
     // job that is cancelled or superseded leaves it usable.
@@ -559,6 +562,7 @@ void MainComponent::reportAutosampleImportComplete (const AutosampleReportValues
         syncLoopModeFromFocusedLayer();
         if (autosampler != nullptr)
             autosampler->adoptSingleAutosampledNote (samples);
+        applyLivePlaySettings();
     }
     else
     {
@@ -661,6 +665,7 @@ void MainComponent::reportAutosampleImportComplete (const AutosampleReportValues
     else
         status << ", one-shot mode (no loops).";
     statusLabel.setText (status, juce::dontSendNotification);
+    resumeLivePlay (true); // the report stays in the status line
 
     if (report.pitchConflict)
     {
