@@ -21,11 +21,16 @@
 #include "platform/AudioFormats.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -145,20 +150,34 @@ double secondsOf (Pass&& pass)
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 }
 
+// One sox run, started with posix_spawn: a fork of this large process would
+// add the cost of copying its page tables to every run of the baseline.
+bool runSox (const juce::File& input, const juce::File& output)
+{
+    const std::string in = input.getFullPathName().toStdString(), out = output.getFullPathName().toStdString();
+    const char* arguments[] = { "sox", in.c_str(), "-b", "24", out.c_str(), "rate", "44100", nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawnp (&pid, "sox", &actions, nullptr, const_cast<char* const*> (arguments), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    if (started != 0)
+        return false;
+    int status = 0;
+    while (waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
+    return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+}
+
 // sox on every file in turn; false when one run failed.
 bool convertWithSox (const juce::File& output)
 {
     output.deleteRecursively();
     output.createDirectory();
     for (const auto& input : corpus().files)
-    {
-        juce::ChildProcess sox;
-        if (! sox.start (juce::StringArray { "sox", input.getFullPathName(), "-b", "24",
-                                             output.getChildFile (input.getFileNameWithoutExtension() + ".wav").getFullPathName(),
-                                             "rate", "44100" }, 0)
-            || ! sox.waitForProcessToFinish (60000) || sox.getExitCode() != 0)
+        if (! runSox (input, output.getChildFile (input.getFileNameWithoutExtension() + ".wav")))
             return false;
-    }
     return true;
 }
 
