@@ -1,5 +1,7 @@
 // main for benchmarks of code that reads and writes its settings: a private
 // home folder keeps the user's own settings out of reach.
+#include "NotesFolderOption.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>
 
@@ -8,6 +10,7 @@
 
 int main (int argc, char** argv)
 {
+    takeNotesFolderOption (argc, argv); // read before HOME changes, relative to the working folder
     std::string home = "/tmp/brindlex-bench-home-XXXXXX";
     if (mkdtemp (home.data()) == nullptr)
         return 1;

@@ -1,5 +1,5 @@
 brindlex_add_benchmark(wav_writer LIBS brindlex_export)
-brindlex_add_benchmark(export_sfz LIBS brindlex_export)
+brindlex_add_benchmark(export_sfz LIBS brindlex_export brindlex_import)
 brindlex_add_benchmark(export_names LIBS brindlex_export)
 brindlex_add_benchmark(multisample_archive LIBS brindlex_export)
 brindlex_add_benchmark(tonverk_pool LIBS brindlex_export)

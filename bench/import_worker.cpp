@@ -13,7 +13,16 @@
 // of the process) is the work done; `faults` counts the page faults of a pass
 // (about one per 4 KiB of fresh memory written). Use --benchmark_repetitions
 // for medians of whole rows too.
+//
+// ImportWithHelixVsDecodeKept runs the kept-files decode and the whole import
+// in turn, pass after pass, so both see the same machine; its
+// `x_decode_kept` is the import's median over the decode's (target at one
+// thread: at most 2).
+//
+// With --notes_folder=<folder> every row reads the audio files in that folder
+// instead of the generated keyboard.
 #include "KeyboardWavs.h"
+#include "NotesFolderOption.h"
 #include "import/ImportWorker.h"
 #include "import/PlainAudioImport.h"
 #include "jobs/LoopJobPool.h"
@@ -38,6 +47,14 @@ const juce::Array<juce::File>& keyboardFiles()
 {
     static const juce::Array<juce::File> files = []
     {
+        if (benchNotesFolder() != juce::File())
+        {
+            juce::AudioFormatManager formats;
+            registerBasicAudioFormats (formats);
+            auto found = benchNotesFolder().findChildFiles (juce::File::findFiles, false, formats.getWildcardForAllFormats());
+            found.sort();
+            return found;
+        }
         // Inside the benchmark's private home, removed when it ends.
         const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                                 .getChildFile ("import-bench");
@@ -298,6 +315,53 @@ void BM_ImportWorkerStage (benchmark::State& state)
                });
 }
 
+// The kept-files decode and the import, interleaved pass by pass.
+void BM_ImportWithHelixVsDecodeKept (benchmark::State& state)
+{
+    const auto& files = keyboardFiles();
+    if (files.isEmpty())
+    {
+        state.SkipWithError ("no audio files");
+        return;
+    }
+    const int threadCount = threadsFor (state);
+    const double startLoad = loadAverage();
+    giveLargeBuffersFreshPages();
+    juce::AudioFormatManager formats;
+    registerBasicAudioFormats (formats);
+    PassTimer decodeTimer ("interleaved_decode_kept", threadCount);
+    PassTimer importTimer ("interleaved_import", threadCount);
+    for (auto _ : state)
+    {
+        std::atomic<bool> failed { false };
+        decodeTimer.time ([&]
+                          {
+                              std::vector<DecodedFile> kept ((size_t) files.size());
+                              forEachFile (threadCount, files.size(), [&] (int i, int)
+                                           {
+                                               if (! decodeWithSndfile (files.getReference (i), kept[(size_t) i]))
+                                                   failed = true;
+                                           });
+                          });
+        ImportFailures failures;
+        ImportOutcome outcome;
+        importTimer.time ([&]
+                          {
+                              auto samples = readKeyboard (formats, threadCount, failures);
+                              outcome = loopWithHelix (samples, threadCount);
+                          });
+        if (failed || outcome.importedCount != files.size() || failures.count != 0)
+        {
+            state.SkipWithError ("not every file was decoded and imported");
+            return;
+        }
+    }
+    reportRow (state, importTimer, threadCount, startLoad);
+    state.counters["decode_kept_s"] = decodeTimer.medianSeconds();
+    state.counters["import_s"] = importTimer.medianSeconds();
+    state.counters["x_decode_kept"] = importTimer.medianSeconds() / decodeTimer.medianSeconds();
+}
+
 // Arg: threads (0 = every core, reported in `threads`). The baselines run
 // first: the import rows take their ratios from them.
 void threadCounts (benchmark::internal::Benchmark* b)
@@ -312,3 +376,4 @@ BENCHMARK (BM_DecodeWithSndfileKeepEveryFile)->Apply (threadCounts);
 BENCHMARK (BM_ImportWithHelix)->Apply (threadCounts);
 BENCHMARK (BM_ImportReadingStage)->Apply (threadCounts);
 BENCHMARK (BM_ImportWorkerStage)->Apply (threadCounts);
+BENCHMARK (BM_ImportWithHelixVsDecodeKept)->Apply (threadCounts);

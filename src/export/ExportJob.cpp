@@ -7,6 +7,7 @@
 #include "export/ExportSink.h"
 #include "export/ExportTargets.h"
 #include "export/ExportVelocity.h"
+#include "export/InOrderWork.h"
 #include "export/MultisampleArchiveFile.h"
 #include "export/TonverkPool.h"
 #include "export/SoundFont2ExportRun.h"
@@ -30,6 +31,7 @@
 #include "platform/WorkLeftovers.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -71,11 +73,13 @@ private:
     int error = 0;
 };
 
+// Not synced: the file only lives until the export has copied it into place
+// (that copy is synced), and a sync per sample cost more than the rendering.
 juce::Result writeTemporaryFile (const juce::File& file, const juce::MemoryBlock& bytes)
 {
     CheckedFileOutputStream out (file, CheckedFileOutputStream::Open::createNew, 0600);
     out.write (bytes.getData(), bytes.getSize());
-    return out.finish();
+    return out.finish (CheckedFileOutputStream::Sync::no);
 }
 
 juce::File withExtension (const juce::File& file, const juce::String& extension)
@@ -155,7 +159,8 @@ public:
         for (const auto i : choice.thinnedOut)
             skip (samples[i], targetId == "op-xy" ? "OP-XY keeps one sample per note" : "repeated round robin");
 
-        sink = exportFolder != juce::File() ? ExportSink::forFolder (exportFolder) : ExportSink::forZip (options.zipLimits);
+        sink = exportFolder != juce::File() ? ExportSink::forFolder (exportFolder)
+                                            : ExportSink::forZip (options.zipLimits, options.workerThreads);
         if (! sink->allWritesOk()) // the folder takes no files: say so before rendering anything
             return finishCleaningUp (Status::failed, sinkFailureLine());
 
@@ -164,6 +169,27 @@ public:
             return finishCleaningUp (Status::failed, withReason ("Export failed: could not create a temporary folder.",
                                                                  temporaryWavs->failureReason()));
 
+        // Rendering runs ahead on the worker threads; naming, writing and
+        // placing stay here, in the order of the samples.
+        const int threads = exportThreadCount (options.workerThreads);
+        const auto settings = renderSettings();
+        const bool encodeWavs = targetId != "tonverk_bx";
+        InOrderWork<SampleRendering> rendering (static_cast<int> (chosen.size()), threads, threads + 2,
+                                                [this, &chosen, &settings, encodeWavs] (int k)
+                                                {
+                                                    if (isCancelled())
+                                                        return SampleRendering {};
+                                                    auto r = renderSample (samples[chosen[static_cast<size_t> (k)]], settings, encodeWavs);
+                                                    // A writer from the options is called on the job's
+                                                    // thread instead, in the order of the samples.
+                                                    if (r.encoded && ! options.temporaryWavWriter)
+                                                    {
+                                                        r.rendered.temporaryWavFile = temporaryWavs->newFile();
+                                                        r.written = writeTemporaryFile (r.rendered.temporaryWavFile, r.wavBytes);
+                                                    }
+                                                    return r;
+                                                });
+
         for (size_t k = 0; k < chosen.size(); ++k)
         {
             if (isCancelled())
@@ -171,7 +197,11 @@ public:
             report ("Rendering " + juce::String (k + 1) + " of " + juce::String (chosen.size()) + ": "
                         + sampleDisplayName (samples[chosen[k]]),
                     static_cast<int> (k), static_cast<int> (chosen.size()));
-            renderAndPlace (samples[chosen[k]]);
+            nameForExport (samples[chosen[k]]);
+            auto rendered = rendering.take (static_cast<int> (k));
+            if (isCancelled()) // the rendering may have been skipped
+                return finishCleaningUp (Status::cancelled, ExportTexts::cancelled);
+            place (std::move (rendered));
             // A full disk or an archive past the ZIP limits ends the export
             // at once: no later sample could be delivered either.
             if (stopLine.isNotEmpty())
@@ -281,18 +311,50 @@ private:
         return s;
     }
 
-    // D. One chosen sample: name, render, WAV, hand-off.
-    void renderAndPlace (SampleModel& sample)
+    // One sample rendered and, unless it goes into a pool, encoded as a WAV.
+    struct SampleRendering
     {
-        auto& d = outcome.summary;
+        ExportRenderStatus status = ExportRenderStatus::noAudio;
+        RenderedSample rendered;
+        bool encoded = false;
+        juce::MemoryBlock wavBytes;
+        std::optional<juce::Result> written; // set when the worker wrote the temporary WAV
+    };
+
+    // D1. On a worker thread: reads the sample but never its export name,
+    // which the job sets meanwhile.
+    static SampleRendering renderSample (const SampleModel& sample, const ExportRenderSettings& settings, bool encodeWav)
+    {
+        SampleRendering r;
+        r.rendered.sample = &sample;
+        r.status = renderExportSample (sample, settings, r.rendered);
+        if (r.status == ExportRenderStatus::rendered && encodeWav)
+        {
+            const auto& rendered = r.rendered;
+            const auto unityNote = sample.rootNote >= 0 && sample.rootNote <= 127 ? sample.rootNote : 60;
+            r.encoded = writeWavWithSmplChunk (r.wavBytes, rendered.buffer, static_cast<int> (std::lround (rendered.rate)),
+                                               rendered.bitDepth, rendered.loopStart, rendered.loopEndExclusive, unityNote,
+                                               rendered.loopEnabled);
+        }
+        return r;
+    }
+
+    // D2. The sample's export name, given in the order of the samples.
+    void nameForExport (SampleModel& sample)
+    {
         sample.exportName = buildExportNameForTarget (sample, exportOrdinal, targetId, names.patchName,
                                                       hasVelocityLayersFlag, hasRoundRobinsFlag)
                                 .value_or (sample.exportName);
         outcome.exportNames.emplace_back (sample.jobIdentity, sample.exportName);
+    }
 
-        RenderedSample rendered;
-        rendered.sample = &sample;
-        const auto status = renderExportSample (sample, renderSettings(), rendered);
+    // D3. The rendered sample's WAV and hand-off, in the order of the samples.
+    void place (SampleRendering&& work)
+    {
+        auto& d = outcome.summary;
+        auto& rendered = work.rendered;
+        const auto& sample = *rendered.sample;
+        const auto status = work.status;
         if (status == ExportRenderStatus::noAudio)
         {
             skip (sample, "no audio");
@@ -317,8 +379,7 @@ private:
         rendered.fileBase = fileNamer.claimFileBase (sample.exportName);
         rendered.wavFileName = rendered.fileBase + ".wav";
 
-        const bool placed = writeTemporaryWav (rendered) && placeRegion (rendered);
-        rendered.buffer = juce::AudioBuffer<float>(); // the file holds it now
+        const bool placed = writeTemporaryWav (rendered, work) && placeRegion (rendered, work.wavBytes);
         if (placed)
         {
             ++d.wavCount;
@@ -364,19 +425,19 @@ private:
         return failure;
     }
 
-    bool writeTemporaryWav (RenderedSample& rendered)
+    bool writeTemporaryWav (RenderedSample& rendered, const SampleRendering& work)
     {
-        const auto unityNote = rendered.sample->rootNote >= 0 && rendered.sample->rootNote <= 127 ? rendered.sample->rootNote : 60;
-        if (! writeWavWithSmplChunk (wavBytes, rendered.buffer, static_cast<int> (std::lround (rendered.rate)), rendered.bitDepth,
-                                     rendered.loopStart, rendered.loopEndExclusive, unityNote, rendered.loopEnabled))
+        const auto& wavBytes = work.wavBytes;
+        if (! work.encoded)
         {
             fail (*rendered.sample, "too long for a WAV file");
             return false;
         }
-        rendered.temporaryWavFile = temporaryWavs->newFile();
-        const auto written = options.temporaryWavWriter
-                                 ? options.temporaryWavWriter (rendered.temporaryWavFile, wavBytes)
-                                 : writeTemporaryFile (rendered.temporaryWavFile, wavBytes);
+        if (! work.written.has_value())
+            rendered.temporaryWavFile = temporaryWavs->newFile();
+        const auto written = work.written.has_value() ? *work.written
+                             : options.temporaryWavWriter ? options.temporaryWavWriter (rendered.temporaryWavFile, wavBytes)
+                                                          : writeTemporaryFile (rendered.temporaryWavFile, wavBytes);
         if (written.failed())
         {
             rendered.temporaryWavFile.deleteFile();
@@ -387,7 +448,7 @@ private:
         return true;
     }
 
-    bool placeRegion (const RenderedSample& rendered)
+    bool placeRegion (const RenderedSample& rendered, const juce::MemoryBlock& wavBytes)
     {
         ExportRegionContext context;
         context.targetId = targetId;
@@ -707,7 +768,6 @@ private:
     std::vector<BitwigArchiveEntry> bitwigArchive;
     juce::String bitwigDocument;
     std::vector<TonverkPoolItem> poolItems;
-    juce::MemoryBlock wavBytes;
     juce::MemoryBlock advBytes;
 };
 } // namespace

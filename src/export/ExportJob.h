@@ -64,8 +64,10 @@ struct ExportJobOptions
     juce::String deviceBoxText;
     juce::String audioFormatBoxText;
 
-    // Writes one temporary WAV file; empty writes it to disk. A failure says
-    // why and ends the export. Tests replace it to stand in for a full disk.
+    // Writes one temporary WAV file; empty writes it to disk (on the worker
+    // threads). A writer given here is called on the job's thread, in the
+    // order of the samples. A failure says why and ends the export. Tests
+    // replace it to stand in for a full disk.
     std::function<juce::Result (const juce::File&, const juce::MemoryBlock&)> temporaryWavWriter;
 
     // Where the job's private folder of temporary WAVs goes; empty: the
@@ -82,6 +84,10 @@ struct ExportJobOptions
     // and ends the export as cancelled. Runs on the job's thread; empty
     // answers false.
     std::function<bool (const juce::File& sampleFolder, const juce::StringArray& fileNames)> confirmReplacingSampleFiles;
+    // Threads that render the samples and compress the archive's entries;
+    // 0 uses every core, 1 does all of it on the job's own thread. The
+    // delivered files are the same whatever the count.
+    int workerThreads = 0;
 
     // Reads an Ableton template by file name; empty reads the shipped ones.
     // Tests replace it to stand in for a missing template.

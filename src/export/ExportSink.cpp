@@ -48,10 +48,11 @@ std::unique_ptr<ExportSink> ExportSink::forFolder (const juce::File& folder)
     return sink;
 }
 
-std::unique_ptr<ExportSink> ExportSink::forZip (const ZipLimits& limits)
+std::unique_ptr<ExportSink> ExportSink::forZip (const ZipLimits& limits, int compressionThreads)
 {
     std::unique_ptr<ExportSink> sink (new ExportSink());
-    sink->zip = std::make_unique<juce::ZipFile::Builder>();
+    sink->zip = std::make_unique<ParallelZipBuilder>();
+    sink->zipThreads = compressionThreads;
     sink->zipLimits = limits;
     return sink;
 }
@@ -151,8 +152,7 @@ void ExportSink::addData (const void* data, size_t numBytes, int compressionLeve
             return;
         }
         const auto path = withForwardSlashes (relativePath);
-        auto stream = std::make_unique<juce::MemoryInputStream> (data, numBytes, true);
-        zip->addEntry (stream.release(), compressionLevel, path, juce::Time::getCurrentTime());
+        zip->addEntry (juce::MemoryBlock (data, numBytes), compressionLevel, path, juce::Time::getCurrentTime());
         zipPlan.addEntry (path, (juce::int64) numBytes, isCompressed (compressionLevel));
         if (const auto problem = zipPlan.problem (zipLimits); problem.isNotEmpty())
         {
@@ -301,7 +301,7 @@ ExportSink::ZipResult ExportSink::writeZip (const juce::File& destination)
     const auto result = replaceFileWithStream (destination, [&] (juce::OutputStream& out)
     {
         opened = true;
-        return zip->writeToStream (out, nullptr);
+        return zip->writeToStream (out, zipThreads);
     });
     if (result.wasOk())
         return ZipResult::ok;

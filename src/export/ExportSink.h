@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/ParallelZipBuilder.h"
 #include "platform/ZipLimits.h"
 
 #include <juce_core/juce_core.h>
@@ -28,7 +29,9 @@ class ExportSink
 {
 public:
     static std::unique_ptr<ExportSink> forFolder (const juce::File& exportFolder);
-    static std::unique_ptr<ExportSink> forZip (const ZipLimits& limits = {});
+    // The archive's entries are compressed on compressionThreads threads at
+    // once (0: every core); the archive is the same whatever the count.
+    static std::unique_ptr<ExportSink> forZip (const ZipLimits& limits = {}, int compressionThreads = 0);
 
     ~ExportSink();
 
@@ -95,7 +98,8 @@ private:
     juce::File exportFolder;
     juce::File stagingFolder;
     std::vector<juce::String> stagedPaths; // folder-relative, in order of addition
-    std::unique_ptr<juce::ZipFile::Builder> zip;
+    std::unique_ptr<ParallelZipBuilder> zip;
+    int zipThreads = 0;
     ZipLimits zipLimits;
     ZipPlan zipPlan;
     bool zipTooLarge = false;

@@ -183,12 +183,12 @@ bool CheckedFileOutputStream::setPosition (juce::int64 newPosition)
     return true;
 }
 
-juce::Result CheckedFileOutputStream::finish()
+juce::Result CheckedFileOutputStream::finish (Sync sync)
 {
     if (fd >= 0)
     {
         flush();
-        if (firstError == 0 && ::fsync (fd) != 0)
+        if (firstError == 0 && sync == Sync::toDisk && ::fsync (fd) != 0)
             fail (errno);
         if (::close (fd) != 0)
             fail (errno);

@@ -30,10 +30,17 @@ public:
 
     bool openedOk() const noexcept { return fd >= 0; }
 
-    // Writes what is buffered, syncs the file to the disk and closes it. Ok
-    // only when the file opened and every write, the sync and the close
-    // succeeded; otherwise the message is describeWriteFailure's sentence.
-    juce::Result finish();
+    enum class Sync
+    {
+        toDisk,
+        no // a scratch file read back soon and never kept: the page cache serves
+    };
+
+    // Writes what is buffered, syncs the file to the disk (unless told not
+    // to) and closes it. Ok only when the file opened and every write, the
+    // sync and the close succeeded; otherwise the message is
+    // describeWriteFailure's sentence.
+    juce::Result finish (Sync sync = Sync::toDisk);
 
     // Ok until the first failure.
     juce::Result getStatus() const;
