@@ -1,9 +1,9 @@
 // Sample cards: one repaint of a card holding a 60 s 96 kHz stereo sample (the
-// waveform reads its per-block summary, never every frame), and the refresh
-// after one loop edit in an editor with 500 cards. Needs an X display (run
-// under xvfb-run); cards are painted into an image, not on screen.
-#include "editor/MainComponent.h"
-#include "editor/SampleCardComponent.h"
+// waveform reads its per-block summary, never every frame), and one card
+// edited in the editor window with 100, 500 or 1,000 cards: the cost of an
+// edit should not grow with the set. Needs an X display (run under xvfb-run);
+// cards are painted into an image, not on screen.
+#include "EditorWithCards.h"
 #include "editor/SampleCardRules.h"
 
 #include <benchmark/benchmark.h>
@@ -12,30 +12,7 @@
 
 namespace
 {
-SampleModel makeSample (double seconds, double rate, int channels, int root)
-{
-    SampleModel s;
-    const int frames = (int) (seconds * rate);
-    s.fileName = "note" + juce::String (root) + ".wav";
-    s.sampleRate = rate;
-    s.numberOfChannels = channels;
-    s.length = frames;
-    s.audio.setSize (channels, frames);
-    const double step = juce::MathConstants<double>::twoPi * 440.0 * std::pow (2.0, (root - 69) / 12.0) / rate;
-    for (int c = 0; c < channels; ++c)
-    {
-        auto* d = s.audio.getWritePointer (c);
-        for (int i = 0; i < frames; ++i)
-            d[i] = (float) (0.6 * std::sin (step * i) * std::exp (-0.2 * i / rate));
-    }
-    s.hasExistingLoop = true;
-    s.loopStart = frames / 4;
-    s.loopEnd = frames / 2;
-    s.crossfadeSamples = 2000;
-    s.rootNote = root;
-    s.exportName = "Piano " + juce::String (root);
-    return s;
-}
+using bench_cards::makeSample;
 
 void paintOneLongCard (benchmark::State& state)
 {
@@ -95,57 +72,35 @@ void summaryBuild (benchmark::State& state)
     }
 }
 
-struct EditorWith500Cards
+// One edit on the card in the middle of a set, through the card's own
+// control as a click runs it (undo point included), then the window's repaint
+// of that card: a loop nudge (the card keeps its height) or Export switched
+// off and on (the card and every card below it move).
+void oneCardEditedWithCards (benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    std::unique_ptr<MainComponent> editor;
-
-    EditorWith500Cards()
-    {
-        editor = std::make_unique<MainComponent>();
-        editor->headerCollapsed = false;
-        editor->expertMode = true;
-        for (int i = 0; i < 500; ++i)
-            editor->samples.push_back (makeSample (0.5, 48000.0, 2, 21 + i % 88));
-        editor->setSize (1400, 900);
-        editor->rebuildSampleCards();
-        editor->resized();
-    }
-
-    ~EditorWith500Cards() { editor.reset(); }
-};
-
-// A nudge on one card of 500, as the editor refreshes after it: that card's
-// preview and controls, then the card list (undo snapshots are not included).
-void refreshAfterOneEdit (benchmark::State& state)
-{
-    EditorWith500Cards fixture;
+    bench_cards::EditorWithCards fixture ((int) state.range (0), true);
     auto& editor = *fixture.editor;
-    auto* card = editor.sampleCardAt (250);
+    const int index = (int) state.range (0) / 2 + 1; // a card with a loop, in the export
+    fixture.scrollTo (index);
+    auto* card = editor.sampleCardAt (index);
+    juce::Image image (juce::Image::ARGB, bench_cards::windowWidth, bench_cards::windowHeight, true);
+    const bool toggleExport = state.range (1) != 0;
     int delta = 1;
 
     for (auto _ : state)
     {
-        nudgeLoop (*card->sample, delta, 0);
+        if (toggleExport)
+        {
+            card->exportToggle.setToggleState (! card->exportToggle.getToggleState(), juce::dontSendNotification);
+            card->exportToggle.onClick();
+        }
+        else
+            card->nudgeButtons[delta > 0 ? 1 : 0].onClick();
         delta = -delta;
-        card->rebuildLoopPreview();
-        card->refreshFromModel();
-        editor.layoutSampleCards();
+        card->handleUpdateNowIfNeeded();
+        const auto area = editor.getLocalArea (card, card->getLocalBounds()).getIntersection (fixture.cardsArea());
+        fixture.paint (image, area.isEmpty() ? fixture.cardsArea() : area);
         benchmark::DoNotOptimize (card->sample->loopStart);
-    }
-}
-
-// For comparison: every card refreshed, as after a mode switch.
-void refreshAllCards (benchmark::State& state)
-{
-    EditorWith500Cards fixture;
-    auto& editor = *fixture.editor;
-
-    for (auto _ : state)
-    {
-        for (int i = 0; i < 500; ++i)
-            editor.sampleCardAt (i)->refreshFromModel();
-        benchmark::DoNotOptimize (editor.cards.size());
     }
 }
 } // namespace
@@ -153,5 +108,5 @@ void refreshAllCards (benchmark::State& state)
 BENCHMARK (paintOneLongCard)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintLongWaveform)->Unit (benchmark::kMicrosecond);
 BENCHMARK (summaryBuild)->Unit (benchmark::kMillisecond);
-BENCHMARK (refreshAfterOneEdit)->Unit (benchmark::kMillisecond);
-BENCHMARK (refreshAllCards)->Unit (benchmark::kMillisecond);
+BENCHMARK (oneCardEditedWithCards)->ArgNames ({ "cards", "exportToggled" })->ArgsProduct ({ { 100, 500, 1000 }, { 0, 1 } })
+    ->Unit (benchmark::kMillisecond);

@@ -1,80 +1,112 @@
-// One full repaint and one layout pass of the editor window holding 500
-// placeholder sample cards, in Easy and Expert mode. Needs an X display (run
-// under xvfb-run); the window itself is painted into an image, not on screen.
-#include "editor/MainComponent.h"
+// The editor window holding real sample cards (see EditorWithCards.h): its
+// repaint, its layout pass, building the cards of a set, and one mouse-wheel
+// step through 2,000 cards. Each runs at several set sizes, so the ratio
+// between the rows shows how a path grows with the number of cards.
+#include "EditorWithCards.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <string>
+#include <chrono>
+
+using bench_cards::EditorWithCards;
 
 namespace
 {
-class PlaceholderCard : public juce::Component
+// Everything the window shows, the header and the visible cards, painted.
+void editorRepaintWithCards (benchmark::State& state)
 {
-public:
-    void paint (juce::Graphics& g) override
-    {
-        g.fillAll (juce::Colour (0xffe8e8ec));
-        g.setColour (juce::Colour (0xff3a7bd5));
-        g.drawRect (getLocalBounds(), 2);
-    }
-};
-
-struct EditorWith500Cards
-{
-    juce::ScopedJuceInitialiser_GUI gui;
-    std::unique_ptr<MainComponent> editor;
-
-    explicit EditorWith500Cards (bool expert)
-    {
-        editor = std::make_unique<MainComponent>();
-        editor->headerCollapsed = false;
-        editor->expertMode = expert;
-        for (int i = 0; i < 500; ++i)
-        {
-            SampleModel s;
-            s.fileName = "note" + juce::String (i);
-            s.rootNote = 21 + i % 88;
-            s.hasExistingLoop = i % 3 != 0;
-            s.loopStart = 1000;
-            s.loopEnd = 40000;
-            s.includeInExport = i % 7 != 0;
-            editor->samples.push_back (s);
-            editor->cards.push_back (std::make_unique<PlaceholderCard>());
-            editor->cardsContainer.addAndMakeVisible (*editor->cards.back());
-        }
-        editor->setSize (1400, 900);
-        editor->resized();
-    }
-
-    ~EditorWith500Cards() { editor.reset(); }
-};
-
-void fullRepaint (benchmark::State& state)
-{
-    EditorWith500Cards fixture (state.range (0) != 0);
-    juce::Image image (juce::Image::ARGB, 1400, 900, true);
+    EditorWithCards fixture ((int) state.range (0), state.range (1) != 0);
+    juce::Image image (juce::Image::ARGB, bench_cards::windowWidth, bench_cards::windowHeight, true);
+    fixture.scrollTo ((int) state.range (0) / 2);
 
     for (auto _ : state)
     {
-        juce::Graphics g (image);
-        fixture.editor->paintEntireComponent (g, true);
+        fixture.paint (image, fixture.editor->getLocalBounds());
         benchmark::DoNotOptimize (image.getPixelAt (700, 450));
     }
 }
 
-void layoutPass (benchmark::State& state)
+// The window's layout pass (as on a resize), header and cards.
+void editorLayoutWithCards (benchmark::State& state)
 {
-    EditorWith500Cards fixture (state.range (0) != 0);
+    EditorWithCards fixture ((int) state.range (0), state.range (1) != 0);
+    int width = bench_cards::windowWidth;
 
     for (auto _ : state)
     {
-        fixture.editor->resized();
+        width = width == bench_cards::windowWidth ? bench_cards::windowWidth - 40 : bench_cards::windowWidth;
+        fixture.editor->setSize (width, bench_cards::windowHeight);
         benchmark::DoNotOptimize (fixture.editor->cardsContainer.getHeight());
+    }
+}
+
+// Replacing every card of a set on the message thread, until the last one is
+// built. The counter longest_slice_ms is the longest stretch the message loop
+// was kept from running: what decides whether the window stays responsive.
+void cardsBuiltForSet (benchmark::State& state)
+{
+    EditorWithCards fixture (0, true);
+    auto& editor = *fixture.editor;
+    const auto set = bench_cards::makeSet ((int) state.range (0));
+    double longestSlice = 0.0;
+
+    using clock = std::chrono::steady_clock;
+    const auto ms = [] (clock::duration d) { return std::chrono::duration<double, std::milli> (d).count(); };
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        editor.cards.clear();
+        editor.samples = set;
+        state.ResumeTiming();
+
+        auto start = clock::now();
+        editor.rebuildSampleCards();
+        longestSlice = std::max (longestSlice, ms (clock::now() - start));
+        for (bool more = true; more;)
+        {
+            start = clock::now();
+            more = editor.buildNextSampleCardSlice();
+            longestSlice = std::max (longestSlice, ms (clock::now() - start));
+        }
+        benchmark::DoNotOptimize (editor.cards.size());
+    }
+    state.counters["longest_slice_ms"] = longestSlice;
+}
+
+// One mouse-wheel step down the cards viewport and the repaint of the cards
+// area it causes.
+void cardsScrolledOneWheelStep (benchmark::State& state)
+{
+    EditorWithCards fixture ((int) state.range (0), true);
+    auto& viewport = fixture.editor->cardsViewport;
+    juce::Image image (juce::Image::ARGB, bench_cards::windowWidth, bench_cards::windowHeight, true);
+    const auto area = fixture.cardsArea();
+    const auto centre = viewport.getLocalBounds().getCentre().toFloat();
+    fixture.scrollTo ((int) state.range (0) / 2);
+
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = -0.25f; // one notch of a common mouse
+    const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), centre, {},
+                                  juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &viewport,
+                                  &viewport, juce::Time::getCurrentTime(), centre, juce::Time::getCurrentTime(), 0,
+                                  false);
+    int steps = 0;
+    for (auto _ : state)
+    {
+        // Back and forth, so a long run stays in the middle of the set.
+        wheel.deltaY = (steps++ / 40) % 2 == 0 ? -0.25f : 0.25f;
+        viewport.mouseWheelMove (event, wheel);
+        fixture.paint (image, area);
+        benchmark::DoNotOptimize (image.getPixelAt (700, 450));
     }
 }
 } // namespace
 
-BENCHMARK (fullRepaint)->ArgName ("expert")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
-BENCHMARK (layoutPass)->ArgName ("expert")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (editorRepaintWithCards)->ArgNames ({ "cards", "expert" })->ArgsProduct ({ { 100, 500, 1000 }, { 0, 1 } })
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (editorLayoutWithCards)->ArgNames ({ "cards", "expert" })->ArgsProduct ({ { 100, 500, 1000 }, { 0, 1 } })
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (cardsBuiltForSet)->ArgName ("cards")->Arg (100)->Arg (500)->Arg (1000)->Unit (benchmark::kMillisecond)
+    ->Iterations (3);
+BENCHMARK (cardsScrolledOneWheelStep)->ArgName ("cards")->Arg (2000)->Unit (benchmark::kMillisecond);

@@ -182,7 +182,23 @@ public:
     std::unique_ptr<SampleCardComponent> createSampleCardForSample (SampleModel& sample);
 
     // Replaces every card; needed after any change of the sample vector's storage.
+    // The first cards are there on return, the rest follow in slices (see
+    // rebuildSampleCardsInSlices): until then `cards` holds fewer cards than
+    // there are samples.
     void rebuildSampleCards();
+
+    // Replaces every card, building them a few at a time, one slice per
+    // message, so the window keeps answering while a large set comes in.
+    // prepareCard runs on each new card before it is laid out; whenBuilt runs
+    // once the last card is there. A newer rebuild, or a change of the sample
+    // vector's storage, stops the slices still pending (whenBuilt does not run).
+    void rebuildSampleCardsInSlices (std::function<void (SampleCardComponent&)> prepareCard,
+                                     std::function<void()> whenBuilt);
+
+    // Builds the next slice of cards now (the message loop does this by
+    // itself); false once every card of the set is built or the build stopped.
+    bool buildNextSampleCardSlice();
+    bool sampleCardsBuilding() const noexcept { return cardBuild.pending; }
 
     // The card at a sample index (null when there is none).
     SampleCardComponent* sampleCardAt (int index) const;
@@ -560,6 +576,9 @@ public:
     void updateExportSizeEstimate();
 
     void layoutSampleCards();
+    // Places the cards from index first on: every sample keeps its place
+    // whether its card is built yet or not.
+    void placeSampleCards (size_t first);
     void rebuildEditorSplitDivider();
     void layoutScrollIndexToast();
     void updateKeyboardFabPlacement();
@@ -981,6 +1000,29 @@ private:
     // of an older rebuild stop.
     juce::uint64 cardRebuildGeneration = 0;
     DelayedCall autosampleApplyToAllCall, autosampleTourCall;
+    // The card build in progress (MainComponentCards.cpp): which set it is
+    // for, so a newer rebuild or a replaced vector stops it.
+    struct CardBuild
+    {
+        int generation = 0;
+        bool pending = false;
+        const SampleModel* setData = nullptr;
+        size_t setSize = 0;
+        std::function<void (SampleCardComponent&)> prepareCard;
+        std::function<void()> whenBuilt;
+
+        // Nothing pending; slices already queued find a newer generation.
+        void stop()
+        {
+            ++generation;
+            pending = false;
+            prepareCard = nullptr;
+            whenBuilt = nullptr;
+        }
+    };
+    CardBuild cardBuild;
+    void scheduleNextSampleCardSlice();
+    SampleCardComponent& addSampleCard (size_t index);
 
     // Card wiring (MainComponentCards.cpp).
     void playCardSample (SampleCardComponent& card, PlaybackMode mode);

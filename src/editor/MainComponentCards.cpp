@@ -40,8 +40,11 @@ bool MainComponent::shouldSmoothLoopSeamFor (const SampleModel& s) const
 
 void MainComponent::refreshExportEstimate()
 {
-    updateExportSizeEstimate();
-    if (exportRowBounds.getWidth() > 0 && exportRowBounds.getHeight() > 0)
+    // The export row computes the estimate itself when it shows it.
+    const bool exportRowShown = exportRowBounds.getWidth() > 0 && exportRowBounds.getHeight() > 0;
+    if (! exportRowShown || samples.empty())
+        updateExportSizeEstimate();
+    if (exportRowShown)
         layoutExportRow (exportRowBounds, ! samples.empty());
 }
 
@@ -88,9 +91,8 @@ std::unique_ptr<SampleCardComponent> MainComponent::createSampleCardForSample (S
             if (playingThis)
                 playbackEngine.stopPreview();
         }
-        layoutSampleCards();
+        layoutSampleCards(); // the estimate too
         cardsViewport.repaint();
-        refreshExportEstimate();
         updatePlayModeControls();
     };
 
@@ -177,24 +179,20 @@ void MainComponent::adoptLoopChoiceFrom (const SampleModel& s)
 
 void MainComponent::rebuildSampleCards()
 {
+    rebuildSampleCardsInSlices ({}, {});
+}
+
+void MainComponent::rebuildSampleCardsInSlices (std::function<void (SampleCardComponent&)> prepareCard,
+                                                std::function<void()> whenBuilt)
+{
+    cardBuild.stop();
     while (! cards.empty())
         cards.pop_back();
     splitDivider.reset();
     splitDividerIndex = -1;
 
-    const bool helixActive = selectedLoopAlgorithm == 2;
     cards.reserve (samples.size());
-    for (auto& sample : samples)
-    {
-        auto card = createSampleCardForSample (sample);
-        card->setVisible (true);
-        cardsContainer.addAndMakeVisible (*card);
-        card->expertMode = expertMode;
-        card->helixModeActive = helixActive;
-        card->refreshFromModel();
-        cards.push_back (std::move (card));
-    }
-    cardModeState = { true, helixActive, releaseTailToggle.getToggleState() && selectedLoopAlgorithm != 0 };
+    cardModeState = { true, selectedLoopAlgorithm == 2, releaseTailToggle.getToggleState() && selectedLoopAlgorithm != 0 };
 
     refreshExportAudioFormatBox (0);
 
@@ -212,10 +210,83 @@ void MainComponent::rebuildSampleCards()
 
     updateLayerButtons();
     rebuildEditorSplitDivider();
+
+    cardBuild.pending = true;
+    cardBuild.setData = samples.data();
+    cardBuild.setSize = samples.size();
+    cardBuild.prepareCard = std::move (prepareCard);
+    cardBuild.whenBuilt = std::move (whenBuilt);
+
+    // The first slice fills the window at once; the rest follow between messages.
+    if (buildNextSampleCardSlice())
+        scheduleNextSampleCardSlice();
+
     layoutSampleCards();
     updateUndoRedoButtons();
     updateRoundRobinToggle();
     updatePlayModeControls();
+}
+
+SampleCardComponent& MainComponent::addSampleCard (size_t index)
+{
+    auto card = createSampleCardForSample (samples[index]);
+    card->setVisible (true);
+    cardsContainer.addAndMakeVisible (*card);
+    card->expertMode = expertMode;
+    card->helixModeActive = selectedLoopAlgorithm == 2;
+    card->refreshFromModel();
+    if (cardBuild.prepareCard)
+        cardBuild.prepareCard (*card);
+    auto& added = *card;
+    cards.push_back (std::move (card));
+    return added;
+}
+
+bool MainComponent::buildNextSampleCardSlice()
+{
+    if (! cardBuild.pending)
+        return false;
+
+    // The set was replaced without a rebuild: whoever replaced it rebuilds.
+    if (samples.data() != cardBuild.setData || samples.size() != cardBuild.setSize || cards.size() > samples.size())
+    {
+        cardBuild.stop();
+        return false;
+    }
+
+    // Enough cards to fill any window first, then slices short enough for the
+    // message loop to paint and answer the mouse between them.
+    constexpr size_t firstSlice = 24;
+    constexpr double sliceMilliseconds = 8.0;
+    const size_t first = cards.size();
+    const double started = juce::Time::getMillisecondCounterHiRes();
+    while (cards.size() < samples.size()
+           && (first == 0 ? cards.size() < firstSlice
+                          : cards.size() == first || juce::Time::getMillisecondCounterHiRes() - started < sliceMilliseconds))
+        addSampleCard (cards.size());
+
+    placeSampleCards (first);
+    if (cards.size() < samples.size())
+        return true;
+
+    auto whenBuilt = std::move (cardBuild.whenBuilt);
+    cardBuild.stop();
+    if (first > 0)
+        layoutSampleCards();
+    if (whenBuilt)
+        whenBuilt();
+    return false;
+}
+
+void MainComponent::scheduleNextSampleCardSlice()
+{
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<MainComponent> (this), generation = cardBuild.generation]
+        {
+            auto* editor = safe.getComponent();
+            if (editor != nullptr && editor->cardBuild.generation == generation && editor->buildNextSampleCardSlice())
+                editor->scheduleNextSampleCardSlice();
+        });
 }
 
 //==============================================================================

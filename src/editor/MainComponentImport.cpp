@@ -463,11 +463,13 @@ void MainComponent::finishImport (ImportOutcome outcome)
 
     refillSampleChoosers();
 
-    rebuildSampleCards();
-    for (size_t i = 0; i < cards.size(); ++i)
-        if (auto* card = sampleCardAt ((int) i))
-            if (samples[i].hasExistingLoop && samples[i].loopEnd > samples[i].loopStart)
-                card->rebuildLoopPreview();
+    rebuildSampleCardsInSlices (
+        [] (SampleCardComponent& card)
+        {
+            if (card.sample->hasExistingLoop && card.sample->loopEnd > card.sample->loopStart)
+                card.rebuildLoopPreview();
+        },
+        {});
 
     applyLoopModeToSamples();
     updateCrossfadeControls();

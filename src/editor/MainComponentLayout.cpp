@@ -1307,36 +1307,12 @@ void MainComponent::layoutSampleCards()
         rememberedY = cards[(size_t) focusedIndex]->getY();
     const int viewY = cardsViewport.getViewPositionY();
 
-    // The viewport's own width: the 22 pixels taken off leave room for its bar.
-    const int vw = cardsViewport.getWidth();
-    const int cardW = juce::jmax (222, vw) - 22;
-    const int contentW = juce::jmax (222, vw) - 6;
-    const bool wavetableCards = exportTargetBox.getSelectedId() == wavetableTargetId;
-
-    int y = 8;
-    for (size_t i = 0; i < cards.size(); ++i)
-    {
-        // A split that starts with the first card needs no divider.
-        if ((int) i == splitDividerIndex && splitDividerIndex >= 1 && splitDivider != nullptr)
-        {
-            splitDivider->setBounds (8, y, cardW, 28);
-            splitDivider->toFront (false);
-            y += 32;
-        }
-
-        const int h = i < samples.size() ? sampleCardHeight (samples[i], expertMode, cardTrimPanelsVisible, wavetableCards)
-                                         : 48;
-        if (cards[i] != nullptr)
-            cards[i]->setBounds (8, y, cardW, h);
-        y += h + 8;
-    }
+    placeSampleCards (0);
 
     if (splitDivider != nullptr && splitDividerIndex < 1)
         splitDivider->setVisible (false);
 
     const int viewportH = cardsViewport.getHeight();
-    cardsContainer.setSize (contentW, juce::jmax (y, viewportH));
-
     if (rememberedY >= 0 && cardsViewport.isVisible() && focusedIndex < (int) cards.size()
         && cards[(size_t) focusedIndex] != nullptr)
     {
@@ -1348,10 +1324,42 @@ void MainComponent::layoutSampleCards()
         }
     }
 
-    updateExportSizeEstimate();
-    if (exportRowBounds.getWidth() > 0 && exportRowBounds.getHeight() > 0)
-        layoutExportRow (exportRowBounds, ! samples.empty());
+    refreshExportEstimate();
     updateKeyboardFabPlacement();
+}
+
+void MainComponent::placeSampleCards (size_t first)
+{
+    // The viewport's own width: the 22 pixels taken off leave room for its bar.
+    const int vw = cardsViewport.getWidth();
+    const int cardW = juce::jmax (222, vw) - 22;
+    const int contentW = juce::jmax (222, vw) - 6;
+    const bool wavetableCards = exportTargetBox.getSelectedId() == wavetableTargetId;
+
+    // Positions come from the samples, so cards still to be built keep their
+    // room; a card whose bounds are unchanged is not touched.
+    int y = 8;
+    for (size_t i = 0; i < samples.size() || i < cards.size(); ++i)
+    {
+        // A split that starts with the first card needs no divider.
+        if ((int) i == splitDividerIndex && splitDividerIndex >= 1 && splitDivider != nullptr)
+        {
+            if (i >= first)
+            {
+                splitDivider->setBounds (8, y, cardW, 28);
+                splitDivider->toFront (false);
+            }
+            y += 32;
+        }
+
+        const int h = i < samples.size() ? sampleCardHeight (samples[i], expertMode, cardTrimPanelsVisible, wavetableCards)
+                                         : 48;
+        if (i >= first && i < cards.size() && cards[i] != nullptr)
+            cards[i]->setBounds (8, y, cardW, h);
+        y += h + 8;
+    }
+
+    cardsContainer.setSize (contentW, juce::jmax (y, cardsViewport.getHeight()));
 }
 
 int sampleCardHeight (const SampleModel& s, bool expertCard, bool trimPanelShown, bool wavetableCard)

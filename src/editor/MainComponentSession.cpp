@@ -444,17 +444,16 @@ void MainComponent::refreshEditorAfterSessionOpen (bool globalCrossfadeDefaulted
     // Building the cards re-fills the export format list for the new set; the
     // session's format choice is kept.
     const int keptFormatId = savedExportFormatId;
-    rebuildSampleCards();
+    rebuildSampleCardsInSlices (
+        [] (SampleCardComponent& card)
+        {
+            if (card.sample->hasExistingLoop && card.sample->loopEnd > card.sample->loopStart)
+                card.rebuildLoopPreview();
+            card.refreshFromModel();
+        },
+        {});
     if (exportTargetBox.getSelectedId() != wavetableTargetId)
         refreshExportAudioFormatBox (keptFormatId);
-
-    for (size_t i = 0; i < cards.size(); ++i)
-        if (auto* card = sampleCardAt ((int) i))
-        {
-            if (samples[i].hasExistingLoop && samples[i].loopEnd > samples[i].loopStart)
-                card->rebuildLoopPreview();
-            card->refreshFromModel();
-        }
 
     if (globalCrossfadeDefaulted && selectedLoopAlgorithm != helixAlgorithm)
     {

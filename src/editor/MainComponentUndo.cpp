@@ -93,6 +93,7 @@ void MainComponent::detachSamplesFromViews()
 void MainComponent::destroySampleCards()
 {
     ++cardRebuildGeneration;
+    cardBuild.stop(); // no pending slice builds them again
     while (! cards.empty())
         cards.pop_back();
 }
@@ -116,16 +117,18 @@ void MainComponent::restoreEditorSnapshot()
     refillSampleChoosers();
 
     // The cards point into the replaced vector: build them anew first.
-    rebuildSampleCards();
     // The snapshots keep their rendered loops, but the switches that shape
     // them may have changed since.
-    for (size_t i = 0; i < cards.size(); ++i)
-        if (auto* card = sampleCardAt ((int) i); card != nullptr && samples[i].hasExistingLoop
-                                                 && samples[i].loopStart < samples[i].loopEnd)
+    rebuildSampleCardsInSlices (
+        [] (SampleCardComponent& card)
         {
-            card->rebuildLoopPreview();
-            card->refreshFromModel();
-        }
+            if (card.sample->hasExistingLoop && card.sample->loopStart < card.sample->loopEnd)
+            {
+                card.rebuildLoopPreview();
+                card.refreshFromModel();
+            }
+        },
+        {});
     updateCrossfadeControls();
 
     if (focusedIndex < 0)

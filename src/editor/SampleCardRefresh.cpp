@@ -242,6 +242,10 @@ void SampleCardComponent::refreshPlayButtons()
     playFullButton.setEnabled (base);
     playFromStartButton.setEnabled (base && ! s.oneShot);
     playLoopButton.setEnabled (base && ! s.oneShot && hasValidLoop());
+    // Their colours show whether they can play.
+    stylePlayModeButton (playFullButton, 1);
+    stylePlayModeButton (playFromStartButton, 2);
+    stylePlayModeButton (playLoopButton, 3);
 
     const float alpha = wavetableMode ? 0.4f : 1.0f;
     const juce::String tip = wavetableMode ? "Not used in wavetable mode. Use Play morph and the position slider." : "";
