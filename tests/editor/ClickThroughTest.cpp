@@ -7,11 +7,13 @@
 #include "app/ThemePalette.h"
 #include "app/settings/AppSettings.h"
 #include "editor/AbletonExportDialog.h"
+#include "editor/AutosamplerKeyboardComponent.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/ExportRules.h"
 #include "editor/ImportModeDialog.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"
+#include "editor/ScreenKeyboardCallOut.h"
 #include "export/ExportTargets.h"
 #include "playback/FakeAudioDevice.h"
 #include "support/TestEnvironment.h"
@@ -578,4 +580,74 @@ TEST_F (ClickThrough, AbletonFolderExportGoesThroughItsOptionsDialog)
     EXPECT_TRUE (settings->containsKey ("abletonExportAsZip"));
     EXPECT_FALSE (settings->getBoolValue ("abletonExportAsZip", true));
     EXPECT_EQ (settings->getValue ("abletonExportSampleDir"), sampleFolder.getFullPathName());
+}
+
+TEST_F (ClickThrough, LivePlayThroughTheScreenKeyboardAfterAnImport)
+{
+    importThroughTheDialog (editor->importButton,
+                            { writeNote (audioFolder, "Keys C3.wav", 130.81), writeNote (audioFolder, "Keys C4.wav", 261.63) },
+                            { &ImportModeDialogComponent::findNewLoopButton, &ImportModeDialogComponent::xrayButton });
+    ASSERT_TRUE (waitForTheSet (2));
+
+    // An output the test controls, as a sound card would be.
+    auto script = std::make_shared<playback_test::FakeDeviceScript>();
+    auto& engine = editor->playbackEngine;
+    ASSERT_TRUE (pumpUntil ([&] { return engine.getInitState() != AudioInitState::Starting; }));
+    engine.addAudioDeviceType (std::make_unique<playback_test::FakeAudioDeviceType> (script));
+    engine.setCurrentAudioDeviceType ("Fake", false);
+    engine.reconnectAudio();
+    ASSERT_TRUE (pumpUntil ([&] { return engine.getInitState() == AudioInitState::Running; }));
+
+    const auto soundingNotes = [&]
+    {
+        std::vector<std::pair<int, int>> notes; // note, sample
+        std::lock_guard<std::mutex> lock (engine.source.mutex);
+        for (const auto& v : engine.source.voices)
+            if (v.active && ! v.releasing)
+                notes.push_back ({ v.note, v.sampleIndex });
+        return notes;
+    };
+
+    // The floating keyboard button opens the call-out, which turns live play on.
+    ASSERT_TRUE (editor->keyboardFabButton.isShowing());
+    pointer.click (editor->keyboardFabButton);
+    ASSERT_TRUE (pumpUntil ([&] { return editor->screenKeyboardFlyout() != nullptr; }, 5000));
+    auto* flyout = editor->screenKeyboardFlyout();
+    pump (200);
+    EXPECT_TRUE (editor->livePlayEnabled.load());
+
+    // A key near C3 (60 in file names) plays that sample while held.
+    auto& keys = flyout->keyboard;
+    const auto keyAt = [&keys] (int note)
+    {
+        const int y = keys.getHeight() - 8;
+        int first = -1, last = -1;
+        for (int x = 0; x < keys.getWidth(); ++x)
+            if (AutosamplerKeyboardComponent::noteAtPosition (keys.getWidth(), keys.getHeight(), x, y) == note)
+            {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        return juce::Point<int> ((first + last) / 2, y);
+    };
+    int nearest = -1;
+    for (int i = 0; i < (int) editor->samples.size(); ++i)
+        if (editor->samples[(size_t) i].rootNote == 60)
+            nearest = i;
+    ASSERT_GE (nearest, 0);
+    pointer.press (keys, keyAt (62));
+    pump (20);
+    EXPECT_EQ (soundingNotes(), (std::vector<std::pair<int, int>> { { 62, nearest } }));
+    screenshot ("12-live-play-key-held");
+    pointer.release (keys, keyAt (62));
+    pump (20);
+    EXPECT_TRUE (soundingNotes().empty());
+
+    // Closing the call-out from its own button leaves nothing sounding.
+    pointer.press (keys, keyAt (48));
+    pump (20);
+    EXPECT_FALSE (soundingNotes().empty());
+    pointer.click (flyout->closeButton);
+    EXPECT_TRUE (soundingNotes().empty());
+    EXPECT_TRUE (pumpUntil ([&] { return editor->screenKeyboardCallOutRecords.empty(); }, 5000));
 }
