@@ -6,6 +6,8 @@
 #include "app/ThemePalette.h"
 #include "editor/SampleCardLookAndFeels.h"
 
+#include <utility>
+
 namespace
 {
 const juce::String rootTooltip =
@@ -107,17 +109,12 @@ SampleCardComponent::SampleCardComponent (SampleModel& s, LoopEngine& loops, Pla
     setUpLabel (rootLabel, juce::Justification::centredLeft, 10.0f, false, 0xff8a8985);
     addAndMakeVisible (rootLabel);
     rootLabel.setMinimumHorizontalScale (1.0f);
-    rootEditor.setMultiLine (false, false);
-    rootEditor.setReturnKeyStartsNewLine (false);
-    rootEditor.setScrollbarsShown (false);
-    rootEditor.setCaretVisible (true);
-    rootEditor.setPopupMenuEnabled (false);
     rootEditor.setFont (juce::Font (11.0f));
     rootEditor.setTextToShowWhenEmpty ("c3, F#4, or 60", juce::Colour (0xff6b6b72));
     rootEditor.addListener (this);
     rootEditor.onFocusLost = [this]
     {
-        if (! ignoreRootFocusLoss)
+        if (! std::exchange (ignoreRootFocusLoss, false))
             commitRootNoteText();
     };
     addAndMakeVisible (rootEditor);
@@ -475,10 +472,7 @@ void SampleCardComponent::setTextScale (float scale)
     setFontIfDifferent (rootLabel, juce::Font (10.0f * s));
     const juce::Font rootFont (11.0f * s);
     if (rootEditor.getFont() != rootFont)
-    {
         rootEditor.setFont (rootFont);
-        rootEditor.setCaretPosition (rootEditor.getCaretPosition());
-    }
     setFontIfDifferent (snapshotLabel, juce::Font (11.0f * s, juce::Font::bold));
     setFontIfDifferent (seamlessLabel, juce::Font (11.0f * s));
     setFontIfDifferent (seamlessValueLabel, juce::Font (12.0f * s, juce::Font::bold));
@@ -487,7 +481,6 @@ void SampleCardComponent::setTextScale (float scale)
         setFontIfDifferent (*label, juce::Font (11.0f * s));
 
     cardLookAndFeels().setTextScale (s);
-    rootEditor.applyFontToAllText (rootEditor.getFont());
     repaint();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/RootNoteField.h"
 #include "editor/WaveformComponent.h"
 #include "loop/LoopEngine.h"
 #include "model/SampleModel.h"
@@ -76,7 +77,7 @@ public:
     bool liveNoteHighlight = false;
 
     juce::Label exportNameLabel, rootLabel;
-    juce::TextEditor rootEditor;
+    RootNoteField rootEditor;
     juce::Label snapshotLabel, infoLabel, seamlessLabel, seamlessValueLabel;
     juce::ToggleButton exportToggle { "Export" };
     WaveformComponent waveform;
@@ -211,8 +212,9 @@ private:
     void layoutTrimRow (juce::Rectangle<int> row, bool startSide);
     void layoutOneShotTrimRow (juce::Rectangle<int> half, bool startSide);
 
-    // Return and Escape hand the focus away themselves; that focus loss must
-    // not commit a second time (Escape must not commit at all).
+    // Return and Escape hand the focus away themselves; that focus loss, which
+    // the editor reports later through the message loop, must not commit a
+    // second time (Escape must not commit at all).
     bool ignoreRootFocusLoss = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleCardComponent)

@@ -48,9 +48,8 @@ void SampleCardComponent::refreshFromModel()
 
     const auto rootText = midiNoteToName (s.rootNote, s.noteNameMiddleCIs3);
     if (rootEditor.getText() != rootText)
-        rootEditor.setText (rootText, false);
+        rootEditor.setText (rootText);
     applyRootEditorColours();
-    rootEditor.applyFontToAllText (rootEditor.getFont());
 
     const bool oneShot = isOneShot();
     const bool loopControls = hasValidLoop() && ! wavetableMode && ! oneShot;
@@ -183,14 +182,14 @@ void SampleCardComponent::handleAsyncUpdate()
 void SampleCardComponent::textEditorReturnKeyPressed (juce::TextEditor& editor)
 {
     commitRootNoteText();
-    const juce::ScopedValueSetter<bool> ignore (ignoreRootFocusLoss, true);
+    ignoreRootFocusLoss = editor.hasKeyboardFocus (false);
     editor.giveAwayKeyboardFocus();
 }
 
 void SampleCardComponent::textEditorEscapeKeyPressed (juce::TextEditor& editor)
 {
     editor.setText (midiNoteToName (sample->rootNote, sample->noteNameMiddleCIs3), false);
-    const juce::ScopedValueSetter<bool> ignore (ignoreRootFocusLoss, true);
+    ignoreRootFocusLoss = editor.hasKeyboardFocus (false);
     editor.giveAwayKeyboardFocus();
 }
 
@@ -284,7 +283,7 @@ void SampleCardComponent::commitRootNoteText()
         if (! parsed.has_value())
         {
             const juce::ScopedValueSetter<bool> updating (updatingFromModel, true);
-            rootEditor.setText (midiNoteToName (s.rootNote, s.noteNameMiddleCIs3), false);
+            rootEditor.setText (midiNoteToName (s.rootNote, s.noteNameMiddleCIs3));
             return;
         }
         s.rootNote = *parsed;

@@ -1,7 +1,10 @@
 // The card's controls acting on its sample and what they report; no window
 // is shown.
+#include "app/ThemePalette.h"
 #include "editor/SampleCardComponent.h"
 #include "editor/SampleCardLookAndFeels.h"
+
+#include "EditorTestDriving.h"
 
 #include <gtest/gtest.h>
 
@@ -202,29 +205,125 @@ TEST_F (Card, RootNoteCommitRewritesTheExportName)
     int changed = 0;
     card->onRootNoteChanged = [&] (SampleCardComponent&) { ++changed; };
 
-    card->rootEditor.setText ("D3", false);
+    card->rootEditor.setText ("D3");
     card->commitRootNoteText();
     EXPECT_EQ (sample.rootNote, 62);
     EXPECT_EQ (sample.exportName, "Piano d3 mf rr2");
     EXPECT_EQ (card->exportNameLabel.getText(), "Piano d3 mf rr2.wav");
     EXPECT_EQ (changed, 1);
 
-    card->rootEditor.setText ("not a note", false);
+    card->rootEditor.setText ("not a note");
     card->commitRootNoteText();
     EXPECT_EQ (sample.rootNote, 62);
     EXPECT_EQ (card->rootEditor.getText(), "d3");
     EXPECT_EQ (changed, 1);
 
-    card->rootEditor.setText ("c#4", false);
-    card->textEditorEscapeKeyPressed (card->rootEditor);
+    card->rootEditor.setText ("c#4");
+    card->textEditorEscapeKeyPressed (card->rootEditor.getEditor());
     EXPECT_EQ (card->rootEditor.getText(), "d3");
     EXPECT_EQ (sample.rootNote, 62);
     EXPECT_EQ (changed, 1);
 
-    card->rootEditor.setText ("", false);
+    card->rootEditor.setText ("");
     card->commitRootNoteText();
     EXPECT_EQ (sample.rootNote, -1);
     EXPECT_TRUE (card->infoLabel.getText().contains ("Root ?"));
+}
+
+// The box paints through a shared editor until the user first clicks it; the
+// editor it builds then must draw exactly the same pixels.
+TEST_F (Card, RootNoteBoxLooksTheSameBeforeAndAfterItsEditorIsBuilt)
+{
+    struct Look
+    {
+        const char* what;
+        int rootNote;
+        bool dark;
+        float textScale;
+    };
+    for (const auto& look : { Look { "named root", 60, false, 1.0f }, Look { "no root, hint text", -1, false, 1.0f },
+                              Look { "dark theme", 67, true, 1.0f }, Look { "dark, no root", -1, true, 1.0f },
+                              Look { "larger text", 61, false, 1.25f } })
+    {
+        SCOPED_TRACE (look.what);
+        const juce::ScopedValueSetter<bool> theme (darkThemeEnabled, look.dark);
+        sample = loopedSample();
+        sample.rootNote = look.rootNote;
+        build();
+        card->setTextScale (look.textScale);
+        card->applyThemeColours();
+        card->refreshFromModel();
+
+        const auto box = card->getRootNoteBoundsIn (*card);
+        const auto painted = card->createComponentSnapshot (box, true, 1.0f);
+        ASSERT_FALSE (card->rootEditor.hasEditor());
+        card->rootEditor.getEditor();
+        const auto edited = card->createComponentSnapshot (box, true, 1.0f);
+
+        int different = 0;
+        for (int y = 0; y < box.getHeight(); ++y)
+            for (int x = 0; x < box.getWidth(); ++x)
+                different += painted.getPixelAt (x, y) != edited.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (different, 0);
+    }
+}
+
+// The user's way: a click on the box, typing, Return commits; Escape puts the
+// old note back; leaving the box commits.
+TEST_F (Card, RootNoteIsEditedByClickingAndTypingInTheBox)
+{
+    sample.rootNote = 60;
+    sample.exportName = "Piano C3 mf";
+    build();
+    int changed = 0;
+    card->onRootNoteChanged = [&] (SampleCardComponent&) { ++changed; };
+    card->addToDesktop (0);
+    editor_test::pump();
+
+    auto* peer = card->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto at = card->getRootNoteBoundsIn (*card).getCentre().toFloat().translated (30.0f, 0.0f);
+    const auto now = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                            juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, now);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(), 0.0f, 0.0f,
+                            now + 10);
+    ASSERT_TRUE (card->rootEditor.hasEditor());
+    auto& box = card->rootEditor.getEditor();
+    EXPECT_TRUE (box.hasKeyboardFocus (true));
+    EXPECT_EQ (box.getText(), "c3");
+    EXPECT_EQ (box.getCaretPosition(), 2); // the click lands right of the text
+
+    const auto type = [&] (const juce::String& text)
+    {
+        box.selectAll();
+        for (auto c : text)
+            box.keyPressed (juce::KeyPress (0, {}, c));
+    };
+    type ("E3");
+    box.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    editor_test::pump (50); // the editor reports Return and its focus loss through the message loop
+    EXPECT_EQ (changed, 1);
+    EXPECT_EQ (sample.rootNote, 64);
+    EXPECT_EQ (sample.exportName, "Piano e3 mf");
+    EXPECT_FALSE (box.hasKeyboardFocus (true));
+
+    box.grabKeyboardFocus();
+    type ("c#4");
+    box.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    editor_test::pump (50);
+    EXPECT_EQ (box.getText(), "e3");
+    EXPECT_EQ (sample.rootNote, 64);
+    EXPECT_EQ (changed, 1);
+
+    box.grabKeyboardFocus();
+    type ("G2");
+    box.giveAwayKeyboardFocus();
+    editor_test::pump (50);
+    EXPECT_EQ (sample.rootNote, 55);
+    EXPECT_EQ (changed, 2);
+    EXPECT_EQ (card->rootEditor.getText(), "g2");
+    card->removeFromDesktop();
 }
 
 TEST_F (Card, WaveformDragIsOneEditGesture)
