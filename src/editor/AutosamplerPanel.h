@@ -83,6 +83,13 @@ public:
     // output is a loop-back port whose notes come back in through an input.
     virtual bool usesHardwareSource() const { return false; }
     virtual bool sendsToLoopBackMidiPort() const { return false; }
+
+    // The panel's half of a profile: its object for the file, and a loaded
+    // object to restore. The object names plug-ins and holds their state, so
+    // it is untrusted input.
+    // An undefined var: no object in the file.
+    virtual juce::var writeProfileState() const { return {}; }
+    virtual void applyProfileState (const juce::var&) {}
 };
 
 // Shown until the real autosampler panel exists: a notice and a Back button.
@@ -111,6 +118,9 @@ public:
     bool handleLiveNote (int, float, bool) override { return false; }
     bool isLoopBackActive() const override { return false; }
     int getMinimumContentHeight() const override { return 160; }
+    // Keeps the last loaded object as it was and writes it back unread.
+    juce::var writeProfileState() const override { return keptProfileState; }
+    void applyProfileState (const juce::var& state) override { keptProfileState = state; }
 
     void resized() override;
 
@@ -122,4 +132,5 @@ private:
     int algorithmChoiceId = 3;
     int blendPreset = 3;
     bool easyWorkflow = true;
+    juce::var keptProfileState;
 };

@@ -260,7 +260,8 @@ bool MainComponent::isMenuCommandAvailable (int commandId)
         || commandId == MenuCommandIds::saveSessionAs || commandId == MenuCommandIds::manageProfiles
         || commandId == MenuCommandIds::aboutBrindlex || commandId == MenuCommandIds::newUpload
         || commandId == MenuCommandIds::exportZip || commandId == MenuCommandIds::exportFolder
-        || commandId == MenuCommandIds::newSession || commandId == MenuCommandIds::newAutosample;
+        || commandId == MenuCommandIds::newSession || commandId == MenuCommandIds::newAutosample
+        || commandId == MenuCommandIds::loadProfile || commandId == MenuCommandIds::saveProfile;
 }
 
 void MainComponent::handleMenuCommand (int commandId)
@@ -302,6 +303,14 @@ void MainComponent::handleMenuCommand (int commandId)
         case MenuCommandIds::exportFolder:
             exportToFolder = true;
             exportAllWav();
+            break;
+
+        case MenuCommandIds::loadProfile:
+            loadProfileFromDialog();
+            break;
+
+        case MenuCommandIds::saveProfile:
+            saveProfileFromDialog();
             break;
 
         case MenuCommandIds::manageProfiles:

@@ -22,6 +22,7 @@
 #include "loop/LoopEngine.h"
 #include "model/SampleModel.h"
 #include "playback/PlaybackEngine.h"
+#include "session/EditorProfileState.h"
 #include "session/SessionState.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -173,6 +174,31 @@ public:
     // onFinished while the editor still exists and the chooser was not replaced.
     void runActiveFileChooser (std::unique_ptr<juce::FileChooser> chooser, int flags,
                                std::function<void (const juce::FileChooser&)> onFinished);
+
+    //==============================================================================
+    // Profiles (MainComponentProfiles.cpp): the editor's settings saved to and
+    // loaded from ".profile" files. As with sessions, the choosers only pick a
+    // file; the functions that take it do the work.
+
+    void saveProfileFromDialog();
+    void loadProfileFromDialog();
+    // Writes to the file picked in the save dialog, asking again when adding
+    // the profile extension would replace another existing file.
+    void saveProfileToChosenFile (const juce::File& chosen);
+    // Writes without asking and reports in the status line; true when written.
+    bool writeProfileFile (const juce::File& target);
+    // Reads, applies and reports; a refused file changes no setting.
+    bool readProfileFile (const juce::File& chosen);
+    void saveProfileBrowserPath();
+    EditorProfileState captureEditorProfileState() const;
+    // Ignores a value that is not an object.
+    void applyEditorProfileState (const juce::var& editorObject);
+    // The Loop / One Shot mode into the autosampler panel, the samples'
+    // one-shot flags and the mode buttons.
+    void handLoopModeToPanelAndSamples();
+    // Root members of the last loaded profile this version does not read,
+    // written back unchanged by the next save.
+    juce::NamedValueSet keptProfileSections;
 
     //==============================================================================
     // Sample cards (MainComponentCards.cpp): one SampleCardComponent per sample,

@@ -76,6 +76,8 @@ void MainComponent::buildHeaderControls()
         slider->setRange (0.0, 1.0);
         slider->setValue (1.0, juce::dontSendNotification);
     }
+    // The hidden monitor gain holds what a profile carries, up to 8x.
+    hardwareLivePreviewGainSlider.setRange (0.0, 8.0);
 
     for (auto* c : std::initializer_list<juce::Component*> { &tourHelpButton, &undoButton, &redoButton,
                                                              previewSpeakerLow.get(), previewSpeakerHigh.get(),

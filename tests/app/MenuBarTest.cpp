@@ -74,7 +74,7 @@ TEST (MenuBar, CommandsTheEditorCannotRunYetAreGreyed)
     // What the editor can carry out in this build.
     for (int id = 1001; id <= 1020; ++id)
         EXPECT_EQ (MainComponent::isMenuCommandAvailable (id),
-                   (id >= 1001 && id <= 1008) || id == 1012 || id == 1014) << id;
+                   (id >= 1001 && id <= 1008) || (id >= 1010 && id <= 1012) || id == 1014) << id;
 }
 
 TEST (MenuBar, ManageProfilesCreatesTheFolderAndShowsIt)

@@ -15,21 +15,10 @@ namespace
 {
 const juce::Time fixedTime (2026, 11, 16, 4, 5, 6, 789);
 
-juce::String typeName (const juce::var& v)
-{
-    if (v.isBool()) return "bool";
-    if (v.isInt() || v.isInt64()) return "integer";
-    if (v.isDouble()) return "double";
-    if (v.isString()) return "string";
-    if (v.isArray()) return "array";
-    if (v.isObject()) return "object";
-    return "null";
-}
-
 void describe (const juce::String& block, const juce::var& object, juce::StringArray& lines)
 {
     for (const auto& member : object.getDynamicObject()->getProperties())
-        lines.add (block + " " + member.name.toString() + " " + typeName (member.value));
+        lines.add (block + " " + member.name.toString() + " " + jsonTypeName (member.value));
 }
 
 juce::StringArray goldenLines()

@@ -305,4 +305,15 @@ juce::StringArray foldersStartingWith (const juce::File& parent, const juce::Str
         names.add (entry.getFile().getFileName());
     return names;
 }
+juce::String jsonTypeName (const juce::var& v)
+{
+    if (v.isBool()) return "bool";
+    if (v.isInt() || v.isInt64()) return "integer";
+    if (v.isDouble()) return "double";
+    if (v.isString()) return "string";
+    if (v.isArray()) return "array";
+    if (v.isObject()) return "object";
+    return "null";
+}
+
 } // namespace session_fixtures

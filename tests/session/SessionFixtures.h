@@ -30,6 +30,9 @@ ArchiveEntries readArchiveEntries (const juce::File& archive);
 // Runs a program (no shell); returns its exit code and fills output.
 int runProgram (const juce::StringArray& arguments, juce::String& output);
 
+// The JSON type a golden structure file names: bool, integer, double, string, array, object or null.
+juce::String jsonTypeName (const juce::var& v);
+
 // Names of the folders in parent that start with prefix.
 juce::StringArray foldersStartingWith (const juce::File& parent, const juce::String& prefix);
 } // namespace session_fixtures

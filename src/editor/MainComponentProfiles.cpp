@@ -1,0 +1,271 @@
+// Profile save and load on the editor's side: the choosers, copying the
+// editor's settings into the profile record and back, and the refreshes a
+// load needs. A profile never touches the samples' audio or loops.
+#include "editor/MainComponent.h"
+
+#include "editor/EditorFileChooser.h"
+#include "session/ProfileFile.h"
+#include "session/RememberedFolders.h"
+#include "session/SessionState.h"
+
+namespace
+{
+constexpr int wavetableTargetId = 12;
+
+void showProfileChooser (MainComponent& editor, const juce::String& title, const juce::File& initial, int flags,
+                         std::function<void (const juce::File&)> onChosen)
+{
+    showEditorFileChooser (editor, &MainComponent::activeFileChooser, title, initial, "*.profile", flags,
+                           std::move (onChosen));
+}
+} // namespace
+
+EditorProfileState MainComponent::captureEditorProfileState() const
+{
+    EditorProfileState s;
+    s.expertMode = expertMode;
+    s.exportDeviceId = exportTargetBox.getSelectedId();
+    s.exportFormatId = exportFormatIdForSave (exportTargetBox.getSelectedId(), savedExportFormatId,
+                                              exportFormatBox.getSelectedId());
+    s.wavetableProfileId = wavetableProfileId;
+    s.tailModeId = tailModeBox.getSelectedId();
+    s.exportPeak = exportPeakSlider.getValue();
+    s.editorPreviewGain = editorPreviewGainSlider.getValue();
+    s.hardwareLivePreviewGain = hardwareLivePreviewGainSlider.getValue();
+    s.loopOnRelease = loopOnReleaseToggle.getToggleState();
+    s.expertReleaseTail = releaseTailToggle.getToggleState();
+    s.exportLoopOnly = exportLoopOnlyToggle.getToggleState();
+    s.exportMono = exportMonoToggle.getToggleState();
+    s.namePrefix = namePrefixEditor.getText();
+    s.selectedLoopAlgorithm = selectedLoopAlgorithm;
+    s.selectedHelixAssistPercent = selectedHelixAssistPercent;
+    s.selectedHelixBlendPreset = selectedHelixBlendPreset;
+    s.globalCrossfade = globalCrossfadeSlider.getValue();
+    s.livePlayModeId = livePlayModeBox.getSelectedId();
+    s.liveAttack = liveAttackSlider.getValue();
+    s.liveRelease = liveReleaseSlider.getValue();
+    s.liveFadeIn = liveFadeInToggle.getToggleState();
+    s.liveFadeOut = liveFadeOutToggle.getToggleState();
+    s.liveRoundRobin = roundRobinPlay;
+    s.liveMonoMonitor = liveMonoMonitorToggle.getToggleState();
+    s.liveReverbId = liveReverbIdFromToggles ({ reverbButtons[0].getToggleState(), reverbButtons[1].getToggleState(),
+                                                reverbButtons[2].getToggleState(), reverbButtons[3].getToggleState() });
+    s.expertHeaderLayoutVersion = expertHeaderLayoutVersion;
+    s.expertHeaderTabIndex = expertHeaderTabIndex;
+    s.expertEditorPlaybackUseLoop = loopModeEnabled;
+    s.headerCollapsed = headerCollapsed;
+    s.midiInId = midiInputBox.getSelectedId();
+    s.waveformZoom = waveformZoomSlider.getValue();
+    s.importLoopModeId = importLoopModeBox.getSelectedId();
+    s.keyboardPresets = keyboardPresets;
+    s.keyboardPresetLastSelectedListIndex = keyboardPresetLastSelectedListIndex;
+    return s;
+}
+
+void MainComponent::applyEditorProfileState (const juce::var& editorObject)
+{
+    const auto read = readEditorProfileState (editorObject, captureEditorProfileState());
+    if (! read)
+        return;
+    const auto& s = read->state;
+
+    expertMode = s.expertMode;
+    expertHeaderLayoutVersion = (juce::uint8) s.expertHeaderLayoutVersion;
+    expertHeaderTabIndex = s.expertHeaderTabIndex;
+    livePlayTabSelected = expertHeaderTabIndex == 0;
+    refreshExpertHeaderTabs();
+    wavetableProfileId = s.wavetableProfileId;
+
+    // The one control set with notification: the target's defaults apply.
+    exportTargetBox.setSelectedId (s.exportDeviceId, juce::sendNotificationSync);
+    savedExportFormatId = s.exportFormatId;
+    exportFormatBoxTarget = -1;
+    if (exportTargetBox.getSelectedId() == wavetableTargetId)
+        refreshExportAudioFormatBox (std::nullopt);
+    else
+        refreshExportAudioFormatBox (s.exportFormatId);
+    tailModeBox.setSelectedId (s.tailModeId, juce::dontSendNotification);
+    exportPeakSlider.setValue (s.exportPeak, juce::dontSendNotification);
+
+    editorPreviewGainSlider.setValue (s.editorPreviewGain, juce::dontSendNotification);
+    editorPreviewGain = (float) s.editorPreviewGain;
+    playbackEngine.outputGain = editorPreviewGain;
+    hardwareLivePreviewGainSlider.setValue (s.hardwareLivePreviewGain, juce::dontSendNotification);
+    hardwareLivePreviewGain = (float) s.hardwareLivePreviewGain;
+    if (autosampler != nullptr)
+        autosampler->setPreviewGains (&editorPreviewGain, &hardwareLivePreviewGain);
+
+    loopOnReleaseToggle.setToggleState (s.loopOnRelease, juce::dontSendNotification);
+    releaseTailToggle.setToggleState (s.expertReleaseTail, juce::dontSendNotification);
+    exportLoopOnlyToggle.setToggleState (s.exportLoopOnly, juce::dontSendNotification);
+    exportMonoToggle.setToggleState (s.exportMono, juce::dontSendNotification);
+    if (s.namePrefix != namePrefixEditor.getText())
+        namePrefixEditor.setText (s.namePrefix, false);
+
+    selectedLoopAlgorithm = s.selectedLoopAlgorithm;
+    selectedHelixAssistPercent = s.selectedHelixAssistPercent;
+    helixAmountSlider.setValue (selectedHelixAssistPercent, juce::dontSendNotification);
+    selectedHelixBlendPreset = s.selectedHelixBlendPreset;
+    // The samples keep their own crossfades.
+    globalCrossfadeSlider.setValue (s.globalCrossfade, juce::dontSendNotification);
+
+    livePlayModeBox.setSelectedId (s.livePlayModeId, juce::dontSendNotification);
+    liveAttackSlider.setValue (s.liveAttack, juce::dontSendNotification);
+    liveReleaseSlider.setValue (s.liveRelease, juce::dontSendNotification);
+    liveFadeInToggle.setToggleState (s.liveFadeIn, juce::dontSendNotification);
+    liveFadeOutToggle.setToggleState (s.liveFadeOut, juce::dontSendNotification);
+    roundRobinPlay = s.liveRoundRobin;
+    roundRobinToggle.setToggleState (s.liveRoundRobin, juce::dontSendNotification);
+    liveMonoMonitorToggle.setToggleState (s.liveMonoMonitor, juce::dontSendNotification);
+    liveMonoMonitorToggle.setColour (juce::ToggleButton::textColourId,
+                                     juce::Colour (s.liveMonoMonitor ? 0xFFFFB366 : 0xFFF0F0F2));
+    for (size_t i = 0; i < reverbButtons.size(); ++i)
+        reverbButtons[i].setToggleState (s.liveReverbId == (int) i + 1, juce::dontSendNotification);
+
+    loopModeEnabled = s.expertEditorPlaybackUseLoop;
+    handLoopModeToPanelAndSamples();
+
+    if (headerCollapsed != s.headerCollapsed || chevronButton.collapsed != s.headerCollapsed)
+    {
+        headerCollapsed = s.headerCollapsed;
+        chevronButton.collapsed = headerCollapsed;
+        chevronButton.repaint();
+    }
+    midiInputBox.setSelectedId (s.midiInId, juce::dontSendNotification);
+    waveformZoomSlider.setValue (s.waveformZoom, juce::dontSendNotification);
+    waveformView.zoom = (float) s.waveformZoom;
+    waveformView.repaint();
+    importLoopModeBox.setSelectedId (s.importLoopModeId, juce::dontSendNotification);
+
+    if (read->keyboardPresetsReplaced)
+    {
+        keyboardPresets = s.keyboardPresets;
+        keyboardPresetLastSelectedListIndex = s.keyboardPresetLastSelectedListIndex;
+        if (onKeyboardPresetsChanged)
+            onKeyboardPresetsChanged();
+        // The replaced library stays on disk beside the new one.
+        keyboardPresetBackupPending = true;
+        saveKeyboardPresetLibrary();
+    }
+
+    styleToggleButton (easyModeButton, ! expertMode);
+    styleToggleButton (expertModeButton, expertMode);
+    easyModeButton.setToggleState (! expertMode, juce::dontSendNotification);
+    expertModeButton.setToggleState (expertMode, juce::dontSendNotification);
+
+    syncLiveReverbButtons();
+    updateCrossfadeControls();
+    applyLivePlaySettings();
+    updateExportOptionsForTarget();
+    resized();
+}
+
+void MainComponent::handLoopModeToPanelAndSamples()
+{
+    if (autosampler != nullptr)
+    {
+        autosampler->setCaptureLoopMode (loopModeEnabled);
+        autosampler->repaint();
+    }
+    applyLoopModeToSamples();
+    updateCaptureModeButtons();
+}
+
+//==============================================================================
+void MainComponent::saveProfileBrowserPath()
+{
+    saveRememberedFolder (profileBrowserPathFile, lastProfileFolder);
+}
+
+void MainComponent::saveProfileFromDialog()
+{
+    const auto start = chooserStartFolder (lastProfileFolder);
+    const int flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                    | juce::FileBrowserComponent::warnAboutOverwriting;
+    showProfileChooser (*this, "Save Profile", start.getChildFile ("my-profile.profile"), flags,
+                        [safe = juce::WeakReference<MainComponent> (this)] (const juce::File& chosen)
+                        {
+                            if (auto* editor = safe.get(); editor != nullptr && chosen.getFullPathName().isNotEmpty())
+                                editor->saveProfileToChosenFile (chosen);
+                        });
+}
+
+void MainComponent::saveProfileToChosenFile (const juce::File& chosen)
+{
+    lastProfileFolder = chosen.getParentDirectory();
+    saveProfileBrowserPath();
+
+    // The dialog asked about the name the user typed; the profile is written
+    // with its own extension, which may name another existing file.
+    const auto target = withProfileSuffix (chosen);
+    if (target == chosen || ! target.exists())
+    {
+        writeProfileFile (target);
+        return;
+    }
+    const auto message = "\"" + target.getFileName() + "\" already exists in "
+                       + target.getParentDirectory().getFullPathName()
+                       + ".\n\nThe profile is saved with the .profile extension, so it would replace that file. Replace it?";
+    askYesNo (*this, "Replace existing file?", message, "Replace",
+              [safe = juce::WeakReference<MainComponent> (this), target] (bool confirmed)
+              {
+                  auto* editor = safe.get();
+                  if (editor == nullptr)
+                      return;
+                  if (confirmed)
+                      editor->writeProfileFile (target);
+                  else
+                      editor->statusLabel.setText ("Profile not saved: " + target.getFileName() + " was kept as it was.",
+                                                   juce::dontSendNotification);
+              });
+}
+
+bool MainComponent::writeProfileFile (const juce::File& target)
+{
+    ProfileFileContent content;
+    content.editor = captureEditorProfileState();
+    if (autosampler != nullptr)
+        content.autosampler = autosampler->writeProfileState();
+    content.otherMembers = keptProfileSections;
+
+    const bool written = target.replaceWithText (profileFileText (content, juce::Time::getCurrentTime()), false, false,
+                                                 nullptr);
+    statusLabel.setText (written ? "Profile saved: " + target.getFileName()
+                                 : juce::String ("Profile save failed: Could not write profile file."),
+                         juce::dontSendNotification);
+    return written;
+}
+
+void MainComponent::loadProfileFromDialog()
+{
+    showProfileChooser (*this, "Load Profile", chooserStartFolder (lastProfileFolder),
+                        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                        [safe = juce::WeakReference<MainComponent> (this)] (const juce::File& chosen)
+                        {
+                            if (auto* editor = safe.get(); editor != nullptr && chosen.getFullPathName().isNotEmpty())
+                                editor->readProfileFile (chosen);
+                        });
+}
+
+bool MainComponent::readProfileFile (const juce::File& chosen)
+{
+    lastProfileFolder = chosen.getParentDirectory();
+    saveProfileBrowserPath();
+
+    const auto read = readProfileFileAt (chosen);
+    if (! read.ok())
+    {
+        statusLabel.setText ("Profile load failed: " + read.error, juce::dontSendNotification);
+        return false;
+    }
+
+    keptProfileSections = read.otherMembers;
+    if (read.hasEditor)
+        applyEditorProfileState (read.editor);
+    if (read.hasAutosampler && autosampler != nullptr)
+        autosampler->applyProfileState (read.autosampler);
+    // The editor's Loop / One Shot mode wins over whatever the panel's object set.
+    handLoopModeToPanelAndSamples();
+    statusLabel.setText ("Profile loaded: " + chosen.getFileName(), juce::dontSendNotification);
+    return true;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "session/EditorProfileState.h"
+
+#include <juce_core/juce_core.h>
+
+// A ".profile" file: one line of JSON holding the editor object, the
+// autosampler panel's object and whatever root members a later version added.
+// Sections this version does not understand pass through unchanged: they are
+// kept from the last load and written back on the next save.
+
+inline const char* const profileFileSuffix = ".profile";
+
+// Larger files are refused before they are read.
+constexpr juce::int64 maximumProfileFileBytes = 4 * 1024 * 1024;
+
+struct ProfileFileContent
+{
+    EditorProfileState editor;
+    // Written when it holds an object; never interpreted here.
+    juce::var autosampler;
+    // Root members other than the known ones, in the order they were read.
+    juce::NamedValueSet otherMembers;
+};
+
+// The whole file text, root members in order: formatVersion, appVersion,
+// savedAt, editor, autosampler (when an object), then the other members.
+juce::String profileFileText (const ProfileFileContent& content, juce::Time savedAt);
+
+struct ProfileFileRead
+{
+    // The user's reason when the file was refused ("File does not exist.",
+    // "Invalid profile file (not valid JSON).", "Unknown profile format version.").
+    juce::String error;
+    bool hasEditor = false;
+    juce::var editor;
+    bool hasAutosampler = false;
+    juce::var autosampler;
+    juce::NamedValueSet otherMembers;
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+ProfileFileRead readProfileFileAt (const juce::File& file);
+
+// The chosen file with the ".profile" extension (letter case ignored when it
+// has it already).
+juce::File withProfileSuffix (const juce::File& chosen);

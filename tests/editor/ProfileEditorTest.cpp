@@ -1,0 +1,145 @@
+#include "app/BrindlexMenuBar.h"
+#include "app/settings/AppSettings.h"
+#include "editor/MainComponent.h"
+#include "liveplay/KeyboardPresetLibrary.h"
+#include "session/SessionFixtures.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using namespace session_fixtures;
+
+namespace
+{
+class ProfileEditorTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { appProperties().closeFiles(); }
+};
+
+struct ChooserHook
+{
+    struct Shown
+    {
+        juce::String title;
+        juce::File initial;
+        std::function<void (const juce::File&)> onChosen;
+    };
+    std::vector<Shown> shown;
+
+    void attach (MainComponent& editor)
+    {
+        editor.launchFileChooser = [this] (const juce::String& title, const juce::File& initial, int,
+                                           std::function<void (const juce::File&)> onChosen)
+        { shown.push_back ({ title, initial, std::move (onChosen) }); };
+    }
+};
+
+// The state as one text, so a failure shows the member that differs.
+juce::String describe (const EditorProfileState& state)
+{
+    return juce::JSON::toString (editorProfileStateToJson (state), true);
+}
+
+KeyboardPreset namedPreset (const juce::String& name)
+{
+    KeyboardPreset p;
+    p.name = name;
+    return p;
+}
+} // namespace
+
+TEST_F (ProfileEditorTest, SaveWritesTheProfileNameAndLoadBringsSettingsBack)
+{
+    for (int id : { MenuCommandIds::loadProfile, MenuCommandIds::saveProfile })
+        EXPECT_TRUE (MainComponent::isMenuCommandAvailable (id)) << id;
+
+    const auto folder = testing_support::makeTempFolder ("editor-profile");
+    ChooserHook hook;
+    auto saved = std::make_unique<MainComponent>();
+    hook.attach (*saved);
+    saved->lastProfileFolder = folder;
+    saved->expertMode = true;
+    saved->selectedLoopAlgorithm = 0;
+    saved->selectedHelixBlendPreset = 9;
+    // One Shot with no looped sample: the export options keep loop-on-release off.
+    saved->loopModeEnabled = false;
+    saved->loopOnReleaseToggle.setToggleState (false, juce::dontSendNotification);
+    saved->importLoopModeBox.setSelectedId (2, juce::dontSendNotification);
+    saved->namePrefixEditor.setText ("Kit ", false);
+    saved->liveAttackSlider.setValue (40.0, juce::dontSendNotification);
+    saved->hardwareLivePreviewGainSlider.setValue (6.0, juce::dontSendNotification);
+    saved->keyboardPresets = { namedPreset ("Pad"), namedPreset ("Lead") };
+    const auto before = saved->captureEditorProfileState();
+
+    saved->handleMenuCommand (MenuCommandIds::saveProfile);
+    ASSERT_EQ (hook.shown.size(), 1u);
+    EXPECT_EQ (hook.shown[0].title, "Save Profile");
+    EXPECT_EQ (hook.shown[0].initial, folder.getChildFile ("my-profile.profile"));
+    hook.shown[0].onChosen (folder.getChildFile ("my.txt"));
+    EXPECT_EQ (saved->statusLabel.getText(), "Profile saved: my.profile");
+    EXPECT_FALSE (folder.getChildFile ("my.txt").exists());
+    const auto file = folder.getChildFile ("my.profile");
+    ASSERT_TRUE (file.existsAsFile());
+    juce::String output;
+    EXPECT_EQ (runProgram ({ "jq", "-e", ".editor.selectedHelixBlendPreset == 9", file.getFullPathName() }, output), 0)
+        << output;
+
+    // An existing my.profile is asked about before the second save replaces it.
+    const auto firstText = file.loadFileAsString();
+    std::vector<std::function<void (bool)>> questions;
+    saved->askToConfirm = [&] (const juce::String&, const juce::String&, const juce::String&, std::function<void (bool)> answer)
+    { questions.push_back (std::move (answer)); };
+    saved->handleMenuCommand (MenuCommandIds::saveProfile);
+    ASSERT_EQ (hook.shown.size(), 2u);
+    hook.shown[1].onChosen (folder.getChildFile ("my.txt"));
+    ASSERT_EQ (questions.size(), 1u);
+    questions[0] (false);
+    EXPECT_EQ (file.loadFileAsString(), firstText);
+    EXPECT_EQ (saved->statusLabel.getText(), "Profile not saved: my.profile was kept as it was.");
+    saved.reset();
+
+    // A fresh editor loads every setting back.
+    MainComponent loaded;
+    hook.attach (loaded);
+    loaded.handleMenuCommand (MenuCommandIds::loadProfile);
+    ASSERT_EQ (hook.shown.size(), 3u);
+    EXPECT_EQ (hook.shown[2].title, "Load Profile");
+    EXPECT_EQ (hook.shown[2].initial, folder); // the remembered folder
+    hook.shown[2].onChosen (file);
+    EXPECT_EQ (loaded.statusLabel.getText(), "Profile loaded: my.profile");
+    EXPECT_EQ (describe (loaded.captureEditorProfileState()), describe (before));
+
+    // A refused file changes nothing.
+    const auto broken = folder.getChildFile ("broken.profile");
+    ASSERT_TRUE (broken.replaceWithText (R"({"formatVersion": 0, "editor": {"expertMode": false}})"));
+    EXPECT_FALSE (loaded.readProfileFile (broken));
+    EXPECT_EQ (loaded.statusLabel.getText(), "Profile load failed: Unknown profile format version.");
+    EXPECT_EQ (describe (loaded.captureEditorProfileState()), describe (before));
+}
+
+TEST_F (ProfileEditorTest, AnEmptyPresetListKeepsTheLibraryAndAFullOneKeepsTheOldFileAside)
+{
+    const auto folder = testing_support::makeTempFolder ("editor-profile-presets");
+    MainComponent editor;
+    editor.keyboardPresetFolder = folder;
+    editor.keyboardPresets = { namedPreset ("Mine") };
+    editor.saveKeyboardPresetLibrary();
+    const auto library = folder.getChildFile (keyboardPresetLibraryFileName);
+    const auto libraryText = library.loadFileAsString();
+    ASSERT_TRUE (libraryText.contains ("Mine"));
+
+    const auto empty = folder.getChildFile ("empty.profile");
+    ASSERT_TRUE (empty.replaceWithText (R"({"formatVersion": 1, "editor": {"keyboardPresets": []}})"));
+    EXPECT_TRUE (editor.readProfileFile (empty));
+    ASSERT_EQ (editor.keyboardPresets.size(), 1u);
+    EXPECT_EQ (library.loadFileAsString(), libraryText);
+
+    const auto shared = folder.getChildFile ("shared.profile");
+    ASSERT_TRUE (shared.replaceWithText (R"({"formatVersion": 1, "editor": {"keyboardPresets": [{"name": "Theirs"}]}})"));
+    EXPECT_TRUE (editor.readProfileFile (shared));
+    ASSERT_EQ (editor.keyboardPresets.size(), 1u);
+    EXPECT_EQ (editor.keyboardPresets[0].name, "Theirs");
+    EXPECT_TRUE (library.loadFileAsString().contains ("Theirs"));
+    EXPECT_EQ (folder.getChildFile (keyboardPresetLibraryBackupName).loadFileAsString(), libraryText);
+}
