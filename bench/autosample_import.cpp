@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -60,6 +61,16 @@ double median (std::vector<double> v)
 {
     std::sort (v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// CPU time of every thread of this process: on a loaded machine the wall
+// times mostly measure waiting for a CPU.
+double processCpuSeconds()
+{
+    rusage u {};
+    getrusage (RUSAGE_SELF, &u);
+    const auto s = [] (const timeval& v) { return (double) v.tv_sec + (double) v.tv_usec / 1.0e6; };
+    return s (u.ru_utime) + s (u.ru_stime);
 }
 
 template <typename Fn>
@@ -122,10 +133,14 @@ void importRow (benchmark::State& state, int algorithm, const char* name)
         AutosampleProgress progress (autosampleTotalSteps (AutosamplePlan::reference, 88, algorithm), {});
         state.ResumeTiming();
         std::optional<AutosampleJobResult> result;
+        const double cpuAtStart = processCpuSeconds();
         passTimes()[name].push_back (timed ([&] { result = runAutosampleImportJob (args, cancel, progress); }));
+        passTimes()[std::string (name) + " cpu"].push_back (processCpuSeconds() - cpuAtStart);
         if (! result.has_value() || result->samples.size() != notes.size())
             state.SkipWithError ("the import gave no result");
     }
+    // Comparable with the Find loop batch's process CPU per note (bench_loopjobs).
+    state.counters["cpu_ms_per_note"] = median (passTimes()[std::string (name) + " cpu"]) * 1000.0 / (double) notes.size();
     const double decode = median (passTimes()["decode"]);
     if (decode > 0.0)
         state.counters["x_decode"] = median (passTimes()[name]) / decode;

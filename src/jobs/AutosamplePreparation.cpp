@@ -1,5 +1,6 @@
 #include "jobs/AutosamplePreparation.h"
 
+#include "export/ExportResample.h"
 #include "model/SourceAudio.h"
 
 #include <algorithm>
@@ -44,28 +45,6 @@ void levelNote (SampleModel& s)
     s.alreadyNormalizedToMinus3Db = target >= -3.01;
 }
 } // namespace
-
-juce::AudioBuffer<float> resampleAudioBuffer (const juce::AudioBuffer<float>& source, double fromRate, double toRate)
-{
-    const int channels = source.getNumChannels();
-    const int frames = source.getNumSamples();
-    if (channels <= 0 || frames <= 0 || fromRate <= 0.0 || toRate <= 0.0 || std::abs (fromRate - toRate) < 0.001)
-        return source;
-
-    const int outFrames = std::max (1, (int) std::llround ((double) frames * toRate / fromRate));
-    juce::AudioBuffer<float> result (channels, outFrames);
-    const double speed = fromRate / toRate;
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        juce::LagrangeInterpolator interpolator;
-        float* out = result.getWritePointer (ch);
-        interpolator.process (speed, source.getReadPointer (ch), out, outFrames, frames, 0);
-        for (int i = std::max (0, outFrames - 8); i < outFrames; ++i)
-            if (! std::isfinite (out[i]))
-                out[i] = 0.0f;
-    }
-    return result;
-}
 
 int autosampleTargetLevelDb (const SampleModel& s)
 {

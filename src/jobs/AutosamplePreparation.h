@@ -8,11 +8,6 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// Band-limited conversion, one fresh Lagrange interpolator per channel;
-// round(frames x toRate / fromRate) frames (at least 1). A copy when there is
-// nothing to convert.
-juce::AudioBuffer<float> resampleAudioBuffer (const juce::AudioBuffer<float>& source, double fromRate, double toRate);
-
 // Peak target in dBFS of a note not yet normalised.
 int autosampleTargetLevelDb (const SampleModel& sample);
 

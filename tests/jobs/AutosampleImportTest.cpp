@@ -166,6 +166,34 @@ TEST (AutosamplePreparation, ConversionScalesLengthLoopAndSustain)
     }
 }
 
+// A 20 kHz tone at 44.1 kHz converted to 48 kHz: an interpolating conversion
+// leaves its image at 44.1 - 20 = 24.1 kHz, folded to 23.9 kHz; the band-limited
+// one keeps it 60 dB down.
+TEST (AutosamplePreparation, ConversionLeavesNoImageOfAHighTone)
+{
+    SampleModel s = jobs_test::makeSample (jobs_test::makeSine (44100, 44100.0 / 20000.0, 0.5f, 1), 44100.0);
+    s.alreadyNormalizedToMinus3Db = true;
+    prepareAutosample (s, true);
+    ASSERT_EQ (s.audio.getNumSamples(), 48000);
+
+    auto level = [&] (double hz)
+    {
+        double re = 0.0, im = 0.0;
+        const int from = 8000, count = 32000;
+        for (int i = 0; i < count; ++i)
+        {
+            const double window = 0.5 - 0.5 * std::cos (2.0 * M_PI * i / (count - 1));
+            const double phase = 2.0 * M_PI * hz * (from + i) / 48000.0;
+            re += window * s.audio.getSample (0, from + i) * std::cos (phase);
+            im += window * s.audio.getSample (0, from + i) * std::sin (phase);
+        }
+        return std::hypot (re, im);
+    };
+    const double tone = level (20000.0), image = level (23900.0);
+    ASSERT_GT (tone, 0.0);
+    EXPECT_LT (20.0 * std::log10 (image / tone), -60.0);
+}
+
 TEST (AutosamplePreparation, LevelFollowsVelocityPerChannel)
 {
     struct Case
@@ -223,8 +251,10 @@ TEST (AutosamplePreparation, OneShotLosesItsLoopAndTrailingSilenceIsTrimmed)
     EXPECT_EQ (s.loopEnd, 0);
     EXPECT_EQ (s.crossfadeSamples, 0);
     EXPECT_FALSE (s.helixMode);
-    // The silence after the release is cut to 128 frames past the last sound.
-    EXPECT_LE (s.length, toneFrames48k + 128 + 8);
+    // The silence after the release is cut to 128 frames past the last sound;
+    // the band-limited conversion rings for up to 32 input frames (35 at 48 kHz)
+    // after the tone.
+    EXPECT_LE (s.length, toneFrames48k + 128 + 36);
     EXPECT_GE (s.length, toneFrames48k - 8);
 }
 
