@@ -4,9 +4,6 @@
 
 namespace
 {
-constexpr juce::uint32 backgroundColour = 0xff1b1b1d;
-constexpr juce::uint32 panelColour = 0xff222226;
-constexpr juce::uint32 panelOutlineColour = 0xff3a3a3f;
 constexpr juce::uint32 brightTextColour = 0xfff0f0f2;
 constexpr juce::uint32 mutedTextColour = 0xffc7c7cd;
 
@@ -31,24 +28,6 @@ juce::String algorithmHelpText()
     }.joinIntoString ("\n");
 }
 
-void styleLabel (juce::Label& label, const juce::String& text, juce::Font font, juce::uint32 colour,
-                 juce::Justification justification)
-{
-    label.setText (text, juce::dontSendNotification);
-    label.setFont (font);
-    label.setColour (juce::Label::textColourId, juce::Colour (colour));
-    label.setJustificationType (justification);
-}
-
-void styleButton (juce::TextButton& button, const juce::String& text)
-{
-    button.setButtonText (text);
-    button.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff4f4f5a));
-    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff60606a));
-    button.setColour (juce::TextButton::textColourOffId, juce::Colour (0xfff4f4f7));
-    button.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
-}
-
 // Slices of the layout are cut short, down to nothing, when space runs out.
 juce::Rectangle<int> takeTop (juce::Rectangle<int>& area, int height)
 {
@@ -64,7 +43,7 @@ juce::Rectangle<int> takeLeft (juce::Rectangle<int>& area, int width)
 ImportModeDialogComponent::ImportModeDialogComponent (bool metadataFound, int silenceCount, ChoiceCallback callback)
     : loopMetadataFound (metadataFound), leadingSilenceFileCount (silenceCount), onChoice (std::move (callback))
 {
-    styleLabel (titleLabel, loopMetadataFound ? "Import Options" : "Import Mode", juce::Font (19.0f, juce::Font::bold),
+    styleImportDialogLabel (titleLabel, loopMetadataFound ? "Import Options" : "Import Mode", juce::Font (19.0f, juce::Font::bold),
                 brightTextColour, juce::Justification::centredLeft);
     addAndMakeVisible (titleLabel);
 
@@ -74,7 +53,7 @@ ImportModeDialogComponent::ImportModeDialogComponent (bool metadataFound, int si
                                                "One Shot disables loops for imported files.")
                                : juce::String ("Choose how imported files should be treated.\n"
                                                "Find New Loop opens algorithm choices below.");
-    styleLabel (descriptionLabel, description, juce::Font (14.0f, juce::Font::plain), mutedTextColour,
+    styleImportDialogLabel (descriptionLabel, description, juce::Font (14.0f, juce::Font::plain), mutedTextColour,
                 juce::Justification::topLeft);
     addAndMakeVisible (descriptionLabel);
 
@@ -90,13 +69,13 @@ ImportModeDialogComponent::ImportModeDialogComponent (bool metadataFound, int si
     removeSilenceToggle.setToggleState (leadingSilenceFileCount > 0, juce::dontSendNotification);
     addAndMakeVisible (removeSilenceToggle);
 
-    styleButton (keepExistingButton, "Keep Existing Loop");
-    styleButton (findNewLoopButton, foldedText);
-    styleButton (oneShotButton, "One Shot");
-    styleButton (cancelButton, "Cancel");
-    styleButton (fluxButton, "Flux");
-    styleButton (xrayButton, "X-ray");
-    styleButton (helixButton, "Helix");
+    styleImportDialogButton (keepExistingButton, "Keep Existing Loop");
+    styleImportDialogButton (findNewLoopButton, foldedText);
+    styleImportDialogButton (oneShotButton, "One Shot");
+    styleImportDialogButton (cancelButton, "Cancel");
+    styleImportDialogButton (fluxButton, "Flux");
+    styleImportDialogButton (xrayButton, "X-ray");
+    styleImportDialogButton (helixButton, "Helix");
     fluxButton.setConnectedEdges (juce::Button::ConnectedOnRight);
     xrayButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
     helixButton.setConnectedEdges (juce::Button::ConnectedOnLeft);
@@ -106,9 +85,9 @@ ImportModeDialogComponent::ImportModeDialogComponent (bool metadataFound, int si
     for (auto* b : { &findNewLoopButton, &oneShotButton, &cancelButton })
         addAndMakeVisible (b);
 
-    styleLabel (algorithmsLabel, "Loop Detection Algorithms", juce::Font (14.5f, juce::Font::bold), brightTextColour,
+    styleImportDialogLabel (algorithmsLabel, "Loop Detection Algorithms", juce::Font (14.5f, juce::Font::bold), brightTextColour,
                 juce::Justification::centredLeft);
-    styleLabel (algorithmsHelpLabel, algorithmHelpText(), juce::Font (14.5f, juce::Font::bold), mutedTextColour,
+    styleImportDialogLabel (algorithmsHelpLabel, algorithmHelpText(), juce::Font (14.5f, juce::Font::bold), mutedTextColour,
                 juce::Justification::topLeft);
     for (auto* c : std::initializer_list<juce::Component*> { &algorithmsLabel, &algorithmsHelpLabel, &fluxButton,
                                                              &xrayButton, &helixButton })
@@ -155,16 +134,7 @@ void ImportModeDialogComponent::finish (ImportDialogSelection selection)
         return;
     choiceMade = true;
 
-    auto callback = onChoice;
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    const bool canPost = mm != nullptr && ! mm->hasStopMessageBeenSent();
-
-    // Ending the modal state may delete this component: nothing of it is used afterwards.
-    if (auto* window = enclosingDialogWindow())
-        window->exitModalState (0);
-
-    if (callback != nullptr && canPost)
-        juce::MessageManager::callAsync ([callback = std::move (callback), selection] { callback (selection); });
+    endImportDialogWithChoice<ImportDialogSelection> (*this, onChoice, selection);
 }
 
 void ImportModeDialogComponent::toggleAlgorithms()
@@ -235,14 +205,7 @@ void ImportModeDialogComponent::resized()
 
 void ImportModeDialogComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (backgroundColour));
-
-    const float w = (float) juce::jmax (0, getWidth() - 16);
-    const float h = (float) juce::jmax (0, getHeight() - 16);
-    g.setColour (juce::Colour (panelColour));
-    g.fillRoundedRectangle (8.0f, 8.0f, w, h, 10.0f);
-    g.setColour (juce::Colour (panelOutlineColour));
-    g.drawRoundedRectangle (8.5f, 8.5f, juce::jmax (0.0f, w - 1.0f), juce::jmax (0.0f, h - 1.0f), 10.0f, 1.0f);
+    paintImportDialogPanel (g, *this);
 }
 
 juce::DialogWindow* launchImportModeDialog (std::unique_ptr<ImportModeDialogComponent> content,

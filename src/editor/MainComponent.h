@@ -47,6 +47,7 @@ struct ExsChoiceCheck;
 struct ScreenKeyboardCallOutRecord;
 class ScreenKeyboardFlyout;
 struct AutosampleJobResult;
+struct TonverkImportSelection;
 
 // The editor: the main window's content and the owner of all editor state.
 // Members are declared in construction order; that order matters on the way
@@ -376,6 +377,13 @@ public:
     void clearPendingSfzChoice();
 
     juce::String pendingSfzPath, pendingSfzArticulation, pendingSfzVariant, pendingSfzSubArticulation;
+
+    // Tonverk maps (MainComponentTonverkImport.cpp): the map is read and named
+    // inside importFiles, then a dialog asks Loop (with its algorithm) or One
+    // Shot and the samples go through the autosample import.
+    void runTonverkImportRoute (const juce::File& map, const juce::Array<juce::File>& files);
+    void onTonverkImportModeChosen (TonverkImportSelection selection, std::vector<SampleModel> newSamples,
+                                    const juce::String& instrumentName);
 
     // SoundFont 2 banks (MainComponentSf2Import.cpp): one preset per file; a
     // bank of several presets stops the import and asks which one, the answer

@@ -21,14 +21,6 @@ constexpr int progressRepaintMs = 33;
 constexpr int helixAlgorithm = 2;
 constexpr int batchFindLoopRetries = 40;
 
-// The Tonverk route is not part of this build: its file is named in the
-// refusal rather than skipped without a word.
-juce::String presetRefusalText (const ImportFileKinds& kinds)
-{
-    return "Tonverk .elmulti import is not available in this version (" + kinds.elmultiFile.getFileName()
-         + "). Nothing was imported; drop the audio files on their own.";
-}
-
 void flushRepaints (juce::Component& c)
 {
     c.repaint();
@@ -152,10 +144,10 @@ void MainComponent::importFiles (const juce::Array<juce::File>& files)
     // refused, empty or cancelled import leaves it usable.
     const auto kinds = classifyImportFiles (files);
     forgetStaleExsChoice (kinds.exsFiles);
+    // A map takes the whole drop: every other file only helps find its samples.
     if (kinds.hasElmulti())
     {
-        statusLabel.setText (presetRefusalText (kinds), juce::dontSendNotification);
-        repaint();
+        runTonverkImportRoute (kinds.elmultiFile, files);
         return;
     }
 

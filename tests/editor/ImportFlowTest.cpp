@@ -459,15 +459,14 @@ TEST_F (ImportFlow, FailedOrRefusedImportsKeepTheSetAndItsHistory)
     EXPECT_EQ (editor.statusLabel.getText(), "Please wait until loop finding finishes before importing.");
     expectSetUnchanged (editor);
 
-    // A Tonverk map is refused by name until its route exists.
+    // A Tonverk map without slots fails by name and takes the dropped WAV with it.
     {
         const auto* name = "Slices.elmulti";
         auto preset = folder.getChildFile (name);
         preset.replaceWithText ("x");
         editor.filesDropped (pathsOf ({ preset, writeToneWav (folder, "Tone.wav", 440.0) }), 0, 0);
         EXPECT_EQ (openImportDialog(), nullptr);
-        EXPECT_TRUE (editor.statusLabel.getText().contains (name)) << editor.statusLabel.getText();
-        EXPECT_TRUE (editor.statusLabel.getText().contains ("not available")) << editor.statusLabel.getText();
+        EXPECT_EQ (editor.statusLabel.getText(), "Tonverk import failed: No sample slots found in Slices.elmulti");
         expectSetUnchanged (editor);
     }
 }

@@ -1,0 +1,62 @@
+#pragma once
+
+// Reads an Elektron Tonverk multi-sample map (".elmulti", a small TOML-like
+// text of key zones, velocity layers and sample slots) into one sample per
+// usable slot, with the slot's audio already cut out of its source. Whole-file
+// slots and slices of one long recording ("trim-start"/"trim-end") are served
+// by the same walk. Runs on the caller's thread; no state between calls.
+
+#include "model/SampleModel.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <vector>
+
+enum class ElmultiSlotStrategy
+{
+    none = 0,
+    forward = 1,
+    randomNoRepeat = 2
+};
+
+struct ElmultiSampleSlot
+{
+    juce::String sample; // unquoted, as written
+    int pitch = 60;
+    juce::int64 trimStart = 0;
+    std::optional<juce::int64> trimEnd;
+    std::optional<int> velocity; // 1..127
+    ElmultiSlotStrategy strategy = ElmultiSlotStrategy::none;
+    std::optional<int> roundRobin;
+};
+
+struct ElmultiMapping
+{
+    std::vector<SampleModel> samples; // slot order
+    juce::String name;                // sanitised, never empty
+    bool usesTrims = false;
+};
+
+// The map text larger than this is refused; real maps are a few kilobytes.
+constexpr juce::int64 maxElmultiFileBytes = 4 * 1024 * 1024;
+
+// Sample files are looked up as written (absolute, "~", relative to the map,
+// per component without regard to case), then among `companions` by lower-case
+// file name. On failure no value and `error` holds why; on success `error` is
+// untouched.
+std::optional<ElmultiMapping> readElmultiMapping (const juce::File& file, const juce::Array<juce::File>& companions,
+                                                  juce::String& error);
+
+// The committed slots of a map text, round robins assigned, files not looked up.
+std::vector<ElmultiSampleSlot> parseElmultiSlots (const juce::String& text, juce::String& mapName);
+
+juce::String unquoteElmultiValue (const juce::String& value);
+std::optional<juce::int64> parseElmultiInteger (const juce::String& value);
+// 1..127, or no value for 0 and below.
+std::optional<int> parseElmultiVelocity (const juce::String& value);
+
+// The end of a slice [start, end) of `audio` once its sounding tail has run on
+// into the quiet, never beyond `limit`.
+juce::int64 extendElmultiSliceTail (const juce::AudioBuffer<float>& audio, juce::int64 start, juce::int64 end,
+                                    juce::int64 limit);
