@@ -215,6 +215,19 @@ protected:
         }
     }
 
+    // An output the test controls, opened as a sound card would be.
+    bool openFakeOutput()
+    {
+        auto& engine = editor->playbackEngine;
+        if (! pumpUntil ([&] { return engine.getInitState() != AudioInitState::Starting; }))
+            return false;
+        engine.addAudioDeviceType (std::make_unique<playback_test::FakeAudioDeviceType> (
+            std::make_shared<playback_test::FakeDeviceScript>()));
+        engine.setCurrentAudioDeviceType ("Fake", false);
+        engine.reconnectAudio();
+        return pumpUntil ([&] { return engine.getInitState() == AudioInitState::Running; });
+    }
+
     bool waitForTheSet (size_t count)
     {
         return pumpUntil ([&]
@@ -484,13 +497,8 @@ TEST_F (ClickThrough, LandingThemeNewUploadHeaderAuditionAndAFreshUpload)
     EXPECT_EQ (choosersShown, 1);
 
     // The header audition plays the focused sample on an output the test controls.
-    auto script = std::make_shared<playback_test::FakeDeviceScript>();
+    ASSERT_TRUE (openFakeOutput());
     auto& engine = editor->playbackEngine;
-    ASSERT_TRUE (pumpUntil ([&] { return engine.getInitState() != AudioInitState::Starting; }));
-    engine.addAudioDeviceType (std::make_unique<playback_test::FakeAudioDeviceType> (script));
-    engine.setCurrentAudioDeviceType ("Fake", false);
-    engine.reconnectAudio();
-    ASSERT_TRUE (pumpUntil ([&] { return engine.getInitState() == AudioInitState::Running; }));
     editor->focusSample (1);
     ASSERT_TRUE (editor->playFullButton.isEnabled());
     editor->playFullButton.triggerClick();
@@ -589,14 +597,8 @@ TEST_F (ClickThrough, LivePlayThroughTheScreenKeyboardAfterAnImport)
                             { &ImportModeDialogComponent::findNewLoopButton, &ImportModeDialogComponent::xrayButton });
     ASSERT_TRUE (waitForTheSet (2));
 
-    // An output the test controls, as a sound card would be.
-    auto script = std::make_shared<playback_test::FakeDeviceScript>();
+    ASSERT_TRUE (openFakeOutput());
     auto& engine = editor->playbackEngine;
-    ASSERT_TRUE (pumpUntil ([&] { return engine.getInitState() != AudioInitState::Starting; }));
-    engine.addAudioDeviceType (std::make_unique<playback_test::FakeAudioDeviceType> (script));
-    engine.setCurrentAudioDeviceType ("Fake", false);
-    engine.reconnectAudio();
-    ASSERT_TRUE (pumpUntil ([&] { return engine.getInitState() == AudioInitState::Running; }));
 
     const auto soundingNotes = [&]
     {
