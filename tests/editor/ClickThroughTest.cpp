@@ -62,7 +62,13 @@ struct Menus : juce::MenuBarModel
     {
         return BrindlexMenuBar::getMenuForIndex (index, [] (int id) { return MainComponent::isMenuCommandAvailable (id); });
     }
-    void menuItemSelected (int, int) override {}
+    // The program's menu hands the chosen command to the editor.
+    void menuItemSelected (int id, int) override
+    {
+        if (editor != nullptr)
+            editor->handleMenuCommand (id);
+    }
+    MainComponent* editor = nullptr;
 };
 
 // The pointer as the window system reports it to the window under it.
@@ -140,6 +146,7 @@ protected:
         window->setUsingNativeTitleBar (true);
         editor = new MainComponent();
         window->setContentOwned (editor, true);
+        menus.editor = editor;
         window->setMenuBar (&menus);
         window->setBounds (0, 0, 1400, 900 + window->getMenuBarComponent()->getHeight());
         window->setVisible (true);
@@ -157,6 +164,7 @@ protected:
         while (auto* dialog = openImportDialog())
             if (auto* dialogWindow = dialog->findParentComponentOfClass<juce::DialogWindow>())
                 dialogWindow->exitModalState (0);
+        menus.editor = nullptr;
         if (window != nullptr)
             window->setMenuBar (nullptr);
         window.reset();
@@ -652,4 +660,45 @@ TEST_F (ClickThrough, LivePlayThroughTheScreenKeyboardAfterAnImport)
     pointer.click (flyout->closeButton);
     EXPECT_TRUE (soundingNotes().empty());
     EXPECT_TRUE (pumpUntil ([&] { return editor->screenKeyboardCallOutRecords.empty(); }, 5000));
+}
+
+TEST_F (ClickThrough, ProfileSavedFromTheMenuBringsTheWayOfWorkingBack)
+{
+    std::vector<juce::String> titles;
+    juce::File pick;
+    editor->launchFileChooser = [&] (const juce::String& title, const juce::File&, int,
+                                     std::function<void (const juce::File&)> onChosen)
+    {
+        titles.push_back (title);
+        juce::MessageManager::callAsync ([onChosen, pick] { onChosen (pick); });
+    };
+    const auto profileMenu = BrindlexMenuBar::getMenuBarNames().indexOf ("Profile");
+    ASSERT_GE (profileMenu, 0);
+
+    // After a first import: Expert mode, saved as a profile under a name without the suffix.
+    importThroughTheDialog (editor->importButton, { writeNote (audioFolder, "Pad C3.wav", 130.81) },
+                            { &ImportModeDialogComponent::findNewLoopButton, &ImportModeDialogComponent::xrayButton });
+    ASSERT_TRUE (waitForTheSet (1));
+    pointer.click (editor->expertModeButton);
+    ASSERT_TRUE (editor->expertMode);
+    pick = audioFolder.getChildFile ("my.txt");
+    menus.menuItemSelected (MenuCommandIds::saveProfile, profileMenu);
+    ASSERT_TRUE (pumpUntil ([&] { return editor->statusLabel.getText().startsWith ("Profile saved"); }, 5000));
+    EXPECT_EQ (editor->statusLabel.getText(), "Profile saved: my.profile");
+    const auto written = audioFolder.getChildFile ("my.profile");
+    ASSERT_TRUE (written.existsAsFile());
+    EXPECT_FALSE (audioFolder.getChildFile ("my.txt").exists());
+    const auto jq = "jq -e '.formatVersion' '" + written.getFullPathName() + "' > /dev/null";
+    EXPECT_EQ (std::system (jq.toRawUTF8()), 0);
+
+    // Back to Easy with a click, then the profile brings Expert back.
+    pointer.click (editor->easyModeButton);
+    ASSERT_FALSE (editor->expertMode);
+    pick = written;
+    menus.menuItemSelected (MenuCommandIds::loadProfile, profileMenu);
+    ASSERT_TRUE (pumpUntil ([&] { return editor->statusLabel.getText().startsWith ("Profile loaded"); }, 5000));
+    EXPECT_EQ (editor->statusLabel.getText(), "Profile loaded: my.profile");
+    EXPECT_TRUE (editor->expertMode);
+    EXPECT_EQ (titles, (std::vector<juce::String> { "Save Profile", "Load Profile" }));
+    screenshot ("13-profile-loaded");
 }
