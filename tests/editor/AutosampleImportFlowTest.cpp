@@ -67,21 +67,9 @@ class AutosampleImportFlow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        appProperties().closeFiles();
-        for (auto* name : { "HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME" })
-            previous.set (name, juce::SystemStats::getEnvironmentVariable (name, {}));
-        home = testing_support::makeTempFolder ("autosample-home");
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_STATE_HOME", home.getChildFile ("state").getFullPathName().toRawUTF8(), 1);
-        appProperties().setStorageParameters (makeSettingsOptions());
-
-        window = std::make_unique<juce::DocumentWindow> ("Brindlex", juce::Colours::black, juce::DocumentWindow::allButtons);
-        window->setUsingNativeTitleBar (true);
-        editor = new MainComponent();
-        window->setContentOwned (editor, true);
-        window->setBounds (0, 0, 1400, 900);
-        window->setVisible (true);
+        freshHome = std::make_unique<editor_test::FreshHome> ("autosample-home");
+        home = freshHome->folder;
+        window = editor_test::showEditorWindow (editor);
         auto owned = std::make_unique<RecordingAutosamplerPanel>();
         panel = owned.get();
         editor->installAutosamplerPanel (std::move (owned));
@@ -92,10 +80,7 @@ protected:
     {
         window.reset();
         pump (50);
-        appProperties().closeFiles();
-        for (auto& p : previous.getAllKeys())
-            setenv (p.toRawUTF8(), previous[p].toRawUTF8(), 1);
-        appProperties().setStorageParameters (makeSettingsOptions());
+        freshHome.reset();
     }
 
     juce::File logFile() const { return home.getChildFile ("state/Brindlex/Brindlex-autoloop-diag.log"); }
@@ -159,7 +144,7 @@ protected:
         return image;
     }
 
-    juce::StringPairArray previous;
+    std::unique_ptr<editor_test::FreshHome> freshHome;
     juce::File home;
     std::unique_ptr<juce::DocumentWindow> window;
     MainComponent* editor = nullptr;

@@ -4,14 +4,18 @@
 // open import mode dialog, a looped test note, and window screenshots kept as
 // test artefacts.
 #include "app/ScreenCapture.h"
+#include "app/settings/AppSettings.h"
 #include "editor/ImportModeDialog.h"
+#include "editor/MainComponent.h"
 #include "model/SampleModel.h"
 #include "support/TestEnvironment.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 
 namespace editor_test
 {
@@ -95,4 +99,47 @@ inline bool saveTestArtefact (const juce::Image& image, const juce::String& name
     juce::FileOutputStream out (file);
     return image.isValid() && out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
 }
+// A home folder nobody has used, with the settings and state folders inside
+// it, while this lives; the earlier environment and settings come back after.
+class FreshHome
+{
+public:
+    explicit FreshHome (const char* name)
+    {
+        appProperties().closeFiles();
+        for (auto* variable : { "HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME" })
+            previous.set (variable, juce::SystemStats::getEnvironmentVariable (variable, {}));
+        folder = testing_support::makeTempFolder (name);
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_STATE_HOME", folder.getChildFile ("state").getFullPathName().toRawUTF8(), 1);
+        appProperties().setStorageParameters (makeSettingsOptions());
+    }
+
+    ~FreshHome()
+    {
+        appProperties().closeFiles();
+        for (auto& variable : previous.getAllKeys())
+            setenv (variable.toRawUTF8(), previous[variable].toRawUTF8(), 1);
+        appProperties().setStorageParameters (makeSettingsOptions());
+    }
+
+    juce::File folder;
+
+private:
+    juce::StringPairArray previous;
+};
+
+// A new editor in a shown window like the program's main window.
+inline std::unique_ptr<juce::DocumentWindow> showEditorWindow (MainComponent*& editor)
+{
+    auto window = std::make_unique<juce::DocumentWindow> ("Brindlex", juce::Colours::black, juce::DocumentWindow::allButtons);
+    window->setUsingNativeTitleBar (true);
+    editor = new MainComponent();
+    window->setContentOwned (editor, true);
+    window->setBounds (0, 0, 1400, 900);
+    window->setVisible (true);
+    return window;
+}
+
 } // namespace editor_test

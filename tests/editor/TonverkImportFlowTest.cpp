@@ -77,21 +77,9 @@ class TonverkImportFlow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        appProperties().closeFiles();
-        for (auto* name : { "HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME" })
-            previous.set (name, juce::SystemStats::getEnvironmentVariable (name, {}));
-        home = testing_support::makeTempFolder ("tonverk-home");
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_STATE_HOME", home.getChildFile ("state").getFullPathName().toRawUTF8(), 1);
-        appProperties().setStorageParameters (makeSettingsOptions());
-
-        window = std::make_unique<juce::DocumentWindow> ("Brindlex", juce::Colours::black, juce::DocumentWindow::allButtons);
-        window->setUsingNativeTitleBar (true);
-        editor = new MainComponent();
-        window->setContentOwned (editor, true);
-        window->setBounds (0, 0, 1400, 900);
-        window->setVisible (true);
+        freshHome = std::make_unique<editor_test::FreshHome> ("tonverk-home");
+        home = freshHome->folder;
+        window = editor_test::showEditorWindow (editor);
         pump (200);
 
         drop = home.getChildFile ("Drop");
@@ -112,10 +100,7 @@ protected:
         ASSERT_TRUE (pumpUntil ([this] { return ! editor->isBusy(); }));
         window.reset();
         pump (50);
-        appProperties().closeFiles();
-        for (auto& p : previous.getAllKeys())
-            setenv (p.toRawUTF8(), previous[p].toRawUTF8(), 1);
-        appProperties().setStorageParameters (makeSettingsOptions());
+        freshHome.reset();
         home.deleteRecursively();
     }
 
@@ -127,8 +112,8 @@ protected:
         return dialog;
     }
 
+    std::unique_ptr<editor_test::FreshHome> freshHome;
     juce::File home, drop;
-    juce::StringPairArray previous;
     std::unique_ptr<juce::DocumentWindow> window;
     MainComponent* editor = nullptr;
 };
