@@ -142,4 +142,18 @@ inline std::unique_ptr<juce::DocumentWindow> showEditorWindow (MainComponent*& e
     return window;
 }
 
+// A short silent mono sample set by hand: a name and a root, no file behind it.
+inline SampleModel silentSample (const juce::String& name, int root)
+{
+    SampleModel s;
+    s.fileName = name;
+    s.rootNote = root;
+    s.numberOfChannels = 1;
+    s.sampleRate = 48000.0;
+    s.length = 4800;
+    s.audio.setSize (1, 4800);
+    s.audio.clear();
+    return s;
+}
+
 } // namespace editor_test

@@ -56,19 +56,6 @@ juce::StringArray pathsOf (std::initializer_list<juce::File> files)
     return paths;
 }
 
-SampleModel plainSample (const juce::String& name, int root)
-{
-    SampleModel s;
-    s.fileName = name;
-    s.rootNote = root;
-    s.numberOfChannels = 1;
-    s.sampleRate = 48000.0;
-    s.length = 4800;
-    s.audio.setSize (1, 4800);
-    s.audio.clear();
-    return s;
-}
-
 class ImportFlow : public ::testing::Test
 {
 protected:
@@ -87,7 +74,7 @@ protected:
     // An editor that already holds two samples and one undo step.
     void giveEditorASetWithHistory (MainComponent& editor)
     {
-        editor.samples = { plainSample ("Old A.wav", 50), plainSample ("Old B.wav", 70) };
+        editor.samples = { editor_test::silentSample ("Old A.wav", 50), editor_test::silentSample ("Old B.wav", 70) };
         editor.rebuildSampleCards();
         editor.pushUndoSnapshot();
         editor.samples[0].loopEnd = 99;
@@ -451,7 +438,7 @@ TEST_F (ImportFlow, FailedOrRefusedImportsKeepTheSetAndItsHistory)
     editor.importPreparing = true;
     editor.findLoopRunning = true;
     editor.onImportModeChosen (importSelectionForButton (ImportModeButton::helix, false),
-                               std::make_shared<std::vector<SampleModel>> (std::vector<SampleModel> { plainSample ("New.wav", 60) }),
+                               std::make_shared<std::vector<SampleModel>> (std::vector<SampleModel> { editor_test::silentSample ("New.wav", 60) }),
                                0, false, {});
     editor.findLoopRunning = false;
     EXPECT_FALSE (editor.importPreparing.load());
@@ -479,7 +466,7 @@ TEST_F (ImportFlow, StaleOrCancelledOutcomesAreNeverMerged)
     const auto outcomeOf = [] (juce::uint64 generation, bool cancelled)
     {
         ImportOutcome o;
-        o.samples = { plainSample ("New.wav", 60) };
+        o.samples = { editor_test::silentSample ("New.wav", 60) };
         o.importedCount = 1;
         o.mode = 2;
         o.generation = generation;
@@ -510,7 +497,7 @@ TEST_F (ImportFlow, AStoppedJobChangesNothing)
 
     auto incoming = std::make_shared<std::vector<SampleModel>>();
     for (int i = 0; i < 16; ++i)
-        incoming->push_back (plainSample ("New" + juce::String (i) + ".wav", 40 + i));
+        incoming->push_back (editor_test::silentSample ("New" + juce::String (i) + ".wav", 40 + i));
     editor.onImportModeChosen ({ 1, 0, false }, incoming, 0, false, {});
     EXPECT_TRUE (editor.importRunning.load());
 
@@ -530,7 +517,7 @@ TEST_F (ImportFlow, SecondImportReplacesAFirstStillRunning)
     {
         auto set = std::make_shared<std::vector<SampleModel>>();
         for (int i = 0; i < 4; ++i)
-            set->push_back (plainSample (name + juce::String (i) + ".wav", 60 + i));
+            set->push_back (editor_test::silentSample (name + juce::String (i) + ".wav", 60 + i));
         return set;
     };
 
@@ -555,7 +542,7 @@ TEST_F (ImportFlow, FinishStopsTheAuditionBeforeTheSetChanges)
     ASSERT_TRUE (editor.playbackEngine.source.playing.load());
 
     auto incoming = std::make_shared<std::vector<SampleModel>>();
-    incoming->push_back (plainSample ("Low.wav", 30));
+    incoming->push_back (editor_test::silentSample ("Low.wav", 30));
     editor.onImportModeChosen ({ 2, 2, false }, incoming, 0, false, {});
     ASSERT_TRUE (pumpUntil ([&] { return editor.samples.size() == 3 && ! editor.isBusy(); }));
 
@@ -593,7 +580,7 @@ TEST_F (ImportFlow, DragInterestAndHighlight)
     EXPECT_FALSE (editor.fileDragActive);
 
     // An editor that holds samples never shows the highlight.
-    editor.samples.push_back (plainSample ("x.wav", 60));
+    editor.samples.push_back (editor_test::silentSample ("x.wav", 60));
     editor.fileDragEnter ({ wav }, 0, 0);
     EXPECT_FALSE (editor.fileDragActive);
 
@@ -606,16 +593,16 @@ TEST_F (ImportFlow, DragInterestAndHighlight)
 
 TEST_F (ImportFlow, SampleListRowsAndSelection)
 {
-    auto pad = plainSample ("Pad.wav", 60);
+    auto pad = editor_test::silentSample ("Pad.wav", 60);
     EXPECT_EQ (MainComponent::sampleListRowText (pad), "[x] Pad.wav  -  C3 (60)");
     pad.noteNameMiddleCIs3 = false;
     EXPECT_EQ (MainComponent::sampleListRowText (pad), "[x] Pad.wav  -  C4 (60)");
-    auto loose = plainSample ("X.wav", -1);
+    auto loose = editor_test::silentSample ("X.wav", -1);
     loose.includeInExport = false;
     EXPECT_EQ (MainComponent::sampleListRowText (loose), "[ ] X.wav  -  ?");
 
     MainComponent editor;
-    editor.samples = { plainSample ("a.wav", 40), plainSample ("b.wav", 50) };
+    editor.samples = { editor_test::silentSample ("a.wav", 40), editor_test::silentSample ("b.wav", 50) };
     editor.rebuildSampleCards();
     editor.sampleList.updateContent();
     EXPECT_EQ (editor.getNumRows(), 2);
@@ -697,7 +684,7 @@ TEST_F (ImportFlow, UndoKeyOnlyWhenNothingIsPreparedOrRunning)
 TEST_F (ImportFlow, SpaceTogglesTheLoopAuditionOfTheFocusedCard)
 {
     MainComponent editor;
-    editor.samples = { plainSample ("a.wav", 40), plainSample ("b.wav", 50) };
+    editor.samples = { editor_test::silentSample ("a.wav", 40), editor_test::silentSample ("b.wav", 50) };
     editor.rebuildSampleCards();
     const juce::KeyPress space (juce::KeyPress::spaceKey);
 
@@ -727,7 +714,7 @@ TEST_F (ImportFlow, SpaceTogglesTheLoopAuditionOfTheFocusedCard)
 TEST_F (ImportFlow, ClickOutsideATextFieldTakesItsFocus)
 {
     MainComponent editor;
-    editor.samples = { plainSample ("a.wav", 40) };
+    editor.samples = { editor_test::silentSample ("a.wav", 40) };
     editor.rebuildSampleCards();
     editor.expertMode = true;
     editor.headerCollapsed = false;

@@ -116,19 +116,6 @@ void saveWindowShot (juce::Component& window, const juce::String& name)
     ASSERT_TRUE (editor_test::saveTestArtefact (image, name));
 }
 
-SampleModel handSetSample (const juce::String& name, int root)
-{
-    SampleModel s;
-    s.fileName = name;
-    s.rootNote = root;
-    s.numberOfChannels = 1;
-    s.sampleRate = 48000.0;
-    s.length = 4800;
-    s.audio.setSize (1, 4800);
-    s.audio.clear();
-    return s;
-}
-
 class SfzImportFlow : public ::testing::Test
 {
 protected:
@@ -185,7 +172,7 @@ protected:
 
     void giveSetWithHistory()
     {
-        editor->samples = { handSetSample ("Old A.wav", 50), handSetSample ("Old B.wav", 70) };
+        editor->samples = { editor_test::silentSample ("Old A.wav", 50), editor_test::silentSample ("Old B.wav", 70) };
         editor->rebuildSampleCards();
         editor->pushUndoSnapshot();
         editor->samples[1].rootNote = 71; // set by hand after the snapshot
@@ -598,7 +585,7 @@ TEST_F (SfzImportFlow, RootNoteHintReRootsOnlyThatImportAndCanBeUndone)
 
 TEST_F (SfzImportFlow, UseFilenamesWaitsWhileALoopJobRuns)
 {
-    editor->samples = { handSetSample ("Pad D3.wav", 60), handSetSample ("Pad A2.wav", 60) };
+    editor->samples = { editor_test::silentSample ("Pad D3.wav", 60), editor_test::silentSample ("Pad A2.wav", 60) };
     editor->rebuildSampleCards();
     const std::set<juce::uint64> identities { editor->samples[0].jobIdentity, editor->samples[1].jobIdentity };
 
