@@ -1,5 +1,6 @@
 #include "wavetable/TonverkWavetableBank.h"
 #include "wavetable/WavetableExportProfiles.h"
+#include "wavetable/WavetableMutationNames.h"
 
 #include <gtest/gtest.h>
 
@@ -166,4 +167,15 @@ TEST (WavetableExportProfiles, IdsNamesAndFallback)
     EXPECT_EQ (exact, 4);
     EXPECT_TRUE (wavetableExportProfileFor (3).writesClmChunk);
     EXPECT_EQ (wavetableExportProfileFor (11).frameLength, 128);
+}
+
+TEST (WavetableMutationNames, IdsAreClampedToTheGrid)
+{
+    EXPECT_STREQ (wavetableMutationName (1), "mutation off");
+    EXPECT_STREQ (wavetableMutationName (0), "mutation off");
+    EXPECT_STREQ (wavetableMutationName (-5), "mutation off");
+    EXPECT_STREQ (wavetableMutationName (8), "FM");
+    EXPECT_STREQ (wavetableMutationName (16), "Mirror");
+    EXPECT_STREQ (wavetableMutationName (40), "Mirror");
+    EXPECT_STREQ (wavetableMutationTooltip (13), "Blur tables: smear neighbouring frames.");
 }
