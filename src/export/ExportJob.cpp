@@ -164,10 +164,12 @@ public:
         if (! sink->allWritesOk()) // the folder takes no files: say so before rendering anything
             return finishCleaningUp (Status::failed, sinkFailureLine());
 
-        temporaryWavs = std::make_unique<TemporaryWavFolder> (options.temporaryFolder);
+        // A folder delivery's WAVs are rendered beside the staged files, so
+        // that delivering them is a rename, not a copy.
+        temporaryWavs = std::make_unique<TemporaryWavFolder> (sink->isFolderMode() ? sink->workFolder() : options.temporaryFolder);
         if (! temporaryWavs->isValid())
-            return finishCleaningUp (Status::failed, withReason ("Export failed: could not create a temporary folder.",
-                                                                 temporaryWavs->failureReason()));
+            return finishCleaningUp (Status::failed, workWriteFailureLine ("Export failed: could not create a temporary folder.",
+                                                                           temporaryWavs->failureReason()));
 
         // Rendering runs ahead on the worker threads; naming, writing and
         // placing stay here, in the order of the samples.
@@ -442,7 +444,7 @@ private:
         {
             rendered.temporaryWavFile.deleteFile();
             fail (*rendered.sample, "the WAV file could not be written");
-            stopLine = withReason ("Export failed: could not write the temporary WAV files.", written.getErrorMessage());
+            stopLine = workWriteFailureLine ("Export failed: could not write the temporary WAV files.", written.getErrorMessage());
             return false;
         }
         return true;
@@ -587,6 +589,12 @@ private:
         if (sink->isFolderMode())
             return withReason (ExportTexts::couldNotWriteFolder, sink->failureReason());
         return withReason (ExportTexts::zipWriteFailed, sink->failureReason());
+    }
+
+    // The rendered WAVs of a folder delivery are written into the export folder.
+    juce::String workWriteFailureLine (const juce::String& temporaryLine, const juce::String& reason) const
+    {
+        return withReason (sink->isFolderMode() ? juce::String (ExportTexts::couldNotWriteFolder) : temporaryLine, reason);
     }
 
     static juce::String withReason (const juce::String& line, const juce::String& reason)

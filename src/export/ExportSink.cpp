@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -139,7 +141,50 @@ void ExportSink::addFile (const juce::File& source, int compressionLevel, const 
         return;
     }
 
-    stageFile (relativePath, [&] (const juce::File& file) { return replaceFileWithCopy (file, source); });
+    if (! source.isAChildOf (stagingFolder))
+    {
+        stageFile (relativePath, [&] (const juce::File& file) { return replaceFileWithCopy (file, source); });
+        return;
+    }
+
+    // The export's own file: a rename, synced with the others at delivery.
+    const bool staged = stageFile (relativePath, [&] (const juce::File& file)
+    {
+        if (std::rename (source.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0)
+            return juce::Result::ok();
+        return juce::Result::fail (describeWriteFailure (errno, stagingFolder));
+    });
+    if (staged)
+        unsyncedPaths.push_back (folderRelativePath (relativePath));
+}
+
+bool ExportSink::syncMovedFiles()
+{
+    std::vector<juce::File> folders;
+    for (const auto& path : unsyncedPaths)
+    {
+        const auto file = stagedFileFor (path);
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        const bool synced = fd >= 0 && ::fsync (fd) == 0;
+        const int error = errno;
+        if (fd >= 0)
+            ::close (fd);
+        if (! synced)
+        {
+            failBecause (describeWriteFailure (error, exportFolder));
+            return false;
+        }
+        if (std::find (folders.begin(), folders.end(), file.getParentDirectory()) == folders.end())
+            folders.push_back (file.getParentDirectory());
+    }
+    for (const auto& folder : folders)
+        if (! syncFolderToDisk (folder))
+        {
+            failBecause (describeWriteFailure (errno, exportFolder));
+            return false;
+        }
+    unsyncedPaths.clear();
+    return true;
 }
 
 void ExportSink::addData (const void* data, size_t numBytes, int compressionLevel, const juce::String& relativePath)
@@ -177,6 +222,9 @@ bool ExportSink::moveStagedFilesIn (juce::Array<juce::File>& written)
             return false;
         }
     }
+
+    if (! syncMovedFiles())
+        return false;
 
     // While the marker exists a clean-up after a kill puts the earlier files back.
     const auto marker = stagingFolder.getChildFile (stagingCommitMarker);
@@ -318,4 +366,5 @@ void ExportSink::discard()
         releaseWorkItem (stagingFolder);
     }
     stagedPaths.clear();
+    unsyncedPaths.clear();
 }

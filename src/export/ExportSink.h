@@ -15,9 +15,9 @@
 //
 // Nothing reaches the destination while the export runs. A folder delivery
 // stages its files in a hidden folder inside the export folder (every write
-// checked and synced) and moves them into place by commitToFolder: each one
-// renamed over the file it replaces, and all of them put back when one cannot
-// be. A ZIP delivery collects its entries, refuses an archive past the ZIP
+// checked, every file synced before the first one moves) and moves them into
+// place by commitToFolder: each one renamed over the file it replaces, and all
+// of them put back when one cannot be. A ZIP delivery collects its entries, refuses an archive past the ZIP
 // format's limits and writes the archive beside the chosen file, renaming it
 // over that file once it is complete. Discarding the sink (or destroying it
 // uncommitted) removes the staged files.
@@ -37,7 +37,13 @@ public:
 
     bool isFolderMode() const noexcept { return folderMode; }
 
-    // Level: 0 stores, 9 compresses most (ZIP only).
+    // Folder delivery: where the export writes files it hands over whole (its
+    // rendered WAVs). addFile moves a file from there into place instead of
+    // copying it, and the delivery syncs it once. Empty for a ZIP delivery.
+    juce::File workFolder() const { return folderMode ? stagingFolder : juce::File(); }
+
+    // Level: 0 stores, 9 compresses most (ZIP only). A source inside
+    // workFolder() is moved into the delivery; any other is copied.
     void addFile (const juce::File& source, int compressionLevel, const juce::String& relativePath);
     void addData (const void* data, size_t numBytes, int compressionLevel, const juce::String& relativePath);
 
@@ -91,6 +97,7 @@ private:
     void failBecause (const juce::String& why);
     bool stageFile (const juce::String& relativePath, const std::function<juce::Result (const juce::File&)>& write);
     bool moveStagedFilesIn (juce::Array<juce::File>& written);
+    bool syncMovedFiles();
 
     bool folderMode = false;
     bool writesOk = true;
@@ -98,6 +105,7 @@ private:
     juce::File exportFolder;
     juce::File stagingFolder;
     std::vector<juce::String> stagedPaths; // folder-relative, in order of addition
+    std::vector<juce::String> unsyncedPaths; // moved in from the work folder, not yet on the disk
     std::unique_ptr<ParallelZipBuilder> zip;
     int zipThreads = 0;
     ZipLimits zipLimits;

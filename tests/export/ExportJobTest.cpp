@@ -100,6 +100,14 @@ void checkSfzExport (const juce::File& sfzFile, int expectedRegions, double expe
 
     EXPECT_EQ (sfzFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*.wav"), expectedRegions);
 }
+
+// A folder delivery renders its WAVs into the export folder's staging area, a
+// ZIP delivery into the temporary folder: a full disk is named accordingly.
+juce::String diskFullLine (bool folderDelivery)
+{
+    return folderDelivery ? "Export failed: could not write folder contents. The disk is full."
+                          : "Export failed: could not write the temporary WAV files. The disk is full.";
+}
 } // namespace
 
 TEST (ExportJob, SfzFolderExportReadsBack)
@@ -251,7 +259,7 @@ TEST (ExportJob, ExistingDestinationSurvivesAFailedExport)
                                                              "Pad_e2 (no loop), Pad_f#2 (no loop), Pad_g#2 (no loop), Pad_a#2 (no loop)")
                 << c.what;
         else
-            EXPECT_EQ (outcome.statusLine, "Export failed: could not write the temporary WAV files. The disk is full.");
+            EXPECT_EQ (outcome.statusLine, diskFullLine (c.folder));
         EXPECT_FALSE (outcome.toast.has_value());
         EXPECT_EQ (everythingUnder (root), before) << c.what << (c.folder ? " folder" : " zip");
     }
@@ -285,7 +293,7 @@ TEST (ExportJob, TemporaryWriteFailingPartWayFailsTheExport)
 
         const auto outcome = runMultisampleExport (noteSet(), options);
         EXPECT_EQ (outcome.status, Status::failed);
-        EXPECT_EQ (outcome.statusLine, "Export failed: could not write the temporary WAV files. The disk is full.");
+        EXPECT_EQ (outcome.statusLine, diskFullLine (folderMode));
         EXPECT_EQ (writes, 3) << "the export goes on after the disk filled up";
         EXPECT_FALSE (outcome.toast.has_value());
 

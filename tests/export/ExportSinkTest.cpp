@@ -92,6 +92,47 @@ TEST (ExportSink, FolderFilesArriveOnlyWhenCommitted)
     EXPECT_EQ (namesIn (folder), juce::StringArray ({ "notes.txt", "Pad C3.wav", "Pad.sfz" }));
 }
 
+// A file the export wrote into the sink's work folder is moved into the
+// delivery, not copied; any other source stays where it is. A moved file that
+// is gone by the delivery fails it before anything in the folder changes.
+TEST (ExportSink, WorkFolderFilesAreMovedIn)
+{
+    const auto folder = testing_support::makeTempFolder ("sink-work");
+    writeText (folder.getChildFile ("Pad C3.wav"), "old wav");
+    const auto outside = writeText (testing_support::makeTempFolder ("sink-work-src").getChildFile ("b.wav"), "copied");
+
+    EXPECT_EQ (ExportSink::forZip()->workFolder(), juce::File());
+
+    auto sink = ExportSink::forFolder (folder);
+    const auto work = sink->workFolder();
+    ASSERT_TRUE (work.isAChildOf (folder));
+    const auto rendered = writeText (work.getChildFile ("render.wav"), "rendered");
+    sink->addFile (rendered, 9, "Pad/Pad C3.wav");
+    sink->addFile (outside, 9, "Pad/Sub/Pad D3.wav");
+    ASSERT_TRUE (sink->allWritesOk());
+    EXPECT_FALSE (rendered.exists());
+    EXPECT_TRUE (outside.existsAsFile());
+
+    juce::Array<juce::File> written;
+    ASSERT_TRUE (sink->commitToFolder (written));
+    EXPECT_EQ (folder.getChildFile ("Pad C3.wav").loadFileAsString(), "rendered");
+    EXPECT_EQ (folder.getChildFile ("Sub/Pad D3.wav").loadFileAsString(), "copied");
+    EXPECT_EQ (namesIn (folder), juce::StringArray ({ "Pad C3.wav", "Sub", "Sub/Pad D3.wav" }));
+
+    // The staged file vanishes before the delivery: nothing moves.
+    auto failing = ExportSink::forFolder (folder);
+    sink.reset();
+    const auto doomed = writeText (failing->workFolder().getChildFile ("render.wav"), "newer");
+    failing->addFile (doomed, 9, "Pad/Pad C3.wav");
+    ASSERT_TRUE (failing->allWritesOk());
+    for (const auto& entry : juce::RangedDirectoryIterator (failing->workFolder(), true, "Pad C3.wav"))
+        ASSERT_TRUE (entry.getFile().deleteFile());
+    EXPECT_FALSE (failing->commitToFolder (written));
+    EXPECT_FALSE (failing->allWritesOk());
+    EXPECT_EQ (folder.getChildFile ("Pad C3.wav").loadFileAsString(), "rendered");
+    EXPECT_EQ (namesIn (folder), juce::StringArray ({ "Pad C3.wav", "Sub", "Sub/Pad D3.wav" }));
+}
+
 TEST (ExportSink, DiscardedFolderExportLeavesNothing)
 {
     const auto folder = testing_support::makeTempFolder ("sink-discard");
