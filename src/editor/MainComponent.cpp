@@ -50,7 +50,7 @@ MainComponent::MainComponent()
 
     setWantsKeyboardFocus (true);
     setLookAndFeel (&lookAndFeel);
-    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 500);
+    tooltips = std::make_unique<HoverTooltips> (*this, 500);
 
     // Per-user state of the window head.
     exportPathFile = rememberedFolderPathFile (RememberedFolderFiles::exportPath);
@@ -130,7 +130,6 @@ MainComponent::~MainComponent()
     // No MIDI message may arrive while the editor goes.
     closeMidiInputs();
     menuBarLook.detach();
-    juce::Desktop::getInstance().removeGlobalMouseListener (this);
     // The export stops between samples; the runner waits for it as it goes.
     exportRunner.onProgress = nullptr;
     exportRunner.onFinished = nullptr;

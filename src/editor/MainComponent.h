@@ -13,6 +13,7 @@
 #include "editor/MidiInputDevices.h"
 #include "editor/UnsavedChanges.h"
 #include "editor/WaveformComponent.h"
+#include "editor/WindowPointerWatch.h"
 #include "export/ExportJob.h"
 #include "import/ImportFailures.h"
 #include "import/ImportSelection.h"
@@ -1090,7 +1091,7 @@ private:
 
     // Look-and-feels are declared last and so destroyed first: the destructor
     // detaches every control from them before that.
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<HoverTooltips> tooltips;
     BrindlexLookAndFeel lookAndFeel;
     std::unique_ptr<CompactHdrTextButtonLookAndFeel> compactHdrTextButtonLookAndFeel;
     std::unique_ptr<ExpertHeaderTabsLookAndFeel> expertHeaderTabsLookAndFeel;

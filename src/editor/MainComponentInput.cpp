@@ -372,7 +372,7 @@ void MainComponent::wireImportAndInput()
     sampleList.setModel (this);
     playbackEngine.addChangeListener (this);
     // Clicks anywhere in the window may have to take the focus off a text field.
-    juce::Desktop::getInstance().addGlobalMouseListener (this);
+    tooltips->onMouseDownInWindow = [this] (const juce::MouseEvent& e) { mouseDown (e); };
 
     importButton.onClick = [this] { newUploadClicked(); };
 }
