@@ -40,38 +40,52 @@ void editorLayoutWithCards (benchmark::State& state)
     }
 }
 
-// Replacing every card of a set on the message thread, until the last one is
-// built. The counter longest_slice_ms is the longest stretch the message loop
-// was kept from running: what decides whether the window stays responsive.
+// Replacing every card of a set on the message thread, until the last new
+// card is built and the last old one destroyed. The counter longest_slice_ms
+// is the longest stretch the message loop was kept from running: what decides
+// whether the window stays responsive; first_slice_ms the longest first one
+// (the call that starts the build).
 void cardsBuiltForSet (benchmark::State& state)
 {
-    EditorWithCards fixture (0, true);
+    EditorWithCards fixture ((int) state.range (0), true);
     auto& editor = *fixture.editor;
     const auto set = bench_cards::makeSet ((int) state.range (0));
-    double longestSlice = 0.0;
+    double longestSlice = 0.0, firstSlice = 0.0;
 
     using clock = std::chrono::steady_clock;
     const auto ms = [] (clock::duration d) { return std::chrono::duration<double, std::milli> (d).count(); };
 
     for (auto _ : state)
     {
+        // The cards still point into the set, whose storage stays the same.
         state.PauseTiming();
-        editor.cards.clear();
         editor.samples = set;
         state.ResumeTiming();
 
         auto start = clock::now();
         editor.rebuildSampleCards();
-        longestSlice = std::max (longestSlice, ms (clock::now() - start));
-        for (bool more = true; more;)
+        firstSlice = std::max (firstSlice, ms (clock::now() - start));
+        longestSlice = std::max (longestSlice, firstSlice);
+        // The slices in the order the message loop runs them: the old cards'
+        // destruction was queued first, then the build's next slice.
+        for (bool more = true; more || editor.retiredSampleCardsLeft();)
         {
-            start = clock::now();
-            more = editor.buildNextSampleCardSlice();
-            longestSlice = std::max (longestSlice, ms (clock::now() - start));
+            for (const bool destroying : { true, false })
+            {
+                if (destroying ? ! editor.retiredSampleCardsLeft() : ! more)
+                    continue;
+                start = clock::now();
+                if (destroying)
+                    editor.destroyRetiredSampleCards (4.0);
+                else
+                    more = editor.buildNextSampleCardSlice();
+                longestSlice = std::max (longestSlice, ms (clock::now() - start));
+            }
         }
         benchmark::DoNotOptimize (editor.cards.size());
     }
     state.counters["longest_slice_ms"] = longestSlice;
+    state.counters["first_slice_ms"] = firstSlice;
 }
 
 // One mouse-wheel step down the cards viewport and the repaint of the cards

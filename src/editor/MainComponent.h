@@ -228,6 +228,11 @@ public:
     bool buildNextSampleCardSlice();
     bool sampleCardsBuilding() const noexcept { return cardBuild.pending; }
 
+    // The hidden cards of a replaced set are destroyed a few at a time, one
+    // slice per message; this destroys for about the given time now.
+    void destroyRetiredSampleCards (double milliseconds);
+    bool retiredSampleCardsLeft() const noexcept { return ! cardBuild.retired.empty(); }
+
     // The card at a sample index (null when there is none).
     SampleCardComponent* sampleCardAt (int index) const;
 
@@ -1045,6 +1050,9 @@ private:
         size_t setSize = 0;
         std::function<void (SampleCardComponent&)> prepareCard;
         std::function<void()> whenBuilt;
+        // Cards of a replaced set, hidden, destroyed a slice at a time.
+        std::vector<std::unique_ptr<juce::Component>> retired;
+        bool retiredDestructionQueued = false;
 
         // Nothing pending; slices already queued find a newer generation.
         void stop()
@@ -1058,6 +1066,7 @@ private:
     CardBuild cardBuild;
     void scheduleNextSampleCardSlice();
     SampleCardComponent& addSampleCard (size_t index);
+    void retireSampleCards();
 
     // Card wiring (MainComponentCards.cpp).
     void playCardSample (SampleCardComponent& card, PlaybackMode mode);

@@ -6,6 +6,8 @@
 #include "editor/SampleCardComponent.h"
 #include "editor/SampleCardRules.h"
 
+#include <utility>
+
 namespace
 {
 constexpr int wavetableExportTargetId = 12;
@@ -186,8 +188,7 @@ void MainComponent::rebuildSampleCardsInSlices (std::function<void (SampleCardCo
                                                 std::function<void()> whenBuilt)
 {
     cardBuild.stop();
-    while (! cards.empty())
-        cards.pop_back();
+    retireSampleCards();
     splitDivider.reset();
     splitDividerIndex = -1;
 
@@ -276,6 +277,43 @@ bool MainComponent::buildNextSampleCardSlice()
     if (whenBuilt)
         whenBuilt();
     return false;
+}
+
+// The cards of the set being replaced leave the view at once; destroying a
+// thousand of them takes longer than a frame, so they go between messages,
+// a few milliseconds at a time.
+void MainComponent::retireSampleCards()
+{
+    for (auto& card : cards)
+    {
+        card->setVisible (false);
+        if (auto* sampleCard = dynamic_cast<SampleCardComponent*> (card.get()))
+        {
+            sampleCard->stopTimer();
+            sampleCard->cancelPendingUpdate();
+        }
+        cardBuild.retired.push_back (std::move (card));
+    }
+    cards.clear();
+    if (! cardBuild.retiredDestructionQueued)
+        destroyRetiredSampleCards (0.0);
+}
+
+void MainComponent::destroyRetiredSampleCards (double milliseconds)
+{
+    const double started = juce::Time::getMillisecondCounterHiRes();
+    auto& retired = cardBuild.retired;
+    while (! retired.empty() && juce::Time::getMillisecondCounterHiRes() - started < milliseconds)
+        retired.pop_back();
+
+    cardBuild.retiredDestructionQueued = ! retired.empty();
+    if (retired.empty())
+        return;
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this)]
+    {
+        if (auto* editor = safe.getComponent())
+            editor->destroyRetiredSampleCards (4.0);
+    });
 }
 
 void MainComponent::scheduleNextSampleCardSlice()

@@ -1561,9 +1561,7 @@ void MainComponent::refreshExportAudioFormatBox (std::optional<int> requested)
         exportFormatBox.setTooltip ("Audio format for exported files.");
     }
 
-    updateExportSizeEstimate();
-    if (exportRowBounds.getWidth() > 0 && exportRowBounds.getHeight() > 0)
-        layoutExportRow (exportRowBounds, ! samples.empty());
+    refreshExportEstimate();
 }
 
 void MainComponent::refreshExportPackagingOptions()

@@ -6,6 +6,8 @@
 #include "app/ThemePalette.h"
 #include "editor/SampleCardLookAndFeels.h"
 
+#include <algorithm>
+#include <map>
 #include <utility>
 
 namespace
@@ -84,6 +86,8 @@ void LoopResultLockButton::paintButton (juce::Graphics& g, bool highlighted, boo
 SampleCardComponent::SampleCardComponent (SampleModel& s, LoopEngine& loops, PlaybackEngine& playback)
     : sample (&s), loopEngine (loops), playbackEngine (playback)
 {
+    collectingColours = true;
+    appliedColours.reserve (160);
     auto& looks = cardLookAndFeels();
     setWantsKeyboardFocus (true);
     setMouseClickGrabsKeyboardFocus (true);
@@ -324,6 +328,7 @@ SampleCardComponent::SampleCardComponent (SampleModel& s, LoopEngine& loops, Pla
 
     styleSnapshotRow();
     styleTrimModeButtons();
+    applyCollectedColours();
 
     refreshFromModel();
 }
@@ -662,7 +667,59 @@ void SampleCardComponent::setColourOf (juce::Component& c, int colourId, juce::C
     if (! added && entry->second == colour.getARGB())
         return;
     entry->second = colour.getARGB();
+    if (collectingColours)
+    {
+        if (added)
+            collectedColours.emplace_back (&c, colourId);
+        return;
+    }
     c.setColour (colourId, colour);
+}
+
+namespace
+{
+// The property a component keeps a colour id's colour under, as JUCE names
+// it: asked of JUCE once per id, so the name is never built again.
+const juce::Identifier& colourPropertyName (int colourId)
+{
+    static std::map<int, juce::Identifier> names;
+    auto found = names.find (colourId);
+    if (found == names.end())
+    {
+        juce::Component probe;
+        probe.setColour (colourId, juce::Colours::black);
+        found = names.emplace (colourId, probe.getProperties().getName (0)).first;
+    }
+    return found->second;
+}
+} // namespace
+
+void SampleCardComponent::applyCollectedColours()
+{
+    // A card has some 150 control colours. Each control gets all of its
+    // colours as properties and then hears of them once, through the last
+    // one given the ordinary way: what it shows is the same as after a
+    // setColour call per colour, for a fraction of the work.
+    collectingColours = false;
+    auto colours = std::move (collectedColours);
+    collectedColours = {};
+    std::stable_sort (colours.begin(), colours.end(),
+                      [] (const auto& a, const auto& b) { return std::less<juce::Component*>() (a.first, b.first); });
+    for (size_t i = 0; i < colours.size(); ++i)
+    {
+        auto& [component, colourId] = colours[i];
+        const auto colour = juce::Colour (appliedColours[{ component, colourId }]);
+        auto& properties = component->getProperties();
+        const auto& name = colourPropertyName (colourId);
+        const bool last = i + 1 == colours.size() || colours[i + 1].first != component;
+        if (! last)
+        {
+            properties.set (name, (int) colour.getARGB());
+            continue;
+        }
+        properties.remove (name); // so that the control hears of the change
+        component->setColour (colourId, colour);
+    }
 }
 
 void SampleCardComponent::setButtonColours (juce::TextButton& b, juce::Colour button, juce::Colour on, juce::Colour text)

@@ -199,6 +199,11 @@ private:
         }
     };
     std::unordered_map<std::pair<const juce::Component*, int>, juce::uint32, ColourKeyHash> appliedColours;
+    // While the card is built its controls' colours are collected here and
+    // given once each at the end (see applyCollectedColours).
+    bool collectingColours = false;
+    std::vector<std::pair<juce::Component*, int>> collectedColours;
+    void applyCollectedColours();
 
     // The controls of one trim row, start or end.
     struct TrimRow

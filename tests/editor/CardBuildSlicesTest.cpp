@@ -95,6 +95,33 @@ TEST (CardBuildSlices, LargeSetComesInSlicesAndEndsWithOneCardPerSample)
     EXPECT_FALSE (editor.buildNextSampleCardSlice());
 }
 
+// The cards of a replaced set leave the view within the call that replaces
+// them, but are destroyed later, between messages: a large set's cards take
+// longer to destroy than a frame lasts.
+TEST (CardBuildSlices, ReplacedSetsCardsHideAtOnceAndGoBetweenMessages)
+{
+    Editor e;
+    auto& editor = *e.editor;
+    editor.samples = noteSet (60, 30);
+    editor.rebuildSampleCards();
+    ASSERT_TRUE (e.finishBuild());
+    editor_test::pump (50);
+    expectOneCardPerSample (editor, "the first set");
+
+    editor.samples = noteSet (30, 50);
+    editor.rebuildSampleCards();
+    int shown = 0;
+    for (auto* child : editor.cardsContainer.getChildren())
+        if (dynamic_cast<SampleCardComponent*> (child) != nullptr && child->isVisible())
+            ++shown;
+    EXPECT_EQ (shown, (int) editor.cards.size()) << "only cards of the new set are shown";
+    EXPECT_GT (cardChildren (editor), (int) editor.cards.size()) << "the old cards wait for the message loop";
+
+    ASSERT_TRUE (e.finishBuild());
+    ASSERT_TRUE (pumpUntil ([&editor] { return cardChildren (editor) == (int) editor.samples.size(); }, 5000));
+    expectOneCardPerSample (editor, "the second set");
+}
+
 TEST (CardBuildSlices, InterruptedBuildLeavesOneCardPerSample)
 {
     struct Case
