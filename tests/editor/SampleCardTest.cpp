@@ -468,3 +468,59 @@ TEST_F (Card, PreviewIsSwappedInUnderThePlaybackLock)
     EXPECT_EQ (seenWhileLocked, 0);
     EXPECT_EQ (sample.renderedLoop.getNumSamples(), sample.audio.getNumSamples());
 }
+
+// A card gives its controls their colours in one go when it is built: every
+// control ends up as if each colour had been set on its own, which a theme
+// switched away and back (every colour set again, one by one) leaves as is.
+TEST_F (Card, ColoursGivenWhenBuiltMatchColoursSetOneByOne)
+{
+    struct Control
+    {
+        juce::Component* component;
+        juce::NamedValueSet properties;
+        bool opaque;
+    };
+    const auto controlsOf = [] (juce::Component& root)
+    {
+        std::vector<Control> found;
+        std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+        {
+            found.push_back ({ &c, c.getProperties(), c.isOpaque() });
+            for (auto* child : c.getChildren())
+                visit (*child);
+        };
+        visit (root);
+        return found;
+    };
+
+    for (const bool dark : { false, true })
+    {
+        SCOPED_TRACE (dark ? "dark" : "light");
+        const juce::ScopedValueSetter<bool> theme (darkThemeEnabled, dark);
+        sample = loopedSample();
+        sample.rootNote = 60;
+        build();
+        card->applyThemeColours();
+        const auto built = controlsOf (*card);
+        const auto painted = card->createComponentSnapshot (card->getLocalBounds(), true, 1.0f);
+
+        darkThemeEnabled = ! dark;
+        card->applyThemeColours();
+        darkThemeEnabled = dark;
+        card->applyThemeColours();
+
+        const auto again = controlsOf (*card);
+        ASSERT_EQ (again.size(), built.size());
+        for (size_t i = 0; i < built.size(); ++i)
+        {
+            EXPECT_TRUE (again[i].properties == built[i].properties) << built[i].component->getName() << " #" << i;
+            EXPECT_EQ (again[i].opaque, built[i].opaque) << built[i].component->getName() << " #" << i;
+        }
+        const auto repainted = card->createComponentSnapshot (card->getLocalBounds(), true, 1.0f);
+        int different = 0;
+        for (int y = 0; y < painted.getHeight(); ++y)
+            for (int x = 0; x < painted.getWidth(); ++x)
+                different += painted.getPixelAt (x, y) != repainted.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (different, 0);
+    }
+}
