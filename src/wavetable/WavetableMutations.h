@@ -1,6 +1,7 @@
 #pragma once
 
 #include "wavetable/TonverkWavetableBank.h"
+#include "wavetable/WavetableMutationNames.h"
 
 #include <functional>
 
@@ -23,3 +24,16 @@ void analyseWavetableHarmonics (float* table, int n, const HarmonicVisitor& visi
 // fundamental, harmonics from 9 on at most four times it; then the tidy step.
 // Same condition on n as analyseWavetableHarmonics.
 void transformWavetableFrame (float* table, int n);
+
+// The per-table steps of one mutation on one table of n samples, without the
+// final normalisation: source p stays as it is, result s gets the mutated
+// table (s must not overlap p). tableIndex seeds Phase. Ids 13 and 14 work
+// across tables and, like ids outside 2..16, copy the table unchanged here.
+void mutateWavetableFrame (const float* source, float* result, int n, int mutationId, float amount, int tableIndex);
+
+// Settings the amount (clamped to 0..1) gives the mutations.
+int wavetableCrushHoldLength (float amount) noexcept;  // Crush: samples per held value
+int wavetableCrushLevels (float amount) noexcept;      // Crush: quantisation steps per unit
+double wavetableSyncRatio (float amount) noexcept;     // Sync: cycles read per table
+int wavetableFormantShift (float amount) noexcept;     // Formant: bins the envelope moves up
+int wavetableBlurRadius (float amount, int tableCount) noexcept; // Blur: tables either side
