@@ -5,7 +5,7 @@
 #include "wavetable/WavetableExport.h"
 #include "wavetable/WavetableExportProfiles.h"
 
-#include "WavetableTestBanks.h"
+#include "WavetableTestTables.h"
 #include "support/ChildProcess.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
@@ -259,13 +259,13 @@ TEST_F (WavetableExportFiles, GlideRendersAcrossTheShownTablesUnlessTheFileCarri
     TonverkWavetableBank written { samplesOf (pigments), 256, 2048 };
     ASSERT_EQ (written.samples.size(), 256u * 2048u);
     for (const auto& [rendered, source] : std::map<int, int> { { 0, 0 }, { 85, 13 }, { 170, 26 }, { 255, 39 } })
-        EXPECT_TRUE (std::equal (tableOf (written, rendered), tableOf (written, rendered) + 2048, tableOf (forty, source)))
+        EXPECT_TRUE (std::equal (tableStart (written, rendered), tableStart (written, rendered) + 2048, tableStart (forty, source)))
             << "table " << rendered;
     for (int t = 1; t < 255; ++t)
     {
         if (t % 85 == 0)
             continue;
-        EXPECT_NEAR (peakOf (tableOf (written, t), 2048), wavetablePeakLevel, 1.0e-6f) << "table " << t;
+        EXPECT_NEAR (peakOf (tableStart (written, t), 2048), wavetablePeakLevel, 1.0e-6f) << "table " << t;
     }
 
     // Halfway between two tables: both weigh cos 45 degrees before normalising.

@@ -4,7 +4,7 @@
 // -1 dBFS. Also the source choice and the default region.
 #include "wavetable/WavetableExtraction.h"
 
-#include "WavetableTestBanks.h"
+#include "WavetableTestTables.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ void expectTidyTables (const TonverkWavetableBank& bank)
     ASSERT_EQ (bank.samples.size(), static_cast<std::size_t> (bank.tableCount) * static_cast<std::size_t> (f));
     for (int t = 0; t < bank.tableCount; ++t)
     {
-        const float* table = tableOf (bank, t);
+        const float* table = tableStart (bank, t);
         EXPECT_NEAR (peakOf (table, f), wavetablePeakLevel, 1.0e-6f) << "table " << t;
         EXPECT_NEAR (meanOf (table, f), 0.0, 1.0e-5) << "table " << t;
         EXPECT_NEAR (table[0], table[f - 1], 1.0e-5f) << "table " << t;
@@ -87,9 +87,9 @@ TEST (WavetableExtraction, AToneAt44kIsCutIntoPeriodsOf109Frames)
     expectTidyTables (bank);
     for (int t = 0; t < bank.tableCount; t += 17)
     {
-        EXPECT_GT (bestCycleMatch (tableOf (bank, t), 2048), 0.995) << "table " << t;
-        EXPECT_LE (tableOf (bank, t)[0], 0.05f) << "begins near a rising zero crossing";
-        EXPECT_GT (tableOf (bank, t)[20], 0.0f);
+        EXPECT_GT (bestCycleMatch (tableStart (bank, t), 2048), 0.995) << "table " << t;
+        EXPECT_LE (tableStart (bank, t)[0], 0.05f) << "begins near a rising zero crossing";
+        EXPECT_GT (tableStart (bank, t)[20], 0.0f);
     }
 
     // More periods than the profile holds: spread over them, 64 tables.
@@ -137,7 +137,7 @@ TEST (WavetableExtraction, NoiseWithoutARootIsCutAtEvenSpacing)
         EXPECT_EQ (bank.frameLength, c.frameLength);
         expectTidyTables (bank);
         for (int t = 1; t < bank.tableCount; ++t)
-            EXPECT_FALSE (std::equal (tableOf (bank, t), tableOf (bank, t) + c.frameLength, tableOf (bank, t - 1)));
+            EXPECT_FALSE (std::equal (tableStart (bank, t), tableStart (bank, t) + c.frameLength, tableStart (bank, t - 1)));
     }
 }
 

@@ -3,7 +3,7 @@
 // and missing tables.
 #include "wavetable/WavetablePreview.h"
 
-#include "WavetableTestBanks.h"
+#include "WavetableTestTables.h"
 
 #include <gtest/gtest.h>
 
