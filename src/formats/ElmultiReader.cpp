@@ -181,17 +181,75 @@ juce::File findSampleFile (const juce::File& mapFile, const juce::String& sample
     return {};
 }
 
-// The smallest trim-start above `start` among all slots cut from `file`, in any
-// list order, so a map not written in time order slices the same way.
-std::optional<juce::int64> nextSliceStart (const std::vector<ResolvedSlot>& slots, const juce::File& file,
-                                           juce::int64 start)
+// The trim-starts of the slots cut from each file (full paths compared without
+// regard to case), sorted: the next slice start is then the smallest one above
+// a slice's start in any list order, so a map not written in time order slices
+// the same way.
+using SliceStarts = std::map<juce::String, std::vector<juce::int64>>;
+
+juce::String sliceStartsKey (const juce::File& file)
 {
-    std::optional<juce::int64> next;
-    for (const auto& other : slots)
-        if (other.file.getFullPathName().equalsIgnoreCase (file.getFullPathName()) && other.trimStart > start
-            && (! next || other.trimStart < *next))
-            next = other.trimStart;
-    return next;
+    return file.getFullPathName().toUpperCase(); // as equalsIgnoreCase compares
+}
+
+SliceStarts sliceStartsByFile (const std::vector<ResolvedSlot>& slots)
+{
+    SliceStarts starts;
+    for (const auto& slot : slots)
+        starts[sliceStartsKey (slot.file)].push_back (slot.trimStart);
+    for (auto& entry : starts)
+        std::sort (entry.second.begin(), entry.second.end());
+    return starts;
+}
+
+std::optional<juce::int64> nextSliceStart (const SliceStarts& starts, const juce::File& file, juce::int64 start)
+{
+    const auto& list = starts.at (sliceStartsKey (file));
+    const auto next = std::upper_bound (list.begin(), list.end(), start);
+    return next != list.end() ? std::optional<juce::int64> (*next) : std::nullopt;
+}
+
+// The distinct sources in order of first use (full paths as written), the
+// source of each slot, and the last slot each source serves.
+struct SourcePlan
+{
+    std::vector<juce::File> files;
+    std::vector<size_t> sourceOfSlot;
+    std::vector<size_t> lastSlotOfSource;
+};
+
+SourcePlan planSources (const std::vector<ResolvedSlot>& slots)
+{
+    SourcePlan plan;
+    std::map<juce::String, size_t> indexOfPath;
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        const auto [entry, added] = indexOfPath.emplace (slots[i].file.getFullPathName(), plan.files.size());
+        if (added)
+        {
+            plan.files.push_back (slots[i].file);
+            plan.lastSlotOfSource.push_back (i);
+        }
+        plan.sourceOfSlot.push_back (entry->second);
+        plan.lastSlotOfSource[entry->second] = i;
+    }
+    return plan;
+}
+
+// The frames [start, start + length) of the source. At the source's last slot
+// a slice covering all of it takes the buffer itself instead of a copy.
+juce::AudioBuffer<float> cutSlice (SourceAudio& source, juce::int64 start, juce::int64 length, bool lastUse)
+{
+    auto& audio = source.audio;
+    if (lastUse && start == 0 && length == audio.getNumSamples())
+        return std::move (audio);
+    juce::AudioBuffer<float> slice (audio.getNumChannels(), (int) length);
+    if (audio.hasBeenCleared())
+        slice.clear();
+    else
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            slice.copyFrom (c, 0, audio, c, (int) start, (int) length);
+    return slice;
 }
 } // namespace
 
@@ -315,8 +373,20 @@ juce::int64 extendElmultiSliceTail (const juce::AudioBuffer<float>& audio, juce:
     return lastEnd;
 }
 
+std::optional<SourceAudio> ElmultiSourcesOneByOne::take (size_t index, juce::String& error)
+{
+    return readSourceAudioFile (files.at (index), error, false);
+}
+
 std::optional<ElmultiMapping> readElmultiMapping (const juce::File& file, const juce::Array<juce::File>& companions,
                                                   juce::String& error)
+{
+    ElmultiSourcesOneByOne decoder;
+    return readElmultiMapping (file, companions, error, decoder);
+}
+
+std::optional<ElmultiMapping> readElmultiMapping (const juce::File& file, const juce::Array<juce::File>& companions,
+                                                  juce::String& error, ElmultiSourceDecoder& decoder)
 {
     juce::String text;
     if (file.getFullPathName().isEmpty() || ! isRegularFile (file))
@@ -374,28 +444,40 @@ std::optional<ElmultiMapping> readElmultiMapping (const juce::File& file, const 
     }
 
     ElmultiMapping mapping;
-    std::map<juce::String, SourceAudio> sources; // by full path: each source decoded once
-    for (const auto& slot : resolved)
+    const auto starts = sliceStartsByFile (resolved);
+    const auto plan = planSources (resolved);
+    decoder.prepare (plan.files);
+    // Sources still to serve a later slot, by plan index; each is let go after
+    // its last slot, so whole files are never held twice.
+    std::map<size_t, SourceAudio> held;
+    for (size_t i = 0; i < resolved.size(); ++i)
     {
-        auto cached = sources.find (slot.file.getFullPathName());
-        if (cached == sources.end())
+        const auto& slot = resolved[i];
+        const auto sourceIndex = plan.sourceOfSlot[i];
+        const bool lastUse = plan.lastSlotOfSource[sourceIndex] == i;
+        auto cached = held.find (sourceIndex);
+        if (cached == held.end())
         {
             juce::String readError;
-            auto source = readSourceAudioFile (slot.file, readError, false);
+            auto source = decoder.take (sourceIndex, readError);
             if (! source)
             {
                 error = "Failed to read source sample for .elmulti: " + readError;
                 return std::nullopt;
             }
-            cached = sources.emplace (slot.file.getFullPathName(), std::move (*source)).first;
+            cached = held.emplace (sourceIndex, std::move (*source)).first;
         }
-        const auto& source = cached->second;
+        auto& source = cached->second;
         const juce::int64 length = std::min<juce::int64> (source.length, source.audio.getNumSamples());
         if (length < 1 || source.numChannels < 1 || source.audio.getNumChannels() < 1)
+        {
+            if (lastUse)
+                held.erase (cached);
             continue;
+        }
 
         const auto start = juce::jlimit<juce::int64> (0, length - 1, slot.trimStart);
-        const auto next = nextSliceStart (resolved, slot.file, start);
+        const auto next = nextSliceStart (starts, slot.file, start);
         const auto candidate = slot.trimEnd && *slot.trimEnd > start ? *slot.trimEnd : next ? *next : length;
         const auto limit = next && *next < length ? *next : length;
         auto end = std::min (candidate, limit);
@@ -409,13 +491,7 @@ std::optional<ElmultiMapping> readElmultiMapping (const juce::File& file, const 
         sample.sampleRate = source.sampleRate;
         sample.numberOfChannels = source.audio.getNumChannels();
         sample.length = sliceLength;
-        juce::AudioBuffer<float> slice (source.audio.getNumChannels(), (int) sliceLength);
-        if (source.audio.hasBeenCleared())
-            slice.clear();
-        else
-            for (int c = 0; c < source.audio.getNumChannels(); ++c)
-                slice.copyFrom (c, 0, source.audio, c, (int) start, (int) sliceLength);
-        sample.audio = std::move (slice);
+        sample.audio = cutSlice (source, start, sliceLength, lastUse);
         sample.rootNote = slot.note;
         if (slot.velocity)
             sample.autosampleVelocity = *slot.velocity;
@@ -434,6 +510,8 @@ std::optional<ElmultiMapping> readElmultiMapping (const juce::File& file, const 
             base = "slice";
         sample.fileName = base + " " + formatNoteName (slot.note, true) + "." + source.format;
         mapping.samples.push_back (std::move (sample));
+        if (lastUse)
+            held.erase (cached);
     }
 
     if (mapping.samples.empty())

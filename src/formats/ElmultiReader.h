@@ -7,6 +7,7 @@
 // by the same walk. Runs on the caller's thread; no state between calls.
 
 #include "model/SampleModel.h"
+#include "model/SourceAudio.h"
 
 #include <juce_core/juce_core.h>
 
@@ -41,10 +42,37 @@ struct ElmultiMapping
 // The map text larger than this is refused; real maps are a few kilobytes.
 constexpr juce::int64 maxElmultiFileBytes = 4 * 1024 * 1024;
 
+// Where the reader gets its sources decoded. It is first told every distinct
+// source file in the order the map first uses them, then asks for each once,
+// in that order, and stops asking at the first failure.
+class ElmultiSourceDecoder
+{
+public:
+    virtual ~ElmultiSourceDecoder() = default;
+    virtual void prepare (const std::vector<juce::File>& sources) = 0;
+    // Source `index` of the prepared list as readSourceAudioFile gives it
+    // (mono as two channels); on failure no value and its error text.
+    virtual std::optional<SourceAudio> take (size_t index, juce::String& error) = 0;
+};
+
+// Decodes each source when it is asked for, on the caller's thread.
+class ElmultiSourcesOneByOne : public ElmultiSourceDecoder
+{
+public:
+    void prepare (const std::vector<juce::File>& sources) override { files = sources; }
+    std::optional<SourceAudio> take (size_t index, juce::String& error) override;
+
+private:
+    std::vector<juce::File> files;
+};
+
 // Sample files are looked up as written (absolute, "~", relative to the map,
 // per component without regard to case), then among `companions` by lower-case
 // file name. On failure no value and `error` holds why; on success `error` is
-// untouched.
+// untouched. Each source is decoded once and let go after its last slot.
+std::optional<ElmultiMapping> readElmultiMapping (const juce::File& file, const juce::Array<juce::File>& companions,
+                                                  juce::String& error, ElmultiSourceDecoder& decoder);
+// The same with the sources decoded one after the other on the caller's thread.
 std::optional<ElmultiMapping> readElmultiMapping (const juce::File& file, const juce::Array<juce::File>& companions,
                                                   juce::String& error);
 
