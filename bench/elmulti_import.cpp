@@ -15,6 +15,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -55,12 +56,12 @@ const Recording& recording()
         for (int s = 0; s < sliceCount; ++s)
         {
             // A note with a 5 ms attack that decays below the tail's threshold
-            // about 2 s in, then the room's faint noise.
+            // about 2.6 s in (1.1 s after its trim-end), then faint noise.
             const double f = 440.0 * std::pow (2.0, (36 + s % 40 - 69) / 12.0);
             for (int i = 0; i < sliceFrames; ++i)
             {
                 const double t = i / (double) sampleRate;
-                const double env = std::min (1.0, t / 0.005) * std::exp (-t / 0.55);
+                const double env = std::min (1.0, t / 0.005) * std::exp (-t / 0.9);
                 const double v = env * (0.5 * std::sin (2 * M_PI * f * t) + 0.2 * std::sin (4 * M_PI * f * t));
                 slice.setSample (0, i, (float) v + 0.0002f * (random.nextFloat() - 0.5f));
                 slice.setSample (1, i, (float) (0.9 * v) + 0.0002f * (random.nextFloat() - 0.5f));
@@ -108,7 +109,10 @@ bool readMap (const juce::File& map)
 {
     juce::String error;
     const auto prepared = prepareTonverkImport (map, {}, error);
-    return prepared && prepared->samples.size() == (size_t) sliceCount;
+    // Every slice was cut while its note sounded: its tail must have run on.
+    return prepared && prepared->samples.size() == (size_t) sliceCount
+           && std::all_of (prepared->samples.begin(), prepared->samples.end(),
+                           [] (const SampleModel& s) { return s.length > trimmedFrames && s.length < sliceFrames; });
 }
 
 void ElmultiSlicesVsDecodeOnce (benchmark::State& state)

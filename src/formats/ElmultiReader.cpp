@@ -209,13 +209,12 @@ std::optional<juce::int64> nextSliceStart (const SliceStarts& starts, const juce
     return next != list.end() ? std::optional<juce::int64> (*next) : std::nullopt;
 }
 
-// The distinct sources in order of first use (full paths as written), the
-// source of each slot, and the last slot each source serves.
+// The distinct sources in order of first use (full paths as written) and the
+// slots each one serves, in list order.
 struct SourcePlan
 {
     std::vector<juce::File> files;
-    std::vector<size_t> sourceOfSlot;
-    std::vector<size_t> lastSlotOfSource;
+    std::vector<std::vector<size_t>> slotsOfSource;
 };
 
 SourcePlan planSources (const std::vector<ResolvedSlot>& slots)
@@ -228,20 +227,19 @@ SourcePlan planSources (const std::vector<ResolvedSlot>& slots)
         if (added)
         {
             plan.files.push_back (slots[i].file);
-            plan.lastSlotOfSource.push_back (i);
+            plan.slotsOfSource.emplace_back();
         }
-        plan.sourceOfSlot.push_back (entry->second);
-        plan.lastSlotOfSource[entry->second] = i;
+        plan.slotsOfSource[entry->second].push_back (i);
     }
     return plan;
 }
 
-// The frames [start, start + length) of the source. At the source's last slot
-// a slice covering all of it takes the buffer itself instead of a copy.
-juce::AudioBuffer<float> cutSlice (SourceAudio& source, juce::int64 start, juce::int64 length, bool lastUse)
+// The frames [start, start + length) of the source. A sole slot covering all
+// of it takes the buffer itself instead of a copy.
+juce::AudioBuffer<float> cutSlice (SourceAudio& source, juce::int64 start, juce::int64 length, bool soleSlot)
 {
     auto& audio = source.audio;
-    if (lastUse && start == 0 && length == audio.getNumSamples())
+    if (soleSlot && start == 0 && length == audio.getNumSamples())
         return std::move (audio);
     juce::AudioBuffer<float> slice (audio.getNumChannels(), (int) length);
     if (audio.hasBeenCleared())
@@ -250,6 +248,47 @@ juce::AudioBuffer<float> cutSlice (SourceAudio& source, juce::int64 start, juce:
         for (int c = 0; c < audio.getNumChannels(); ++c)
             slice.copyFrom (c, 0, audio, c, (int) start, (int) length);
     return slice;
+}
+
+// The sample of one slot: its bounds, tail and audio. Slots of one source may
+// be cut at the same time: only a sole slot changes the source.
+SampleModel cutSlot (const ResolvedSlot& slot, SourceAudio& source, juce::int64 length, const SliceStarts& starts,
+                     bool usesTrims, bool soleSlot)
+{
+    const auto start = juce::jlimit<juce::int64> (0, length - 1, slot.trimStart);
+    const auto next = nextSliceStart (starts, slot.file, start);
+    const auto candidate = slot.trimEnd && *slot.trimEnd > start ? *slot.trimEnd : next ? *next : length;
+    const auto limit = next && *next < length ? *next : length;
+    auto end = std::min (candidate, limit);
+    if (usesTrims)
+        end = extendElmultiSliceTail (source.audio, start, end, limit);
+    const auto sliceLength = std::max<juce::int64> (end - start, 1);
+
+    SampleModel sample;
+    sample.audioFile = source.file;
+    sample.format = source.format;
+    sample.sampleRate = source.sampleRate;
+    sample.numberOfChannels = source.audio.getNumChannels();
+    sample.length = sliceLength;
+    sample.audio = cutSlice (source, start, sliceLength, soleSlot);
+    sample.rootNote = slot.note;
+    if (slot.velocity)
+        sample.autosampleVelocity = *slot.velocity;
+    if (slot.roundRobin)
+        sample.autosampleRoundRobinIndex = *slot.roundRobin;
+    sample.autosampleSustainSamples = (int) (sliceLength - 1);
+    sample.autosampleLockedOutputSamples = 0;
+    sample.loopStart = sample.loopEnd = 0;
+    sample.crossfadeSamples = 0;
+    sample.hasExistingLoop = sample.preserveExistingLoop = false;
+    sample.fluxMode = sample.helixMode = sample.helixManualPending = false;
+    sample.alreadyNormalizedToMinus3Db = false;
+    sample.includeInExport = true;
+    auto base = source.file.getFileNameWithoutExtension().trim();
+    if (base.isEmpty())
+        base = "slice";
+    sample.fileName = base + " " + formatNoteName (slot.note, true) + "." + source.format;
+    return sample;
 }
 } // namespace
 
@@ -373,6 +412,12 @@ juce::int64 extendElmultiSliceTail (const juce::AudioBuffer<float>& audio, juce:
     return lastEnd;
 }
 
+void ElmultiSourceDecoder::runEach (size_t count, const std::function<void (size_t)>& job)
+{
+    for (size_t i = 0; i < count; ++i)
+        job (i);
+}
+
 std::optional<SourceAudio> ElmultiSourcesOneByOne::take (size_t index, juce::String& error)
 {
     return readSourceAudioFile (files.at (index), error, false);
@@ -443,76 +488,36 @@ std::optional<ElmultiMapping> readElmultiMapping (const juce::File& file, const 
                               slot.roundRobin });
     }
 
-    ElmultiMapping mapping;
     const auto starts = sliceStartsByFile (resolved);
     const auto plan = planSources (resolved);
     decoder.prepare (plan.files);
-    // Sources still to serve a later slot, by plan index; each is let go after
-    // its last slot, so whole files are never held twice.
-    std::map<size_t, SourceAudio> held;
-    for (size_t i = 0; i < resolved.size(); ++i)
+    // Source by source in order of first use (so the first unreadable one in
+    // list order fails the read), all its slots cut at once, then let go: no
+    // source is held beside the next one's slices.
+    std::vector<std::optional<SampleModel>> cut (resolved.size());
+    for (size_t k = 0; k < plan.files.size(); ++k)
     {
-        const auto& slot = resolved[i];
-        const auto sourceIndex = plan.sourceOfSlot[i];
-        const bool lastUse = plan.lastSlotOfSource[sourceIndex] == i;
-        auto cached = held.find (sourceIndex);
-        if (cached == held.end())
+        juce::String readError;
+        auto source = decoder.take (k, readError);
+        if (! source)
         {
-            juce::String readError;
-            auto source = decoder.take (sourceIndex, readError);
-            if (! source)
-            {
-                error = "Failed to read source sample for .elmulti: " + readError;
-                return std::nullopt;
-            }
-            cached = held.emplace (sourceIndex, std::move (*source)).first;
+            error = "Failed to read source sample for .elmulti: " + readError;
+            return std::nullopt;
         }
-        auto& source = cached->second;
-        const juce::int64 length = std::min<juce::int64> (source.length, source.audio.getNumSamples());
-        if (length < 1 || source.numChannels < 1 || source.audio.getNumChannels() < 1)
-        {
-            if (lastUse)
-                held.erase (cached);
+        const juce::int64 length = std::min<juce::int64> (source->length, source->audio.getNumSamples());
+        if (length < 1 || source->numChannels < 1 || source->audio.getNumChannels() < 1)
             continue;
-        }
-
-        const auto start = juce::jlimit<juce::int64> (0, length - 1, slot.trimStart);
-        const auto next = nextSliceStart (starts, slot.file, start);
-        const auto candidate = slot.trimEnd && *slot.trimEnd > start ? *slot.trimEnd : next ? *next : length;
-        const auto limit = next && *next < length ? *next : length;
-        auto end = std::min (candidate, limit);
-        if (usesTrims)
-            end = extendElmultiSliceTail (source.audio, start, end, limit);
-        const auto sliceLength = std::max<juce::int64> (end - start, 1);
-
-        SampleModel sample;
-        sample.audioFile = source.file;
-        sample.format = source.format;
-        sample.sampleRate = source.sampleRate;
-        sample.numberOfChannels = source.audio.getNumChannels();
-        sample.length = sliceLength;
-        sample.audio = cutSlice (source, start, sliceLength, lastUse);
-        sample.rootNote = slot.note;
-        if (slot.velocity)
-            sample.autosampleVelocity = *slot.velocity;
-        if (slot.roundRobin)
-            sample.autosampleRoundRobinIndex = *slot.roundRobin;
-        sample.autosampleSustainSamples = (int) (sliceLength - 1);
-        sample.autosampleLockedOutputSamples = 0;
-        sample.loopStart = sample.loopEnd = 0;
-        sample.crossfadeSamples = 0;
-        sample.hasExistingLoop = sample.preserveExistingLoop = false;
-        sample.fluxMode = sample.helixMode = sample.helixManualPending = false;
-        sample.alreadyNormalizedToMinus3Db = false;
-        sample.includeInExport = true;
-        auto base = source.file.getFileNameWithoutExtension().trim();
-        if (base.isEmpty())
-            base = "slice";
-        sample.fileName = base + " " + formatNoteName (slot.note, true) + "." + source.format;
-        mapping.samples.push_back (std::move (sample));
-        if (lastUse)
-            held.erase (cached);
+        const auto& slots = plan.slotsOfSource[k];
+        decoder.runEach (slots.size(), [&] (size_t n)
+        {
+            cut[slots[n]] = cutSlot (resolved[slots[n]], *source, length, starts, usesTrims, slots.size() == 1);
+        });
     }
+
+    ElmultiMapping mapping;
+    for (auto& sample : cut)
+        if (sample)
+            mapping.samples.push_back (std::move (*sample));
 
     if (mapping.samples.empty())
     {

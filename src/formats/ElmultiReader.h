@@ -11,6 +11,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -42,9 +43,9 @@ struct ElmultiMapping
 // The map text larger than this is refused; real maps are a few kilobytes.
 constexpr juce::int64 maxElmultiFileBytes = 4 * 1024 * 1024;
 
-// Where the reader gets its sources decoded. It is first told every distinct
-// source file in the order the map first uses them, then asks for each once,
-// in that order, and stops asking at the first failure.
+// Where the reader gets its sources decoded and its slices cut. It is first
+// told every distinct source file in the order the map first uses them, then
+// asks for each once, in that order, and stops asking at the first failure.
 class ElmultiSourceDecoder
 {
 public:
@@ -53,6 +54,9 @@ public:
     // Source `index` of the prepared list as readSourceAudioFile gives it
     // (mono as two channels); on failure no value and its error text.
     virtual std::optional<SourceAudio> take (size_t index, juce::String& error) = 0;
+    // Runs job(0) ... job(count - 1), each once, in any order or at the same
+    // time, and returns when all have run. By default one after the other here.
+    virtual void runEach (size_t count, const std::function<void (size_t)>& job);
 };
 
 // Decodes each source when it is asked for, on the caller's thread.

@@ -2,7 +2,8 @@
 
 // The sources of a Tonverk map decoded ahead on the plain route's bounded pool
 // while the reader cuts the earlier ones: a map of many whole files reads them
-// in parallel, yet the reader still takes them one by one in map order.
+// in parallel, yet the reader still takes them one by one in map order. The
+// slices of one source are cut on the same pool, the caller's thread helping.
 
 #include "formats/ElmultiReader.h"
 #include "jobs/LoopJobPool.h"
@@ -28,6 +29,9 @@ public:
 
     void prepare (const std::vector<juce::File>& sources) override;
     std::optional<SourceAudio> take (size_t index, juce::String& error) override;
+    // A job that throws lets the others finish; the first exception is then
+    // thrown here.
+    void runEach (size_t count, const std::function<void (size_t)>& job) override;
 
 private:
     struct Result
@@ -38,6 +42,7 @@ private:
         std::exception_ptr thrown;
     };
 
+    bool submit (std::function<void()> task);
     void submitThrough (size_t last);
     Result decodeHere (size_t index) const;
 

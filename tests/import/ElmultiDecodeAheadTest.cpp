@@ -267,3 +267,28 @@ TEST (ElmultiDecodeAhead, DecodesOnThePoolAtMostItsThreadsAhead)
     EXPECT_GE (furthestAhead, 2);
     EXPECT_LE (furthestAhead, threads);
 }
+
+TEST (ElmultiDecodeAhead, RunsEveryCuttingJobOnceBeforeReturning)
+{
+    for (const size_t count : { size_t (0), size_t (1), size_t (2), size_t (40) })
+    {
+        for (const bool oneThrows : { false, true })
+        {
+            ElmultiDecodeAhead ahead (4);
+            std::vector<std::atomic<int>> runs (count);
+            const auto job = [&] (size_t i)
+            {
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+                ++runs[i];
+                if (oneThrows && i == count / 2)
+                    throw std::runtime_error ("job failed");
+            };
+            if (oneThrows && count > 0)
+                EXPECT_THROW (ahead.runEach (count, job), std::runtime_error) << count;
+            else
+                ahead.runEach (count, job);
+            for (size_t i = 0; i < count; ++i)
+                EXPECT_EQ (runs[i].load(), 1) << "job " << i << " of " << count;
+        }
+    }
+}
