@@ -7,7 +7,14 @@
 // ElmultiSlicesVsDecodeOnce runs the two in turn, pass after pass in one
 // process, so both see the same machine: `map_ms` and `decode_ms` are their
 // median passes and `x_decode` the map's median over the decode's.
+//
+// ElmultiWholeFilesAheadVsOneByOne reads a map of the benchmarks' full
+// keyboard (88 whole files of 6 s) as the route does, decoding ahead on the
+// pool, and with every file decoded in turn on the calling thread;
+// `x_one_by_one` is the route's median over the one-by-one read's.
+#include "KeyboardWavs.h"
 #include "PassTimes.h"
+#include "formats/ElmultiReader.h"
 #include "import/TonverkImportRoute.h"
 
 #include <benchmark/benchmark.h>
@@ -135,6 +142,56 @@ void ElmultiSlicesVsDecodeOnce (benchmark::State& state)
     if (const double baseline = median (decodePasses); baseline > 0.0)
         state.counters["x_decode"] = median (mapPasses) / baseline;
 }
+
+const juce::File& keyboardMap()
+{
+    static const juce::File made = []
+    {
+        const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("elmulti-keys");
+        juce::String text = "name = 'Keys'\n";
+        int pitch = 21;
+        for (const auto& wav : writeKeyboardWavs (folder))
+            text << "[[key-zones]]\npitch = " << pitch++ << "\n[[key-zones.velocity-layers]]\nvelocity = 1.0\n"
+                 << "[[key-zones.velocity-layers.sample-slots]]\nsample = '" << wav.getFileName() << "'\n";
+        const auto map = folder.getChildFile ("Keys.elmulti");
+        if (! map.replaceWithText (text, false, false, "\n"))
+            std::abort();
+        return map;
+    }();
+    return made;
+}
+
+void ElmultiWholeFilesAheadVsOneByOne (benchmark::State& state)
+{
+    const auto& map = keyboardMap();
+    std::vector<double> routePasses, oneByOnePasses;
+    for (auto _ : state)
+    {
+        bool ok = true;
+        oneByOnePasses.push_back (1000.0 * timed ([&]
+        {
+            juce::String error;
+            const auto mapping = readElmultiMapping (map, {}, error);
+            ok = mapping && mapping->samples.size() == 88;
+        }));
+        routePasses.push_back (1000.0 * timed ([&]
+        {
+            juce::String error;
+            const auto prepared = prepareTonverkImport (map, {}, error);
+            ok = ok && prepared && prepared->samples.size() == 88;
+        }));
+        if (! ok)
+        {
+            state.SkipWithError ("the keyboard map could not be read");
+            return;
+        }
+    }
+    state.counters["one_by_one_ms"] = median (oneByOnePasses);
+    state.counters["route_ms"] = median (routePasses);
+    if (const double oneByOne = median (oneByOnePasses); oneByOne > 0.0)
+        state.counters["x_one_by_one"] = median (routePasses) / oneByOne;
+}
 } // namespace
 
+BENCHMARK (ElmultiWholeFilesAheadVsOneByOne)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (7);
 BENCHMARK (ElmultiSlicesVsDecodeOnce)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (7);
