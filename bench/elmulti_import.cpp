@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -122,25 +123,39 @@ bool readMap (const juce::File& map)
                            [] (const SampleModel& s) { return s.length > trimmedFrames && s.length < sliceFrames; });
 }
 
-void ElmultiSlicesVsDecodeOnce (benchmark::State& state)
+struct Pass
 {
-    const auto& take = recording();
-    std::vector<double> decodePasses, mapPasses;
+    const char* name;
+    std::function<bool()> run; // false: the pass failed
+};
+
+// The baseline and the measured pass in turn, once per iteration; reports
+// their median times (<name>_ms) and the measured median over the baseline's.
+void runInTurn (benchmark::State& state, const Pass& baseline, const Pass& measured, const char* ratioName)
+{
+    std::vector<double> baselinePasses, measuredPasses;
     for (auto _ : state)
     {
         bool ok = true;
-        decodePasses.push_back (1000.0 * timed ([&] { ok = decodeWithLibsndfile (take.wav) && ok; }));
-        mapPasses.push_back (1000.0 * timed ([&] { ok = readMap (take.map) && ok; }));
+        baselinePasses.push_back (1000.0 * timed ([&] { ok = baseline.run() && ok; }));
+        measuredPasses.push_back (1000.0 * timed ([&] { ok = measured.run() && ok; }));
         if (! ok)
         {
-            state.SkipWithError ("the recording or its map could not be read");
+            state.SkipWithError ("a pass could not read its files");
             return;
         }
     }
-    state.counters["decode_ms"] = median (decodePasses);
-    state.counters["map_ms"] = median (mapPasses);
-    if (const double baseline = median (decodePasses); baseline > 0.0)
-        state.counters["x_decode"] = median (mapPasses) / baseline;
+    state.counters[juce::String (baseline.name).toStdString() + "_ms"] = median (baselinePasses);
+    state.counters[juce::String (measured.name).toStdString() + "_ms"] = median (measuredPasses);
+    if (const double base = median (baselinePasses); base > 0.0)
+        state.counters[ratioName] = median (measuredPasses) / base;
+}
+
+void ElmultiSlicesVsDecodeOnce (benchmark::State& state)
+{
+    const auto& take = recording();
+    runInTurn (state, { "decode", [&] { return decodeWithLibsndfile (take.wav); } },
+               { "map", [&] { return readMap (take.map); } }, "x_decode");
 }
 
 const juce::File& keyboardMap()
@@ -164,32 +179,19 @@ const juce::File& keyboardMap()
 void ElmultiWholeFilesAheadVsOneByOne (benchmark::State& state)
 {
     const auto& map = keyboardMap();
-    std::vector<double> routePasses, oneByOnePasses;
-    for (auto _ : state)
+    const auto oneByOne = [&]
     {
-        bool ok = true;
-        oneByOnePasses.push_back (1000.0 * timed ([&]
-        {
-            juce::String error;
-            const auto mapping = readElmultiMapping (map, {}, error);
-            ok = mapping && mapping->samples.size() == 88;
-        }));
-        routePasses.push_back (1000.0 * timed ([&]
-        {
-            juce::String error;
-            const auto prepared = prepareTonverkImport (map, {}, error);
-            ok = ok && prepared && prepared->samples.size() == 88;
-        }));
-        if (! ok)
-        {
-            state.SkipWithError ("the keyboard map could not be read");
-            return;
-        }
-    }
-    state.counters["one_by_one_ms"] = median (oneByOnePasses);
-    state.counters["route_ms"] = median (routePasses);
-    if (const double oneByOne = median (oneByOnePasses); oneByOne > 0.0)
-        state.counters["x_one_by_one"] = median (routePasses) / oneByOne;
+        juce::String error;
+        const auto mapping = readElmultiMapping (map, {}, error);
+        return mapping && mapping->samples.size() == 88;
+    };
+    const auto route = [&]
+    {
+        juce::String error;
+        const auto prepared = prepareTonverkImport (map, {}, error);
+        return prepared && prepared->samples.size() == 88;
+    };
+    runInTurn (state, { "one_by_one", oneByOne }, { "route", route }, "x_one_by_one");
 }
 } // namespace
 
