@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <thread>
 
 using namespace loop_test;
 
@@ -101,6 +103,45 @@ TEST (LagSearch, FastEqualsDirect)
                 EXPECT_EQ (fast.lag, direct.lag) << length << " " << offset;
                 EXPECT_EQ (fast.score, direct.score) << length << " " << offset;
             }
+}
+
+// The same on a keyboard of notes, with the window and lag range the period
+// estimate uses at each rate, at positions through attack, sustain and release,
+// from several threads at once (each keeps its own transform scratch) and with
+// window sizes that change the transform size between calls.
+TEST (LagSearch, FastEqualsDirectOnATableOfNotes)
+{
+    struct Note
+    {
+        Wave wave;
+        int root;
+        double rate;
+    };
+    const Note notes[] = { { Wave::saw, 21, 48000.0 }, { Wave::saw, 45, 44100.0 }, { Wave::pad, 57, 48000.0 }, { Wave::sine, 69, 48000.0 },
+                           { Wave::saw, 84, 44100.0 }, { Wave::pad, 96, 48000.0 }, { Wave::saw, 108, 96000.0 } };
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches { 0 }, compared { 0 };
+    for (const auto& note : notes)
+        threads.emplace_back ([&mismatches, &compared, note]
+        {
+            const auto x = monoOf (makeNote (note.wave, noteFrequency (note.root), note.rate, 1.5, 1, 0.8));
+            const int window = std::min (std::max ((int) std::lround (0.1 * note.rate), 1024), 12000);
+            const int minLag = std::max ((int) std::floor (note.rate / 1400.0), 12);
+            const int maxLag = std::min ((int) std::floor (note.rate / 35.0), (int) std::floor (0.55 * window));
+            for (const int length : { window, 12000, 4096 })
+                for (int offset = 0; offset + length <= (int) x.size(); offset += (int) x.size() / 9)
+                {
+                    const auto fast = seamdetail::bestAutocorrelationLag (x.data() + offset, length, minLag, std::min (maxLag, length / 2));
+                    const auto direct = seamdetail::bestAutocorrelationLagDirect (x.data() + offset, length, minLag, std::min (maxLag, length / 2));
+                    compared.fetch_add (1);
+                    if (fast.lag != direct.lag || fast.score != direct.score)
+                        mismatches.fetch_add (1);
+                }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_GT (compared.load(), 100);
+    EXPECT_EQ (mismatches.load(), 0);
 }
 
 TEST (ProbeLoopEnd, StaysBetweenItsLimits)
