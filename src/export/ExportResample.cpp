@@ -13,6 +13,10 @@
  #include <xmmintrin.h>
  #define BRINDLEX_RESAMPLE_SSE 1
 #endif
+#if defined(__linux__)
+ #include <sys/mman.h>
+ #include <unistd.h>
+#endif
 #if defined(__GNUC__) && defined(__x86_64__)
  #include <immintrin.h>
  #define BRINDLEX_RESAMPLE_AVX 1
@@ -201,6 +205,26 @@ Dot4 chooseDot4 (bool wideVectors) noexcept
     return dot4Portable;
 }
 
+// Fresh output memory is otherwise faulted in page by page as the conversion
+// first writes it; one request for the whole run costs far less where page
+// faults are dear (virtual machines). Only a hint: where the kernel does not
+// know it, the pages come on first write as before.
+void prefaultForWriting (float* data, size_t count) noexcept
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const auto page = static_cast<std::uintptr_t> (sysconf (_SC_PAGESIZE));
+    if (page == 0 || count * sizeof (float) < 16 * page)
+        return;
+    const auto begin = reinterpret_cast<std::uintptr_t> (data);
+    const auto first = (begin + page - 1) & ~(page - 1);
+    const auto last = (begin + count * sizeof (float)) & ~(page - 1);
+    if (last > first)
+        madvise (reinterpret_cast<void*> (first), last - first, MADV_POPULATE_WRITE);
+#else
+    juce::ignoreUnused (data, count);
+#endif
+}
+
 // Scratch of one thread above this many floats is given back after use.
 constexpr size_t keptScratchFloats = size_t { 1 } << 22;
 
@@ -309,6 +333,7 @@ juce::AudioBuffer<float> resampleAudioBufferFast (const juce::AudioBuffer<float>
         std::copy (input.getReadPointer (c), input.getReadPointer (c) + n, padded.begin() + pad);
         const float* x = padded.data() + pad - kernel.half + 1;
         float* y = output.getWritePointer (c);
+        prefaultForWriting (y, static_cast<size_t> (outFrames));
         const float* rows[4];
         const float* frames[4];
         float sums[4];
