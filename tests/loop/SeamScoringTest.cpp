@@ -295,6 +295,44 @@ TEST (HelixSearches, WideEndSearchesEqualStraightforwardForm)
         }
 }
 
+// The seam profiles (ramp from a table, samples read unchecked inside the
+// signal) are the straightforward ones field for field, on a table of notes,
+// with windows that change length between calls and run past either end.
+TEST (HelixSearches, SeamFeaturesEqualStraightforwardForm)
+{
+    const auto same = [] (const HelixSeamFeature& a, const HelixSeamFeature& b)
+    {
+        return a.position == b.position && a.level == b.level && a.crest == b.crest && a.zeroCrossingRate == b.zeroCrossingRate
+               && a.positiveChange == b.positiveChange && a.tilt == b.tilt && a.maxStep == b.maxStep && a.absoluteChange == b.absoluteChange
+               && a.period == b.period && a.periodValid == b.periodValid && a.roughness == b.roughness;
+    };
+    struct Note
+    {
+        Wave wave;
+        int root;
+        double rate;
+    };
+    for (const auto& note : { Note { Wave::saw, 33, 48000.0 }, Note { Wave::pad, 60, 44100.0 }, Note { Wave::sine, 84, 48000.0 } })
+    {
+        const auto x = monoOf (makeNote (note.wave, noteFrequency (note.root), note.rate, 2.0, 1, 0.7));
+        const int n = (int) x.size();
+        struct Range
+        {
+            int first, last, step, W, rs, re;
+        };
+        for (const auto& r : { Range { 30000, 60000, 700, 8192, 0, n }, Range { 20000, 40000, 333, 512, 10000, 50000 },
+                               Range { 2000, 10000, 64, 3000, -5000, n + 4000 }, Range { n - 2000, n + 3000, 500, 2048, -1, n + 5000 } })
+        {
+            const auto fast = collectHelixSeamFeatures (r.first, r.last, r.step, r.W, r.rs, r.re, x, note.rate);
+            const auto direct = helixdetail::collectHelixSeamFeaturesDirect (r.first, r.last, r.step, r.W, r.rs, r.re, x, note.rate);
+            ASSERT_EQ (fast.size(), direct.size()) << note.root << " " << r.W;
+            EXPECT_FALSE (fast.empty()) << note.root << " " << r.W;
+            for (size_t i = 0; i < fast.size(); ++i)
+                EXPECT_TRUE (same (fast[i], direct[i])) << note.root << " " << r.W << " " << i;
+        }
+    }
+}
+
 TEST (HelixSearches, BlendPreviewNeedsAssistAndRoom)
 {
     const auto x = sine (100.0, 50000);
