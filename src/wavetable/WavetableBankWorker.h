@@ -12,7 +12,8 @@
 // Builds banks on one background thread, latest request wins: a request that
 // is superseded before it starts never runs, and only the newest request's
 // result reaches its onDone, on the message thread. Destroying the worker
-// waits for the running request and delivers nothing more.
+// waits for the running request and delivers nothing more. Submit, cancel and
+// destroy it on the message thread; work that throws delivers nothing.
 class WavetableBankWorker
 {
 public:
