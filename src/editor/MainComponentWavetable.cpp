@@ -175,8 +175,7 @@ void MainComponent::refreshSampleInfoPanel()
     }
 
     applyWavetableSourceBank (extractWavetableSourceBank (*source, wavetableExportProfileFor (wavetableProfileId)));
-    const auto settings = readWavetableMutationSettings (wavetableView.get(), wavetableProfileId);
-    applyShownWavetableBank (buildShownWavetableBank (analysedWavetableBank, settings), settings);
+    updateWavetableMutationPanel();
     finishWavetableSourceRebuild();
 }
 

@@ -537,3 +537,30 @@ TEST_F (WavetableMode, AnUnusableSourceExportsNothing)
     EXPECT_TRUE (shown.empty());
     EXPECT_EQ (editor->statusLabel.getText(), "Wavetable export: no usable sample region.");
 }
+
+TEST_F (WavetableMode, ANewRegionOnTheSourcesCardCutsTheBankAgain)
+{
+    enterWith ({ longNote ("pad", 36, true) });
+    ASSERT_EQ (editor->wavetableBank.tableCount, 64);
+    auto* card = editor->sampleCardAt (0);
+    ASSERT_NE (card, nullptr);
+    ASSERT_TRUE (card->onWavetableRegionChanged != nullptr);
+
+    // A region of about ten periods gives about ten tables.
+    editor->samples[0].wavetableRegionStart = 20000;
+    editor->samples[0].wavetableRegionEnd = 27400;
+    editor->focusedIndex = 0;
+    card->onWavetableRegionChanged (*card);
+    ASSERT_TRUE (waitForBank());
+    EXPECT_GE (editor->wavetableBank.tableCount, 8);
+    EXPECT_LE (editor->wavetableBank.tableCount, 11);
+    EXPECT_EQ (view().bankSizeLabel.getText(), juce::String (editor->wavetableBank.tableCount) + " x 2048");
+    EXPECT_EQ (engineWavetable().tables, editor->wavetableBank.tableCount);
+
+    // Another target: the region is the card's own business again.
+    pickTarget (wavTarget);
+    const auto generation = editor->wavetableBuildGeneration;
+    card = editor->sampleCardAt (0);
+    card->onWavetableRegionChanged (*card);
+    EXPECT_EQ (editor->wavetableBuildGeneration, generation);
+}
