@@ -5,6 +5,7 @@
 // 1.5x). The route row reports x_decode, its median pass over the baseline's,
 // measured earlier in the same run.
 #include "KeyboardWavs.h"
+#include "PassTimes.h"
 #include "import/SfzImportRoute.h"
 #include "platform/AudioFormats.h"
 
@@ -45,20 +46,6 @@ std::vector<double>& baselinePasses()
 {
     static std::vector<double> passes;
     return passes;
-}
-
-double median (std::vector<double> v)
-{
-    std::sort (v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-template <typename Pass>
-double timed (Pass&& pass)
-{
-    const auto start = std::chrono::steady_clock::now();
-    pass();
-    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 }
 
 void DecodeWithLibsndfile (benchmark::State& state)

@@ -129,6 +129,8 @@ MainComponent::~MainComponent()
 {
     // No MIDI message may arrive while the editor goes.
     closeMidiInputs();
+    // A bank being built is waited for; its result is never applied.
+    wavetableBankWorker.reset();
     menuBarLook.detach();
     // The export stops between samples; the runner waits for it as it goes.
     exportRunner.onProgress = nullptr;

@@ -13,6 +13,8 @@
 #include "editor/MidiInputDevices.h"
 #include "editor/UnsavedChanges.h"
 #include "editor/WaveformComponent.h"
+#include "editor/WavetableBankBuild.h"
+#include "editor/WavetableViewComponent.h"
 #include "editor/WindowPointerWatch.h"
 #include "export/ExportJob.h"
 #include "import/ImportFailures.h"
@@ -25,6 +27,8 @@
 #include "playback/PlaybackEngine.h"
 #include "session/EditorProfileState.h"
 #include "session/SessionState.h"
+#include "wavetable/TonverkWavetableBank.h"
+#include "wavetable/WavetableBankWorker.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -698,6 +702,84 @@ public:
     // what the refresh reported.
     void resumeLivePlay (bool enable);
 
+    //==============================================================================
+    // Wavetable mode (MainComponentWavetable.cpp, MainComponentWavetablePreview.cpp,
+    // MainComponentWavetableExport.cpp): with the target "tonverk_wt" one
+    // sample is the source of a bank of single-cycle tables, mutated, heard and
+    // exported as one WAV.
+
+    // Creates the view and connects its seven callbacks (constructor).
+    void createWavetableView();
+    // Steps of refreshExportPackagingOptions.
+    void enterWavetableMode();
+    void leaveWavetableMode();
+    // Makes the sample the source: key, default region, cards, bank.
+    void showWavetableSampleInfo (int index);
+    // Rebuilds the source bank, the shown bank and the view at once.
+    void refreshSampleInfoPanel();
+    // Rebuilds the shown bank from the source bank at once.
+    void updateWavetableMutationPanel();
+    // The same rebuilds on the bank worker; the newest request wins and its
+    // result is applied on the message thread.
+    void requestWavetableSourceRebuild();
+    void requestWavetableMutationRebuild();
+    // The note the preview plays (-1 without a view); steps the view's octave
+    // offset back into range first.
+    int wavetablePlayNote();
+    void updateWavetablePlayHint();
+    void retuneWavetablePreview();
+    // Renders the four-second morph sweep and auditions it.
+    void renderWavetablePreview();
+    // The shown bank into the playback engine, or the engine's wavetable off.
+    void refreshWavetableExportState();
+    // The view's callbacks.
+    void onWavetablePositionChanged (double position, bool glide);
+    void onWavetableOctaveStep (int step);
+    void startWavetableDragPreview();
+    void stopWavetableDragPreview();
+    // The wavetable export: the entry builds the name and opens the save
+    // chooser; the callback writes the file and reports in the status line.
+    struct WavetableExportRequest
+    {
+        juce::WeakReference<MainComponent> editor;
+        juce::String baseName;
+        juce::File startFolder;
+        bool glide = false;
+    };
+    void launchExportTonverkWavetableChooser();
+    void openWavetableExportChooser (const WavetableExportRequest& request);
+    void onWavetableExportFileChosen (const WavetableExportRequest& request, const juce::File& chosen);
+    void writeWavetableExport (const juce::File& file, bool glide);
+    // Steps the rebuilds share.
+    const SampleModel* wavetableSource() const;
+    void applyWavetableSourceBank (TonverkWavetableBank analysed);
+    void applyShownWavetableBank (TonverkWavetableBank shown, const WavetableMutationSettings& settings);
+    void finishWavetableSourceRebuild();
+    void showNoWavetableSource();
+    void refreshWavetableSourceChoices();
+    // Cards' wavetable flag for the target, and the source's highlight.
+    void markWavetableCards();
+    // Ends the held preview note and gives the user's live-play settings back.
+    void releaseWavetablePreviewNote();
+
+    int wavetableSampleIndex = -1;
+    juce::String wavetableSourceKey;
+    TonverkWavetableBank analysedWavetableBank, wavetableBank;
+    int wavetableSelectedTable = 0;
+    // The held preview note (drag preview), -1 when none, and whether it put
+    // its own live-play settings into the engine.
+    int wavetablePreviewNote = -1;
+    bool wavetablePreviewSettingsActive = false;
+    // The rendered morph sweep the engine auditions.
+    SampleModel wavetablePreviewSample;
+    std::unique_ptr<WavetableBankWorker> wavetableBankWorker;
+    // Requests older than this are dropped when their result arrives.
+    juce::uint64 wavetableBuildGeneration = 0;
+    bool wavetableSourceRebuildPending = false;
+    // The request whose bank is shown; behind wavetableBuildGeneration while
+    // one is on the worker.
+    juce::uint64 wavetableShownGeneration = 0;
+
     // The MIDI input chooser: rebuilt from the devices, keeping the choice by
     // identifier when it is still there.
     void refreshMidiInputList();
@@ -775,7 +857,7 @@ public:
     std::unique_ptr<EditorSplitPointDivider> splitDivider;
     std::unique_ptr<AutosamplerPanel> autosampler;
     std::function<int()> autosamplerMinimumContentHeight;
-    std::unique_ptr<juce::Component> wavetableView;
+    std::unique_ptr<WavetableViewComponent> wavetableView;
     std::unique_ptr<juce::Component> tourOverlay;
 
     juce::PropertiesFile* settingsStore = nullptr;

@@ -68,8 +68,12 @@ std::unique_ptr<SampleCardComponent> MainComponent::createSampleCardForSample (S
     card->shouldSmoothLoopSeam = [this] (const SampleModel& s) { return shouldSmoothLoopSeamFor (s); };
 
     wireLoopJobCallbacks (*card);
-    // The wavetable region change is wired by the wavetable view; until then it
-    // does nothing.
+    card->onWavetableRegionChanged = [this] (SampleCardComponent& c)
+    {
+        if (currentExportTargetKey() == "tonverk_wt" && juce::isPositiveAndBelow (focusedIndex, (int) samples.size())
+            && &samples[(size_t) focusedIndex] == c.sample)
+            requestWavetableSourceRebuild();
+    };
 
     card->onSnapshotRestored = [this] (SampleCardComponent& c)
     {

@@ -118,6 +118,8 @@ void MainComponent::setUpExportHeaderControls()
             }
             if (wavetableProfileDescription)
                 setComboTooltip (exportFormatBox, wavetableProfileDescription (id));
+            if (! samples.empty())
+                requestWavetableSourceRebuild();
         }
         refreshExportEstimate();
     };

@@ -41,8 +41,7 @@ void MainComponent::exportAllWav()
                              juce::dontSendNotification);
         return;
     }
-    // The wavetable target goes to the wavetable export, which the dispatch
-    // refuses until wavetable mode exists.
+    // The wavetable target goes to the wavetable export through the dispatch.
     launchExportSf2FileChooser();
 }
 
@@ -74,7 +73,7 @@ void MainComponent::launchExportSf2FileChooser()
             runSoundFont2ExportDialog();
             break;
         case ExportDispatch::wavetableChooser:
-            statusLabel.setText (exportTargetUnavailableMessage (target), juce::dontSendNotification);
+            launchExportTonverkWavetableChooser();
             break;
     }
 }

@@ -393,6 +393,7 @@ void MainComponent::buildHeaderControls()
     };
     themeToggleButton.onToggle = [this] (bool dark) { onThemeToggle (dark); };
     setUpExportHeaderControls();
+    createWavetableView();
 }
 
 std::vector<juce::Component*> MainComponent::expertStripControls()

@@ -480,6 +480,9 @@ void MainComponent::finishImport (ImportOutcome outcome)
 
     finishImportJob();
     updateUndoRedoButtons();
+    // Imported with the wavetable target chosen: the set gets its source and bank.
+    if (currentExportTargetKey() == "tonverk_wt")
+        refreshExportPackagingOptions();
     resized();
     repaint();
 

@@ -7,6 +7,7 @@
 #include "app/WindowSizing.h"
 #include "app/settings/AppSettings.h"
 #include "model/SampleNaming.h"
+#include "wavetable/WavetableExportProfiles.h"
 
 #include <cmath>
 
@@ -23,6 +24,8 @@ int clampInt (int v, int lo, int hi)
 }
 
 constexpr int wavetableTargetId = 12;
+// exportFormatBoxTarget while the format box lists the wavetable profiles.
+constexpr int wavetableProfileListKey = 22272;
 
 template <typename Text>
 void setButtonTextIfDifferent (juce::Button& b, const Text& text)
@@ -1504,8 +1507,26 @@ void MainComponent::refreshExportAudioFormatBox (std::optional<int> requested)
 
     if (targetId == wavetableTargetId)
     {
-        // The wavetable export profiles fill this box once wavetable mode exists;
-        // until then the box keeps its audio formats.
+        const int profile = juce::jlimit (1, 12, wavetableProfileId);
+        if (exportFormatBoxTarget == wavetableProfileListKey && exportFormatBox.getNumItems() == 12)
+        {
+            if (exportFormatBox.getSelectedId() != profile)
+                exportFormatBox.setSelectedId (profile, juce::dontSendNotification);
+        }
+        else
+        {
+            exportFormatBoxTarget = wavetableProfileListKey;
+            exportFormatBox.clear (juce::dontSendNotification);
+            for (const auto& p : wavetableExportProfiles)
+                exportFormatBox.addItem (p.name, p.id);
+            wavetableProfileId = profile;
+            exportFormatBox.setSelectedId (profile, juce::dontSendNotification);
+        }
+        exportFormatBox.setTooltip (wavetableExportProfileFor (profile).description);
+        updateExportSizeEstimate();
+        if (exportRowBounds.getWidth() > 0 && exportRowBounds.getHeight() > 0)
+            layoutExportRow (exportRowBounds, ! samples.empty());
+        return;
     }
 
     bool originalOffered = false, lockedAutosample = false;
@@ -1581,7 +1602,11 @@ void MainComponent::refreshExportPackagingOptions()
         zipButton.setTooltip ("Wavetable export writes one WAV. Zip is not used.");
         folderButton.setTooltip ("Write one wavetable WAV.");
     }
-    // Entering and leaving wavetable mode belongs to the wavetable view.
+
+    if (wavetable && ! samples.empty())
+        enterWavetableMode();
+    else
+        leaveWavetableMode();
 }
 
 //==============================================================================

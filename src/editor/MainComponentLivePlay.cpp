@@ -18,13 +18,16 @@ bool MainComponent::startLivePlayNote (int note, int velocity)
             const std::lock_guard lock (playbackEngine.source.mutex);
             wavetableReady = playbackEngine.source.wavetableReadyForNotesLocked();
         }
-        if (wavetableReady)
+        if (wavetableReady && wavetableBank.tableCount > 0)
         {
+            // A held preview note gives way to the played one.
+            releaseWavetablePreviewNote();
             playbackEngine.noteOn (note, -1, velocity);
             lastLiveNote = note;
+            lastLiveSampleIndex = wavetableSampleIndex;
             for (size_t i = 0; i < cards.size(); ++i)
                 if (auto* card = sampleCardAt ((int) i))
-                    card->setPlaybackState ((int) PlaybackMode::FromStart, (int) i == lastLiveSampleIndex);
+                    card->setPlaybackState ((int) PlaybackMode::FromStart, (int) i == wavetableSampleIndex);
             return true;
         }
     }

@@ -12,3 +12,14 @@
 // delayed. Non-finite output samples become 0. An input without frames or a
 // rate of 0 or less gives a buffer without frames.
 juce::AudioBuffer<float> resampleAudioBuffer (const juce::AudioBuffer<float>& input, double sourceRate, double targetRate);
+
+namespace resampledetail
+{
+// The straightforward form, one output at a time from a freshly built kernel,
+// kept to check the fast one against.
+juce::AudioBuffer<float> resampleAudioBufferDirect (const juce::AudioBuffer<float>& input, double sourceRate, double targetRate);
+
+// resampleAudioBuffer's form; wideVectors lets it use AVX where the CPU has it.
+// Both choices give the direct form's samples bit for bit.
+juce::AudioBuffer<float> resampleAudioBufferFast (const juce::AudioBuffer<float>& input, double sourceRate, double targetRate, bool wideVectors);
+} // namespace resampledetail

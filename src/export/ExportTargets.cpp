@@ -67,7 +67,7 @@ bool isExportTargetAvailable (const juce::String& targetId)
 {
     return targetId == "wav" || targetId == "other" || targetId == "op-xy" || targetId == "bento" || targetId == "decent"
            || targetId == "bitwig" || targetId == "tonverk" || targetId == "tonverk_bx" || targetId == "exs"
-           || targetId == "ableton" || targetId == "sf2";
+           || targetId == "ableton" || targetId == "sf2" || targetId == "tonverk_wt";
 }
 
 juce::String exportTargetUnavailableMessage (const juce::String& targetId)

@@ -181,17 +181,114 @@ juce::File findSampleFile (const juce::File& mapFile, const juce::String& sample
     return {};
 }
 
-// The smallest trim-start above `start` among all slots cut from `file`, in any
-// list order, so a map not written in time order slices the same way.
-std::optional<juce::int64> nextSliceStart (const std::vector<ResolvedSlot>& slots, const juce::File& file,
-                                           juce::int64 start)
+// The trim-starts of the slots cut from each file (full paths compared without
+// regard to case), sorted: the next slice start is then the smallest one above
+// a slice's start in any list order, so a map not written in time order slices
+// the same way.
+using SliceStarts = std::map<juce::String, std::vector<juce::int64>>;
+
+juce::String sliceStartsKey (const juce::File& file)
 {
-    std::optional<juce::int64> next;
-    for (const auto& other : slots)
-        if (other.file.getFullPathName().equalsIgnoreCase (file.getFullPathName()) && other.trimStart > start
-            && (! next || other.trimStart < *next))
-            next = other.trimStart;
-    return next;
+    return file.getFullPathName().toUpperCase(); // as equalsIgnoreCase compares
+}
+
+SliceStarts sliceStartsByFile (const std::vector<ResolvedSlot>& slots)
+{
+    SliceStarts starts;
+    for (const auto& slot : slots)
+        starts[sliceStartsKey (slot.file)].push_back (slot.trimStart);
+    for (auto& entry : starts)
+        std::sort (entry.second.begin(), entry.second.end());
+    return starts;
+}
+
+std::optional<juce::int64> nextSliceStart (const SliceStarts& starts, const juce::File& file, juce::int64 start)
+{
+    const auto& list = starts.at (sliceStartsKey (file));
+    const auto next = std::upper_bound (list.begin(), list.end(), start);
+    return next != list.end() ? std::optional<juce::int64> (*next) : std::nullopt;
+}
+
+// The distinct sources in order of first use (full paths as written) and the
+// slots each one serves, in list order.
+struct SourcePlan
+{
+    std::vector<juce::File> files;
+    std::vector<std::vector<size_t>> slotsOfSource;
+};
+
+SourcePlan planSources (const std::vector<ResolvedSlot>& slots)
+{
+    SourcePlan plan;
+    std::map<juce::String, size_t> indexOfPath;
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        const auto [entry, added] = indexOfPath.emplace (slots[i].file.getFullPathName(), plan.files.size());
+        if (added)
+        {
+            plan.files.push_back (slots[i].file);
+            plan.slotsOfSource.emplace_back();
+        }
+        plan.slotsOfSource[entry->second].push_back (i);
+    }
+    return plan;
+}
+
+// The frames [start, start + length) of the source. A sole slot covering all
+// of it takes the buffer itself instead of a copy.
+juce::AudioBuffer<float> cutSlice (SourceAudio& source, juce::int64 start, juce::int64 length, bool soleSlot)
+{
+    auto& audio = source.audio;
+    if (soleSlot && start == 0 && length == audio.getNumSamples())
+        return std::move (audio);
+    juce::AudioBuffer<float> slice (audio.getNumChannels(), (int) length);
+    if (audio.hasBeenCleared())
+        slice.clear();
+    else
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            slice.copyFrom (c, 0, audio, c, (int) start, (int) length);
+    return slice;
+}
+
+// The sample of one slot: its bounds, tail and audio. Slots of one source may
+// be cut at the same time: only a sole slot changes the source.
+SampleModel cutSlot (const ResolvedSlot& slot, SourceAudio& source, juce::int64 length, const SliceStarts& starts,
+                     bool usesTrims, bool soleSlot)
+{
+    const auto start = juce::jlimit<juce::int64> (0, length - 1, slot.trimStart);
+    const auto next = nextSliceStart (starts, slot.file, start);
+    const auto candidate = slot.trimEnd && *slot.trimEnd > start ? *slot.trimEnd : next ? *next : length;
+    const auto limit = next && *next < length ? *next : length;
+    auto end = std::min (candidate, limit);
+    if (usesTrims)
+        end = extendElmultiSliceTail (source.audio, start, end, limit);
+    const auto sliceLength = std::max<juce::int64> (end - start, 1);
+
+    SampleModel sample;
+    sample.audioFile = source.file;
+    sample.format = source.format;
+    sample.sampleRate = source.sampleRate;
+    sample.numberOfChannels = source.audio.getNumChannels();
+    sample.length = sliceLength;
+    sample.audio = cutSlice (source, start, sliceLength, soleSlot);
+    sample.rootNote = slot.note;
+    if (slot.velocity)
+        sample.autosampleVelocity = *slot.velocity;
+    if (slot.roundRobin)
+        sample.autosampleRoundRobinIndex = *slot.roundRobin;
+    sample.autosampleSustainSamples = (int) (sliceLength - 1);
+    sample.autosampleLockedOutputSamples = 0;
+    sample.loopStart = sample.loopEnd = 0;
+    sample.crossfadeSamples = 0;
+    sample.hasExistingLoop = sample.preserveExistingLoop = false;
+    sample.fluxMode = sample.helixMode = sample.helixManualPending = false;
+    sample.alreadyNormalizedToMinus3Db = false;
+    sample.includeInExport = true;
+    auto base = source.file.getFileNameWithoutExtension().trim();
+    if (base.isEmpty())
+        base = "slice";
+    sample.fileName = base + " " + formatNoteName (slot.note, true) + "." + source.format;
+    return sample;
 }
 } // namespace
 
@@ -315,8 +412,26 @@ juce::int64 extendElmultiSliceTail (const juce::AudioBuffer<float>& audio, juce:
     return lastEnd;
 }
 
+void ElmultiSourceDecoder::runEach (size_t count, const std::function<void (size_t)>& job)
+{
+    for (size_t i = 0; i < count; ++i)
+        job (i);
+}
+
+std::optional<SourceAudio> ElmultiSourcesOneByOne::take (size_t index, juce::String& error)
+{
+    return readSourceAudioFile (files.at (index), error, false);
+}
+
 std::optional<ElmultiMapping> readElmultiMapping (const juce::File& file, const juce::Array<juce::File>& companions,
                                                   juce::String& error)
+{
+    ElmultiSourcesOneByOne decoder;
+    return readElmultiMapping (file, companions, error, decoder);
+}
+
+std::optional<ElmultiMapping> readElmultiMapping (const juce::File& file, const juce::Array<juce::File>& companions,
+                                                  juce::String& error, ElmultiSourceDecoder& decoder)
 {
     juce::String text;
     if (file.getFullPathName().isEmpty() || ! isRegularFile (file))
@@ -373,68 +488,36 @@ std::optional<ElmultiMapping> readElmultiMapping (const juce::File& file, const 
                               slot.roundRobin });
     }
 
-    ElmultiMapping mapping;
-    std::map<juce::String, SourceAudio> sources; // by full path: each source decoded once
-    for (const auto& slot : resolved)
+    const auto starts = sliceStartsByFile (resolved);
+    const auto plan = planSources (resolved);
+    decoder.prepare (plan.files);
+    // Source by source in order of first use (so the first unreadable one in
+    // list order fails the read), all its slots cut at once, then let go: no
+    // source is held beside the next one's slices.
+    std::vector<std::optional<SampleModel>> cut (resolved.size());
+    for (size_t k = 0; k < plan.files.size(); ++k)
     {
-        auto cached = sources.find (slot.file.getFullPathName());
-        if (cached == sources.end())
+        juce::String readError;
+        auto source = decoder.take (k, readError);
+        if (! source)
         {
-            juce::String readError;
-            auto source = readSourceAudioFile (slot.file, readError, false);
-            if (! source)
-            {
-                error = "Failed to read source sample for .elmulti: " + readError;
-                return std::nullopt;
-            }
-            cached = sources.emplace (slot.file.getFullPathName(), std::move (*source)).first;
+            error = "Failed to read source sample for .elmulti: " + readError;
+            return std::nullopt;
         }
-        const auto& source = cached->second;
-        const juce::int64 length = std::min<juce::int64> (source.length, source.audio.getNumSamples());
-        if (length < 1 || source.numChannels < 1 || source.audio.getNumChannels() < 1)
+        const juce::int64 length = std::min<juce::int64> (source->length, source->audio.getNumSamples());
+        if (length < 1 || source->numChannels < 1 || source->audio.getNumChannels() < 1)
             continue;
-
-        const auto start = juce::jlimit<juce::int64> (0, length - 1, slot.trimStart);
-        const auto next = nextSliceStart (resolved, slot.file, start);
-        const auto candidate = slot.trimEnd && *slot.trimEnd > start ? *slot.trimEnd : next ? *next : length;
-        const auto limit = next && *next < length ? *next : length;
-        auto end = std::min (candidate, limit);
-        if (usesTrims)
-            end = extendElmultiSliceTail (source.audio, start, end, limit);
-        const auto sliceLength = std::max<juce::int64> (end - start, 1);
-
-        SampleModel sample;
-        sample.audioFile = source.file;
-        sample.format = source.format;
-        sample.sampleRate = source.sampleRate;
-        sample.numberOfChannels = source.audio.getNumChannels();
-        sample.length = sliceLength;
-        juce::AudioBuffer<float> slice (source.audio.getNumChannels(), (int) sliceLength);
-        if (source.audio.hasBeenCleared())
-            slice.clear();
-        else
-            for (int c = 0; c < source.audio.getNumChannels(); ++c)
-                slice.copyFrom (c, 0, source.audio, c, (int) start, (int) sliceLength);
-        sample.audio = std::move (slice);
-        sample.rootNote = slot.note;
-        if (slot.velocity)
-            sample.autosampleVelocity = *slot.velocity;
-        if (slot.roundRobin)
-            sample.autosampleRoundRobinIndex = *slot.roundRobin;
-        sample.autosampleSustainSamples = (int) (sliceLength - 1);
-        sample.autosampleLockedOutputSamples = 0;
-        sample.loopStart = sample.loopEnd = 0;
-        sample.crossfadeSamples = 0;
-        sample.hasExistingLoop = sample.preserveExistingLoop = false;
-        sample.fluxMode = sample.helixMode = sample.helixManualPending = false;
-        sample.alreadyNormalizedToMinus3Db = false;
-        sample.includeInExport = true;
-        auto base = source.file.getFileNameWithoutExtension().trim();
-        if (base.isEmpty())
-            base = "slice";
-        sample.fileName = base + " " + formatNoteName (slot.note, true) + "." + source.format;
-        mapping.samples.push_back (std::move (sample));
+        const auto& slots = plan.slotsOfSource[k];
+        decoder.runEach (slots.size(), [&] (size_t n)
+        {
+            cut[slots[n]] = cutSlot (resolved[slots[n]], *source, length, starts, usesTrims, slots.size() == 1);
+        });
     }
+
+    ElmultiMapping mapping;
+    for (auto& sample : cut)
+        if (sample)
+            mapping.samples.push_back (std::move (*sample));
 
     if (mapping.samples.empty())
     {

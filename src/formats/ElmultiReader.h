@@ -4,12 +4,15 @@
 // text of key zones, velocity layers and sample slots) into one sample per
 // usable slot, with the slot's audio already cut out of its source. Whole-file
 // slots and slices of one long recording ("trim-start"/"trim-end") are served
-// by the same walk. Runs on the caller's thread; no state between calls.
+// by the same walk. Runs on the caller's thread, with the help of its
+// decoder's threads when it has some; no state between calls.
 
 #include "model/SampleModel.h"
+#include "model/SourceAudio.h"
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -41,10 +44,40 @@ struct ElmultiMapping
 // The map text larger than this is refused; real maps are a few kilobytes.
 constexpr juce::int64 maxElmultiFileBytes = 4 * 1024 * 1024;
 
+// Where the reader gets its sources decoded and its slices cut. It is first
+// told every distinct source file in the order the map first uses them, then
+// asks for each once, in that order, and stops asking at the first failure.
+class ElmultiSourceDecoder
+{
+public:
+    virtual ~ElmultiSourceDecoder() = default;
+    virtual void prepare (const std::vector<juce::File>& sources) = 0;
+    // Source `index` of the prepared list as readSourceAudioFile gives it
+    // (mono as two channels); on failure no value and its error text.
+    virtual std::optional<SourceAudio> take (size_t index, juce::String& error) = 0;
+    // Runs job(0) ... job(count - 1), each once, in any order or at the same
+    // time, and returns when all have run. By default one after the other here.
+    virtual void runEach (size_t count, const std::function<void (size_t)>& job);
+};
+
+// Decodes each source when it is asked for, on the caller's thread.
+class ElmultiSourcesOneByOne : public ElmultiSourceDecoder
+{
+public:
+    void prepare (const std::vector<juce::File>& sources) override { files = sources; }
+    std::optional<SourceAudio> take (size_t index, juce::String& error) override;
+
+private:
+    std::vector<juce::File> files;
+};
+
 // Sample files are looked up as written (absolute, "~", relative to the map,
 // per component without regard to case), then among `companions` by lower-case
 // file name. On failure no value and `error` holds why; on success `error` is
-// untouched.
+// untouched. Each source is decoded once and let go as soon as its slots are cut.
+std::optional<ElmultiMapping> readElmultiMapping (const juce::File& file, const juce::Array<juce::File>& companions,
+                                                  juce::String& error, ElmultiSourceDecoder& decoder);
+// The same with the sources decoded one after the other on the caller's thread.
 std::optional<ElmultiMapping> readElmultiMapping (const juce::File& file, const juce::Array<juce::File>& companions,
                                                   juce::String& error);
 

@@ -1,6 +1,7 @@
 #include "import/TonverkImportRoute.h"
 
 #include "formats/ElmultiReader.h"
+#include "import/ElmultiDecodeAhead.h"
 #include "model/ExportNames.h"
 #include "model/FileNameSanitiser.h"
 #include "model/SampleMapping.h"
@@ -8,7 +9,8 @@
 std::optional<TonverkImport> prepareTonverkImport (const juce::File& map, const juce::Array<juce::File>& files,
                                                    juce::String& error)
 {
-    auto mapping = readElmultiMapping (map, files, error);
+    ElmultiDecodeAhead sources;
+    auto mapping = readElmultiMapping (map, files, error, sources);
     if (! mapping)
         return std::nullopt;
 

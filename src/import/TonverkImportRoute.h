@@ -3,7 +3,8 @@
 // The Tonverk route of an import: the first .elmulti map of a drop is read
 // (every other dropped file only serves as a place to find its samples), its
 // samples mapped and given their Tonverk export names. What loops they get is
-// asked afterwards; they then go through the autosample import.
+// asked afterwards; they then go through the autosample import. The map's
+// sample files are decoded ahead on a bounded pool.
 
 #include "model/SampleModel.h"
 

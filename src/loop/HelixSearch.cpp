@@ -428,21 +428,23 @@ private:
     EndBounds bounds;
 };
 
-HelixSeamFeature profileAt (const std::vector<float>& x, int p, int W, double rate)
+// Profile of the W samples before p: sample (m) is x[p - W + m] and ramp (m)
+// is m / (W - 1) - 0.5, however they are looked up.
+template <typename Sample, typename Ramp>
+HelixSeamFeature profileWith (const std::vector<float>& x, int p, int W, double rate, Sample sample, Ramp ramp)
 {
     HelixSeamFeature f;
     f.position = p;
-    const int from = p - W;
     double sumSq = 0.0, tilt = 0.0, positive = 0.0, absolute = 0.0;
     float peak = 0.0f, maxStep = 0.0f;
     int changes = 0;
     float previous = 0.0f;
     for (int m = 0; m < W; ++m)
     {
-        const float v = at (x, from + m);
+        const float v = sample (m);
         sumSq += (double) v * v;
         peak = std::max (peak, std::abs (v));
-        tilt += ((double) m / (double) (W - 1) - 0.5) * v;
+        tilt += ramp (m) * v;
         if (m > 0)
         {
             if ((previous <= 0.0f && v > 0.0f) || (previous >= 0.0f && v < 0.0f))
@@ -470,6 +472,30 @@ HelixSeamFeature profileAt (const std::vector<float>& x, int p, int W, double ra
     f.roughness = 0.24f * c01 (f.absoluteChange / 0.08f) + 0.43f * c01 (f.positiveChange / 0.08f) + 0.05f * c01 (f.zeroCrossingRate / 0.35f)
                   + 0.28f * c01 ((f.crest - 1.4f) / 5.0f);
     return f;
+}
+
+double rampAt (int m, int W)
+{
+    return (double) m / (double) (W - 1) - 0.5;
+}
+
+// Profiles of the candidate positions, smoothest first, at most 28.
+template <typename Profile>
+std::vector<HelixSeamFeature> collectFeatures (int first, int last, int step, int W, int rs, int re, Profile profile)
+{
+    std::vector<HelixSeamFeature> list;
+    if (step <= 0 || W < 2)
+        return list;
+    for (int p = first; p <= last; p += step)
+    {
+        if (p - W < rs || p > re)
+            continue;
+        list.push_back (profile (p));
+    }
+    std::sort (list.begin(), list.end(), [] (const HelixSeamFeature& a, const HelixSeamFeature& b) { return a.roughness < b.roughness; });
+    if (list.size() > 28)
+        list.resize (28);
+    return list;
 }
 
 struct EnvelopeFrames
@@ -525,19 +551,29 @@ EnvelopeFrames analyseEnvelope (const std::vector<float>& x, int w, int h, int F
 
 std::vector<HelixSeamFeature> collectHelixSeamFeatures (int first, int last, int step, int W, int rs, int re, const std::vector<float>& mono, double rate)
 {
-    std::vector<HelixSeamFeature> list;
     if (step <= 0 || W < 2)
-        return list;
-    for (int p = first; p <= last; p += step)
+        return {};
+    // The ramp once per window length instead of a division per sample, and
+    // the samples read without a range check where the window lies inside.
+    thread_local std::vector<double> ramp;
+    if ((int) ramp.size() != W)
     {
-        if (p - W < rs || p > re)
-            continue;
-        list.push_back (profileAt (mono, p, W, rate));
+        ramp.resize ((size_t) W);
+        for (int m = 0; m < W; ++m)
+            ramp[(size_t) m] = rampAt (m, W);
     }
-    std::sort (list.begin(), list.end(), [] (const HelixSeamFeature& a, const HelixSeamFeature& b) { return a.roughness < b.roughness; });
-    if (list.size() > 28)
-        list.resize (28);
-    return list;
+    const double* r = ramp.data();
+    const int n = size (mono);
+    return collectFeatures (first, last, step, W, rs, re, [&] (int p)
+    {
+        const auto fromTable = [r] (int m) { return r[m]; };
+        if (p - W >= 0 && p <= n)
+        {
+            const float* w = mono.data() + (p - W);
+            return profileWith (mono, p, W, rate, [w] (int m) { return w[m]; }, fromTable);
+        }
+        return profileWith (mono, p, W, rate, [&mono, p, W] (int m) { return at (mono, p - W + m); }, fromTable);
+    });
 }
 
 HelixBlendPreview previewHelixSeamBlend (const std::vector<float>& mono, int start, int end, int percent)
@@ -558,6 +594,14 @@ HelixEndChoice refineHelixLoopEnd (const std::vector<float>& x, int L0, int E1, 
 
 namespace helixdetail
 {
+std::vector<HelixSeamFeature> collectHelixSeamFeaturesDirect (int first, int last, int step, int W, int rs, int re, const std::vector<float>& mono, double rate)
+{
+    return collectFeatures (first, last, step, W, rs, re, [&] (int p)
+    {
+        return profileWith (mono, p, W, rate, [&mono, p, W] (int m) { return at (mono, p - W + m); }, [W] (int m) { return rampAt (m, W); });
+    });
+}
+
 HelixEndChoice refineHelixLoopEndDirect (const std::vector<float>& x, int L0, int E1, int lowest, int highest, int percent, PeriodHint hint, int radius)
 {
     return EndSearch (x, L0, E1, lowest, highest, percent, hint, radius).direct();

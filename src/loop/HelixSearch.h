@@ -63,6 +63,10 @@ HelixEndChoice refineHelixLoopEnd (const std::vector<float>& mono,
 
 namespace helixdetail
 {
+// The straightforward form of the profiles: every sample range-checked, the
+// ramp divided out per sample. Same parameters as collectHelixSeamFeatures.
+decltype (collectHelixSeamFeatures) collectHelixSeamFeaturesDirect;
+
 // The straightforward forms of the two wide searches, kept to check the fast ones.
 HelixEndChoice refineHelixLoopEndDirect (const std::vector<float>& mono,
                                          int loopStart,

@@ -8,74 +8,149 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
+#include <cstdint>
 #include <vector>
 
 namespace
 {
-using Complex = std::complex<double>;
 constexpr double pi = 3.141592653589793238462643383279502884;
 
-// Plain complex product: std::complex's operator* takes a slow path for inf/NaN.
-inline Complex mul (Complex a, Complex b) noexcept
+// Everything one thread's searches reuse: the transform of one size (bit
+// reversal, twiddles per stage), the spectrum and the per-lag tables.
+struct LagScratch
 {
-    return { a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real() };
-}
+    size_t n = 0;
+    std::vector<std::uint32_t> reversed;
+    std::vector<double> twiddleRe, twiddleIm; // stage `half` at [half, 2 half)
+    std::vector<double> re, im, productRe, productIm;
+    std::vector<double> evenEnergy, oddEnergy;
+    std::vector<double> numerators, firstEnergies, secondEnergies, lows, highs; // per lag
 
-// Twiddles of every stage, stage len at [len / 2, len): contiguous per stage.
-const std::vector<Complex>& stageTwiddles (size_t n)
-{
-    thread_local std::vector<Complex> table;
-    if (table.size() != n)
+    void prepare (size_t size)
     {
-        table.assign (n, Complex {});
+        if (n == size)
+            return;
+        n = size;
+        int bits = 0;
+        while (((size_t) 1 << bits) < n)
+            ++bits;
+        reversed.assign (n, 0);
+        for (size_t i = 0; i < n; ++i)
+        {
+            std::uint32_t r = 0;
+            for (int b = 0; b < bits; ++b)
+                r |= (std::uint32_t) ((i >> b) & 1u) << (bits - 1 - b);
+            reversed[i] = r;
+        }
+        twiddleRe.assign (n, 0.0);
+        twiddleIm.assign (n, 0.0);
         for (size_t half = 1; half < n; half <<= 1)
             for (size_t k = 0; k < half; ++k)
             {
                 const double angle = -pi * (double) k / (double) half;
-                table[half + k] = { std::cos (angle), std::sin (angle) };
+                twiddleRe[half + k] = std::cos (angle);
+                twiddleIm[half + k] = std::sin (angle);
             }
+        re.assign (n, 0.0);
+        im.assign (n, 0.0);
+        productRe.assign (n, 0.0);
+        productIm.assign (n, 0.0);
     }
-    return table;
-}
+};
 
-void fft (std::vector<Complex>& a, bool inverse)
+// The stage of two-point transforms, where every twiddle is 1.
+__attribute__ ((always_inline)) inline void pairStage (double* re, double* im, size_t n)
 {
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i)
+    for (size_t i = 0; i + 1 < n; i += 2)
     {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap (a[i], a[j]);
-    }
-    const auto& table = stageTwiddles (n);
-    const double sign = inverse ? -1.0 : 1.0;
-    double* data = reinterpret_cast<double*> (a.data());
-    for (size_t half = 1; half < n; half <<= 1)
-    {
-        const Complex* w = table.data() + half;
-        for (size_t i = 0; i < n; i += 2 * half)
-        {
-            double* lo = data + 2 * i;
-            double* hi = data + 2 * (i + half);
-            for (size_t k = 0; k < half; ++k)
-            {
-                const double wr = w[k].real(), wi = sign * w[k].imag();
-                const double vr = hi[2 * k] * wr - hi[2 * k + 1] * wi;
-                const double vi = hi[2 * k] * wi + hi[2 * k + 1] * wr;
-                const double ur = lo[2 * k], ui = lo[2 * k + 1];
-                lo[2 * k] = ur + vr;
-                lo[2 * k + 1] = ui + vi;
-                hi[2 * k] = ur - vr;
-                hi[2 * k + 1] = ui - vi;
-            }
-        }
+        const double ur = re[i], ui = im[i], vr = re[i + 1], vi = im[i + 1];
+        re[i] = ur + vr;
+        im[i] = ui + vi;
+        re[i + 1] = ur - vr;
+        im[i + 1] = ui - vi;
     }
 }
 
+// One stage of butterflies of span `half`: each pair lo[k], hi[k] of every
+// block of 2 half points, with the stage's twiddles w[k], goes through the
+// butterfly. Contiguous runs let the compiler use vectors.
+template <typename Butterfly>
+__attribute__ ((always_inline)) inline void stage (double* re, double* im, size_t n, size_t half, const double* twiddleRe, const double* twiddleIm, Butterfly butterfly)
+{
+    const double* wr = twiddleRe + half;
+    const double* wi = twiddleIm + half;
+    for (size_t i = 0; i < n; i += 2 * half)
+    {
+        double* lr = re + i;
+        double* li = im + i;
+        double* hr = re + i + half;
+        double* hi = im + i + half;
+#pragma GCC ivdep
+        for (size_t k = 0; k < half; ++k)
+            butterfly (lr[k], li[k], hr[k], hi[k], wr[k], wi[k]);
+    }
+}
+
+// Radix-2 butterflies over split real and imaginary parts, input in
+// bit-reversed order, output in natural order: the forward transform
+// (exponent -2 pi i j k / n).
+__attribute__ ((target_clones ("avx2", "default"))) void butterflies (double* re, double* im, size_t n, const double* twiddleRe, const double* twiddleIm)
+{
+    pairStage (re, im, n);
+    for (size_t half = 2; half < n; half <<= 1)
+        stage (re, im, n, half, twiddleRe, twiddleIm, [] (double& lr, double& li, double& hr, double& hi, double wr, double wi)
+        {
+            const double vr = hr * wr - hi * wi;
+            const double vi = hr * wi + hi * wr;
+            const double ur = lr, ui = li;
+            lr = ur + vr;
+            li = ui + vi;
+            hr = ur - vr;
+            hi = ui - vi;
+        });
+}
+
+// The same transform by decimation in frequency: input in natural order,
+// output in bit-reversed order.
+__attribute__ ((target_clones ("avx2", "default"))) void butterfliesToReversed (double* re, double* im, size_t n, const double* twiddleRe, const double* twiddleIm)
+{
+    for (size_t half = n / 2; half >= 2; half >>= 1)
+        stage (re, im, n, half, twiddleRe, twiddleIm, [] (double& lr, double& li, double& hr, double& hi, double wr, double wi)
+        {
+            const double ar = lr, ai = li, br = hr, bi = hi;
+            lr = ar + br;
+            li = ai + bi;
+            const double dr = ar - br, di = ai - bi;
+            hr = dr * wr - di * wi;
+            hi = dr * wi + di * wr;
+        });
+    pairStage (re, im, n);
+}
+
+// Bounds of every lag's normalised correlation from its FFT numerator and the
+// energies of its two runs; -2 .. 2 (confirm directly) where either run is too
+// quiet to judge. Each value is worked out with the same operations for every
+// lag, so the loop runs on vectors.
+__attribute__ ((target_clones ("avx2", "default"), optimize ("no-math-errno"))) void correlationBounds (const double* numerators,
+                                                                                                      const double* firstEnergies,
+                                                                                                      const double* secondEnergies,
+                                                                                                      int count,
+                                                                                                      double numeratorError,
+                                                                                                      double energyFloor,
+                                                                                                      double* lows,
+                                                                                                      double* highs)
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const double saa = firstEnergies[k], sbb = secondEnergies[k];
+        const bool known = saa > energyFloor && sbb > energyFloor;
+        const double den = std::sqrt (saa * sbb);
+        const double value = numerators[k] / (den + 1e-12);
+        const double error = numeratorError / den + 1e-8 * std::abs (value) + 1e-12;
+        lows[k] = known ? value - error : -2.0;
+        highs[k] = known ? value + error : 2.0;
+    }
+}
 } // namespace
 
 namespace seamdetail
@@ -119,72 +194,87 @@ LagScore bestAutocorrelationLag (const float* w, int length, int minLag, int max
     while (n < (size_t) (evenCount + maxHalfLag + 1))
         n <<= 1;
 
-    std::vector<Complex> z (n);
-    std::vector<double> evenEnergy ((size_t) evenCount + 1, 0.0), oddEnergy ((size_t) oddCount + 1, 0.0);
-    for (int j = 0; j < evenCount; ++j)
-    {
-        const double e = w[2 * j];
-        z[(size_t) j].real (e);
-        evenEnergy[(size_t) j + 1] = evenEnergy[(size_t) j] + e * e;
-    }
+    thread_local LagScratch scratch;
+    scratch.prepare (n);
+    auto& re = scratch.re;
+    auto& im = scratch.im;
+    const auto& reversed = scratch.reversed;
+
+    // z = E + i O, placed in bit-reversed order for the butterflies.
+    std::fill (re.begin(), re.end(), 0.0);
+    std::fill (im.begin(), im.end(), 0.0);
+    auto& evenEnergy = scratch.evenEnergy;
+    auto& oddEnergy = scratch.oddEnergy;
+    evenEnergy.assign ((size_t) evenCount + 1, 0.0);
+    oddEnergy.assign ((size_t) oddCount + 1, 0.0);
+    // Both running sums in one loop, so the two chains of additions overlap.
+    double evenSum = 0.0, oddSum = 0.0;
     for (int j = 0; j < oddCount; ++j)
     {
-        const double o = w[2 * j + 1];
-        z[(size_t) j].imag (o);
-        oddEnergy[(size_t) j + 1] = oddEnergy[(size_t) j] + o * o;
+        const double e = w[2 * j], o = w[2 * j + 1];
+        const size_t slot = reversed[(size_t) j];
+        re[slot] = e;
+        im[slot] = o;
+        evenEnergy[(size_t) j + 1] = evenSum += e * e;
+        oddEnergy[(size_t) j + 1] = oddSum += o * o;
     }
-    fft (z, false);
+    if (evenCount > oddCount)
+    {
+        const double e = w[2 * oddCount];
+        re[reversed[(size_t) oddCount]] = e;
+        evenEnergy[(size_t) evenCount] = evenSum += e * e;
+    }
+    butterflies (re.data(), im.data(), n, scratch.twiddleRe.data(), scratch.twiddleIm.data());
 
-    // Unpack the spectra of E and O, form conj(FE) FE + i conj(FE) FO; both
+    // Unpack the spectra of E and O, form P = conj(FE) FE + i conj(FE) FO; both
     // correlations are real, so one inverse transform returns them together.
-    std::vector<Complex> product (n);
+    // The inverse runs as the forward transform of conj(P), conjugated after.
+    auto& pRe = scratch.productRe;
+    auto& pIm = scratch.productIm;
     for (size_t k = 0; k < n; ++k)
     {
-        const Complex zk = z[k], zm = std::conj (z[(n - k) % n]);
-        const Complex fe = (zk + zm) * 0.5;
-        const Complex diff = zk - zm;
-        const Complex fo { diff.imag() * 0.5, -diff.real() * 0.5 }; // diff * (-i / 2)
-        const Complex cfe = std::conj (fe);
-        const Complex cross = mul (cfe, fo);
-        product[k] = mul (cfe, fe) + Complex (-cross.imag(), cross.real()); // + i * cross
+        const size_t m = (n - k) & (n - 1);
+        const double zr = re[k], zi = im[k], mr = re[m], mi = -im[m];
+        const double fer = (zr + mr) * 0.5, fei = (zi + mi) * 0.5;
+        const double dr = zr - mr, di = zi - mi;
+        const double forr = di * 0.5, foi = -dr * 0.5; // (z - conj z_m) x (-i / 2)
+        // conj(fe) x fo and conj(fe) x fe
+        const double crossR = fer * forr + fei * foi, crossI = fer * foi - fei * forr;
+        const double powerR = fer * fer + fei * fei;
+        pRe[k] = powerR - crossI;
+        pIm[k] = -crossR; // conj of (powerR - crossI) + i crossR
     }
-    fft (product, true);
+    butterfliesToReversed (pRe.data(), pIm.data(), n, scratch.twiddleRe.data(), scratch.twiddleIm.data());
 
     const double totalEven = evenEnergy.back(), totalOdd = oddEnergy.back();
     const double scale = 1.0 / (double) n;
     const double numeratorError = 1e-11 * std::sqrt (totalEven * (totalEven + totalOdd)) + 1e-300;
     const double energyFloor = 1e-3 * (totalEven + totalOdd);
 
-    struct Approx
-    {
-        double low, high;
-    };
-    std::vector<Approx> approx ((size_t) (maxLag - minLag + 1));
-    double bestLow = -1e300;
+    const int count = maxLag - minLag + 1;
+    for (auto* v : { &scratch.numerators, &scratch.firstEnergies, &scratch.secondEnergies, &scratch.lows, &scratch.highs })
+        v->resize ((size_t) count);
     for (int lag = minLag; lag <= maxLag; ++lag)
     {
         const int l = lag / 2;
         const int terms = (length - 1 - lag) / 2 + 1; // even k with k + lag < length
-        const double numerator = (lag % 2 == 0 ? product[(size_t) l].real() : product[(size_t) l].imag()) * scale;
-        const double saa = evenEnergy[(size_t) terms];
-        const double sbb = lag % 2 == 0 ? evenEnergy[(size_t) (terms + l)] - evenEnergy[(size_t) l]
-                                        : oddEnergy[(size_t) (terms + l)] - oddEnergy[(size_t) l];
-        Approx a { -2.0, 2.0 }; // unknown: confirm directly
-        if (saa > energyFloor && sbb > energyFloor)
-        {
-            const double den = std::sqrt (saa * sbb);
-            const double value = numerator / (den + 1e-12);
-            const double error = numeratorError / den + 1e-8 * std::abs (value) + 1e-12;
-            a = { value - error, value + error };
-        }
-        approx[(size_t) (lag - minLag)] = a;
-        bestLow = std::max (bestLow, a.low);
+        const auto slot = (size_t) (lag - minLag);
+        const size_t at = reversed[(size_t) l];
+        scratch.numerators[slot] = (lag % 2 == 0 ? pRe[at] : -pIm[at]) * scale;
+        scratch.firstEnergies[slot] = evenEnergy[(size_t) terms];
+        scratch.secondEnergies[slot] = lag % 2 == 0 ? evenEnergy[(size_t) (terms + l)] - evenEnergy[(size_t) l]
+                                                    : oddEnergy[(size_t) (terms + l)] - oddEnergy[(size_t) l];
     }
+    correlationBounds (scratch.numerators.data(), scratch.firstEnergies.data(), scratch.secondEnergies.data(), count, numeratorError,
+                       energyFloor, scratch.lows.data(), scratch.highs.data());
+    double bestLow = -1e300;
+    for (const double low : scratch.lows)
+        bestLow = std::max (bestLow, low);
 
     LagScore best;
     for (int lag = minLag; lag <= maxLag; ++lag)
     {
-        if (approx[(size_t) (lag - minLag)].high < bestLow)
+        if (scratch.highs[(size_t) (lag - minLag)] < bestLow)
             continue;
         const double c = lagScore (w, length, lag);
         if (c > best.score)

@@ -27,32 +27,14 @@ namespace
 {
 using editor_test::captureWindowImage;
 using editor_test::openImportDialog;
+using editor_test::Pointer;
 using editor_test::pump;
 using editor_test::pumpUntil;
 using editor_test::saveTestArtefact;
 
-// A steady two-partial note, so every loop search finds a loop.
 juce::File writeNote (const juce::File& folder, const juce::String& name, double frequency)
 {
-    constexpr int frames = 48000;
-    juce::AudioBuffer<float> audio (1, frames);
-    for (int i = 0; i < frames; ++i)
-    {
-        const double t = (double) i / 48000.0;
-        audio.setSample (0, i, (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * frequency * t)
-                                        + 0.2 * std::sin (juce::MathConstants<double>::twoPi * 2.0 * frequency * t)));
-    }
-    auto file = folder.getChildFile (name);
-    juce::WavAudioFormat wav;
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 1, 24, {}, 0));
-    EXPECT_NE (writer, nullptr);
-    if (writer != nullptr)
-    {
-        stream.release();
-        writer->writeFromAudioSampleBuffer (audio, 0, frames);
-    }
-    return file;
+    return editor_test::writeSteadyNote (folder, name, frequency);
 }
 
 struct Menus : juce::MenuBarModel
@@ -69,49 +51,6 @@ struct Menus : juce::MenuBarModel
             editor->handleMenuCommand (id);
     }
     MainComponent* editor = nullptr;
-};
-
-// The pointer as the window system reports it to the window under it.
-class Pointer
-{
-public:
-    void moveTo (juce::Component& target, juce::Point<int> local) { send (target, local, {}); }
-
-    void press (juce::Component& target, juce::Point<int> local)
-    {
-        send (target, local, {});
-        send (target, local, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
-    }
-
-    void dragTo (juce::Component& target, juce::Point<int> local)
-    {
-        send (target, local, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
-    }
-
-    void release (juce::Component& target, juce::Point<int> local) { send (target, local, {}); }
-
-    void click (juce::Component& target)
-    {
-        ASSERT_TRUE (target.isShowing()) << target.getName();
-        const auto centre = target.getLocalBounds().getCentre();
-        press (target, centre);
-        release (target, centre);
-        pump (30);
-    }
-
-private:
-    void send (juce::Component& target, juce::Point<int> local, juce::ModifierKeys mods)
-    {
-        auto* top = target.getTopLevelComponent();
-        auto* peer = target.getPeer();
-        ASSERT_NE (peer, nullptr);
-        const auto at = top->getLocalPoint (&target, local).toFloat();
-        time += 40;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
-                                juce::MouseInputSource::defaultPressure, 0.0f, time);
-    }
-
-    juce::int64 time = juce::Time::currentTimeMillis();
 };
 
 ::testing::AssertionResult sameColour (juce::Colour actual, juce::uint32 expected)
@@ -223,18 +162,7 @@ protected:
         }
     }
 
-    // An output the test controls, opened as a sound card would be.
-    bool openFakeOutput()
-    {
-        auto& engine = editor->playbackEngine;
-        if (! pumpUntil ([&] { return engine.getInitState() != AudioInitState::Starting; }))
-            return false;
-        engine.addAudioDeviceType (std::make_unique<playback_test::FakeAudioDeviceType> (
-            std::make_shared<playback_test::FakeDeviceScript>()));
-        engine.setCurrentAudioDeviceType ("Fake", false);
-        engine.reconnectAudio();
-        return pumpUntil ([&] { return engine.getInitState() == AudioInitState::Running; });
-    }
+    bool openFakeOutput() { return editor_test::openFakeOutput (*editor); }
 
     bool waitForTheSet (size_t count)
     {

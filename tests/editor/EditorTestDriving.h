@@ -8,8 +8,10 @@
 #include "editor/ImportModeDialog.h"
 #include "editor/MainComponent.h"
 #include "model/SampleModel.h"
+#include "playback/FakeAudioDevice.h"
 #include "support/TestEnvironment.h"
 
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
@@ -155,5 +157,117 @@ inline SampleModel silentSample (const juce::String& name, int root)
     s.audio.clear();
     return s;
 }
+
+// A steady two-partial note, so every loop search finds a loop.
+inline juce::File writeSteadyNote (const juce::File& folder, const juce::String& name, double frequency)
+{
+    constexpr int frames = 48000;
+    juce::AudioBuffer<float> audio (1, frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        const double t = (double) i / 48000.0;
+        audio.setSample (0, i, (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * frequency * t)
+                                        + 0.2 * std::sin (juce::MathConstants<double>::twoPi * 2.0 * frequency * t)));
+    }
+    auto file = folder.getChildFile (name);
+    juce::WavAudioFormat wav;
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 1, 24, {}, 0));
+    EXPECT_NE (writer, nullptr);
+    if (writer != nullptr)
+    {
+        stream.release();
+        writer->writeFromAudioSampleBuffer (audio, 0, frames);
+    }
+    return file;
+}
+
+// The editor's file choosers and OK / Cancel questions, kept in the order
+// they were shown for the test to answer.
+struct RecordedDialogs
+{
+    struct Chooser
+    {
+        juce::String title;
+        juce::File initial;
+        int flags = 0;
+        std::function<void (const juce::File&)> onChosen;
+    };
+    struct Question
+    {
+        juce::String title, message;
+        std::function<void (bool)> onAnswer;
+    };
+
+    void attachTo (MainComponent& editor)
+    {
+        editor.launchFileChooser = [this] (const juce::String& title, const juce::File& initial, int flags,
+                                           std::function<void (const juce::File&)> onChosen)
+        { shown.push_back ({ title, initial, flags, std::move (onChosen) }); };
+        editor.askToConfirm = [this] (const juce::String& title, const juce::String& message, const juce::String&,
+                                      std::function<void (bool)> onAnswer)
+        { asked.push_back ({ title, message, std::move (onAnswer) }); };
+    }
+
+    std::vector<Chooser> shown;
+    std::vector<Question> asked;
+};
+
+// An output the test controls, opened as a sound card would be: the engine's
+// voices exist, and audio is rendered only when the test asks for a block.
+inline bool openFakeOutput (MainComponent& editor)
+{
+    auto& engine = editor.playbackEngine;
+    if (! pumpUntil ([&] { return engine.getInitState() != AudioInitState::Starting; }))
+        return false;
+    engine.addAudioDeviceType (std::make_unique<playback_test::FakeAudioDeviceType> (
+        std::make_shared<playback_test::FakeDeviceScript>()));
+    engine.setCurrentAudioDeviceType ("Fake", false);
+    engine.reconnectAudio();
+    return pumpUntil ([&] { return engine.getInitState() == AudioInitState::Running; });
+}
+
+// The pointer as the window system reports it to the window under it.
+class Pointer
+{
+public:
+    void moveTo (juce::Component& target, juce::Point<int> local) { send (target, local, {}); }
+
+    void press (juce::Component& target, juce::Point<int> local)
+    {
+        send (target, local, {});
+        send (target, local, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    }
+
+    void dragTo (juce::Component& target, juce::Point<int> local)
+    {
+        send (target, local, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    }
+
+    void release (juce::Component& target, juce::Point<int> local) { send (target, local, {}); }
+
+    void click (juce::Component& target)
+    {
+        ASSERT_TRUE (target.isShowing()) << target.getName();
+        const auto centre = target.getLocalBounds().getCentre();
+        press (target, centre);
+        release (target, centre);
+        pump (30);
+    }
+
+private:
+    void send (juce::Component& target, juce::Point<int> local, juce::ModifierKeys mods)
+    {
+        auto* top = target.getTopLevelComponent();
+        auto* peer = target.getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto at = top->getLocalPoint (&target, local).toFloat();
+        time += 40;
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                juce::MouseInputSource::defaultPressure, 0.0f, time);
+    }
+
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
 
 } // namespace editor_test

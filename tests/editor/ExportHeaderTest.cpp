@@ -101,7 +101,7 @@ TEST_F (ExportHeader, EachTargetSetsItsDefaults)
     {
         int id;
         const char* key;
-        const char* format; // nullptr: left as it was
+        const char* format; // nullptr: no audio format
         const char* tail;
         std::optional<bool> loopOnRelease; // empty: left as it was
     };
@@ -137,7 +137,8 @@ TEST_F (ExportHeader, EachTargetSetsItsDefaults)
         pick (editor, c.id);
 
         EXPECT_EQ (editor.currentExportTargetKey(), c.key);
-        EXPECT_EQ (editor.exportFormatBox.getText(), c.format != nullptr ? c.format : "48kHz / 16 Bit");
+        // The wavetable target has no audio format: its box lists the profiles.
+        EXPECT_EQ (editor.exportFormatBox.getText(), c.format != nullptr ? c.format : "Tonverk  64 frames, 48 kHz");
         EXPECT_EQ (editor.tailModeBox.getText(), c.tail);
         EXPECT_EQ (editor.statusLabel.getText(), "Export defaults switched to " + exportTargetItemText (c.key) + ".");
         EXPECT_EQ (storedPick(), c.id);

@@ -1,10 +1,12 @@
 // The export from the editor: Folder and Zip through the injected chooser, the
-// job off the message thread, the status line and the result toast; targets
-// not built yet refused; the SoundFont 2 bank; the second overwrite question when the export adds
-// an extension; cancelled, stale and partial outcomes.
+// job off the message thread, the status line and the result toast; the
+// wavetable target without ZIP; the SoundFont 2 bank; the second overwrite
+// question when the export adds an extension; cancelled, stale and partial
+// outcomes.
 #include "app/BrindlexMenuBar.h"
 #include "app/settings/AppSettings.h"
 #include "editor/EditorFiles.h"
+#include "editor/EditorTestDriving.h"
 #include "editor/ExportRules.h"
 #include "editor/ExportTestNotes.h"
 #include "editor/MainComponent.h"
@@ -21,14 +23,6 @@ SampleModel note (const juce::String& name, int root)
     return export_ui_test::makeNote (name, root, { 24000, 1, 48000.0, 6000, 18000, false });
 }
 
-struct ShownChooser
-{
-    juce::String title;
-    juce::File initial;
-    int flags = 0;
-    std::function<void (const juce::File&)> onChosen;
-};
-
 class ExportRun : public ::testing::Test
 {
 protected:
@@ -42,12 +36,7 @@ protected:
         editor->rebuildSampleCards();
         editor->lastExportFolder = folder;
         editor->namePrefixEditor.setText ("Glass Pad", false);
-        editor->launchFileChooser = [this] (const juce::String& title, const juce::File& initial, int flags,
-                                            std::function<void (const juce::File&)> onChosen)
-        { shown.push_back ({ title, initial, flags, std::move (onChosen) }); };
-        editor->askToConfirm = [this] (const juce::String& title, const juce::String& message, const juce::String&,
-                                       std::function<void (bool)> onAnswer)
-        { asked.push_back ({ title, message, std::move (onAnswer) }); };
+        dialogs.attachTo (*editor);
         pick (4); // SFZ
     }
 
@@ -70,16 +59,11 @@ protected:
         return ! editor->isExportRunning();
     }
 
-    struct Question
-    {
-        juce::String title, message;
-        std::function<void (bool)> onAnswer;
-    };
-
     juce::File folder;
     std::unique_ptr<MainComponent> editor;
-    std::vector<ShownChooser> shown;
-    std::vector<Question> asked;
+    editor_test::RecordedDialogs dialogs;
+    std::vector<editor_test::RecordedDialogs::Chooser>& shown = dialogs.shown;
+    std::vector<editor_test::RecordedDialogs::Question>& asked = dialogs.asked;
 };
 } // namespace
 
@@ -179,25 +163,26 @@ TEST_F (ExportRun, DecentFolderExportCarriesTheShippedPicture)
     EXPECT_EQ (destination.findChildFiles (juce::File::findFiles, false, "*.wav").size(), 3);
 }
 
-TEST_F (ExportRun, TargetsNotBuiltYetAreRefusedBeforeAnyDialog)
+TEST_F (ExportRun, EveryTargetIsBuiltAndTheWavetableHasNoZip)
 {
-    for (const int id : { 12 })
-    {
-        const auto key = exportTargetIdForDeviceBoxId (id);
-        SCOPED_TRACE (key);
-        pick (id);
-        ASSERT_FALSE (isExportTargetAvailable (key));
+    for (const auto& target : exportTargetTable())
+        EXPECT_TRUE (isExportTargetAvailable (target.targetId)) << target.targetId;
 
-        editor->folderButton.onClick();
-        EXPECT_EQ (status(), "Export to " + exportTargetItemText (key) + " is not available yet.");
+    pick (12);
+    editor->statusLabel.setText ("before", juce::dontSendNotification);
+    editor->handleMenuCommand (MenuCommandIds::exportZip);
+    // The wavetable target has no ZIP form: the command does nothing there.
+    EXPECT_EQ (status(), juce::String ("before"));
+    EXPECT_TRUE (shown.empty());
 
-        editor->statusLabel.setText ("before", juce::dontSendNotification);
-        editor->handleMenuCommand (MenuCommandIds::exportZip);
-        // The wavetable target has no ZIP form: the command does nothing there.
-        EXPECT_EQ (status(), id == 12 ? juce::String ("before") : "Export to " + exportTargetItemText (key) + " is not available yet.");
-        EXPECT_TRUE (shown.empty());
-        EXPECT_FALSE (editor->isExportRunning());
-    }
+    // Its folder command saves one WAV through its own chooser.
+    editor->folderButton.onClick();
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (shown[0].title, "Export Wavetable");
+    EXPECT_EQ (shown[0].initial, folder.getChildFile ("Glass Pad.wav"));
+    EXPECT_FALSE (editor->isExportRunning());
+    shown.back().onChosen (juce::File()); // cancelled
+    shown.clear();
 
     EXPECT_TRUE (MainComponent::isMenuCommandAvailable (MenuCommandIds::exportZip));
     EXPECT_TRUE (MainComponent::isMenuCommandAvailable (MenuCommandIds::exportFolder));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -94,4 +95,36 @@ TEST (ExportResample, NonFiniteInputDoesNotSpreadNonFiniteOutput)
     const auto out = resampleAudioBuffer (input, 48000.0, 44100.0);
     for (int i = 0; i < out.getNumSamples(); ++i)
         ASSERT_TRUE (std::isfinite (out.getSample (0, i))) << i;
+}
+
+// The fast form (several outputs at a time, shared kernels, with and without
+// AVX) must give the straightforward form's samples bit for bit, at the edges
+// of the input too, for exact and interpolated ratios and any channel count.
+TEST (ExportResample, FastFormEqualsDirectForm)
+{
+    struct Rates { double from, to; };
+    const Rates rates[] = { { 44100.0, 48000.0 }, { 48000.0, 44100.0 }, { 96000.0, 44100.0 }, { 22050.0, 48000.0 },
+                            { 48000.0, 44100.0 / std::pow (2.0, 1.0 / 12.0) }, { 44100.0, 44100.0 * 1.37 } };
+    juce::Random random (25);
+    for (const auto& r : rates)
+        for (const int channels : { 1, 2, 3 })
+            for (const int frames : { 1, 7, 13, 64, 1001, 20000 })
+            {
+                juce::AudioBuffer<float> input (channels, frames);
+                for (int c = 0; c < channels; ++c)
+                    for (int i = 0; i < frames; ++i)
+                        input.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+                if (frames > 500)
+                    input.setSample (channels - 1, frames / 2, std::numeric_limits<float>::infinity());
+                const auto direct = resampledetail::resampleAudioBufferDirect (input, r.from, r.to);
+                for (const bool wide : { false, true })
+                {
+                    const auto fast = resampledetail::resampleAudioBufferFast (input, r.from, r.to, wide);
+                    ASSERT_EQ (fast.getNumChannels(), direct.getNumChannels());
+                    ASSERT_EQ (fast.getNumSamples(), direct.getNumSamples());
+                    for (int c = 0; c < channels; ++c)
+                        EXPECT_EQ (std::memcmp (fast.getReadPointer (c), direct.getReadPointer (c), sizeof (float) * (size_t) direct.getNumSamples()), 0)
+                            << r.from << " -> " << r.to << ", " << channels << " channels, " << frames << " frames, wide " << wide;
+                }
+            }
 }

@@ -346,3 +346,36 @@ TEST (ElmultiReader, Failures)
         EXPECT_EQ (error, c.error) << c.name;
     }
 }
+
+TEST (ElmultiReader, ASourceServesEverySlotThatNamesIt)
+{
+    // Each source is read once and let go after its last slot: slots naming it
+    // earlier, later or in between others still get all of its audio.
+    Folder folder;
+    const auto ramp = [] (int f) { return (float) (f % 1000) / 2000.0f - 0.25f; };
+    writeWav (folder.dir.getChildFile ("a.wav"), 3000, 2, ramp);
+    writeWav (folder.dir.getChildFile ("b.wav"), 2000, 1, [] (int f) { return (float) (f % 7) / 20.0f; });
+    const auto map = folder.map (zone (60, "velocity = 1.0", slot ("a.wav") + slot ("a.wav")) + zone (62, "velocity = 1.0", slot ("b.wav"))
+                                 + zone (64, "velocity = 1.0", slot ("a.wav")) + zone (65, "velocity = 1.0", slot ("b.wav")));
+    juce::String error;
+    const auto mapping = read (map, error);
+    ASSERT_TRUE (mapping) << error;
+    const auto steps = [] (int f) { return (float) (f % 7) / 20.0f; };
+    struct Expected
+    {
+        int note, length;
+        std::function<float (int)> value;
+    };
+    const Expected expected[] = { { 60, 3000, ramp }, { 60, 3000, ramp }, { 62, 2000, steps }, { 64, 3000, ramp }, { 65, 2000, steps } };
+    ASSERT_EQ (mapping->samples.size(), std::size (expected));
+    for (size_t i = 0; i < std::size (expected); ++i)
+    {
+        const auto& s = mapping->samples[i];
+        ASSERT_EQ (s.rootNote, expected[i].note) << i;
+        ASSERT_EQ (s.length, expected[i].length) << i;
+        ASSERT_EQ (s.audio.getNumSamples(), expected[i].length) << i;
+        ASSERT_EQ (s.audio.getNumChannels(), 2) << i;
+        for (int f : { 0, 999, 1500, expected[i].length - 1 })
+            EXPECT_NEAR (s.audio.getSample (1, f), expected[i].value (f), 1.0e-4f) << "sample " << i << " frame " << f;
+    }
+}

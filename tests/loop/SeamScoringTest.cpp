@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <thread>
 
 using namespace loop_test;
 
@@ -101,6 +103,45 @@ TEST (LagSearch, FastEqualsDirect)
                 EXPECT_EQ (fast.lag, direct.lag) << length << " " << offset;
                 EXPECT_EQ (fast.score, direct.score) << length << " " << offset;
             }
+}
+
+// The same on a keyboard of notes, with the window and lag range the period
+// estimate uses at each rate, at positions through attack, sustain and release,
+// from several threads at once (each keeps its own transform scratch) and with
+// window sizes that change the transform size between calls.
+TEST (LagSearch, FastEqualsDirectOnATableOfNotes)
+{
+    struct Note
+    {
+        Wave wave;
+        int root;
+        double rate;
+    };
+    const Note notes[] = { { Wave::saw, 21, 48000.0 }, { Wave::saw, 45, 44100.0 }, { Wave::pad, 57, 48000.0 }, { Wave::sine, 69, 48000.0 },
+                           { Wave::saw, 84, 44100.0 }, { Wave::pad, 96, 48000.0 }, { Wave::saw, 108, 96000.0 } };
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches { 0 }, compared { 0 };
+    for (const auto& note : notes)
+        threads.emplace_back ([&mismatches, &compared, note]
+        {
+            const auto x = monoOf (makeNote (note.wave, noteFrequency (note.root), note.rate, 1.5, 1, 0.8));
+            const int window = std::min (std::max ((int) std::lround (0.1 * note.rate), 1024), 12000);
+            const int minLag = std::max ((int) std::floor (note.rate / 1400.0), 12);
+            const int maxLag = std::min ((int) std::floor (note.rate / 35.0), (int) std::floor (0.55 * window));
+            for (const int length : { window, 12000, 4096 })
+                for (int offset = 0; offset + length <= (int) x.size(); offset += (int) x.size() / 9)
+                {
+                    const auto fast = seamdetail::bestAutocorrelationLag (x.data() + offset, length, minLag, std::min (maxLag, length / 2));
+                    const auto direct = seamdetail::bestAutocorrelationLagDirect (x.data() + offset, length, minLag, std::min (maxLag, length / 2));
+                    compared.fetch_add (1);
+                    if (fast.lag != direct.lag || fast.score != direct.score)
+                        mismatches.fetch_add (1);
+                }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_GT (compared.load(), 100);
+    EXPECT_EQ (mismatches.load(), 0);
 }
 
 TEST (ProbeLoopEnd, StaysBetweenItsLimits)
@@ -252,6 +293,44 @@ TEST (HelixSearches, WideEndSearchesEqualStraightforwardForm)
             EXPECT_EQ (fast.end, slow.end) << i;
             EXPECT_EQ (fast.cost, slow.cost) << i;
         }
+}
+
+// The seam profiles (ramp from a table, samples read unchecked inside the
+// signal) are the straightforward ones field for field, on a table of notes,
+// with windows that change length between calls and run past either end.
+TEST (HelixSearches, SeamFeaturesEqualStraightforwardForm)
+{
+    const auto same = [] (const HelixSeamFeature& a, const HelixSeamFeature& b)
+    {
+        return a.position == b.position && a.level == b.level && a.crest == b.crest && a.zeroCrossingRate == b.zeroCrossingRate
+               && a.positiveChange == b.positiveChange && a.tilt == b.tilt && a.maxStep == b.maxStep && a.absoluteChange == b.absoluteChange
+               && a.period == b.period && a.periodValid == b.periodValid && a.roughness == b.roughness;
+    };
+    struct Note
+    {
+        Wave wave;
+        int root;
+        double rate;
+    };
+    for (const auto& note : { Note { Wave::saw, 33, 48000.0 }, Note { Wave::pad, 60, 44100.0 }, Note { Wave::sine, 84, 48000.0 } })
+    {
+        const auto x = monoOf (makeNote (note.wave, noteFrequency (note.root), note.rate, 2.0, 1, 0.7));
+        const int n = (int) x.size();
+        struct Range
+        {
+            int first, last, step, W, rs, re;
+        };
+        for (const auto& r : { Range { 30000, 60000, 700, 8192, 0, n }, Range { 20000, 40000, 333, 512, 10000, 50000 },
+                               Range { 2000, 10000, 64, 3000, -5000, n + 4000 }, Range { n - 2000, n + 3000, 500, 2048, -1, n + 5000 } })
+        {
+            const auto fast = collectHelixSeamFeatures (r.first, r.last, r.step, r.W, r.rs, r.re, x, note.rate);
+            const auto direct = helixdetail::collectHelixSeamFeaturesDirect (r.first, r.last, r.step, r.W, r.rs, r.re, x, note.rate);
+            ASSERT_EQ (fast.size(), direct.size()) << note.root << " " << r.W;
+            EXPECT_FALSE (fast.empty()) << note.root << " " << r.W;
+            for (size_t i = 0; i < fast.size(); ++i)
+                EXPECT_TRUE (same (fast[i], direct[i])) << note.root << " " << r.W << " " << i;
+        }
+    }
 }
 
 TEST (HelixSearches, BlendPreviewNeedsAssistAndRoom)

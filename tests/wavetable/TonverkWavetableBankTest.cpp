@@ -2,6 +2,8 @@
 #include "wavetable/WavetableExportProfiles.h"
 #include "wavetable/WavetableMutationNames.h"
 
+#include "WavetableTestTables.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,26 +12,14 @@
 
 namespace
 {
-constexpr float pi = 3.14159265358979f;
-
-float peakOf (const float* table, int n)
-{
-    float peak = 0.0f;
-    for (int i = 0; i < n; ++i)
-        peak = std::max (peak, std::abs (table[i]));
-    return peak;
-}
-
-double meanOf (const float* table, int n)
-{
-    return std::accumulate (table, table + n, 0.0) / n;
-}
+using wavetable_test::meanOf;
+using wavetable_test::peakOf;
 
 std::vector<float> sineCycle (int n, float amplitude)
 {
     std::vector<float> t (static_cast<size_t> (n));
     for (int i = 0; i < n; ++i)
-        t[static_cast<size_t> (i)] = amplitude * std::sin (2.0f * pi * static_cast<float> (i) / static_cast<float> (n));
+        t[static_cast<size_t> (i)] = amplitude * static_cast<float> (std::sin (wavetable_test::twoPi * i / n));
     return t;
 }
 } // namespace

@@ -1,0 +1,1 @@
+brindlex_add_benchmark(wavetable_mutations LIBS brindlex_wavetable)
