@@ -50,14 +50,7 @@ void MainComponent::launchExportSf2FileChooser()
     if (samples.empty())
         return;
 
-    const auto target = currentExportTargetKey();
-    if (! isExportTargetAvailable (target))
-    {
-        statusLabel.setText (exportTargetUnavailableMessage (target), juce::dontSendNotification);
-        return;
-    }
-
-    switch (exportDispatchForTarget (target))
+    switch (exportDispatchForTarget (currentExportTargetKey()))
     {
         case ExportDispatch::multisampleDialog:
             runMultisampleExportDialog (false, {});
@@ -157,12 +150,6 @@ void MainComponent::startExportJob (const PendingExport& pending, const juce::Fi
         return;
 
     const auto target = pending.isAbleton ? juce::String ("ableton") : currentExportTargetKey();
-    if (! isExportTargetAvailable (target))
-    {
-        statusLabel.setText (exportTargetUnavailableMessage (target), juce::dontSendNotification);
-        return;
-    }
-
     // The folder is remembered once the location is accepted, also when the
     // export later fails or is cancelled. A file goes into its folder, and a
     // folder delivery writes into the chosen folder or a sibling of it: both

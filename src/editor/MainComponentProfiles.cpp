@@ -157,6 +157,8 @@ void MainComponent::applyEditorProfileState (const juce::var& editorObject)
     updateCrossfadeControls();
     applyLivePlaySettings();
     updateExportOptionsForTarget();
+    // An unchanged target sends no change, yet the wavetable profile may be new.
+    refreshExportPackagingOptions();
     resized();
 }
 

@@ -482,6 +482,8 @@ void MainComponent::refreshEditorAfterSessionOpen (bool globalCrossfadeDefaulted
         updateCrossfadeShapeControls();
     }
     updateSampleInfoText();
+    // The target stays, the set and the wavetable profile may not.
+    refreshExportPackagingOptions();
 
     {
         std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);

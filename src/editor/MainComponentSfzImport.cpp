@@ -185,6 +185,8 @@ void MainComponent::applyRootNotesFromFileNames (std::set<juce::uint64> identiti
         playbackEngine.source.liveSamples = &samples;
     }
     updateSampleInfoText();
+    // The set is re-sorted and re-rooted: the wavetable bank is cut again.
+    refreshExportPackagingOptions();
     updateUndoRedoButtons();
     resized();
     repaint();

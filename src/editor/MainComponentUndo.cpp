@@ -142,6 +142,8 @@ void MainComponent::restoreEditorSnapshot()
     }
     updateSampleInfoText();
     updateExportOptionsForTarget();
+    // The wavetable source and its bank follow the restored set.
+    refreshExportPackagingOptions();
 
     {
         const auto group = mostFrequentSourceName (samples, focusedIndex);

@@ -136,9 +136,6 @@ public:
         if (options.chosenLocation == juce::File())
             return std::move (outcome);
 
-        if (! isExportTargetAvailable (targetId))
-            return finish (Status::unavailable, exportTargetUnavailableMessage (targetId));
-
         if (! chooseDestination())
             return finish (Status::failed, withReason (ExportTexts::couldNotCreateFolder, diagnoseWriteFailure (exportFolder)));
 

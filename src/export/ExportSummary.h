@@ -64,7 +64,6 @@ struct ExportOutcome
     enum class Status
     {
         notStarted,  // dialog cancelled: nothing to report
-        unavailable, // target refused before anything was written
         skipped,     // no sample chosen
         failed,      // nothing delivered (or a delivery failure)
         cancelled,   // the user cancelled; the destination is as it was

@@ -63,21 +63,6 @@ ExportDispatch exportDispatchForTarget (const juce::String& targetId)
     return ExportDispatch::multisampleDialog;
 }
 
-bool isExportTargetAvailable (const juce::String& targetId)
-{
-    return targetId == "wav" || targetId == "other" || targetId == "op-xy" || targetId == "bento" || targetId == "decent"
-           || targetId == "bitwig" || targetId == "tonverk" || targetId == "tonverk_bx" || targetId == "exs"
-           || targetId == "ableton" || targetId == "sf2" || targetId == "tonverk_wt";
-}
-
-juce::String exportTargetUnavailableMessage (const juce::String& targetId)
-{
-    auto text = exportTargetItemText (targetId);
-    if (text.isEmpty())
-        text = targetId;
-    return "Export to " + text + " is not available yet.";
-}
-
 ExportAudioFormat exportAudioFormatForId (int audioFormatId)
 {
     switch (audioFormatId)

@@ -40,14 +40,6 @@ enum class ExportDispatch
 
 ExportDispatch exportDispatchForTarget (const juce::String& targetId);
 
-// Targets whose preset writing is built: "wav" and "other" (SFZ). The rest
-// are listed in the box but refused with exportTargetUnavailableMessage
-// before any dialog opens.
-bool isExportTargetAvailable (const juce::String& targetId);
-
-// "Export to <item text> is not available yet." (status line text).
-juce::String exportTargetUnavailableMessage (const juce::String& targetId);
-
 // Audio formats of the audio format box.
 struct ExportAudioFormat
 {

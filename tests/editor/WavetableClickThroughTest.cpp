@@ -1,14 +1,18 @@
 // A new user's way into wavetable mode, in a window like the main one on a
 // fresh settings folder: two notes through the import dialog, the Wavetable
 // target from its box, the view, a mutation, a Position drag and the export;
-// and notes imported while the Wavetable target is already chosen.
+// notes imported while the Wavetable target is already chosen; and a session
+// opened from the File menu while the view is up.
 // Every click goes through the window's peer (a box item is picked
 // by its text); screenshots of each stage are
 // kept in test-artefacts.
+#include "app/BrindlexMenuBar.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/ExportRules.h"
 #include "editor/SampleCardComponent.h"
 #include "support/TestEnvironment.h"
+#include "wavetable/WavetableExportProfiles.h"
+#include "wavetable/WavetableExtraction.h"
 
 #include <gtest/gtest.h>
 
@@ -238,4 +242,56 @@ TEST_F (WavetableClickThrough, NotesImportedWithTheWavetableTargetChosenBecomeIt
     EXPECT_EQ (view.sourceSampleBox.getNumItems(), 2);
     EXPECT_GT (view.tables.size(), 1u);
     screenshot ("8-imported-into-wavetable");
+}
+
+TEST_F (WavetableClickThrough, ASessionOpenedInWavetableModeShowsTheBankOfItsOwnSet)
+{
+    ASSERT_TRUE (editor_test::openFakeOutput (*editor));
+
+    // A session saved earlier holds one higher note.
+    ASSERT_TRUE (importTwoNotes ("Bell C2.wav", "Bell C4.wav"));
+    editor->samples.erase (editor->samples.begin());
+    editor->rebuildSampleCards();
+    const auto sessionFile = audioFolder.getChildFile ("Bell.brindlex");
+    ASSERT_TRUE (editor->saveSessionToFile (sessionFile));
+    editor->startNewSessionAndMarkSaved();
+    pump (100);
+
+    ASSERT_TRUE (importTwoNotes ("Glass C2.wav", "Glass C4.wav"));
+    chooseFromBox (editor->exportTargetBox, "Wavetable");
+    ASSERT_TRUE (waitForBank());
+    if (editor->exportHintOverlay.isShowing())
+        pointer.click (editor->exportHintOverlay.closeButton);
+    ASSERT_TRUE (editor->samples[(size_t) editor->wavetableSampleIndex].fileName.startsWith ("Glass C2"));
+    screenshot ("9-before-session-open");
+
+    // File > Open Session, leaving the unsaved set.
+    editor->askToSaveChanges = [] (const UnsavedChangesQuestion&, std::function<void (UnsavedChangesChoice)> onAnswer)
+    { onAnswer (UnsavedChangesChoice::dontSave); };
+    editor->launchFileChooser = [&] (const juce::String& title, const juce::File&, int,
+                                     std::function<void (const juce::File&)> onChosen)
+    {
+        chooserTitle = title;
+        juce::MessageManager::callAsync ([onChosen, sessionFile] { onChosen (sessionFile); });
+    };
+    editor->handleMenuCommand (MenuCommandIds::openSession);
+    ASSERT_TRUE (pumpUntil ([&] { return editor->samples.size() == 1 && ! editor->isBusy(); }, 20000));
+    EXPECT_EQ (chooserTitle, "Open Brindlex Session");
+    ASSERT_TRUE (waitForBank());
+
+    // The view stays up, with the session's note as its source and its bank.
+    auto& view = *editor->wavetableView;
+    EXPECT_TRUE (view.isShowing());
+    ASSERT_EQ (editor->wavetableSampleIndex, 0);
+    EXPECT_TRUE (editor->samples[0].fileName.startsWith ("Bell C4"));
+    EXPECT_EQ (view.sourceSampleBox.getNumItems(), 1);
+    const auto fresh = extractWavetableSourceBank (editor->samples[0], wavetableExportProfileFor (editor->wavetableProfileId));
+    EXPECT_EQ (editor->analysedWavetableBank.samples, fresh.samples);
+    EXPECT_EQ (view.octaveLabel.getText(), "C4");
+    {
+        const std::lock_guard lock (editor->playbackEngine.source.mutex);
+        EXPECT_TRUE (editor->playbackEngine.source.wavetableEnabled);
+        EXPECT_EQ (editor->playbackEngine.source.wavetableData, editor->wavetableBank.samples);
+    }
+    screenshot ("10-session-opened");
 }

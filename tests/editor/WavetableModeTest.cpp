@@ -1,13 +1,15 @@
 // Wavetable mode in a shown editor window: entering with the target, the
 // source chosen by score and its bank, the play hint's octave limits, the held
 // note of a Position drag, leaving the target, the mutation panel on the bank
-// worker, the morph sweep, live play, and the export through the save chooser.
+// worker, the morph sweep, live play, the export through the save chooser, and
+// the mode kept in step by undo, session open, profile load and re-rooting.
 #include "editor/EditorTestDriving.h"
 #include "editor/ExportTestNotes.h"
 #include "editor/SampleCardComponent.h"
 #include "editor/WavetableBankBuild.h"
 #include "support/TestEnvironment.h"
 #include "wavetable/WavetableExportProfiles.h"
+#include "wavetable/WavetableExtraction.h"
 #include "wavetable/WavetablePreview.h"
 
 #include <gtest/gtest.h>
@@ -563,4 +565,135 @@ TEST_F (WavetableMode, ANewRegionOnTheSourcesCardCutsTheBankAgain)
     card = editor->sampleCardAt (0);
     card->onWavetableRegionChanged (*card);
     EXPECT_EQ (editor->wavetableBuildGeneration, generation);
+}
+
+// Flows that replace the set, the profile or the target while the view may be
+// up: afterwards the view shows exactly when the target is Wavetable and the
+// set is not empty, with a valid source whose bank is cut afresh.
+TEST_F (WavetableMode, TheModeFollowsEveryFlowThatChangesTheSetOrTheProfile)
+{
+    const auto pad = longNote ("pad", 48, true);
+    const auto bass = longNote ("bass", 36, true);
+    const auto lead = longNote ("lead", 72, false);
+    const auto sessionFile = home->folder.getChildFile ("Set.brindlex");
+    const auto steadyNote = editor_test::writeSteadyNote (home->folder, "Glass C3.wav", 130.81);
+
+    auto profileWith = [] (int target, int wavetableProfile)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("exportDeviceId", target);
+        object->setProperty ("wavetableProfileId", wavetableProfile);
+        return juce::var (object);
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> before; // leaves the editor on the target the case starts from
+        std::function<void()> action;
+    };
+    const Case cases[] = {
+        { "undo to a smaller set: the source index lay past its end",
+          [&] { load ({ pad }); editor->pushUndoSnapshot(); load ({ pad, bass }); pickTarget (wavetableTarget); },
+          [&] { editor->undo(); } },
+        { "undo to another sound at the source index",
+          [&] { load ({ lead }); editor->pushUndoSnapshot(); load ({ bass }); pickTarget (wavetableTarget); },
+          [&] { editor->undo(); } },
+        { "redo back to the sound undone",
+          [&]
+          {
+              load ({ lead }); editor->pushUndoSnapshot(); load ({ bass });
+              editor->undo();
+              pickTarget (wavetableTarget);
+          },
+          [&] { editor->redo(); } },
+        { "undo with another target keeps the mode off",
+          [&] { load ({ lead }); editor->pushUndoSnapshot(); load ({ bass }); pickTarget (wavTarget); },
+          [&] { editor->undo(); } },
+        { "session open with another set",
+          [&] { load ({ lead }); ASSERT_TRUE (editor->saveSessionToFile (sessionFile)); load ({ pad, bass });
+                pickTarget (wavetableTarget); },
+          [&] { juce::String error; ASSERT_TRUE (editor->readSessionArchive (sessionFile, error)) << error; } },
+        { "session open with an empty set",
+          [&] { load ({}); ASSERT_TRUE (editor->saveSessionToFile (sessionFile)); load ({ pad });
+                pickTarget (wavetableTarget); },
+          [&] { juce::String error; ASSERT_TRUE (editor->readSessionArchive (sessionFile, error)) << error; } },
+        { "profile load keeping the target with another wavetable profile",
+          [&] { load ({ pad }); pickTarget (wavetableTarget); },
+          [&] { editor->applyEditorProfileState (profileWith (wavetableTarget, 11)); } },
+        { "profile load choosing the wavetable target",
+          [&] { load ({ pad }); pickTarget (wavTarget); },
+          [&] { editor->applyEditorProfileState (profileWith (wavetableTarget, 8)); } },
+        { "profile load choosing another target",
+          [&] { load ({ pad }); pickTarget (wavetableTarget); },
+          [&] { editor->applyEditorProfileState (profileWith (wavTarget, 1)); } },
+        { "New Session",
+          [&] { load ({ pad, bass }); pickTarget (wavetableTarget); },
+          [&] { editor->startNewSession(); } },
+        { "root notes taken from the file names re-sort the set",
+          [&]
+          {
+              auto low = longNote ("lead C4", 36, true);
+              auto high = longNote ("bass C1", 72, false);
+              low.jobIdentity = 1;
+              high.jobIdentity = 2;
+              load ({ low, high });
+              pickTarget (wavetableTarget);
+          },
+          [&] { editor->applyRootNotesFromFileNames ({ 1, 2 }); } },
+        { "an import finishing into the empty set",
+          [&] { load ({}); pickTarget (wavetableTarget); },
+          [&]
+          {
+              editor->importFiles ({ steadyNote });
+              ASSERT_TRUE (pumpUntil ([] { return editor_test::openImportDialog() != nullptr; }, 20000))
+                  << editor->statusLabel.getText();
+              editor_test::openImportDialog()->oneShotButton.triggerClick();
+              ASSERT_TRUE (pumpUntil ([this] { return editor->samples.size() == 1 && ! editor->isBusy(); }));
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        editor->startNewSession();
+        pickTarget (wavTarget);
+        editor->wavetableProfileId = 1;
+        c.before();
+        if (editor->currentExportTargetKey() == "tonverk_wt" && ! editor->samples.empty())
+        {
+            ASSERT_TRUE (waitForBank());
+        }
+
+        c.action();
+        pump (50);
+
+        const bool expected = editor->currentExportTargetKey() == "tonverk_wt" && ! editor->samples.empty();
+        if (expected)
+        {
+            ASSERT_TRUE (waitForBank());
+        }
+        EXPECT_EQ (view().isVisible(), expected);
+        EXPECT_EQ (engineWavetable().enabled, expected);
+        if (! expected)
+        {
+            EXPECT_EQ (editor->wavetableSampleIndex, -1);
+            continue;
+        }
+
+        const int index = editor->wavetableSampleIndex;
+        if (! juce::isPositiveAndBelow (index, (int) editor->samples.size()))
+        {
+            ADD_FAILURE() << "source index " << index << " of " << editor->samples.size();
+            continue;
+        }
+        EXPECT_EQ (view().sourceSampleBox.getNumItems(), (int) editor->samples.size());
+        const auto fresh = extractWavetableSourceBank (editor->samples[(size_t) index],
+                                                       wavetableExportProfileFor (editor->wavetableProfileId));
+        EXPECT_EQ (editor->analysedWavetableBank.samples, fresh.samples);
+        const auto shown = buildShownWavetableBank (
+            fresh, readWavetableMutationSettings (&view(), editor->wavetableProfileId));
+        EXPECT_EQ (editor->wavetableBank.samples, shown.samples);
+        EXPECT_EQ (engineWavetable().tables, shown.tableCount);
+    }
 }

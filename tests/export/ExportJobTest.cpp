@@ -426,17 +426,6 @@ TEST (ExportJob, NothingChosenOrNothingToDo)
     EXPECT_EQ (skipped.status, Status::skipped);
     EXPECT_EQ (skipped.statusLine, "Export skipped: no samples selected (toggle Export on at least one sample).");
     EXPECT_TRUE (root.getChildFile ("Pad").isDirectory());
-
-    // Targets whose writers are not built write nothing at all.
-    for (const auto& target : exportTargetTable())
-    {
-        if (isExportTargetAvailable (target.targetId))
-            continue;
-        const auto outcome = runMultisampleExport (noteSet (2), optionsFor (target.targetId, true, root.getChildFile ("Other")));
-        EXPECT_EQ (outcome.status, Status::unavailable) << target.targetId;
-        EXPECT_EQ (outcome.statusLine, "Export to " + juce::String (target.itemText) + " is not available yet.");
-        EXPECT_FALSE (root.getChildFile ("Other").exists()) << target.targetId;
-    }
 }
 
 TEST (ExportJob, RunnerReportsOnTheMessageThreadAndCancels)

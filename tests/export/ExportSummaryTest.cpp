@@ -142,12 +142,6 @@ TEST (ExportTargets, DeviceBoxIdsAndDispatch)
     EXPECT_EQ (exportDispatchForTarget ("ableton"), ExportDispatch::abletonFlow);
     EXPECT_EQ (exportDispatchForTarget ("tonverk_wt"), ExportDispatch::wavetableChooser);
     EXPECT_EQ (exportDispatchForTarget ("bitwig"), ExportDispatch::multisampleDialog);
-
-    EXPECT_TRUE (isExportTargetAvailable ("other"));
-    EXPECT_TRUE (isExportTargetAvailable ("wav"));
-    for (const auto* target : { "op-xy", "bento", "decent", "bitwig", "sf2" })
-        EXPECT_TRUE (isExportTargetAvailable (target)) << target;
-    EXPECT_EQ (exportTargetUnavailableMessage ("bento"), "Export to Bento is not available yet.");
 }
 
 TEST (ExportTargets, DialogSpecs)
