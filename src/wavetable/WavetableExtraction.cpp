@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -102,15 +104,36 @@ int findPeriod (const std::vector<float>& m, juce::int64 resampledLength, int ro
     }
 
     const int limit = std::min (n / 2, 4096);
+    std::vector<std::pair<int, double>> scanned;
     double best = 0.58;
     int bestLag = -1;
     for (int lag = 32; lag <= limit; lag += lag < 400 ? 1 : 2)
-        if (const double c = correlation.at (lag); c > best)
+    {
+        const double c = correlation.at (lag);
+        scanned.emplace_back (lag, c);
+        if (c > best)
         {
             best = c;
             bestLag = lag;
         }
-    return bestLag >= 24 ? bestLag : 0;
+    }
+    if (bestLag < 24)
+        return 0;
+
+    // A steady tone correlates all but equally at every multiple of its
+    // period, so the strongest lag can span many cycles and the tables would
+    // play that many times too high. The first peak that correlates nearly as
+    // well is the period itself.
+    constexpr double nearlyBest = 0.01;
+    for (std::size_t i = 0; i < scanned.size() && scanned[i].first < bestLag; ++i)
+    {
+        if (scanned[i].second < best - nearlyBest)
+            continue;
+        while (i + 1 < scanned.size() && scanned[i + 1].second > scanned[i].second)
+            ++i;
+        return scanned[i].first;
+    }
+    return bestLag;
 }
 
 struct Segments

@@ -118,6 +118,32 @@ TEST (WavetableExtraction, WithoutARootThePeriodIsFoundByTheFreeSearch)
     expectTidyTables (bank);
 }
 
+TEST (WavetableExtraction, ASteadyToneIsCutIntoSingleCyclesNotMultiples)
+{
+    // A steady tone correlates all but equally one, two or twenty periods
+    // apart; each table must still hold one cycle. The default region of one
+    // second at 48 kHz is n = 28800 frames; profile 4 keeps up to 256 tables.
+    struct Case
+    {
+        const char* what;
+        double hz;
+        int root;
+        int periods; // whole periods in the region
+    };
+    const Case cases[] {
+        { "no root, a whole number of frames per period", 400.0, -1, 240 },
+        { "no root, a fractional period", 220.0, -1, 132 },
+        { "a root an octave off the tone", 261.63, 72, 157 },
+    };
+    for (const auto& c : cases)
+    {
+        auto sample = toneSample (c.hz, 48000.0, 48000, c.root);
+        applyDefaultWavetableRegion (sample);
+        const auto bank = extractWavetableSourceBank (sample, wavetableExportProfileFor (4));
+        EXPECT_NEAR (bank.tableCount, c.periods, 1) << c.what;
+    }
+}
+
 TEST (WavetableExtraction, NoiseWithoutARootIsCutAtEvenSpacing)
 {
     // One second at 48 kHz; the default region is 9600..38400, n = 28800.
