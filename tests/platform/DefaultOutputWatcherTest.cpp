@@ -142,8 +142,9 @@ struct ScriptedWatcher
         current = value;
     }
 
-    // Waits until the count settles or reaches `atLeast`.
-    static bool waitFor (const std::atomic<int>& count, int atLeast, int ms = 5000)
+    // Waits until the count reaches `atLeast`; generous, as a loaded machine
+    // can keep the watcher's thread from running for seconds.
+    static bool waitFor (const std::atomic<int>& count, int atLeast, int ms = 20000)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
         while (count.load() < atLeast && juce::Time::getMillisecondCounter() < end)
