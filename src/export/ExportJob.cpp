@@ -189,24 +189,31 @@ public:
                                                     return r;
                                                 });
 
+        // Samples still rendering ahead must end before the staged files are
+        // dropped: a folder delivery renders them into its staging folder.
+        const auto stopRenderingAndFinish = [this, &rendering] (Status status, const juce::String& line)
+        {
+            rendering.stop();
+            return finishCleaningUp (status, line);
+        };
         for (size_t k = 0; k < chosen.size(); ++k)
         {
             if (isCancelled())
-                return finishCleaningUp (Status::cancelled, ExportTexts::cancelled);
+                return stopRenderingAndFinish (Status::cancelled, ExportTexts::cancelled);
             report ("Rendering " + juce::String (k + 1) + " of " + juce::String (chosen.size()) + ": "
                         + sampleDisplayName (samples[chosen[k]]),
                     static_cast<int> (k), static_cast<int> (chosen.size()));
             nameForExport (samples[chosen[k]]);
             auto rendered = rendering.take (static_cast<int> (k));
             if (isCancelled()) // the rendering may have been skipped
-                return finishCleaningUp (Status::cancelled, ExportTexts::cancelled);
+                return stopRenderingAndFinish (Status::cancelled, ExportTexts::cancelled);
             place (std::move (rendered));
             // A full disk or an archive past the ZIP limits ends the export
             // at once: no later sample could be delivered either.
             if (stopLine.isNotEmpty())
-                return finishCleaningUp (Status::failed, stopLine);
+                return stopRenderingAndFinish (Status::failed, stopLine);
             if (! sink->allWritesOk())
-                return finishCleaningUp (Status::failed, sinkFailureLine());
+                return stopRenderingAndFinish (Status::failed, sinkFailureLine());
         }
 
         if (isCancelled())

@@ -40,8 +40,11 @@ public:
         }
     }
 
-    // Items not started yet are dropped; running ones are waited for.
-    ~InOrderWork()
+    ~InOrderWork() { stop(); }
+
+    // Items not started yet are dropped; running ones are waited for, so
+    // nothing of the work runs once this returns. No take() may follow.
+    void stop()
     {
         {
             std::lock_guard<std::mutex> lock (mutex);
@@ -49,7 +52,8 @@ public:
         }
         changed.notify_all();
         for (auto& t : threads)
-            t.join();
+            if (t.joinable())
+                t.join();
     }
 
     // Waits for the item and hands it over; call with 0, 1, 2, ... in turn.

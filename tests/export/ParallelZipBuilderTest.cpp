@@ -195,4 +195,24 @@ TEST (InOrderWork, HandsItemsOverInOrderWithinTheWindow)
         EXPECT_EQ (work.take (0), 0);
     }
     EXPECT_LE (started.load(), 1 + 8);
+
+    // Once stop() returns no item runs any more: the caller may then remove
+    // what the running items were writing into.
+    std::atomic<int> running { 0 }, finishedAfterStop { 0 };
+    std::atomic<bool> stopped { false };
+    InOrderWork<int> work (1000, 4, 8, [&] (int i)
+    {
+        ++running;
+        juce::Thread::sleep (5);
+        if (stopped.load())
+            ++finishedAfterStop;
+        --running;
+        return i;
+    });
+    EXPECT_EQ (work.take (0), 0);
+    work.stop();
+    stopped = true;
+    EXPECT_EQ (running.load(), 0);
+    juce::Thread::sleep (20);
+    EXPECT_EQ (finishedAfterStop.load(), 0);
 }
