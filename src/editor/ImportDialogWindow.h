@@ -20,10 +20,16 @@ void paintImportDialogPanel (juce::Graphics& g, const juce::Component& dialog);
 
 // The end of an import dialog's choice: the enclosing window leaves its modal
 // state (deleting `dialog` with it), then the choice is posted to `callback`,
-// unless the message loop is going away.
+// unless the message loop is going away. Only the first choice counts
+// (`choiceMade` remembers it): a second click before the window has gone must
+// not start a second import.
 template <typename Selection>
-void endImportDialogWithChoice (juce::Component& dialog, std::function<void (Selection)> callback, Selection selection)
+void endImportDialogWithChoice (juce::Component& dialog, bool& choiceMade, std::function<void (Selection)> callback,
+                                Selection selection)
 {
+    if (choiceMade)
+        return;
+    choiceMade = true;
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     const bool canPost = mm != nullptr && ! mm->hasStopMessageBeenSent();
     if (auto* window = dialog.findParentComponentOfClass<juce::DialogWindow>())

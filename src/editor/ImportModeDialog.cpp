@@ -128,13 +128,7 @@ void ImportModeDialogComponent::choose (ImportModeButton button)
 
 void ImportModeDialogComponent::finish (ImportDialogSelection selection)
 {
-    // Only the first choice counts; a second click before the window has gone
-    // must not start a second import.
-    if (choiceMade)
-        return;
-    choiceMade = true;
-
-    endImportDialogWithChoice<ImportDialogSelection> (*this, onChoice, selection);
+    endImportDialogWithChoice<ImportDialogSelection> (*this, choiceMade, onChoice, selection);
 }
 
 void ImportModeDialogComponent::toggleAlgorithms()

@@ -87,13 +87,7 @@ void TonverkImportModeDialogComponent::selectAlgorithm (int algorithm)
 
 void TonverkImportModeDialogComponent::finish (TonverkImportSelection selection)
 {
-    // Only the first choice counts: a second click before the window has gone
-    // must not start a second import.
-    if (choiceMade)
-        return;
-    choiceMade = true;
-
-    endImportDialogWithChoice<TonverkImportSelection> (*this, onChoice, selection);
+    endImportDialogWithChoice<TonverkImportSelection> (*this, choiceMade, onChoice, selection);
 }
 
 void TonverkImportModeDialogComponent::resized()
