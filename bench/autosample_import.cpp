@@ -1,16 +1,23 @@
 // The autosample import of a full keyboard: 88 captured notes of 6 s stereo
 // 44.1 kHz through the reference plan (conversion to 48 kHz, level, reference
-// note, seeded loops, per-note pass) on every core, against merely decoding
-// the same notes as 24-bit WAV with libsndfile on every core (target: at most
-// 3x). Each import row reports `x_decode`, its median pass over the decode
-// row's; the Flux row also reports `x_helix`, its median over the Helix row's.
+// note, seeded loops, per-note pass) on every core, against decoding the same
+// notes as 24-bit WAV with libsndfile on every core, passes interleaved:
+//   x_decode_kept    over the import benchmark's baseline: a buffer per file,
+//                    all kept until the pass ends, as an import must hold
+//                    every note's audio (target: at most 3)
+//   x_decode_reused  over decoding into one reused buffer per thread (no
+//                    fresh memory at all)
+// Both the import and the kept decode write into fresh pages on every pass,
+// as a first import in a fresh process does. The Flux row also reports
+// `x_helix`, its median over the Helix row's. `faults` counts the page faults
+// of an import pass, `load` is the one-minute load average when the row began.
 #include "../tests/support/CapturedNotes.h"
+#include "PassTimes.h"
+#include "SndfileDecode.h"
 #include "jobs/AutosampleImportJob.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
-#include <sndfile.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -57,74 +64,44 @@ std::map<std::string, std::vector<double>>& passTimes()
     return times;
 }
 
-double median (std::vector<double> v)
+double loadAverage()
 {
-    std::sort (v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
+    const auto text = juce::File ("/proc/loadavg").loadFileAsString();
+    return text.upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
 }
 
-// CPU time of every thread of this process: on a loaded machine the wall
-// times mostly measure waiting for a CPU.
-double processCpuSeconds()
+bool decodeIntoReusedBuffers (const juce::Array<juce::File>& files, int threadCount)
 {
-    rusage u {};
-    getrusage (RUSAGE_SELF, &u);
-    const auto s = [] (const timeval& v) { return (double) v.tv_sec + (double) v.tv_usec / 1.0e6; };
-    return s (u.ru_utime) + s (u.ru_stime);
-}
-
-template <typename Fn>
-double timed (Fn&& fn)
-{
-    const auto start = std::chrono::steady_clock::now();
-    fn();
-    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-}
-
-void BM_DecodeWithSndfile (benchmark::State& state)
-{
-    const auto& files = keyboardFiles();
-    const int threads = std::max (1, (int) std::thread::hardware_concurrency());
-    for (auto _ : state)
-    {
-        std::atomic<int> next { 0 };
-        std::atomic<bool> failed { false };
-        passTimes()["decode"].push_back (timed ([&]
-        {
-            std::vector<std::thread> workers;
-            for (int t = 0; t < threads; ++t)
-                workers.emplace_back ([&]
-                {
-                    std::vector<float> buffer;
-                    for (int i = next++; i < files.size(); i = next++)
-                    {
-                        SF_INFO info {};
-                        SNDFILE* sf = sf_open (files.getReference (i).getFullPathName().toRawUTF8(), SFM_READ, &info);
-                        if (sf == nullptr)
-                        {
-                            failed = true;
-                            continue;
-                        }
-                        buffer.resize ((size_t) (info.frames * info.channels));
-                        if (sf_readf_float (sf, buffer.data(), info.frames) != info.frames)
-                            failed = true;
-                        sf_close (sf);
-                    }
-                });
-            for (auto& w : workers)
-                w.join();
-        }));
-        if (failed)
-            state.SkipWithError ("libsndfile could not decode a file");
-    }
+    std::atomic<bool> failed { false };
+    std::vector<DecodedFile> reused ((size_t) threadCount);
+    forEachFile (threadCount, files.size(), [&] (int i, int thread)
+                 {
+                     if (! decodeWithSndfile (files.getReference (i), reused[(size_t) thread]))
+                         failed = true;
+                 });
+    return ! failed;
 }
 
 void importRow (benchmark::State& state, int algorithm, const char* name)
 {
     const auto& notes = capturedKeyboard();
+    const auto& files = keyboardFiles();
+    const int threads = std::max (1, (int) std::thread::hardware_concurrency());
+    const double startLoad = loadAverage();
+    giveLargeBuffersFreshPages();
+    auto& times = passTimes();
+    long faults = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
+        bool decoded = decodeIntoReusedBuffers (files, threads);
+        times[std::string (name) + " decode reused"].push_back (timed ([&] { decoded = decodeIntoReusedBuffers (files, threads) && decoded; }));
+        times[std::string (name) + " decode kept"].push_back (timed ([&] { decoded = decodeKeepingEveryFile (files, threads) && decoded; }));
+        if (! decoded)
+        {
+            state.SkipWithError ("libsndfile could not decode a file");
+            return;
+        }
         AutosampleJobArguments args;
         args.samples = std::make_shared<std::vector<SampleModel>> (notes);
         args.algorithm = algorithm;
@@ -134,19 +111,23 @@ void importRow (benchmark::State& state, int algorithm, const char* name)
         state.ResumeTiming();
         std::optional<AutosampleJobResult> result;
         const double cpuAtStart = processCpuSeconds();
-        passTimes()[name].push_back (timed ([&] { result = runAutosampleImportJob (args, cancel, progress); }));
-        passTimes()[std::string (name) + " cpu"].push_back (processCpuSeconds() - cpuAtStart);
+        const long faultsAtStart = minorPageFaults();
+        times[name].push_back (timed ([&] { result = runAutosampleImportJob (args, cancel, progress); }));
+        times[std::string (name) + " cpu"].push_back (processCpuSeconds() - cpuAtStart);
+        faults += minorPageFaults() - faultsAtStart;
         if (! result.has_value() || result->samples.size() != notes.size())
             state.SkipWithError ("the import gave no result");
     }
+    const double own = median (times[name]);
     // Comparable with the Find loop batch's process CPU per note (bench_loopjobs).
-    state.counters["cpu_ms_per_note"] = median (passTimes()[std::string (name) + " cpu"]) * 1000.0 / (double) notes.size();
-    const double decode = median (passTimes()["decode"]);
-    if (decode > 0.0)
-        state.counters["x_decode"] = median (passTimes()[name]) / decode;
-    const double helix = median (passTimes()["helix"]);
+    state.counters["cpu_ms_per_note"] = median (times[std::string (name) + " cpu"]) * 1000.0 / (double) notes.size();
+    state.counters["x_decode_kept"] = own / median (times[std::string (name) + " decode kept"]);
+    state.counters["x_decode_reused"] = own / median (times[std::string (name) + " decode reused"]);
+    state.counters["faults"] = (double) faults / (double) std::max<juce::int64> (state.iterations(), 1);
+    state.counters["load"] = startLoad;
+    const double helix = median (times["helix"]);
     if (algorithm == 0 && helix > 0.0)
-        state.counters["x_helix"] = median (passTimes()[name]) / helix;
+        state.counters["x_helix"] = own / helix;
 }
 
 void BM_AutosampleImportHelix (benchmark::State& state)
@@ -160,6 +141,5 @@ void BM_AutosampleImportFlux (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_DecodeWithSndfile)->MinTime (2.0)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (BM_AutosampleImportHelix)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_AutosampleImportHelix)->Iterations (5)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_AutosampleImportFlux)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();

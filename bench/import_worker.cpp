@@ -23,15 +23,13 @@
 // instead of the generated keyboard.
 #include "KeyboardWavs.h"
 #include "NotesFolderOption.h"
+#include "SndfileDecode.h"
 #include "import/ImportWorker.h"
 #include "import/PlainAudioImport.h"
 #include "jobs/LoopJobPool.h"
 #include "platform/AudioFormats.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
-#include <sndfile.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -87,22 +85,6 @@ double median (std::vector<double> v)
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// Every pass writes each file's audio into fresh pages, as a first import in
-// a fresh process does, for the import and the kept-files baseline alike:
-// buffers from 1 MiB up get pages of their own and give them back when freed
-// (left to itself the allocator would keep some for the next pass, more for
-// one row than another).
-void giveLargeBuffersFreshPages()
-{
-    mallopt (M_MMAP_THRESHOLD, 1 << 20);
-}
-
-long minorPageFaults()
-{
-    rusage usage {};
-    getrusage (RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
 
 // Times each pass and counts the page faults of the process during it: on a
 // virtual machine a first touch of fresh memory can cost more than decoding.
@@ -149,48 +131,6 @@ void reportRatios (benchmark::State& state, const PassTimer& timer, int threadCo
         if (found != passTimes().end() && ! found->second.empty())
             state.counters[counter] = own / median (found->second);
     }
-}
-
-// Runs fileAction (fileIndex, threadIndex) for every file, spread over threads.
-template <typename FileAction>
-void forEachFile (int threadCount, int fileCount, FileAction&& fileAction)
-{
-    std::atomic<int> next { 0 };
-    auto work = [&] (int thread)
-    {
-        for (int i = next++; i < fileCount; i = next++)
-            fileAction (i, thread);
-    };
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < threadCount; ++t)
-        helpers.emplace_back (work, t);
-    work (0);
-    for (auto& h : helpers)
-        h.join();
-}
-
-struct DecodedFile
-{
-    std::unique_ptr<float[]> samples;
-    sf_count_t capacity = 0;
-};
-
-// Decodes one file into `into`, growing it (without zero-filling) when needed.
-bool decodeWithSndfile (const juce::File& file, DecodedFile& into)
-{
-    SF_INFO info {};
-    SNDFILE* sf = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
-    if (sf == nullptr)
-        return false;
-    const sf_count_t needed = info.frames * info.channels;
-    if (needed > into.capacity)
-    {
-        into.samples.reset (new float[(size_t) needed]);
-        into.capacity = needed;
-    }
-    const bool complete = sf_readf_float (sf, into.samples.get(), info.frames) == info.frames;
-    sf_close (sf);
-    return complete;
 }
 
 void decodeRow (benchmark::State& state, const char* rowName, bool keepEveryFile)
@@ -333,16 +273,8 @@ void BM_ImportWithHelixVsDecodeKept (benchmark::State& state)
     PassTimer importTimer ("interleaved_import", threadCount);
     for (auto _ : state)
     {
-        std::atomic<bool> failed { false };
-        decodeTimer.time ([&]
-                          {
-                              std::vector<DecodedFile> kept ((size_t) files.size());
-                              forEachFile (threadCount, files.size(), [&] (int i, int)
-                                           {
-                                               if (! decodeWithSndfile (files.getReference (i), kept[(size_t) i]))
-                                                   failed = true;
-                                           });
-                          });
+        bool failed = false;
+        decodeTimer.time ([&] { failed = ! decodeKeepingEveryFile (files, threadCount); });
         ImportFailures failures;
         ImportOutcome outcome;
         importTimer.time ([&]

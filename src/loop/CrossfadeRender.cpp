@@ -322,20 +322,61 @@ juce::AudioBuffer<float> LoopEngine::renderCrossfadedLoop (const juce::AudioBuff
     return out;
 }
 
-std::vector<float> mixToMono (const juce::AudioBuffer<float>& buffer)
+namespace
+{
+void mixInto (std::vector<float>& mono, const juce::AudioBuffer<float>& buffer)
 {
     const int channels = buffer.getNumChannels(), n = buffer.getNumSamples();
     if (channels <= 0 || n <= 0)
-        return {};
+    {
+        mono.clear();
+        return;
+    }
     const float* first = buffer.getReadPointer (0);
-    std::vector<float> mono (first, first + n);
+    mono.assign (first, first + n);
     if (channels == 1)
-        return mono;
+        return;
     const float gain = 1.0f / (float) channels;
     juce::FloatVectorOperations::multiply (mono.data(), gain, n);
     for (int ch = 1; ch < channels; ++ch)
         juce::FloatVectorOperations::addWithMultiply (mono.data(), buffer.getReadPointer (ch), gain, n);
+}
+
+// A search holds at most two mixes at once (Helix runs X-ray inside); larger
+// ones than a few minutes of audio are not kept.
+constexpr size_t pooledMixesPerThread = 4;
+constexpr size_t largestPooledMix = (size_t) 1 << 23;
+
+std::vector<std::vector<float>>& mixPool()
+{
+    thread_local std::vector<std::vector<float>> pool;
+    return pool;
+}
+} // namespace
+
+std::vector<float> mixToMono (const juce::AudioBuffer<float>& buffer)
+{
+    std::vector<float> mono;
+    mixInto (mono, buffer);
     return mono;
+}
+
+PooledMonoMix::PooledMonoMix (const juce::AudioBuffer<float>& buffer)
+{
+    auto& pool = mixPool();
+    if (! pool.empty())
+    {
+        mono = std::move (pool.back());
+        pool.pop_back();
+    }
+    mixInto (mono, buffer);
+}
+
+PooledMonoMix::~PooledMonoMix()
+{
+    auto& pool = mixPool();
+    if (pool.size() < pooledMixesPerThread && mono.capacity() <= largestPooledMix)
+        pool.push_back (std::move (mono));
 }
 
 std::vector<ZeroCrossing> findZeroCrossings (const std::vector<float>& signal, int centre, int radius)

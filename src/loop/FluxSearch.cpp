@@ -229,7 +229,8 @@ float LoopEngine::findLoopFlux (LoopSearchResult& out, const juce::AudioBuffer<f
     };
     if (! analysableRate (r) || buffer.getNumSamples() < 2048)
         return fallBack();
-    const auto x = mixToMono (buffer);
+    const PooledMonoMix mono (buffer);
+    const auto& x = mono.signal();
     const int n = size (x);
     if (n < 2048)
         return fallBack();

@@ -681,7 +681,8 @@ void LoopEngine::findLoopHelix (LoopSearchResult& out, const juce::AudioBuffer<f
     const auto handOver = [&] { findLoopXray (out, buffer, options, rate); };
     if (! analysableRate (rate) || buffer.getNumSamples() <= 2047)
         return handOver();
-    const auto x = mixToMono (buffer);
+    const PooledMonoMix mono (buffer);
+    const auto& x = mono.signal();
     const int n = size (x);
     const int w = limit (roundToInt (0.02 * rate), 256, 4096);
     const int h = limit (roundToInt (0.01 * rate), 64, 2048);

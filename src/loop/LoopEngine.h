@@ -146,5 +146,23 @@ juce::String normaliseCrossfadeCurveName (const juce::String& curve);
 // Channel average, one value per frame.
 std::vector<float> mixToMono (const juce::AudioBuffer<float>& buffer);
 
+// mixToMono into a vector lent by the calling thread and given back when this
+// ends: searches run one after another on a worker reuse its memory instead of
+// writing a fresh copy of the note each time (first touches of fresh pages
+// cost more than the copy itself).
+class PooledMonoMix
+{
+public:
+    explicit PooledMonoMix (const juce::AudioBuffer<float>& buffer);
+    ~PooledMonoMix();
+    PooledMonoMix (const PooledMonoMix&) = delete;
+    PooledMonoMix& operator= (const PooledMonoMix&) = delete;
+
+    const std::vector<float>& signal() const noexcept { return mono; }
+
+private:
+    std::vector<float> mono;
+};
+
 // Sign changes within radius of centre, in ascending frame order.
 std::vector<ZeroCrossing> findZeroCrossings (const std::vector<float>& signal, int centre, int radius);

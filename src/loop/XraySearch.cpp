@@ -178,7 +178,8 @@ float centralSlope (const std::vector<float>& x, int i)
 
 void LoopEngine::findLoopXray (LoopSearchResult& out, const juce::AudioBuffer<float>& buffer, const FindLoopOptions& options, double rate)
 {
-    const auto x = mixToMono (buffer);
+    const PooledMonoMix mono (buffer);
+    const auto& x = mono.signal();
     const int n = size (x);
     if (! analysableRate (rate) || n <= 2047)
     {

@@ -200,6 +200,35 @@ TEST (MixToMono, AveragesChannels)
     EXPECT_EQ (mixToMono (one), (std::vector<float> { 0.25f, -0.75f }));
 }
 
+// Mixes lent by the thread's pool, one after another and nested (as a Helix
+// search runs X-ray inside), equal the plain mix: nothing of a larger earlier
+// note is left behind in a shorter one's.
+TEST (MixToMono, PooledMixesEqualPlainMixesInAnyOrder)
+{
+    auto buffer = [] (int channels, int frames, float seed)
+    {
+        juce::AudioBuffer<float> b (channels, frames);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < frames; ++i)
+                b.setSample (ch, i, std::sin (seed * (float) (i + 1) + (float) ch));
+        return b;
+    };
+    const juce::AudioBuffer<float> buffers[] = { buffer (2, 50000, 0.01f), buffer (3, 700, 0.2f), buffer (1, 9000, 0.05f),
+                                                 buffer (2, 0, 0.1f), buffer (0, 10, 0.1f), buffer (2, 60000, 0.03f) };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& outer : buffers)
+        {
+            const PooledMonoMix a (outer);
+            EXPECT_EQ (a.signal(), mixToMono (outer));
+            for (const auto& inner : buffers)
+            {
+                const PooledMonoMix b (inner);
+                EXPECT_EQ (b.signal(), mixToMono (inner));
+            }
+            EXPECT_EQ (a.signal(), mixToMono (outer));
+        }
+}
+
 TEST (FindZeroCrossings, ScansFromFrameOneAndCountsExactZeroOnce)
 {
     const std::vector<float> x { -0.5f, 0.0f, 0.4f, 0.2f, -0.1f, -0.3f, 0.0f, 0.0f };
