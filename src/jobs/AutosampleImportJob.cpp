@@ -179,6 +179,23 @@ struct Job
     int n = 0;
     int workers = 1;
 
+    // Steps reported while they are held back, in order.
+    struct HeldReport
+    {
+        int step;
+        juce::String label;
+        int itemsDone, itemsTotal;
+    };
+    std::vector<HeldReport>* heldReports = nullptr;
+
+    void report (int step, const juce::String& label, int itemsDone, int itemsTotal)
+    {
+        if (heldReports != nullptr)
+            heldReports->push_back ({ step, label, itemsDone, itemsTotal });
+        else
+            progress.report (step, label, itemsDone, itemsTotal);
+    }
+
     int assist() const { return args.forceHelixAssist100 ? 100 : args.helixAssistPercent; }
     bool sustainMode (const SampleModel& s) const
     {
@@ -242,20 +259,71 @@ struct Job
     }
 
     //==========================================================================
+    void prepareNote (int i, std::atomic<int>& done)
+    {
+        SampleModel s = std::move ((*args.samples)[(size_t) i]);
+        prepareAutosample (s, args.fromAutosampler);
+        prepared[(size_t) i] = std::move (s);
+        const int d = done.fetch_add (1) + 1;
+        progress.report (d, "Preparing autosamples", d, std::max (n, 1));
+        if (d % 2 == 0)
+            progress.requestRepaint();
+    }
+
     void prepare()
     {
-        auto& input = *args.samples;
         std::atomic<int> done { 0 };
-        runOnWorkers (workers, n, cancel, [&] (int i)
+        runOnWorkers (workers, n, cancel, [&] (int i) { prepareNote (i, done); });
+    }
+
+    // The reference plan's first steps: the reference note is prepared first
+    // and searched on this thread while the workers prepare the others (its
+    // search reads no other note). Its steps are reported once preparation has
+    // ended, in the order they would have had after it.
+    void prepareAlongsideReferenceSearch (ReferenceFacts& f)
+    {
+        std::atomic<int> done { 0 };
+        prepareNote (f.referenceIndex, done);
+
+        std::exception_ptr preparationFailure, referenceFailure;
+        std::thread preparing ([&]
         {
-            SampleModel s = std::move (input[(size_t) i]);
-            prepareAutosample (s, args.fromAutosampler);
-            prepared[(size_t) i] = std::move (s);
-            const int d = done.fetch_add (1) + 1;
-            progress.report (d, "Preparing autosamples", d, std::max (n, 1));
-            if (d % 2 == 0)
-                progress.requestRepaint();
+            try
+            {
+                runOnWorkers (workers, n, cancel, [&] (int i)
+                {
+                    if (i != f.referenceIndex)
+                        prepareNote (i, done);
+                });
+            }
+            catch (...)
+            {
+                preparationFailure = std::current_exception();
+            }
         });
+
+        std::vector<HeldReport> held;
+        heldReports = &held;
+        try
+        {
+            searchReference (f);
+        }
+        catch (...)
+        {
+            referenceFailure = std::current_exception();
+        }
+        heldReports = nullptr;
+        preparing.join();
+        if (preparationFailure != nullptr)
+            std::rethrow_exception (preparationFailure);
+        if (referenceFailure != nullptr)
+            std::rethrow_exception (referenceFailure);
+        if (cancel.load())
+            return;
+
+        progress.report (n + 1, "Finding loops (reference 1/4)", 1, 1);
+        for (const auto& r : held)
+            progress.report (r.step, r.label, r.itemsDone, r.itemsTotal);
     }
 
     int placementPass()
@@ -290,13 +358,11 @@ struct Job
     }
 
     //==========================================================================
-    // The reference steps; false when the X-ray reference is applied to all instead
-    // of a seeded pass.
-    bool referenceSteps (ReferenceFacts& f, int& loopedCount, int& applyToAllReferenceIndex)
+    // The reference note's own steps (f.referenceIndex chosen): its loop and
+    // the facts the seeded pass carries to the other notes.
+    void searchReference (ReferenceFacts& f)
     {
-        const int ri = chooseReferenceNoteIndex (prepared);
-        f.referenceIndex = ri;
-        auto& r = prepared[(size_t) ri];
+        auto& r = prepared[(size_t) f.referenceIndex];
         const int len = lengthOf (r);
         const bool sm = sustainMode (r);
         const int analysis = analysisLimitOf (r);
@@ -321,13 +387,13 @@ struct Job
         r.loopStart = s;
         r.loopEnd = e;
         r.hasExistingLoop = e > s;
-        progress.report (n + 1, "Finding loops (reference 2/4)", 1, 1);
+        report (n + 1, "Finding loops (reference 2/4)", 1, 1);
 
         if (args.algorithm != flux && r.hasExistingLoop)
         {
             searchNearLoop (r);
             r.hasExistingLoop = r.loopEnd > r.loopStart;
-            progress.report (n + 1, "Finding loops (reference 3/4)", 1, 1);
+            report (n + 1, "Finding loops (reference 3/4)", 1, 1);
         }
 
         f.refStart = (int) r.loopStart;
@@ -357,15 +423,27 @@ struct Job
                 f.refStart = start;
                 f.refEnd = end;
             }
-            progress.report (n + 1, "Finding loops (reference 4/4)", 1, 1);
+            report (n + 1, "Finding loops (reference 4/4)", 1, 1);
         }
 
         f.refLoopStart = (int) r.loopStart;
         f.refRoot = r.rootNote;
         f.refSampleRate = r.sampleRate;
         f.refLoopLength = std::max (f.refEnd - f.refStart, 2);
-        progress.report (n + 1, "Finding loops", 1, std::max (n, 1));
+        report (n + 1, "Finding loops", 1, std::max (n, 1));
 
+        f.startFraction = std::clamp ((double) f.refStart / len, 0.0, 1.0);
+        const double end = (double) f.refEnd / len;
+        f.endFraction = end < f.startFraction + 0.00001 ? f.startFraction + 0.00001 : std::min (end, 1.0);
+        f.crossfadeFraction = (double) std::max (r.crossfadeSamples, 0) / std::max (w.endHigh - w.startLow, 1);
+    }
+
+    // After the reference search and the preparation of every note: false when
+    // the X-ray reference is applied to all instead of a seeded pass.
+    bool seedsFromReference (const ReferenceFacts& f, int& loopedCount, int& applyToAllReferenceIndex)
+    {
+        const int ri = f.referenceIndex;
+        const auto& r = prepared[(size_t) ri];
         if (args.algorithm == xray && hasUsableLoop (r))
         {
             for (int i = 0; i < n; ++i)
@@ -383,11 +461,6 @@ struct Job
             applyToAllReferenceIndex = ri;
             return false;
         }
-
-        f.startFraction = std::clamp ((double) f.refStart / len, 0.0, 1.0);
-        const double end = (double) f.refEnd / len;
-        f.endFraction = end < f.startFraction + 0.00001 ? f.startFraction + 0.00001 : std::min (end, 1.0);
-        f.crossfadeFraction = (double) std::max (r.crossfadeSamples, 0) / std::max (w.endHigh - w.startLow, 1);
         return true;
     }
 
@@ -1023,21 +1096,23 @@ std::optional<AutosampleJobResult> runAutosampleImportJob (const AutosampleJobAr
     result.algorithm = args.algorithm;
     result.forceHelixAssist100 = args.forceHelixAssist100;
 
-    job.prepare();
+    ReferenceFacts facts;
+    if (plan == AutosamplePlan::reference && n > 0)
+    {
+        facts.referenceIndex = result.referenceIndex = chooseReferenceNoteIndex (*args.samples);
+        job.prepareAlongsideReferenceSearch (facts);
+    }
+    else
+    {
+        job.prepare();
+    }
 
     double easyStart = 40.0, easyEnd = 85.0;
-    if (args.loopMode && ! cancel.load())
+    if (plan == AutosamplePlan::easySeeding && ! cancel.load())
     {
-        if (plan == AutosamplePlan::easySeeding)
-        {
-            readHelixEasyRangePercents (easyStart, easyEnd);
-            progress.report (n, "Seeded loops (" + juce::String (roundi (easyStart)) + "%-" + juce::String (roundi (easyEnd)) + "%)",
-                             n, n);
-        }
-        else
-        {
-            progress.report (n + 1, "Finding loops (reference 1/4)", 1, 1);
-        }
+        readHelixEasyRangePercents (easyStart, easyEnd);
+        progress.report (n, "Seeded loops (" + juce::String (roundi (easyStart)) + "%-" + juce::String (roundi (easyEnd)) + "%)",
+                         n, n);
     }
     if (cancel.load())
         return std::nullopt;
@@ -1067,16 +1142,10 @@ std::optional<AutosampleJobResult> runAutosampleImportJob (const AutosampleJobAr
 
         case AutosamplePlan::reference:
         {
-            ReferenceFacts facts;
-            result.referenceIndex = n > 0 ? chooseReferenceNoteIndex (prepared) : -1;
             if (n == 0)
                 break;
-            if (! job.referenceSteps (facts, result.loopedCount, result.applyToAllReferenceIndex))
-            {
-                if (cancel.load())
-                    return std::nullopt;
+            if (! job.seedsFromReference (facts, result.loopedCount, result.applyToAllReferenceIndex))
                 break;
-            }
             result.loopedCount = job.seededPass (facts);
             if (args.algorithm == flux)
                 job.fluxRescue (facts);

@@ -446,6 +446,32 @@ TEST (AutosampleJob, OneShotSetIsPreparedOnlyAndReportsEveryStep)
         EXPECT_TRUE (recorded.steps[i].second.startsWith ("Preparing autosamples")) << recorded.steps[i].second;
 }
 
+// The reference note is searched while the others are still being prepared;
+// the steps must still read as preparation first, then the reference's.
+TEST (AutosampleJob, ReferencePlanReportsPreparationThenTheReferenceSteps)
+{
+    for (const int algorithm : { helixAlgo, xrayAlgo })
+    {
+        AutosampleJobArguments args;
+        args.samples = std::make_shared<std::vector<SampleModel>> (
+            captured_notes::run (6, 36, 3, { .seconds = 1.0, .rate = 44100.0, .channels = 1 }));
+        args.algorithm = algorithm;
+        RecordedProgress recorded;
+        ASSERT_TRUE (runJob (args, &recorded).has_value());
+
+        std::vector<juce::String> labels;
+        for (const auto& [fraction, text] : recorded.steps)
+            labels.push_back (text.upToFirstOccurrenceOf ("  |", false, false));
+        ASSERT_GT (labels.size(), 11u);
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_TRUE (labels[i].startsWith ("Preparing autosamples")) << labels[i];
+        const std::vector<juce::String> reference { "Finding loops (reference 1/4) 1/1", "Finding loops (reference 2/4) 1/1",
+                                                    "Finding loops (reference 3/4) 1/1", "Finding loops (reference 4/4) 1/1",
+                                                    "Finding loops 1/6" };
+        EXPECT_EQ (std::vector<juce::String> (labels.begin() + 6, labels.begin() + 11), reference) << algorithm;
+    }
+}
+
 TEST (AutosampleJob, XrayReferenceLeavesOnlyTheReferenceLooped)
 {
     AutosampleJobArguments args;
