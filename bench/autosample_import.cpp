@@ -121,6 +121,8 @@ void importRow (benchmark::State& state, int algorithm, const char* name)
     const double own = median (times[name]);
     // Comparable with the Find loop batch's process CPU per note (bench_loopjobs).
     state.counters["cpu_ms_per_note"] = median (times[std::string (name) + " cpu"]) * 1000.0 / (double) notes.size();
+    state.counters["import_ms"] = own * 1000.0;
+    state.counters["decode_kept_ms"] = median (times[std::string (name) + " decode kept"]) * 1000.0;
     state.counters["x_decode_kept"] = own / median (times[std::string (name) + " decode kept"]);
     state.counters["x_decode_reused"] = own / median (times[std::string (name) + " decode reused"]);
     state.counters["faults"] = (double) faults / (double) std::max<juce::int64> (state.iterations(), 1);
