@@ -2,13 +2,16 @@
 
 #include "jobs/AutosamplePreparation.h"
 #include "jobs/LoopFindingFunctions.h"
+#include "jobs/LoopJobPool.h"
 #include "jobs/LoopJobSteps.h"
 #include "loop/LoopEngine.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 namespace
@@ -117,9 +120,11 @@ FindLoopOptions freshSearch (const SampleModel& s, int from, int to, int assist,
 
 // Every worker pass: items interleaved over the workers, each worker stops
 // before its next item once a cancel is requested. An exception of a worker is
-// raised again on the job thread after all have ended.
+// raised again on the job thread after all have ended. The workers run on the
+// job's pool, whose threads (and what they keep for the next note: mixes,
+// transform tables, scratch) last for all passes.
 template <typename Fn>
-void runOnWorkers (int workerCount, int n, const std::atomic<bool>& cancel, Fn&& fn)
+void runOnWorkers (LoopJobPool& pool, int workerCount, int n, const std::atomic<bool>& cancel, Fn&& fn)
 {
     std::exception_ptr failure;
     std::mutex failureLock;
@@ -149,12 +154,37 @@ void runOnWorkers (int workerCount, int n, const std::atomic<bool>& cancel, Fn&&
     }
     else
     {
-        std::vector<std::thread> threads;
-        threads.reserve ((size_t) used);
+        std::mutex lock;
+        std::condition_variable finished;
+        int running = 0;
         for (int w = 0; w < used; ++w)
-            threads.emplace_back (body, w);
-        for (auto& t : threads)
-            t.join();
+        {
+            {
+                std::lock_guard<std::mutex> l (lock);
+                ++running;
+            }
+            try
+            {
+                pool.submit ([&, w]
+                {
+                    body (w);
+                    std::lock_guard<std::mutex> l (lock);
+                    if (--running == 0)
+                        finished.notify_all();
+                });
+            }
+            catch (const std::system_error&)
+            {
+                // No thread could be started for it: this one does its items.
+                {
+                    std::lock_guard<std::mutex> l (lock);
+                    --running;
+                }
+                body (w);
+            }
+        }
+        std::unique_lock<std::mutex> l (lock);
+        finished.wait (l, [&] { return running == 0; });
     }
     if (failure != nullptr)
         std::rethrow_exception (failure);
@@ -178,6 +208,7 @@ struct Job
     std::vector<SampleModel>& prepared;
     int n = 0;
     int workers = 1;
+    LoopJobPool pool { workers };
 
     // Steps reported while they are held back, in order.
     struct HeldReport
@@ -273,7 +304,7 @@ struct Job
     void prepare()
     {
         std::atomic<int> done { 0 };
-        runOnWorkers (workers, n, cancel, [&] (int i) { prepareNote (i, done); });
+        runOnWorkers (pool, workers, n, cancel, [&] (int i) { prepareNote (i, done); });
     }
 
     // The reference plan's first steps: the reference note is prepared first
@@ -290,7 +321,7 @@ struct Job
         {
             try
             {
-                runOnWorkers (workers, n, cancel, [&] (int i)
+                runOnWorkers (pool, workers, n, cancel, [&] (int i)
                 {
                     if (i != f.referenceIndex)
                         prepareNote (i, done);
@@ -329,7 +360,7 @@ struct Job
     int placementPass()
     {
         std::atomic<int> done { 0 }, placed { 0 };
-        runOnWorkers (workers, n, cancel, [&] (int i)
+        runOnWorkers (pool, workers, n, cancel, [&] (int i)
         {
             if (placeDraftHelixLoop (prepared[(size_t) i], args.helixAssistPercent, args.helixBlendPreset))
                 placed.fetch_add (1);
@@ -344,7 +375,7 @@ struct Job
     void perNotePass (int stepOffset)
     {
         std::atomic<int> done { 0 };
-        runOnWorkers (workers, n, cancel, [&] (int i)
+        runOnWorkers (pool, workers, n, cancel, [&] (int i)
         {
             auto& s = prepared[(size_t) i];
             if (hasLoop (s) && ! s.helixManualPending)
@@ -681,7 +712,7 @@ struct Job
     int seededPass (const ReferenceFacts& f)
     {
         std::atomic<int> done { 0 }, looped { 0 };
-        runOnWorkers (workers, n, cancel, [&] (int i)
+        runOnWorkers (pool, workers, n, cancel, [&] (int i)
         {
             if (seedNote (i, f))
                 looped.fetch_add (1);
@@ -735,7 +766,7 @@ struct Job
         for (int pass = 0; pass < 2 && ! cancel.load(); ++pass)
         {
             std::vector<char> poor ((size_t) n, 0);
-            runOnWorkers (workers, n, cancel, [&] (int i)
+            runOnWorkers (pool, workers, n, cancel, [&] (int i)
             {
                 const auto& s = prepared[(size_t) i];
                 LoopWindows w;
@@ -745,7 +776,7 @@ struct Job
             if (std::find (poor.begin(), poor.end(), 1) == poor.end())
                 break;
 
-            runOnWorkers (workers, n, cancel, [&] (int i)
+            runOnWorkers (pool, workers, n, cancel, [&] (int i)
             {
                 if (! poor[(size_t) i])
                     return;
@@ -775,7 +806,7 @@ struct Job
             });
         }
 
-        runOnWorkers (workers, n, cancel, [&] (int i)
+        runOnWorkers (pool, workers, n, cancel, [&] (int i)
         {
             auto& s = prepared[(size_t) i];
             if (! hasUsableLoop (s))
