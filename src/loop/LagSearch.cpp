@@ -20,7 +20,7 @@ constexpr double pi = 3.141592653589793238462643383279502884;
 struct LagScratch
 {
     size_t n = 0;
-    std::vector<std::uint32_t> reversed;
+    std::vector<std::uint32_t> mirrored; // where bin n - k sits in bit-reversed order when bin k sits at p
     std::vector<double> twiddleRe, twiddleIm; // stage `half` at [half, 2 half)
     std::vector<double> re, im, productRe, productIm;
     std::vector<double> evenEnergy, oddEnergy;
@@ -34,7 +34,7 @@ struct LagScratch
         int bits = 0;
         while (((size_t) 1 << bits) < n)
             ++bits;
-        reversed.assign (n, 0);
+        std::vector<std::uint32_t> reversed (n, 0);
         for (size_t i = 0; i < n; ++i)
         {
             std::uint32_t r = 0;
@@ -42,6 +42,9 @@ struct LagScratch
                 r |= (std::uint32_t) ((i >> b) & 1u) << (bits - 1 - b);
             reversed[i] = r;
         }
+        mirrored.assign (n, 0);
+        for (size_t p = 0; p < n; ++p)
+            mirrored[p] = reversed[(n - reversed[p]) & (n - 1)];
         twiddleRe.assign (n, 0.0);
         twiddleIm.assign (n, 0.0);
         for (size_t half = 1; half < n; half <<= 1)
@@ -198,42 +201,50 @@ LagScore bestAutocorrelationLag (const float* w, int length, int minLag, int max
     scratch.prepare (n);
     auto& re = scratch.re;
     auto& im = scratch.im;
-    const auto& reversed = scratch.reversed;
 
-    // z = E + i O, placed in bit-reversed order for the butterflies.
-    std::fill (re.begin(), re.end(), 0.0);
-    std::fill (im.begin(), im.end(), 0.0);
+    // z = E + i O in natural order, zero past the window.
+    for (int j = 0; j < oddCount; ++j)
+    {
+        re[(size_t) j] = w[2 * j];
+        im[(size_t) j] = w[2 * j + 1];
+    }
+    if (evenCount > oddCount)
+        re[(size_t) oddCount] = w[2 * oddCount];
+    std::fill (re.begin() + evenCount, re.end(), 0.0);
+    std::fill (im.begin() + oddCount, im.end(), 0.0);
+
     auto& evenEnergy = scratch.evenEnergy;
     auto& oddEnergy = scratch.oddEnergy;
-    evenEnergy.assign ((size_t) evenCount + 1, 0.0);
-    oddEnergy.assign ((size_t) oddCount + 1, 0.0);
+    evenEnergy.resize ((size_t) evenCount + 1);
+    oddEnergy.resize ((size_t) oddCount + 1);
+    evenEnergy[0] = oddEnergy[0] = 0.0;
     // Both running sums in one loop, so the two chains of additions overlap.
     double evenSum = 0.0, oddSum = 0.0;
     for (int j = 0; j < oddCount; ++j)
     {
-        const double e = w[2 * j], o = w[2 * j + 1];
-        const size_t slot = reversed[(size_t) j];
-        re[slot] = e;
-        im[slot] = o;
+        const double e = re[(size_t) j], o = im[(size_t) j];
         evenEnergy[(size_t) j + 1] = evenSum += e * e;
         oddEnergy[(size_t) j + 1] = oddSum += o * o;
     }
     if (evenCount > oddCount)
     {
-        const double e = w[2 * oddCount];
-        re[reversed[(size_t) oddCount]] = e;
+        const double e = re[(size_t) oddCount];
         evenEnergy[(size_t) evenCount] = evenSum += e * e;
     }
-    butterflies (re.data(), im.data(), n, scratch.twiddleRe.data(), scratch.twiddleIm.data());
+    // The forward transform leaves the spectrum in bit-reversed order, where
+    // the product is formed; the inverse takes it from there back to natural
+    // order, so no sample or bin is ever moved to a bit-reversed place.
+    butterfliesToReversed (re.data(), im.data(), n, scratch.twiddleRe.data(), scratch.twiddleIm.data());
 
     // Unpack the spectra of E and O, form P = conj(FE) FE + i conj(FE) FO; both
     // correlations are real, so one inverse transform returns them together.
     // The inverse runs as the forward transform of conj(P), conjugated after.
     auto& pRe = scratch.productRe;
     auto& pIm = scratch.productIm;
+    const auto& mirrored = scratch.mirrored;
     for (size_t k = 0; k < n; ++k)
     {
-        const size_t m = (n - k) & (n - 1);
+        const size_t m = mirrored[k];
         const double zr = re[k], zi = im[k], mr = re[m], mi = -im[m];
         const double fer = (zr + mr) * 0.5, fei = (zi + mi) * 0.5;
         const double dr = zr - mr, di = zi - mi;
@@ -244,7 +255,7 @@ LagScore bestAutocorrelationLag (const float* w, int length, int minLag, int max
         pRe[k] = powerR - crossI;
         pIm[k] = -crossR; // conj of (powerR - crossI) + i crossR
     }
-    butterfliesToReversed (pRe.data(), pIm.data(), n, scratch.twiddleRe.data(), scratch.twiddleIm.data());
+    butterflies (pRe.data(), pIm.data(), n, scratch.twiddleRe.data(), scratch.twiddleIm.data());
 
     const double totalEven = evenEnergy.back(), totalOdd = oddEnergy.back();
     const double scale = 1.0 / (double) n;
@@ -259,8 +270,7 @@ LagScore bestAutocorrelationLag (const float* w, int length, int minLag, int max
         const int l = lag / 2;
         const int terms = (length - 1 - lag) / 2 + 1; // even k with k + lag < length
         const auto slot = (size_t) (lag - minLag);
-        const size_t at = reversed[(size_t) l];
-        scratch.numerators[slot] = (lag % 2 == 0 ? pRe[at] : -pIm[at]) * scale;
+        scratch.numerators[slot] = (lag % 2 == 0 ? pRe[(size_t) l] : -pIm[(size_t) l]) * scale;
         scratch.firstEnergies[slot] = evenEnergy[(size_t) terms];
         scratch.secondEnergies[slot] = lag % 2 == 0 ? evenEnergy[(size_t) (terms + l)] - evenEnergy[(size_t) l]
                                                     : oddEnergy[(size_t) (terms + l)] - oddEnergy[(size_t) l];

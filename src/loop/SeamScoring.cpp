@@ -26,6 +26,101 @@ float combineSeamCost (float direction, float level, float step, float slopeStep
     return direction + 0.12f * level + 0.62f * step + 0.3f * slopeStep + 0.24f * wave + 0.14f * periodFit + periodShape;
 }
 
+float periodFitDirect (int L, float period) noexcept
+{
+    const double P = period;
+    const double Lp = L < 2 ? 1.0 : (double) L;
+    const double k = std::max (1.0, std::round (Lp / P));
+    return (float) clamp01 (((std::abs (Lp - k * P) / P) - 0.06) / 0.85);
+}
+
+// The period fit depends on the loop length and the period alone, and the
+// searches ask for the same few thousand lengths again and again; its three
+// divisions and rounding are most of a cheap-terms call. Zeroed entries never
+// match: a usable period is above 8.
+float periodFitOf (int L, float period) noexcept
+{
+    struct Entry
+    {
+        int length;
+        float period, fit;
+    };
+    static thread_local Entry table[2048];
+    Entry& slot = table[L & 2047];
+    if (slot.period == period && slot.length == L)
+        return slot.fit;
+    const float fit = periodFitDirect (L, period);
+    slot = { L, period, fit };
+    return fit;
+}
+
+// rms (x, a, count) and rms (x, b, count) to the bit: inside the signal both come
+// from one pass of correlate's lane sums, whose square sums run in the same
+// lanes and order as rms's, side by side.
+void rmsOfTwo (const std::vector<float>& x, int a, int b, int count, double& ra, double& rb) noexcept
+{
+    if (count <= 0 || a < 0 || b < 0 || a + count > size (x) || b + count > size (x))
+    {
+        ra = rms (x, a, count);
+        rb = rms (x, b, count);
+        return;
+    }
+    double ab[4], aa[4], bb[4];
+    loopmath::detail::sumProductLanes (x.data() + a, x.data() + b, count, 1, ab, aa, bb);
+    ra = std::sqrt (((aa[0] + aa[1]) + (aa[2] + aa[3])) / count);
+    rb = std::sqrt (((bb[0] + bb[1]) + (bb[2] + bb[3])) / count);
+}
+
+// seamCost's terms in rising order of cost, each followed by the bound so far;
+// fitOf (L, period) gives the period fit and levelsOf (x, a, b, count, ra, rb)
+// the RMS of the two level windows.
+template <typename PeriodFit, typename Levels>
+float seamCostWith (const std::vector<float>& x, int s, int e, PeriodHint p, float cutoff, PeriodFit fitOf, Levels levelsOf)
+{
+    const int n = size (x);
+    if (! judgeable (n, s, e))
+        return FLT_MAX;
+    const int L = e - s;
+    const float* X = x.data();
+
+    const float slopeS = X[s + 1] - X[s - 1];
+    const float slopeE = X[e + 1] - X[e - 1];
+    const float direction = oppositeNonZero (slopeS, slopeE) ? 0.7f : 0.0f;
+    const float step = std::abs (X[e] - X[s]);
+    const float slopeStep = std::abs ((X[e] - X[e - 1]) - (X[s] - X[s - 1]));
+
+    const bool havePeriod = usablePeriod (p);
+    const float periodFit = havePeriod ? fitOf (L, *p) : 0.0f;
+
+    const float bound = combineSeamCost (direction, 0.0f, step, slopeStep, 0.0f, periodFit, 0.0f);
+    if (bound > cutoff)
+        return bound;
+
+    const int o = limit (L / 3, 64, 256);
+    double tail = 0.0, head = 0.0;
+    levelsOf (x, e - o, s, o, tail, head);
+    const double ratio = head == 0.0 ? 1.0 : tail / head;
+    const float level = (float) clamp01 ((ratioDb (ratio) - 1.5) / 10.0);
+    if (const float withLevel = combineSeamCost (direction, level, step, slopeStep, 0.0f, periodFit, 0.0f); withLevel > cutoff)
+        return withLevel;
+
+    float periodShape = 0.0f;
+    if (havePeriod)
+    {
+        const int g0 = roundToInt (2.5 * (double) *p);
+        const int G = limit (g0, 32, 512);
+        if (s + 4 < e - G)
+            periodShape = (float) (0.1 * (1.0 - similarity (correlate (x, s, e - G, G, g0 > 240 ? 2 : 1))));
+        if (const float withShape = combineSeamCost (direction, level, step, slopeStep, 0.0f, periodFit, periodShape); withShape > cutoff)
+            return withShape;
+    }
+
+    const int h = limit (L / 2, 128, 1024);
+    const float wave = (float) (1.0 - similarity (correlate (x, s, e - h, h, L > 1025 ? 2 : 1)));
+
+    return combineSeamCost (direction, level, step, slopeStep, wave, periodFit, periodShape);
+}
+
 // Level, slope and curvature steps at the seam, relative to the seam's level.
 void fillJumps (const std::vector<float>& x, int s, int e, SeamMetrics& m) noexcept
 {
@@ -193,55 +288,15 @@ std::pair<bool, float> seamPassAndScore (const std::vector<float>& x, int s, int
 
 float seamCostBelow (const std::vector<float>& x, int s, int e, PeriodHint p, float cutoff)
 {
-    const int n = size (x);
-    if (! judgeable (n, s, e))
-        return FLT_MAX;
-    const int L = e - s;
+    return seamCostWith (x, s, e, p, cutoff, periodFitOf, rmsOfTwo);
+}
 
-    const float slopeS = x[(size_t) s + 1] - x[(size_t) s - 1];
-    const float slopeE = x[(size_t) e + 1] - x[(size_t) e - 1];
-    const float direction = oppositeNonZero (slopeS, slopeE) ? 0.7f : 0.0f;
-    const float step = std::abs (x[(size_t) e] - x[(size_t) s]);
-    const float slopeStep = std::abs ((x[(size_t) e] - x[(size_t) e - 1]) - (x[(size_t) s] - x[(size_t) s - 1]));
-
-    float periodFit = 0.0f;
-    const bool havePeriod = usablePeriod (p);
-    if (havePeriod)
-    {
-        const double P = *p;
-        const double Lp = L < 2 ? 1.0 : (double) L;
-        const double k = std::max (1.0, std::round (Lp / P));
-        periodFit = (float) clamp01 (((std::abs (Lp - k * P) / P) - 0.06) / 0.85);
-    }
-
-    const float bound = combineSeamCost (direction, 0.0f, step, slopeStep, 0.0f, periodFit, 0.0f);
-    if (bound > cutoff)
-        return bound;
-
-    // The remaining terms in rising order of cost, each followed by the bound.
-    const int o = limit (L / 3, 64, 256);
-    const double tail = rms (x, e - o, o);
-    const double head = rms (x, s, o);
-    const double ratio = head == 0.0 ? 1.0 : tail / head;
-    const float level = (float) clamp01 ((ratioDb (ratio) - 1.5) / 10.0);
-    if (const float withLevel = combineSeamCost (direction, level, step, slopeStep, 0.0f, periodFit, 0.0f); withLevel > cutoff)
-        return withLevel;
-
-    float periodShape = 0.0f;
-    if (havePeriod)
-    {
-        const int g0 = roundToInt (2.5 * (double) *p);
-        const int G = limit (g0, 32, 512);
-        if (s + 4 < e - G)
-            periodShape = (float) (0.1 * (1.0 - similarity (correlate (x, s, e - G, G, g0 > 240 ? 2 : 1))));
-        if (const float withShape = combineSeamCost (direction, level, step, slopeStep, 0.0f, periodFit, periodShape); withShape > cutoff)
-            return withShape;
-    }
-
-    const int h = limit (L / 2, 128, 1024);
-    const float wave = (float) (1.0 - similarity (correlate (x, s, e - h, h, L > 1025 ? 2 : 1)));
-
-    return combineSeamCost (direction, level, step, slopeStep, wave, periodFit, periodShape);
+float seamCostBelowDirect (const std::vector<float>& x, int s, int e, PeriodHint p, float cutoff)
+{
+    return seamCostWith (x, s, e, p, cutoff, periodFitDirect, [] (const std::vector<float>& v, int a, int b, int count, double& ra, double& rb) {
+        ra = rms (v, a, count);
+        rb = rms (v, b, count);
+    });
 }
 
 } // namespace seamdetail
