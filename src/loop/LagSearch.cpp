@@ -8,20 +8,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <vector>
 
 namespace
 {
 constexpr double pi = 3.141592653589793238462643383279502884;
 
-// Everything one thread's searches reuse: the transform of one size (bit
-// reversal, twiddles per stage), the spectrum and the per-lag tables.
+// Everything one thread's searches reuse: the transform of one size (its
+// twiddles per stage), the spectrum and the per-lag tables.
 struct LagScratch
 {
     size_t n = 0;
-    std::vector<std::uint32_t> mirrored; // where bin n - k sits in bit-reversed order when bin k sits at p
     std::vector<double> twiddleRe, twiddleIm; // stage `half` at [half, 2 half)
+    std::vector<double> tripleRe, tripleIm; // the cube of stage 2 q's twiddle k at q + k
     std::vector<double> re, im, productRe, productIm;
     std::vector<double> evenEnergy, oddEnergy;
     std::vector<double> numerators, firstEnergies, secondEnergies, lows, highs; // per lag
@@ -31,20 +30,6 @@ struct LagScratch
         if (n == size)
             return;
         n = size;
-        int bits = 0;
-        while (((size_t) 1 << bits) < n)
-            ++bits;
-        std::vector<std::uint32_t> reversed (n, 0);
-        for (size_t i = 0; i < n; ++i)
-        {
-            std::uint32_t r = 0;
-            for (int b = 0; b < bits; ++b)
-                r |= (std::uint32_t) ((i >> b) & 1u) << (bits - 1 - b);
-            reversed[i] = r;
-        }
-        mirrored.assign (n, 0);
-        for (size_t p = 0; p < n; ++p)
-            mirrored[p] = reversed[(n - reversed[p]) & (n - 1)];
         twiddleRe.assign (n, 0.0);
         twiddleIm.assign (n, 0.0);
         for (size_t half = 1; half < n; half <<= 1)
@@ -53,6 +38,15 @@ struct LagScratch
                 const double angle = -pi * (double) k / (double) half;
                 twiddleRe[half + k] = std::cos (angle);
                 twiddleIm[half + k] = std::sin (angle);
+            }
+        tripleRe.assign (n, 0.0);
+        tripleIm.assign (n, 0.0);
+        for (size_t q = 1; q < n; q <<= 1)
+            for (size_t k = 0; k < q; ++k)
+            {
+                const double angle = -1.5 * pi * (double) k / (double) q;
+                tripleRe[q + k] = std::cos (angle);
+                tripleIm[q + k] = std::sin (angle);
             }
         re.assign (n, 0.0);
         im.assign (n, 0.0);
@@ -74,60 +68,180 @@ __attribute__ ((always_inline)) inline void pairStage (double* re, double* im, s
     }
 }
 
-// One stage of butterflies of span `half`: each pair lo[k], hi[k] of every
-// block of 2 half points, with the stage's twiddles w[k], goes through the
-// butterfly. Contiguous runs let the compiler use vectors.
-template <typename Butterfly>
-__attribute__ ((always_inline)) inline void stage (double* re, double* im, size_t n, size_t half, const double* twiddleRe, const double* twiddleIm, Butterfly butterfly)
+struct Twiddles
 {
-    const double* wr = twiddleRe + half;
-    const double* wi = twiddleIm + half;
-    for (size_t i = 0; i < n; i += 2 * half)
+    const double *re, *im, *tripleRe, *tripleIm;
+};
+
+// Two radix-2 stages, of spans 2q and q, in one pass over each block of 4 q
+// points: a, b, c, d are the points k, q + k, 2 q + k, 3 q + k, and w1, w2, w3
+// the twiddles e^(-i pi k / 2q), e^(-i pi k / q) and e^(-3 i pi k / 2q).
+// Contiguous runs over k let the compiler use vectors.
+template <typename Butterfly>
+__attribute__ ((always_inline)) inline void stagePair (double* re, double* im, size_t n, size_t q, const Twiddles& t, Butterfly butterfly)
+{
+    const double *w1r = t.re + 2 * q, *w1i = t.im + 2 * q, *w2r = t.re + q, *w2i = t.im + q, *w3r = t.tripleRe + q, *w3i = t.tripleIm + q;
+    for (size_t i = 0; i < n; i += 4 * q)
     {
-        double* lr = re + i;
-        double* li = im + i;
-        double* hr = re + i + half;
-        double* hi = im + i + half;
+        double *r0 = re + i, *r1 = r0 + q, *r2 = r1 + q, *r3 = r2 + q;
+        double *i0 = im + i, *i1 = i0 + q, *i2 = i1 + q, *i3 = i2 + q;
 #pragma GCC ivdep
-        for (size_t k = 0; k < half; ++k)
-            butterfly (lr[k], li[k], hr[k], hi[k], wr[k], wi[k]);
+        for (size_t k = 0; k < q; ++k)
+            butterfly (r0[k], i0[k], r1[k], i1[k], r2[k], i2[k], r3[k], i3[k], w1r[k], w1i[k], w2r[k], w2i[k], w3r[k], w3i[k]);
     }
 }
 
-// Radix-2 butterflies over split real and imaginary parts, input in
-// bit-reversed order, output in natural order: the forward transform
-// (exponent -2 pi i j k / n).
-__attribute__ ((target_clones ("avx2", "default"))) void butterflies (double* re, double* im, size_t n, const double* twiddleRe, const double* twiddleIm)
+bool oddStageCount (size_t n)
 {
-    pairStage (re, im, n);
-    for (size_t half = 2; half < n; half <<= 1)
-        stage (re, im, n, half, twiddleRe, twiddleIm, [] (double& lr, double& li, double& hr, double& hi, double wr, double wi)
-        {
-            const double vr = hr * wr - hi * wi;
-            const double vi = hr * wi + hi * wr;
-            const double ur = lr, ui = li;
-            lr = ur + vr;
-            li = ui + vi;
-            hr = ur - vr;
-            hi = ui - vi;
-        });
+    size_t stages = 0;
+    while (((size_t) 1 << stages) < n)
+        ++stages;
+    return stages % 2 == 1;
+}
+
+// Stage pairs whose blocks of 4 q points fit in this many run block by block,
+// all of them on one block before the next, while the block stays in the
+// first-level cache; only the wider stages pass over the whole transform.
+constexpr size_t cachedBlock = 1024;
+
+// The stage pair of span 1 has every twiddle 1: it runs the butterflies
+// without their rotations.
+template <typename Butterfly>
+__attribute__ ((always_inline)) inline void firstOrLastPair (double* re, double* im, size_t n, Butterfly butterfly)
+{
+    for (size_t i = 0; i < n; i += 4)
+        butterfly (re[i], im[i], re[i + 1], im[i + 1], re[i + 2], im[i + 2], re[i + 3], im[i + 3]);
+}
+
+__attribute__ ((always_inline)) inline void plainTimeButterfly (double& ar, double& ai, double& br, double& bi, double& cr, double& ci, double& dr, double& di)
+{
+    const double s0r = ar + br, s0i = ai + bi, s1r = ar - br, s1i = ai - bi;
+    const double t0r = cr + dr, t0i = ci + di, t1r = cr - dr, t1i = ci - di;
+    ar = s0r + t0r;
+    ai = s0i + t0i;
+    cr = s0r - t0r;
+    ci = s0i - t0i;
+    br = s1r + t1i; // s1 - i t1
+    bi = s1i - t1r;
+    dr = s1r - t1i; // s1 + i t1
+    di = s1i + t1r;
+}
+
+__attribute__ ((always_inline)) inline void plainFrequencyButterfly (double& ar, double& ai, double& br, double& bi, double& cr, double& ci, double& dr, double& di)
+{
+    const double sacr = ar + cr, saci = ai + ci, sbdr = br + dr, sbdi = bi + di;
+    const double dacr = ar - cr, daci = ai - ci, dbdr = br - dr, dbdi = bi - di;
+    ar = sacr + sbdr;
+    ai = saci + sbdi;
+    br = sacr - sbdr;
+    bi = saci - sbdi;
+    cr = dacr + dbdi; // (a - c) - i (b - d)
+    ci = daci - dbdr;
+    dr = dacr - dbdi; // (a - c) + i (b - d)
+    di = daci + dbdr;
+}
+
+// Radix-4 butterflies with their twiddles: decimation in time rotates b, c, d
+// on the way in, decimation in frequency on the way out.
+__attribute__ ((always_inline)) inline void rotate (double& r, double& i, double wr, double wi)
+{
+    const double xr = r, xi = i;
+    r = xr * wr - xi * wi;
+    i = xr * wi + xi * wr;
+}
+
+__attribute__ ((always_inline)) inline void timeButterfly (double& ar, double& ai, double& br, double& bi, double& cr, double& ci, double& dr, double& di,
+                                                           double w1r, double w1i, double w2r, double w2i, double w3r, double w3i)
+{
+    rotate (br, bi, w2r, w2i);
+    rotate (cr, ci, w1r, w1i);
+    rotate (dr, di, w3r, w3i);
+    plainTimeButterfly (ar, ai, br, bi, cr, ci, dr, di);
+}
+
+__attribute__ ((always_inline)) inline void frequencyButterfly (double& ar, double& ai, double& br, double& bi, double& cr, double& ci, double& dr, double& di,
+                                                                double w1r, double w1i, double w2r, double w2i, double w3r, double w3i)
+{
+    plainFrequencyButterfly (ar, ai, br, bi, cr, ci, dr, di);
+    rotate (br, bi, w2r, w2i);
+    rotate (cr, ci, w1r, w1i);
+    rotate (dr, di, w3r, w3i);
+}
+
+// The forward transform (exponent -2 pi i j k / n) by decimation in time over
+// split real and imaginary parts: input in bit-reversed order, output in
+// natural order. Stages go in pairs, radix 4, after a two-point stage when
+// their number is odd.
+__attribute__ ((target_clones ("avx2", "default"))) void butterflies (double* re, double* im, size_t n, const Twiddles& t)
+{
+    const size_t block = std::min (n, cachedBlock);
+    const bool odd = oddStageCount (n);
+    size_t q = odd ? 2 : 1;
+    for (size_t b = 0; b < n; b += block)
+    {
+        if (odd)
+            pairStage (re + b, im + b, block);
+        else if (block >= 4)
+            firstOrLastPair (re + b, im + b, block, plainTimeButterfly);
+        for (q = odd ? 2 : 4; 4 * q <= block; q *= 4)
+            stagePair (re + b, im + b, block, q, t, timeButterfly);
+    }
+    for (; 2 * q < n; q *= 4)
+        stagePair (re, im, n, q, t, timeButterfly);
 }
 
 // The same transform by decimation in frequency: input in natural order,
 // output in bit-reversed order.
-__attribute__ ((target_clones ("avx2", "default"))) void butterfliesToReversed (double* re, double* im, size_t n, const double* twiddleRe, const double* twiddleIm)
+__attribute__ ((target_clones ("avx2", "default"))) void butterfliesToReversed (double* re, double* im, size_t n, const Twiddles& t)
 {
-    for (size_t half = n / 2; half >= 2; half >>= 1)
-        stage (re, im, n, half, twiddleRe, twiddleIm, [] (double& lr, double& li, double& hr, double& hi, double wr, double wi)
-        {
-            const double ar = lr, ai = li, br = hr, bi = hi;
-            lr = ar + br;
-            li = ai + bi;
-            const double dr = ar - br, di = ai - bi;
-            hr = dr * wr - di * wi;
-            hi = dr * wi + di * wr;
-        });
-    pairStage (re, im, n);
+    const size_t block = std::min (n, cachedBlock);
+    size_t q = n / 4;
+    for (; q >= 1 && 4 * q > block; q /= 4)
+        stagePair (re, im, n, q, t, frequencyButterfly);
+    for (size_t b = 0; b < n; b += block)
+    {
+        for (size_t r = q; r >= 2; r /= 4)
+            stagePair (re + b, im + b, block, r, t, frequencyButterfly);
+        if (oddStageCount (n))
+            pairStage (re + b, im + b, block);
+        else if (block >= 4)
+            firstOrLastPair (re + b, im + b, block, plainFrequencyButterfly);
+    }
+}
+
+// P = conj(FE) FE + i conj(FE) FO from z = E + i O's spectrum in bit-reversed
+// order, stored conjugated (the inverse runs as a forward transform). Bin k
+// needs bin n - k: both sit in the same octave of positions [o, 2 o), mirrored
+// (p + q = 3 o - 1), and positions 0 and 1 (bins 0 and n / 2) are their own
+// partners. A pair's two products share every term up to signs, exactly, so
+// each pair is worked out once (for a bin of its own, crossI is 0 and the two
+// stores agree).
+__attribute__ ((always_inline)) inline void binPair (const double* re, const double* im, double* pRe, double* pIm, size_t p, size_t q)
+{
+    const double zr = re[p], zi = im[p], mr = re[q], mi = -im[q];
+    const double fer = (zr + mr) * 0.5, fei = (zi + mi) * 0.5;
+    const double dr = zr - mr, di = zi - mi;
+    const double forr = di * 0.5, foi = -dr * 0.5; // (z - conj z_m) x (-i / 2)
+    // conj(fe) x fo and conj(fe) x fe
+    const double crossR = fer * forr + fei * foi, crossI = fer * foi - fei * forr;
+    const double powerR = fer * fer + fei * fei;
+    pRe[p] = powerR - crossI;
+    pIm[p] = -crossR; // conj of (powerR - crossI) + i crossR
+    pRe[q] = powerR + crossI; // the partner's fe and fo are the conjugates
+    pIm[q] = -crossR;
+}
+
+__attribute__ ((target_clones ("avx2", "default"))) void spectrumProduct (const double* re, const double* im, double* pRe, double* pIm, size_t n)
+{
+    for (size_t p = 0; p < std::min<size_t> (n, 2); ++p)
+        binPair (re, im, pRe, pIm, p, p);
+    for (size_t o = 2; o < n; o <<= 1)
+    {
+        const size_t sum = 3 * o - 1;
+#pragma GCC ivdep
+        for (size_t p = o; p < o + o / 2; ++p)
+            binPair (re, im, pRe, pIm, p, sum - p);
+    }
 }
 
 // Bounds of every lag's normalised correlation from its FFT numerator and the
@@ -234,28 +348,16 @@ LagScore bestAutocorrelationLag (const float* w, int length, int minLag, int max
     // The forward transform leaves the spectrum in bit-reversed order, where
     // the product is formed; the inverse takes it from there back to natural
     // order, so no sample or bin is ever moved to a bit-reversed place.
-    butterfliesToReversed (re.data(), im.data(), n, scratch.twiddleRe.data(), scratch.twiddleIm.data());
+    const Twiddles twiddles { scratch.twiddleRe.data(), scratch.twiddleIm.data(), scratch.tripleRe.data(), scratch.tripleIm.data() };
+    butterfliesToReversed (re.data(), im.data(), n, twiddles);
 
     // Unpack the spectra of E and O, form P = conj(FE) FE + i conj(FE) FO; both
     // correlations are real, so one inverse transform returns them together.
     // The inverse runs as the forward transform of conj(P), conjugated after.
     auto& pRe = scratch.productRe;
     auto& pIm = scratch.productIm;
-    const auto& mirrored = scratch.mirrored;
-    for (size_t k = 0; k < n; ++k)
-    {
-        const size_t m = mirrored[k];
-        const double zr = re[k], zi = im[k], mr = re[m], mi = -im[m];
-        const double fer = (zr + mr) * 0.5, fei = (zi + mi) * 0.5;
-        const double dr = zr - mr, di = zi - mi;
-        const double forr = di * 0.5, foi = -dr * 0.5; // (z - conj z_m) x (-i / 2)
-        // conj(fe) x fo and conj(fe) x fe
-        const double crossR = fer * forr + fei * foi, crossI = fer * foi - fei * forr;
-        const double powerR = fer * fer + fei * fei;
-        pRe[k] = powerR - crossI;
-        pIm[k] = -crossR; // conj of (powerR - crossI) + i crossR
-    }
-    butterflies (pRe.data(), pIm.data(), n, scratch.twiddleRe.data(), scratch.twiddleIm.data());
+    spectrumProduct (re.data(), im.data(), pRe.data(), pIm.data(), n);
+    butterflies (pRe.data(), pIm.data(), n, twiddles);
 
     const double totalEven = evenEnergy.back(), totalOdd = oddEnergy.back();
     const double scale = 1.0 / (double) n;
