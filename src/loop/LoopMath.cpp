@@ -1,6 +1,8 @@
 #include "loop/LoopMath.h"
 
+#include <algorithm>
 #include <immintrin.h>
+#include <utility>
 
 namespace loopmath::detail
 {
@@ -61,6 +63,7 @@ __attribute__ ((always_inline)) inline void partialGroup (const float* pa, const
     fa = _mm_load_ps (a);
     fb = _mm_load_ps (b);
 }
+
 // Runs the whole groups of four terms with the step known to the compiler
 // where it is 1 or 2, then the partial group.
 template <typename Lanes>
@@ -93,39 +96,116 @@ void sumProductLanesSse2 (const float* pa, const float* pb, int terms, int step,
     lanes.store (ab, aa, bb);
 }
 
-// All four lanes of a sum in one register: a third of the instructions. The
-// group loop is spelled out here, as a shared template would be built for the
-// plain target and could not take these instructions inline.
-__attribute__ ((target ("avx2"))) void sumProductLanesAvx2 (const float* pa, const float* pb, int terms, int step, LaneSums& ab, LaneSums& aa, LaneSums& bb) noexcept
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace
 {
-    __m256d sab = _mm256_setzero_pd(), saa = _mm256_setzero_pd(), sbb = _mm256_setzero_pd();
-#define BRINDLEX_ADD_GROUP(fa, fb)                                  \
-    {                                                               \
-        const __m256d a = _mm256_cvtps_pd (fa), b = _mm256_cvtps_pd (fb); \
-        sab = _mm256_add_pd (sab, _mm256_mul_pd (a, b));            \
-        saa = _mm256_add_pd (saa, _mm256_mul_pd (a, a));            \
-        sbb = _mm256_add_pd (sbb, _mm256_mul_pd (b, b));            \
-    }
-    int i = 0;
-    if (step == 1)
-        for (; i + 4 <= terms; i += 4)
-            BRINDLEX_ADD_GROUP (_mm_loadu_ps (pa + i), _mm_loadu_ps (pb + i))
-    else if (step == 2)
-        for (; i + 4 <= terms; i += 4)
-            BRINDLEX_ADD_GROUP (gatherFour (pa + 2 * i, 2), gatherFour (pb + 2 * i, 2))
-    else
-        for (; i + 4 <= terms; i += 4)
-            BRINDLEX_ADD_GROUP (gatherFour (pa + i * step, step), gatherFour (pb + i * step, step))
-    if (i < terms)
+// All four lanes of a sum in one register: a third of the instructions. Built
+// for AVX2 as a whole, so that its members go inline into one another.
+struct WideLanes
+{
+    __m256d ab, aa, bb;
+
+    __attribute__ ((always_inline)) WideLanes() noexcept : ab (_mm256_setzero_pd()), aa (_mm256_setzero_pd()), bb (_mm256_setzero_pd()) {}
+
+    __attribute__ ((always_inline)) void add (__m128 fa, __m128 fb) noexcept
     {
-        __m128 fa, fb;
-        partialGroup (pa + i * step, pb + i * step, terms - i, step, fa, fb);
-        BRINDLEX_ADD_GROUP (fa, fb)
+        const __m256d a = _mm256_cvtps_pd (fa), b = _mm256_cvtps_pd (fb);
+        ab = _mm256_add_pd (ab, _mm256_mul_pd (a, b));
+        aa = _mm256_add_pd (aa, _mm256_mul_pd (a, a));
+        bb = _mm256_add_pd (bb, _mm256_mul_pd (b, b));
     }
-#undef BRINDLEX_ADD_GROUP
-    _mm256_storeu_pd (ab, sab);
-    _mm256_storeu_pd (aa, saa);
-    _mm256_storeu_pd (bb, sbb);
+
+    __attribute__ ((always_inline)) void addGroup (const float* pa, const float* pb, int step) noexcept { add (gatherFour (pa, step), gatherFour (pb, step)); }
+
+    // Terms from `from` (a multiple of four) to the end, the partial group last.
+    __attribute__ ((always_inline)) void finish (const float* pa, const float* pb, int from, int terms, int step) noexcept
+    {
+        int i = from;
+        if (step == 1)
+            for (; i + 4 <= terms; i += 4)
+                add (_mm_loadu_ps (pa + i), _mm_loadu_ps (pb + i));
+        else if (step == 2)
+            for (; i + 4 <= terms; i += 4)
+                add (gatherFour (pa + 2 * i, 2), gatherFour (pb + 2 * i, 2));
+        else
+            for (; i + 4 <= terms; i += 4)
+                addGroup (pa + i * step, pb + i * step, step);
+        if (i < terms)
+        {
+            __m128 fa, fb;
+            partialGroup (pa + i * step, pb + i * step, terms - i, step, fa, fb);
+            add (fa, fb);
+        }
+    }
+
+    __attribute__ ((always_inline)) void store (LaneSums& sab, LaneSums& saa, LaneSums& sbb) const noexcept
+    {
+        _mm256_storeu_pd (sab, ab);
+        _mm256_storeu_pd (saa, aa);
+        _mm256_storeu_pd (sbb, bb);
+    }
+};
+
+// The jobs side by side over the groups all of them have, so that their
+// chains of additions overlap; then each job's remaining terms on its own.
+// Every lane still takes its terms in order. A step of 1 or 2 is known to the
+// compiler (Steps), 0 stands for any other.
+template <int... Steps, size_t... J>
+__attribute__ ((always_inline)) inline void lockstep (LaneJob* jobs, std::index_sequence<J...>) noexcept
+{
+    WideLanes lanes[sizeof...(J)];
+    const float* a[] = { jobs[J].a... };
+    const float* b[] = { jobs[J].b... };
+    const int step[] = { (Steps == 0 ? jobs[J].step : Steps)... };
+    const int common = std::min ({ (jobs[J].terms / 4)... });
+    for (int g = 0; g < common; ++g)
+        (lanes[J].addGroup (a[J] + 4 * g * step[J], b[J] + 4 * g * step[J], step[J]), ...);
+    ((lanes[J].finish (a[J], b[J], 4 * common, jobs[J].terms, step[J]), lanes[J].store (jobs[J].ab, jobs[J].aa, jobs[J].bb)), ...);
+}
+
+// Picks the lockstep form for the jobs' steps, one job at a time.
+template <int Count, int... Known>
+__attribute__ ((always_inline)) inline void wideJobs (LaneJob* jobs) noexcept
+{
+    if constexpr (sizeof...(Known) == Count)
+        lockstep<Known...> (jobs, std::make_index_sequence<Count>());
+    else
+    {
+        const int step = jobs[sizeof...(Known)].step;
+        if (step == 1)
+            wideJobs<Count, Known..., 1> (jobs);
+        else if (step == 2)
+            wideJobs<Count, Known..., 2> (jobs);
+        else
+            wideJobs<Count, Known..., 0> (jobs);
+    }
+}
+} // namespace
+
+void sumProductLanesAvx2 (const float* pa, const float* pb, int terms, int step, LaneSums& ab, LaneSums& aa, LaneSums& bb) noexcept
+{
+    WideLanes lanes;
+    lanes.finish (pa, pb, 0, terms, step);
+    lanes.store (ab, aa, bb);
+}
+
+void sumProductLaneJobsAvx2 (LaneJob* jobs, int count) noexcept
+{
+    if (count == 3)
+        wideJobs<3> (jobs);
+    else if (count == 2)
+        wideJobs<2> (jobs);
+    else
+        for (int j = 0; j < count; ++j)
+            sumProductLanesAvx2 (jobs[j].a, jobs[j].b, jobs[j].terms, jobs[j].step, jobs[j].ab, jobs[j].aa, jobs[j].bb);
+}
+#pragma GCC pop_options
+
+void sumProductLaneJobsSse2 (LaneJob* jobs, int count) noexcept
+{
+    for (int j = 0; j < count; ++j)
+        sumProductLanesSse2 (jobs[j].a, jobs[j].b, jobs[j].terms, jobs[j].step, jobs[j].ab, jobs[j].aa, jobs[j].bb);
 }
 
 bool haveAvx2() noexcept
@@ -138,5 +218,11 @@ void sumProductLanes (const float* pa, const float* pb, int terms, int step, Lan
 {
     static const auto chosen = haveAvx2() ? sumProductLanesAvx2 : sumProductLanesSse2;
     chosen (pa, pb, terms, step, ab, aa, bb);
+}
+
+void sumProductLaneJobs (LaneJob* jobs, int count) noexcept
+{
+    static const auto chosen = haveAvx2() ? sumProductLaneJobsAvx2 : sumProductLaneJobsSse2;
+    chosen (jobs, count);
 }
 } // namespace loopmath::detail

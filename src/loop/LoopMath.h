@@ -72,6 +72,19 @@ void sumProductLanesSse2 (const float* pa, const float* pb, int terms, int step,
 void sumProductLanesAvx2 (const float* pa, const float* pb, int terms, int step, LaneSums& ab, LaneSums& aa, LaneSums& bb) noexcept;
 bool haveAvx2() noexcept;
 
+// Several such sums at once (at most three run side by side), each to the bit
+// as sumProductLanes gives it on its own.
+struct LaneJob
+{
+    const float* a;
+    const float* b;
+    int terms, step;
+    LaneSums ab, aa, bb;
+};
+void sumProductLaneJobs (LaneJob* jobs, int count) noexcept;
+void sumProductLaneJobsSse2 (LaneJob* jobs, int count) noexcept;
+void sumProductLaneJobsAvx2 (LaneJob* jobs, int count) noexcept;
+
 inline double normalisedFromLanes (const LaneSums& ab, const LaneSums& aa, const LaneSums& bb) noexcept
 {
     const double sab = (ab[0] + ab[1]) + (ab[2] + ab[3]);

@@ -54,28 +54,62 @@ float periodFitOf (int L, float period) noexcept
     return fit;
 }
 
-// rms (x, a, count) and rms (x, b, count) to the bit: inside the signal both come
-// from one pass of correlate's lane sums, whose square sums run in the same
-// lanes and order as rms's, side by side.
-void rmsOfTwo (const std::vector<float>& x, int a, int b, int count, double& ra, double& rb) noexcept
+// The windows of seamCost's costlier terms: the level's two RMS windows, the
+// period shape's correlation (when there is one) and the wave's.
+struct SeamWindows
 {
-    if (count <= 0 || a < 0 || b < 0 || a + count > size (x) || b + count > size (x))
-    {
-        ra = rms (x, a, count);
-        rb = rms (x, b, count);
-        return;
-    }
-    double ab[4], aa[4], bb[4];
-    loopmath::detail::sumProductLanes (x.data() + a, x.data() + b, count, 1, ab, aa, bb);
-    ra = std::sqrt (((aa[0] + aa[1]) + (aa[2] + aa[3])) / count);
-    rb = std::sqrt (((bb[0] + bb[1]) + (bb[2] + bb[3])) / count);
+    int tail, head, levelCount;
+    bool shaped;
+    int shapeA, shapeB, shapeCount, shapeStep;
+    int waveA, waveB, waveCount, waveStep;
+};
+
+struct SeamSums
+{
+    double tail = 0.0, head = 0.0, shape = 0.0, wave = 0.0;
+};
+
+// The sums term by term, each window on its own.
+SeamSums seamSumsDirect (const std::vector<float>& x, const SeamWindows& w)
+{
+    SeamSums v;
+    v.tail = rms (x, w.tail, w.levelCount);
+    v.head = rms (x, w.head, w.levelCount);
+    if (w.shaped)
+        v.shape = correlate (x, w.shapeA, w.shapeB, w.shapeCount, w.shapeStep);
+    v.wave = correlate (x, w.waveA, w.waveB, w.waveCount, w.waveStep);
+    return v;
+}
+
+// The same values with the windows' sums side by side in one pass. The two RMS
+// windows are one job: their square sums run in the same lanes and order as
+// rms's.
+SeamSums seamSumsTogether (const std::vector<float>& x, const SeamWindows& w)
+{
+    const auto inside = [n = size (x)] (int a, int b, int count) { return count > 0 && a >= 0 && b >= 0 && a + count <= n && b + count <= n; };
+    if (! inside (w.tail, w.head, w.levelCount) || (w.shaped && ! inside (w.shapeA, w.shapeB, w.shapeCount)) || ! inside (w.waveA, w.waveB, w.waveCount))
+        return seamSumsDirect (x, w);
+    const float* X = x.data();
+    const auto terms = [] (int count, int step) { return (count + step - 1) / step; };
+    loopmath::detail::LaneJob jobs[3] = { { X + w.tail, X + w.head, w.levelCount, 1, {}, {}, {} },
+                                          { X + w.waveA, X + w.waveB, terms (w.waveCount, w.waveStep), w.waveStep, {}, {}, {} },
+                                          { X + w.shapeA, X + w.shapeB, w.shaped ? terms (w.shapeCount, w.shapeStep) : 0, w.shapeStep, {}, {}, {} } };
+    loopmath::detail::sumProductLaneJobs (jobs, w.shaped ? 3 : 2);
+    const auto total = [] (const loopmath::detail::LaneSums& l) { return (l[0] + l[1]) + (l[2] + l[3]); };
+    SeamSums v;
+    v.tail = std::sqrt (total (jobs[0].aa) / w.levelCount);
+    v.head = std::sqrt (total (jobs[0].bb) / w.levelCount);
+    v.wave = loopmath::detail::normalisedFromLanes (jobs[1].ab, jobs[1].aa, jobs[1].bb);
+    if (w.shaped)
+        v.shape = loopmath::detail::normalisedFromLanes (jobs[2].ab, jobs[2].aa, jobs[2].bb);
+    return v;
 }
 
 // seamCost's terms in rising order of cost, each followed by the bound so far;
-// fitOf (L, period) gives the period fit and levelsOf (x, a, b, count, ra, rb)
-// the RMS of the two level windows.
-template <typename PeriodFit, typename Levels>
-float seamCostWith (const std::vector<float>& x, int s, int e, PeriodHint p, float cutoff, PeriodFit fitOf, Levels levelsOf)
+// fitOf (L, period) gives the period fit and sumsOf (x, windows) the sums of
+// the costlier terms, all worked out once the cheap bound is below cutoff.
+template <typename PeriodFit, typename Sums>
+float seamCostWith (const std::vector<float>& x, int s, int e, PeriodHint p, float cutoff, PeriodFit fitOf, Sums sumsOf)
 {
     const int n = size (x);
     if (! judgeable (n, s, e))
@@ -96,10 +130,29 @@ float seamCostWith (const std::vector<float>& x, int s, int e, PeriodHint p, flo
     if (bound > cutoff)
         return bound;
 
+    SeamWindows w {};
     const int o = limit (L / 3, 64, 256);
-    double tail = 0.0, head = 0.0;
-    levelsOf (x, e - o, s, o, tail, head);
-    const double ratio = head == 0.0 ? 1.0 : tail / head;
+    w.tail = e - o;
+    w.head = s;
+    w.levelCount = o;
+    if (havePeriod)
+    {
+        const int g0 = roundToInt (2.5 * (double) *p);
+        const int G = limit (g0, 32, 512);
+        w.shaped = s + 4 < e - G;
+        w.shapeA = s;
+        w.shapeB = e - G;
+        w.shapeCount = G;
+        w.shapeStep = g0 > 240 ? 2 : 1;
+    }
+    const int h = limit (L / 2, 128, 1024);
+    w.waveA = s;
+    w.waveB = e - h;
+    w.waveCount = h;
+    w.waveStep = L > 1025 ? 2 : 1;
+    const SeamSums sums = sumsOf (x, w);
+
+    const double ratio = sums.head == 0.0 ? 1.0 : sums.tail / sums.head;
     const float level = (float) clamp01 ((ratioDb (ratio) - 1.5) / 10.0);
     if (const float withLevel = combineSeamCost (direction, level, step, slopeStep, 0.0f, periodFit, 0.0f); withLevel > cutoff)
         return withLevel;
@@ -107,17 +160,13 @@ float seamCostWith (const std::vector<float>& x, int s, int e, PeriodHint p, flo
     float periodShape = 0.0f;
     if (havePeriod)
     {
-        const int g0 = roundToInt (2.5 * (double) *p);
-        const int G = limit (g0, 32, 512);
-        if (s + 4 < e - G)
-            periodShape = (float) (0.1 * (1.0 - similarity (correlate (x, s, e - G, G, g0 > 240 ? 2 : 1))));
+        if (w.shaped)
+            periodShape = (float) (0.1 * (1.0 - similarity (sums.shape)));
         if (const float withShape = combineSeamCost (direction, level, step, slopeStep, 0.0f, periodFit, periodShape); withShape > cutoff)
             return withShape;
     }
 
-    const int h = limit (L / 2, 128, 1024);
-    const float wave = (float) (1.0 - similarity (correlate (x, s, e - h, h, L > 1025 ? 2 : 1)));
-
+    const float wave = (float) (1.0 - similarity (sums.wave));
     return combineSeamCost (direction, level, step, slopeStep, wave, periodFit, periodShape);
 }
 
@@ -288,15 +337,15 @@ std::pair<bool, float> seamPassAndScore (const std::vector<float>& x, int s, int
 
 float seamCostBelow (const std::vector<float>& x, int s, int e, PeriodHint p, float cutoff)
 {
-    return seamCostWith (x, s, e, p, cutoff, periodFitOf, rmsOfTwo);
+    // Lambdas rather than function pointers, so that both go inline.
+    return seamCostWith (x, s, e, p, cutoff, [] (int L, float P) { return periodFitOf (L, P); }, [] (const std::vector<float>& v, const SeamWindows& w) {
+        return seamSumsTogether (v, w);
+    });
 }
 
 float seamCostBelowDirect (const std::vector<float>& x, int s, int e, PeriodHint p, float cutoff)
 {
-    return seamCostWith (x, s, e, p, cutoff, periodFitDirect, [] (const std::vector<float>& v, int a, int b, int count, double& ra, double& rb) {
-        ra = rms (v, a, count);
-        rb = rms (v, b, count);
-    });
+    return seamCostWith (x, s, e, p, cutoff, periodFitDirect, seamSumsDirect);
 }
 
 } // namespace seamdetail

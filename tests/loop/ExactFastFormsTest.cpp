@@ -11,6 +11,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -107,8 +108,53 @@ TEST (ExactFastForms, CorrelateEqualsDirect)
     }
 }
 
+// Sums run side by side (two or three jobs of different lengths and steps,
+// one of them empty) come out as each job's sums on its own.
+TEST (ExactFastForms, SideBySideSumsEqualSingleSums)
+{
+    const auto& x = signals()[1].x;
+    const float* X = x.data();
+    struct Job
+    {
+        int a, b, terms, step;
+    };
+    const std::vector<std::vector<Job>> batches { { { 100, 5000, 256, 1 }, { 100, 4000, 512, 2 } },
+                                                  { { 100, 5000, 256, 1 }, { 100, 4000, 512, 2 }, { 100, 4488, 256, 2 } },
+                                                  { { 7, 9001, 63, 1 }, { 3, 8000, 130, 1 }, { 50, 700, 201, 3 } },
+                                                  { { 0, 1, 5, 2 }, { 0, 2, 0, 2 }, { 1, 2, 4, 1 } },
+                                                  { { 10, 20, 100, 4 }, { 30, 40, 99, 5 } } };
+    using loopmath::detail::LaneJob;
+    const auto same = [] (const LaneJob& a, const LaneJob& b) { return std::memcmp (a.ab, b.ab, sizeof a.ab) == 0 && std::memcmp (a.aa, b.aa, sizeof a.aa) == 0 && std::memcmp (a.bb, b.bb, sizeof a.bb) == 0; };
+    for (size_t i = 0; i < batches.size(); ++i)
+    {
+        std::vector<LaneJob> single, together;
+        for (const auto& j : batches[i])
+        {
+            LaneJob job { X + j.a, X + j.b, j.terms, j.step, {}, {}, {} };
+            loopmath::detail::sumProductLanesSse2 (job.a, job.b, job.terms, job.step, job.ab, job.aa, job.bb);
+            single.push_back (job);
+            together.push_back (job);
+        }
+        const int count = (int) together.size();
+        std::vector<std::pair<const char*, void (*) (LaneJob*, int) noexcept>> forms { { "SSE2", loopmath::detail::sumProductLaneJobsSse2 },
+                                                                                       { "chosen", loopmath::detail::sumProductLaneJobs } };
+        if (loopmath::detail::haveAvx2())
+            forms.push_back ({ "AVX2", loopmath::detail::sumProductLaneJobsAvx2 });
+        for (const auto& [name, form] : forms)
+        {
+            for (auto& job : together) // a form that leaves a sum unwritten must not pass
+                for (auto* sums : { &job.ab, &job.aa, &job.bb })
+                    std::fill (std::begin (*sums), std::end (*sums), -1.0);
+            form (together.data(), count);
+            for (int j = 0; j < count; ++j)
+                EXPECT_TRUE (same (together[(size_t) j], single[(size_t) j])) << name << " batch " << i << " job " << j;
+        }
+    }
+}
+
 // Every cutoff, including the cheap-terms-only call (-1) and the full cost;
-// lengths on both sides of the window-size limits; periods too short to use,
+// lengths on both sides of the window-size limits, windows past the signal's
+// ends; periods too short to use,
 // usable, long and infinite. The pairs run twice in opposite orders and with
 // the period changing between calls of the same length, which is what the
 // fast form's remembered period fits must survive.
@@ -122,7 +168,8 @@ TEST (ExactFastForms, SeamCostBelowEqualsDirect)
         const auto& x = signal.x;
         const int n = (int) x.size();
         std::vector<std::pair<int, int>> pairs { { 2, 300 }, { 2, n - 3 }, { n - 800, n - 3 }, { 5000, 5100 }, { 5000, 5190 }, { 5000, 5768 },
-                                                 { 5000, 6025 }, { 5000, 6026 }, { 5000, 7049 }, { 3000, 21000 }, { 1, 500 }, { 1000, n - 2 } };
+                                                 { 5000, 6025 }, { 5000, 6026 }, { 5000, 7049 }, { 3000, 21000 }, { 1, 500 }, { 1000, n - 2 },
+                                                 { 2, 40 }, { n - 100, n - 3 } }; // windows reaching past either end
         for (int j = 0; j < 40; ++j) // a run of lengths around one loop, as the searches ask
             pairs.push_back ({ 9000 + j % 5, 20000 + 37 * j });
         for (const bool reversed : { false, true })
