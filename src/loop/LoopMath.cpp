@@ -1,6 +1,5 @@
 #include "loop/LoopMath.h"
 
-#include <algorithm>
 #include <immintrin.h>
 #include <utility>
 
@@ -158,7 +157,10 @@ __attribute__ ((always_inline)) inline void lockstep (LaneJob* jobs, std::index_
     const float* a[] = { jobs[J].a... };
     const float* b[] = { jobs[J].b... };
     const int step[] = { (Steps == 0 ? jobs[J].step : Steps)... };
-    const int common = std::min ({ (jobs[J].terms / 4)... });
+    // No library template is called in here: an instance built for AVX2 could
+    // be the one the linker keeps for plain code elsewhere.
+    int common = jobs[0].terms / 4;
+    ((common = jobs[J].terms / 4 < common ? jobs[J].terms / 4 : common), ...);
     for (int g = 0; g < common; ++g)
         (lanes[J].addGroup (a[J] + 4 * g * step[J], b[J] + 4 * g * step[J], step[J]), ...);
     ((lanes[J].finish (a[J], b[J], 4 * common, jobs[J].terms, step[J]), lanes[J].store (jobs[J].ab, jobs[J].aa, jobs[J].bb)), ...);
