@@ -87,7 +87,20 @@ __attribute__ ((always_inline)) inline void stagePair (double* re, double* im, s
         double *i0 = im + i, *i1 = i0 + q, *i2 = i1 + q, *i3 = i2 + q;
 #pragma GCC ivdep
         for (size_t k = 0; k < q; ++k)
-            butterfly (r0[k], i0[k], r1[k], i1[k], r2[k], i2[k], r3[k], i3[k], w1r[k], w1i[k], w2r[k], w2i[k], w3r[k], w3i[k]);
+        {
+            // On copies, stored once at the end: no store can be taken for
+            // one that changes a twiddle or another point still to be read.
+            double ar = r0[k], ai = i0[k], br = r1[k], bi = i1[k], cr = r2[k], ci = i2[k], dr = r3[k], di = i3[k];
+            butterfly (ar, ai, br, bi, cr, ci, dr, di, w1r[k], w1i[k], w2r[k], w2i[k], w3r[k], w3i[k]);
+            r0[k] = ar;
+            i0[k] = ai;
+            r1[k] = br;
+            i1[k] = bi;
+            r2[k] = cr;
+            i2[k] = ci;
+            r3[k] = dr;
+            i3[k] = di;
+        }
     }
 }
 
@@ -110,7 +123,18 @@ template <typename Butterfly>
 __attribute__ ((always_inline)) inline void firstOrLastPair (double* re, double* im, size_t n, Butterfly butterfly)
 {
     for (size_t i = 0; i < n; i += 4)
-        butterfly (re[i], im[i], re[i + 1], im[i + 1], re[i + 2], im[i + 2], re[i + 3], im[i + 3]);
+    {
+        double ar = re[i], ai = im[i], br = re[i + 1], bi = im[i + 1], cr = re[i + 2], ci = im[i + 2], dr = re[i + 3], di = im[i + 3];
+        butterfly (ar, ai, br, bi, cr, ci, dr, di);
+        re[i] = ar;
+        im[i] = ai;
+        re[i + 1] = br;
+        im[i + 1] = bi;
+        re[i + 2] = cr;
+        im[i + 2] = ci;
+        re[i + 3] = dr;
+        im[i + 3] = di;
+    }
 }
 
 __attribute__ ((always_inline)) inline void plainTimeButterfly (double& ar, double& ai, double& br, double& bi, double& cr, double& ci, double& dr, double& di)
