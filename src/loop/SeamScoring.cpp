@@ -76,8 +76,8 @@ SeamSums seamSumsDirect (const std::vector<float>& x, const SeamWindows& w)
     v.tail = rms (x, w.tail, w.levelCount);
     v.head = rms (x, w.head, w.levelCount);
     if (w.shaped)
-        v.shape = correlate (x, w.shapeA, w.shapeB, w.shapeCount, w.shapeStep);
-    v.wave = correlate (x, w.waveA, w.waveB, w.waveCount, w.waveStep);
+        v.shape = loopmath::detail::correlateDirect (x, w.shapeA, w.shapeB, w.shapeCount, w.shapeStep);
+    v.wave = loopmath::detail::correlateDirect (x, w.waveA, w.waveB, w.waveCount, w.waveStep);
     return v;
 }
 
