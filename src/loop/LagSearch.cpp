@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -19,8 +21,10 @@ constexpr double pi = 3.141592653589793238462643383279502884;
 struct LagScratch
 {
     size_t n = 0;
-    std::vector<double> twiddleRe, twiddleIm; // stage `half` at [half, 2 half)
-    std::vector<double> tripleRe, tripleIm; // the cube of stage 2 q's twiddle k at q + k
+    // Per stage pair of span q: in blocks of four k, the real then imaginary
+    // parts of w1 = e^(-i pi k / 2q), w2 = w1^2 and w3 = w1^3, four each.
+    std::vector<double> twiddles;
+    std::vector<size_t> stageOffset; // where span 2^j's twiddles start
     std::vector<double> re, im, productRe, productIm;
     std::vector<double> evenEnergy, oddEnergy;
     std::vector<double> numerators, firstEnergies, secondEnergies, lows, highs; // per lag
@@ -30,24 +34,25 @@ struct LagScratch
         if (n == size)
             return;
         n = size;
-        twiddleRe.assign (n, 0.0);
-        twiddleIm.assign (n, 0.0);
-        for (size_t half = 1; half < n; half <<= 1)
-            for (size_t k = 0; k < half; ++k)
-            {
-                const double angle = -pi * (double) k / (double) half;
-                twiddleRe[half + k] = std::cos (angle);
-                twiddleIm[half + k] = std::sin (angle);
-            }
-        tripleRe.assign (n, 0.0);
-        tripleIm.assign (n, 0.0);
+        twiddles.clear();
+        stageOffset.clear();
         for (size_t q = 1; q < n; q <<= 1)
+        {
+            stageOffset.push_back (twiddles.size());
+            twiddles.resize (twiddles.size() + 6 * std::max<size_t> (q, 4), 0.0);
+            double* block = twiddles.data() + stageOffset.back();
             for (size_t k = 0; k < q; ++k)
             {
-                const double angle = -1.5 * pi * (double) k / (double) q;
-                tripleRe[q + k] = std::cos (angle);
-                tripleIm[q + k] = std::sin (angle);
+                double* t = block + 24 * (k / 4) + k % 4;
+                const double angle = -pi * (double) k / (double) (2 * q);
+                t[0] = std::cos (angle);
+                t[4] = std::sin (angle);
+                t[8] = std::cos (2.0 * angle);
+                t[12] = std::sin (2.0 * angle);
+                t[16] = std::cos (3.0 * angle);
+                t[20] = std::sin (3.0 * angle);
             }
+        }
         re.assign (n, 0.0);
         im.assign (n, 0.0);
         productRe.assign (n, 0.0);
@@ -68,40 +73,148 @@ __attribute__ ((always_inline)) inline void pairStage (double* re, double* im, s
     }
 }
 
-struct Twiddles
+// Four doubles as one value; element-wise arithmetic, the same operations as
+// on single doubles (AVX registers in the AVX2 build, SSE pairs otherwise).
+// Moved in and out by copies, as the points and twiddles need no alignment.
+typedef double Four __attribute__ ((vector_size (32)));
+
+__attribute__ ((always_inline)) inline void load (Four& v, const double* p)
 {
-    const double *re, *im, *tripleRe, *tripleIm;
+    std::memcpy (&v, p, sizeof v);
+}
+
+__attribute__ ((always_inline)) inline void store (double* p, const Four& v)
+{
+    std::memcpy (p, &v, sizeof v);
+}
+
+// Radix-4 butterflies over a, b, c, d = the points k, q + k, 2 q + k, 3 q + k
+// of a block of 4 q. Without twiddles (span 1, where all are 1), and with the
+// twiddles w1 = e^(-i pi k / 2q), w2, w3: decimation in time rotates b, c, d
+// on the way in, decimation in frequency on the way out.
+struct PlainTimeButterfly
+{
+    template <typename T>
+    __attribute__ ((always_inline)) void operator() (T& ar, T& ai, T& br, T& bi, T& cr, T& ci, T& dr, T& di) const
+    {
+        const T s0r = ar + br, s0i = ai + bi, s1r = ar - br, s1i = ai - bi;
+        const T t0r = cr + dr, t0i = ci + di, t1r = cr - dr, t1i = ci - di;
+        ar = s0r + t0r;
+        ai = s0i + t0i;
+        cr = s0r - t0r;
+        ci = s0i - t0i;
+        br = s1r + t1i; // s1 - i t1
+        bi = s1i - t1r;
+        dr = s1r - t1i; // s1 + i t1
+        di = s1i + t1r;
+    }
 };
 
-// Two radix-2 stages, of spans 2q and q, in one pass over each block of 4 q
-// points: a, b, c, d are the points k, q + k, 2 q + k, 3 q + k, and w1, w2, w3
-// the twiddles e^(-i pi k / 2q), e^(-i pi k / q) and e^(-3 i pi k / 2q).
-// Contiguous runs over k let the compiler use vectors.
-template <typename Butterfly>
-__attribute__ ((always_inline)) inline void stagePair (double* re, double* im, size_t n, size_t q, const Twiddles& t, Butterfly butterfly)
+struct PlainFrequencyButterfly
 {
-    const double *w1r = t.re + 2 * q, *w1i = t.im + 2 * q, *w2r = t.re + q, *w2i = t.im + q, *w3r = t.tripleRe + q, *w3i = t.tripleIm + q;
-    for (size_t i = 0; i < n; i += 4 * q)
+    template <typename T>
+    __attribute__ ((always_inline)) void operator() (T& ar, T& ai, T& br, T& bi, T& cr, T& ci, T& dr, T& di) const
     {
-        double *r0 = re + i, *r1 = r0 + q, *r2 = r1 + q, *r3 = r2 + q;
-        double *i0 = im + i, *i1 = i0 + q, *i2 = i1 + q, *i3 = i2 + q;
-#pragma GCC ivdep
-        for (size_t k = 0; k < q; ++k)
-        {
-            // On copies, stored once at the end: no store can be taken for
-            // one that changes a twiddle or another point still to be read.
-            double ar = r0[k], ai = i0[k], br = r1[k], bi = i1[k], cr = r2[k], ci = i2[k], dr = r3[k], di = i3[k];
-            butterfly (ar, ai, br, bi, cr, ci, dr, di, w1r[k], w1i[k], w2r[k], w2i[k], w3r[k], w3i[k]);
-            r0[k] = ar;
-            i0[k] = ai;
-            r1[k] = br;
-            i1[k] = bi;
-            r2[k] = cr;
-            i2[k] = ci;
-            r3[k] = dr;
-            i3[k] = di;
-        }
+        const T sacr = ar + cr, saci = ai + ci, sbdr = br + dr, sbdi = bi + di;
+        const T dacr = ar - cr, daci = ai - ci, dbdr = br - dr, dbdi = bi - di;
+        ar = sacr + sbdr;
+        ai = saci + sbdi;
+        br = sacr - sbdr;
+        bi = saci - sbdi;
+        cr = dacr + dbdi; // (a - c) - i (b - d)
+        ci = daci - dbdr;
+        dr = dacr - dbdi; // (a - c) + i (b - d)
+        di = daci + dbdr;
     }
+};
+
+template <typename T>
+__attribute__ ((always_inline)) inline void rotate (T& r, T& i, const T& wr, const T& wi)
+{
+    const T xr = r, xi = i;
+    r = xr * wr - xi * wi;
+    i = xr * wi + xi * wr;
+}
+
+struct TimeButterfly
+{
+    template <typename T>
+    __attribute__ ((always_inline)) void operator() (T& ar, T& ai, T& br, T& bi, T& cr, T& ci, T& dr, T& di, const T* w) const
+    {
+        rotate (br, bi, w[2], w[3]);
+        rotate (cr, ci, w[0], w[1]);
+        rotate (dr, di, w[4], w[5]);
+        PlainTimeButterfly() (ar, ai, br, bi, cr, ci, dr, di);
+    }
+};
+
+struct FrequencyButterfly
+{
+    template <typename T>
+    __attribute__ ((always_inline)) void operator() (T& ar, T& ai, T& br, T& bi, T& cr, T& ci, T& dr, T& di, const T* w) const
+    {
+        PlainFrequencyButterfly() (ar, ai, br, bi, cr, ci, dr, di);
+        rotate (br, bi, w[2], w[3]);
+        rotate (cr, ci, w[0], w[1]);
+        rotate (dr, di, w[4], w[5]);
+    }
+};
+
+// Loads the eight parts of a, b, c, d (four k at a time when T is Four), runs
+// the butterfly on the copies and stores them once at the end, so no store is
+// ever taken for one that changes a twiddle or a point still to be read.
+template <typename T, typename Butterfly, typename... Twiddles>
+__attribute__ ((always_inline)) inline void onPoints (double* re, double* im, size_t q, size_t k, Butterfly butterfly, const Twiddles*... w)
+{
+    double *r0 = re + k, *r1 = r0 + q, *r2 = r1 + q, *r3 = r2 + q;
+    double *i0 = im + k, *i1 = i0 + q, *i2 = i1 + q, *i3 = i2 + q;
+    T ar, ai, br, bi, cr, ci, dr, di;
+    if constexpr (std::is_same_v<T, Four>)
+    {
+        load (ar, r0), load (ai, i0), load (br, r1), load (bi, i1), load (cr, r2), load (ci, i2), load (dr, r3), load (di, i3);
+        butterfly (ar, ai, br, bi, cr, ci, dr, di, w...);
+        store (r0, ar), store (i0, ai), store (r1, br), store (i1, bi), store (r2, cr), store (i2, ci), store (r3, dr), store (i3, di);
+    }
+    else
+    {
+        ar = *r0, ai = *i0, br = *r1, bi = *i1, cr = *r2, ci = *i2, dr = *r3, di = *i3;
+        butterfly (ar, ai, br, bi, cr, ci, dr, di, w...);
+        *r0 = ar, *i0 = ai, *r1 = br, *i1 = bi, *r2 = cr, *i2 = ci, *r3 = dr, *i3 = di;
+    }
+}
+
+// Two radix-2 stages, of spans 2 q and q, in one pass over each block of 4 q
+// points, with the pair's packed twiddles.
+template <typename Butterfly>
+__attribute__ ((always_inline)) inline void stagePair (double* re, double* im, size_t n, size_t q, const double* twiddles, Butterfly butterfly)
+{
+    for (size_t b = 0; b < n; b += 4 * q)
+    {
+        if (q >= 4)
+            for (size_t k = 0; k < q; k += 4)
+            {
+                const double* t = twiddles + 6 * k;
+                Four w[6];
+                load (w[0], t), load (w[1], t + 4), load (w[2], t + 8), load (w[3], t + 12), load (w[4], t + 16), load (w[5], t + 20);
+                onPoints<Four> (re + b, im + b, q, k, butterfly, w);
+            }
+        else
+            for (size_t k = 0; k < q; ++k)
+            {
+                double w[6];
+                for (int m = 0; m < 6; ++m)
+                    w[m] = twiddles[k + 4 * m];
+                onPoints<double> (re + b, im + b, q, k, butterfly, w);
+            }
+    }
+}
+
+// The stage pair of span 1, where every twiddle is 1.
+template <typename Butterfly>
+__attribute__ ((always_inline)) inline void firstOrLastPair (double* re, double* im, size_t n, Butterfly butterfly)
+{
+    for (size_t b = 0; b < n; b += 4)
+        onPoints<double> (re + b, im + b, 1, 0, butterfly);
 }
 
 bool oddStageCount (size_t n)
@@ -117,86 +230,19 @@ bool oddStageCount (size_t n)
 // first-level cache; only the wider stages pass over the whole transform.
 constexpr size_t cachedBlock = 1024;
 
-// The stage pair of span 1 has every twiddle 1: it runs the butterflies
-// without their rotations.
-template <typename Butterfly>
-__attribute__ ((always_inline)) inline void firstOrLastPair (double* re, double* im, size_t n, Butterfly butterfly)
+struct Transform
 {
-    for (size_t i = 0; i < n; i += 4)
-    {
-        double ar = re[i], ai = im[i], br = re[i + 1], bi = im[i + 1], cr = re[i + 2], ci = im[i + 2], dr = re[i + 3], di = im[i + 3];
-        butterfly (ar, ai, br, bi, cr, ci, dr, di);
-        re[i] = ar;
-        im[i] = ai;
-        re[i + 1] = br;
-        im[i + 1] = bi;
-        re[i + 2] = cr;
-        im[i + 2] = ci;
-        re[i + 3] = dr;
-        im[i + 3] = di;
-    }
-}
+    const double* twiddles;
+    const size_t* stageOffset;
 
-__attribute__ ((always_inline)) inline void plainTimeButterfly (double& ar, double& ai, double& br, double& bi, double& cr, double& ci, double& dr, double& di)
-{
-    const double s0r = ar + br, s0i = ai + bi, s1r = ar - br, s1i = ai - bi;
-    const double t0r = cr + dr, t0i = ci + di, t1r = cr - dr, t1i = ci - di;
-    ar = s0r + t0r;
-    ai = s0i + t0i;
-    cr = s0r - t0r;
-    ci = s0i - t0i;
-    br = s1r + t1i; // s1 - i t1
-    bi = s1i - t1r;
-    dr = s1r - t1i; // s1 + i t1
-    di = s1i + t1r;
-}
-
-__attribute__ ((always_inline)) inline void plainFrequencyButterfly (double& ar, double& ai, double& br, double& bi, double& cr, double& ci, double& dr, double& di)
-{
-    const double sacr = ar + cr, saci = ai + ci, sbdr = br + dr, sbdi = bi + di;
-    const double dacr = ar - cr, daci = ai - ci, dbdr = br - dr, dbdi = bi - di;
-    ar = sacr + sbdr;
-    ai = saci + sbdi;
-    br = sacr - sbdr;
-    bi = saci - sbdi;
-    cr = dacr + dbdi; // (a - c) - i (b - d)
-    ci = daci - dbdr;
-    dr = dacr - dbdi; // (a - c) + i (b - d)
-    di = daci + dbdr;
-}
-
-// Radix-4 butterflies with their twiddles: decimation in time rotates b, c, d
-// on the way in, decimation in frequency on the way out.
-__attribute__ ((always_inline)) inline void rotate (double& r, double& i, double wr, double wi)
-{
-    const double xr = r, xi = i;
-    r = xr * wr - xi * wi;
-    i = xr * wi + xi * wr;
-}
-
-__attribute__ ((always_inline)) inline void timeButterfly (double& ar, double& ai, double& br, double& bi, double& cr, double& ci, double& dr, double& di,
-                                                           double w1r, double w1i, double w2r, double w2i, double w3r, double w3i)
-{
-    rotate (br, bi, w2r, w2i);
-    rotate (cr, ci, w1r, w1i);
-    rotate (dr, di, w3r, w3i);
-    plainTimeButterfly (ar, ai, br, bi, cr, ci, dr, di);
-}
-
-__attribute__ ((always_inline)) inline void frequencyButterfly (double& ar, double& ai, double& br, double& bi, double& cr, double& ci, double& dr, double& di,
-                                                                double w1r, double w1i, double w2r, double w2i, double w3r, double w3i)
-{
-    plainFrequencyButterfly (ar, ai, br, bi, cr, ci, dr, di);
-    rotate (br, bi, w2r, w2i);
-    rotate (cr, ci, w1r, w1i);
-    rotate (dr, di, w3r, w3i);
-}
+    const double* of (size_t q) const { return twiddles + stageOffset[__builtin_ctzll (q)]; }
+};
 
 // The forward transform (exponent -2 pi i j k / n) by decimation in time over
 // split real and imaginary parts: input in bit-reversed order, output in
 // natural order. Stages go in pairs, radix 4, after a two-point stage when
 // their number is odd.
-__attribute__ ((target_clones ("avx2", "default"))) void butterflies (double* re, double* im, size_t n, const Twiddles& t)
+__attribute__ ((target_clones ("avx2", "default"))) void butterflies (double* re, double* im, size_t n, const Transform& t)
 {
     const size_t block = std::min (n, cachedBlock);
     const bool odd = oddStageCount (n);
@@ -206,30 +252,30 @@ __attribute__ ((target_clones ("avx2", "default"))) void butterflies (double* re
         if (odd)
             pairStage (re + b, im + b, block);
         else if (block >= 4)
-            firstOrLastPair (re + b, im + b, block, plainTimeButterfly);
+            firstOrLastPair (re + b, im + b, block, PlainTimeButterfly());
         for (q = odd ? 2 : 4; 4 * q <= block; q *= 4)
-            stagePair (re + b, im + b, block, q, t, timeButterfly);
+            stagePair (re + b, im + b, block, q, t.of (q), TimeButterfly());
     }
     for (; 2 * q < n; q *= 4)
-        stagePair (re, im, n, q, t, timeButterfly);
+        stagePair (re, im, n, q, t.of (q), TimeButterfly());
 }
 
 // The same transform by decimation in frequency: input in natural order,
 // output in bit-reversed order.
-__attribute__ ((target_clones ("avx2", "default"))) void butterfliesToReversed (double* re, double* im, size_t n, const Twiddles& t)
+__attribute__ ((target_clones ("avx2", "default"))) void butterfliesToReversed (double* re, double* im, size_t n, const Transform& t)
 {
     const size_t block = std::min (n, cachedBlock);
     size_t q = n / 4;
     for (; q >= 1 && 4 * q > block; q /= 4)
-        stagePair (re, im, n, q, t, frequencyButterfly);
+        stagePair (re, im, n, q, t.of (q), FrequencyButterfly());
     for (size_t b = 0; b < n; b += block)
     {
         for (size_t r = q; r >= 2; r /= 4)
-            stagePair (re + b, im + b, block, r, t, frequencyButterfly);
+            stagePair (re + b, im + b, block, r, t.of (r), FrequencyButterfly());
         if (oddStageCount (n))
             pairStage (re + b, im + b, block);
         else if (block >= 4)
-            firstOrLastPair (re + b, im + b, block, plainFrequencyButterfly);
+            firstOrLastPair (re + b, im + b, block, PlainFrequencyButterfly());
     }
 }
 
@@ -372,8 +418,8 @@ LagScore bestAutocorrelationLag (const float* w, int length, int minLag, int max
     // The forward transform leaves the spectrum in bit-reversed order, where
     // the product is formed; the inverse takes it from there back to natural
     // order, so no sample or bin is ever moved to a bit-reversed place.
-    const Twiddles twiddles { scratch.twiddleRe.data(), scratch.twiddleIm.data(), scratch.tripleRe.data(), scratch.tripleIm.data() };
-    butterfliesToReversed (re.data(), im.data(), n, twiddles);
+    const Transform transform { scratch.twiddles.data(), scratch.stageOffset.data() };
+    butterfliesToReversed (re.data(), im.data(), n, transform);
 
     // Unpack the spectra of E and O, form P = conj(FE) FE + i conj(FE) FO; both
     // correlations are real, so one inverse transform returns them together.
@@ -381,7 +427,7 @@ LagScore bestAutocorrelationLag (const float* w, int length, int minLag, int max
     auto& pRe = scratch.productRe;
     auto& pIm = scratch.productIm;
     spectrumProduct (re.data(), im.data(), pRe.data(), pIm.data(), n);
-    butterflies (pRe.data(), pIm.data(), n, twiddles);
+    butterflies (pRe.data(), pIm.data(), n, transform);
 
     const double totalEven = evenEnergy.back(), totalOdd = oddEnergy.back();
     const double scale = 1.0 / (double) n;
