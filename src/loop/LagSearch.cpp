@@ -318,14 +318,14 @@ __attribute__ ((target_clones ("avx2", "default"))) void spectrumProduct (const 
 // energies of its two runs; -2 .. 2 (confirm directly) where either run is too
 // quiet to judge. Each value is worked out with the same operations for every
 // lag, so the loop runs on vectors.
-__attribute__ ((target_clones ("avx2", "default"), optimize ("no-math-errno"))) void correlationBounds (const double* numerators,
-                                                                                                      const double* firstEnergies,
-                                                                                                      const double* secondEnergies,
-                                                                                                      int count,
-                                                                                                      double numeratorError,
-                                                                                                      double energyFloor,
-                                                                                                      double* lows,
-                                                                                                      double* highs)
+__attribute__ ((target_clones ("avx2", "default"))) void correlationBounds (const double* numerators,
+                                                                           const double* firstEnergies,
+                                                                           const double* secondEnergies,
+                                                                           int count,
+                                                                           double numeratorError,
+                                                                           double energyFloor,
+                                                                           double* lows,
+                                                                           double* highs)
 {
     for (int k = 0; k < count; ++k)
     {
