@@ -91,9 +91,18 @@ SeamSums seamSumsTogether (const std::vector<float>& x, const SeamWindows& w)
         return seamSumsDirect (x, w);
     const float* X = x.data();
     const auto terms = [] (int count, int step) { return (count + step - 1) / step; };
-    loopmath::detail::LaneJob jobs[3] = { { X + w.tail, X + w.head, w.levelCount, 1, {}, {}, {} },
-                                          { X + w.waveA, X + w.waveB, terms (w.waveCount, w.waveStep), w.waveStep, {}, {}, {} },
-                                          { X + w.shapeA, X + w.shapeB, w.shaped ? terms (w.shapeCount, w.shapeStep) : 0, w.shapeStep, {}, {}, {} } };
+    // The sums are outputs: nothing to clear.
+    loopmath::detail::LaneJob jobs[3];
+    const auto set = [] (loopmath::detail::LaneJob& job, const float* a, const float* b, int terms, int step) {
+        job.a = a;
+        job.b = b;
+        job.terms = terms;
+        job.step = step;
+    };
+    set (jobs[0], X + w.tail, X + w.head, w.levelCount, 1);
+    set (jobs[1], X + w.waveA, X + w.waveB, terms (w.waveCount, w.waveStep), w.waveStep);
+    if (w.shaped)
+        set (jobs[2], X + w.shapeA, X + w.shapeB, terms (w.shapeCount, w.shapeStep), w.shapeStep);
     loopmath::detail::sumProductLaneJobs (jobs, w.shaped ? 3 : 2);
     const auto total = [] (const loopmath::detail::LaneSums& l) { return (l[0] + l[1]) + (l[2] + l[3]); };
     SeamSums v;
@@ -105,37 +114,26 @@ SeamSums seamSumsTogether (const std::vector<float>& x, const SeamWindows& w)
     return v;
 }
 
-// seamCost's terms in rising order of cost, each followed by the bound so far;
-// fitOf (L, period) gives the period fit and sumsOf (x, windows) the sums of
-// the costlier terms, all worked out once the cheap bound is below cutoff.
-template <typename PeriodFit, typename Sums>
-float seamCostWith (const std::vector<float>& x, int s, int e, PeriodHint p, float cutoff, PeriodFit fitOf, Sums sumsOf)
+// The terms below are seamCost's cheap ones, already known.
+struct CheapTerms
 {
-    const int n = size (x);
-    if (! judgeable (n, s, e))
-        return FLT_MAX;
+    float direction, step, slopeStep, periodFit;
+    bool havePeriod;
+};
+
+// The costlier terms, each followed by the bound so far. Kept out of line: most
+// calls stop at the cheap bound and need none of this one's stack.
+template <typename Sums>
+__attribute__ ((noinline)) float withCostlierTerms (const std::vector<float>& x, int s, int e, PeriodHint p, float cutoff, const CheapTerms& c, Sums sumsOf)
+{
     const int L = e - s;
-    const float* X = x.data();
-
-    const float slopeS = X[s + 1] - X[s - 1];
-    const float slopeE = X[e + 1] - X[e - 1];
-    const float direction = oppositeNonZero (slopeS, slopeE) ? 0.7f : 0.0f;
-    const float step = std::abs (X[e] - X[s]);
-    const float slopeStep = std::abs ((X[e] - X[e - 1]) - (X[s] - X[s - 1]));
-
-    const bool havePeriod = usablePeriod (p);
-    const float periodFit = havePeriod ? fitOf (L, *p) : 0.0f;
-
-    const float bound = combineSeamCost (direction, 0.0f, step, slopeStep, 0.0f, periodFit, 0.0f);
-    if (bound > cutoff)
-        return bound;
-
-    SeamWindows w {};
+    SeamWindows w;
     const int o = limit (L / 3, 64, 256);
     w.tail = e - o;
     w.head = s;
     w.levelCount = o;
-    if (havePeriod)
+    w.shaped = false;
+    if (c.havePeriod)
     {
         const int g0 = roundToInt (2.5 * (double) *p);
         const int G = limit (g0, 32, 512);
@@ -154,20 +152,45 @@ float seamCostWith (const std::vector<float>& x, int s, int e, PeriodHint p, flo
 
     const double ratio = sums.head == 0.0 ? 1.0 : sums.tail / sums.head;
     const float level = (float) clamp01 ((ratioDb (ratio) - 1.5) / 10.0);
-    if (const float withLevel = combineSeamCost (direction, level, step, slopeStep, 0.0f, periodFit, 0.0f); withLevel > cutoff)
+    if (const float withLevel = combineSeamCost (c.direction, level, c.step, c.slopeStep, 0.0f, c.periodFit, 0.0f); withLevel > cutoff)
         return withLevel;
 
     float periodShape = 0.0f;
-    if (havePeriod)
+    if (c.havePeriod)
     {
         if (w.shaped)
             periodShape = (float) (0.1 * (1.0 - similarity (sums.shape)));
-        if (const float withShape = combineSeamCost (direction, level, step, slopeStep, 0.0f, periodFit, periodShape); withShape > cutoff)
+        if (const float withShape = combineSeamCost (c.direction, level, c.step, c.slopeStep, 0.0f, c.periodFit, periodShape); withShape > cutoff)
             return withShape;
     }
 
     const float wave = (float) (1.0 - similarity (sums.wave));
-    return combineSeamCost (direction, level, step, slopeStep, wave, periodFit, periodShape);
+    return combineSeamCost (c.direction, level, c.step, c.slopeStep, wave, c.periodFit, periodShape);
+}
+
+// seamCost's terms in rising order of cost, each followed by the bound so far;
+// fitOf (L, period) gives the period fit and sumsOf (x, windows) the sums of
+// the costlier terms, all worked out once the cheap bound is below cutoff.
+template <typename PeriodFit, typename Sums>
+float seamCostWith (const std::vector<float>& x, int s, int e, PeriodHint p, float cutoff, PeriodFit fitOf, Sums sumsOf)
+{
+    const int n = size (x);
+    if (! judgeable (n, s, e))
+        return FLT_MAX;
+    const float* X = x.data();
+    CheapTerms c;
+    const float slopeS = X[s + 1] - X[s - 1];
+    const float slopeE = X[e + 1] - X[e - 1];
+    c.direction = oppositeNonZero (slopeS, slopeE) ? 0.7f : 0.0f;
+    c.step = std::abs (X[e] - X[s]);
+    c.slopeStep = std::abs ((X[e] - X[e - 1]) - (X[s] - X[s - 1]));
+    c.havePeriod = usablePeriod (p);
+    c.periodFit = c.havePeriod ? fitOf (e - s, *p) : 0.0f;
+
+    const float bound = combineSeamCost (c.direction, 0.0f, c.step, c.slopeStep, 0.0f, c.periodFit, 0.0f);
+    if (bound > cutoff)
+        return bound;
+    return withCostlierTerms (x, s, e, p, cutoff, c, sumsOf);
 }
 
 // Level, slope and curvature steps at the seam, relative to the seam's level.
