@@ -9,10 +9,6 @@
 #include <limits>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace loopmath
 {
 inline int roundToInt (double v) noexcept
@@ -63,58 +59,57 @@ inline int size (const std::vector<float>& x) noexcept
     return static_cast<int> (x.size());
 }
 
-#if defined(__SSE2__)
-// correlate's sums over every other frame, four terms at a time (the compiler
-// leaves this gather scalar). Lanes 0-1 and 2-3 sit in two registers; a packed
-// multiply and add round as the scalar ones do, so the sums stay the same to
-// the bit.
-inline void sumEveryOtherFramePacked (const float* pa, const float* pb, int terms, double (&ab)[4], double (&aa)[4], double (&bb)[4]) noexcept
+namespace detail
 {
-    __m128d ab01 = _mm_setzero_pd(), ab23 = _mm_setzero_pd();
-    __m128d aa01 = _mm_setzero_pd(), aa23 = _mm_setzero_pd();
-    __m128d bb01 = _mm_setzero_pd(), bb23 = _mm_setzero_pd();
-    // Frames 0, 2, 4, 6 of a group, read without touching frame 7.
-    const auto evenFrames = [] (const float* p) {
-        return _mm_shuffle_ps (_mm_loadu_ps (p), _mm_loadu_ps (p + 3), _MM_SHUFFLE (3, 1, 2, 0));
-    };
-    const auto add = [&] (__m128d a01, __m128d a23, __m128d b01, __m128d b23) {
-        ab01 = _mm_add_pd (ab01, _mm_mul_pd (a01, b01));
-        ab23 = _mm_add_pd (ab23, _mm_mul_pd (a23, b23));
-        aa01 = _mm_add_pd (aa01, _mm_mul_pd (a01, a01));
-        aa23 = _mm_add_pd (aa23, _mm_mul_pd (a23, a23));
-        bb01 = _mm_add_pd (bb01, _mm_mul_pd (b01, b01));
-        bb23 = _mm_add_pd (bb23, _mm_mul_pd (b23, b23));
-    };
-    int i = 0;
-    for (; i + 4 <= terms; i += 4)
-    {
-        const __m128 fa = evenFrames (pa + 2 * i), fb = evenFrames (pb + 2 * i);
-        const __m128d a01 = _mm_cvtps_pd (fa), a23 = _mm_cvtps_pd (_mm_movehl_ps (fa, fa));
-        const __m128d b01 = _mm_cvtps_pd (fb), b23 = _mm_cvtps_pd (_mm_movehl_ps (fb, fb));
-        add (a01, a23, b01, b23);
-    }
-    for (; i < terms; i += 4) // the last, partial group, lane by lane
-    {
-        const int left = terms - i;
-        double a[4] = {}, b[4] = {};
-        for (int lane = 0; lane < left && lane < 4; ++lane)
-        {
-            a[lane] = pa[2 * (i + lane)];
-            b[lane] = pb[2 * (i + lane)];
-        }
-        const __m128d a01 = _mm_loadu_pd (a), a23 = _mm_loadu_pd (a + 2);
-        const __m128d b01 = _mm_loadu_pd (b), b23 = _mm_loadu_pd (b + 2);
-        // Lanes past the end add 0 * 0: their sums keep their value exactly.
-        add (a01, a23, b01, b23);
-    }
-    _mm_storeu_pd (ab, ab01);
-    _mm_storeu_pd (ab + 2, ab23);
-    _mm_storeu_pd (aa, aa01);
-    _mm_storeu_pd (aa + 2, aa23);
-    _mm_storeu_pd (bb, bb01);
-    _mm_storeu_pd (bb + 2, bb23);
+// The three sums of correlate over x[a + i * step] and x[b + i * step] for
+// i < terms, all inside the signal: term i goes to lane i mod 4. The vector
+// forms keep every lane's order, and a packed multiply or add rounds as the
+// scalar one does, so each lane is the plain loop's to the bit. The AVX2 form
+// is used where the processor has it.
+using LaneSums = double[4];
+void sumProductLanes (const float* pa, const float* pb, int terms, int step, LaneSums& ab, LaneSums& aa, LaneSums& bb) noexcept;
+void sumProductLanesSse2 (const float* pa, const float* pb, int terms, int step, LaneSums& ab, LaneSums& aa, LaneSums& bb) noexcept;
+void sumProductLanesAvx2 (const float* pa, const float* pb, int terms, int step, LaneSums& ab, LaneSums& aa, LaneSums& bb) noexcept;
+bool haveAvx2() noexcept;
+
+// Several such sums at once (at most three run side by side), each to the bit
+// as sumProductLanes gives it on its own.
+struct LaneJob
+{
+    const float* a;
+    const float* b;
+    int terms, step;
+    LaneSums ab, aa, bb;
+};
+void sumProductLaneJobs (LaneJob* jobs, int count) noexcept;
+void sumProductLaneJobsSse2 (LaneJob* jobs, int count) noexcept;
+void sumProductLaneJobsAvx2 (LaneJob* jobs, int count) noexcept;
+
+inline double normalisedFromLanes (const LaneSums& ab, const LaneSums& aa, const LaneSums& bb) noexcept
+{
+    const double sab = (ab[0] + ab[1]) + (ab[2] + ab[3]);
+    const double saa = (aa[0] + aa[1]) + (aa[2] + aa[3]);
+    const double sbb = (bb[0] + bb[1]) + (bb[2] + bb[3]);
+    return sab / (std::sqrt (saa * sbb) + 1e-12);
 }
-#endif
+
+// correlate term by term, every read checked.
+inline double correlateDirect (const std::vector<float>& x, int a, int b, int count, int step) noexcept
+{
+    if (count <= 0)
+        return 0.0;
+    const int terms = (count + step - 1) / step;
+    LaneSums ab = {}, aa = {}, bb = {};
+    for (int i = 0; i < terms; ++i)
+    {
+        const double va = at (x, a + i * step), vb = at (x, b + i * step);
+        ab[i & 3] += va * vb;
+        aa[i & 3] += va * va;
+        bb[i & 3] += vb * vb;
+    }
+    return normalisedFromLanes (ab, aa, bb);
+}
+} // namespace detail
 
 // Normalised correlation of x[a + k] and x[b + k] for k = 0, step, 2 * step ... < count,
 // reading 0 outside the signal. The sums run in four interleaved lanes (term i
@@ -122,53 +117,12 @@ inline void sumEveryOtherFramePacked (const float* pa, const float* pb, int term
 // the processor can overlap.
 inline double correlate (const std::vector<float>& x, int a, int b, int count, int step) noexcept
 {
-    if (count <= 0)
-        return 0.0;
     const int n = size (x);
-    const int terms = (count + step - 1) / step;
-    double ab[4] = {}, aa[4] = {}, bb[4] = {};
-    if (a >= 0 && b >= 0 && a + count <= n && b + count <= n)
-    {
-        const float* pa = x.data() + a;
-        const float* pb = x.data() + b;
-        int i = 0;
-#if defined(__SSE2__)
-        if (step == 2)
-        {
-            sumEveryOtherFramePacked (pa, pb, terms, ab, aa, bb);
-            i = terms;
-        }
-#endif
-        for (; i + 4 <= terms; i += 4)
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                const double va = pa[(i + lane) * step], vb = pb[(i + lane) * step];
-                ab[lane] += va * vb;
-                aa[lane] += va * va;
-                bb[lane] += vb * vb;
-            }
-        for (; i < terms; ++i)
-        {
-            const double va = pa[i * step], vb = pb[i * step];
-            ab[i & 3] += va * vb;
-            aa[i & 3] += va * va;
-            bb[i & 3] += vb * vb;
-        }
-    }
-    else
-    {
-        for (int i = 0; i < terms; ++i)
-        {
-            const double va = at (x, a + i * step), vb = at (x, b + i * step);
-            ab[i & 3] += va * vb;
-            aa[i & 3] += va * va;
-            bb[i & 3] += vb * vb;
-        }
-    }
-    const double sab = (ab[0] + ab[1]) + (ab[2] + ab[3]);
-    const double saa = (aa[0] + aa[1]) + (aa[2] + aa[3]);
-    const double sbb = (bb[0] + bb[1]) + (bb[2] + bb[3]);
-    return sab / (std::sqrt (saa * sbb) + 1e-12);
+    if (count <= 0 || ! (a >= 0 && b >= 0 && a + count <= n && b + count <= n))
+        return detail::correlateDirect (x, a, b, count, step);
+    detail::LaneSums ab, aa, bb;
+    detail::sumProductLanes (x.data() + a, x.data() + b, (count + step - 1) / step, step, ab, aa, bb);
+    return detail::normalisedFromLanes (ab, aa, bb);
 }
 
 inline double similarity (double correlation) noexcept

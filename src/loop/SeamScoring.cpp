@@ -26,6 +26,173 @@ float combineSeamCost (float direction, float level, float step, float slopeStep
     return direction + 0.12f * level + 0.62f * step + 0.3f * slopeStep + 0.24f * wave + 0.14f * periodFit + periodShape;
 }
 
+float periodFitDirect (int L, float period) noexcept
+{
+    const double P = period;
+    const double Lp = L < 2 ? 1.0 : (double) L;
+    const double k = std::max (1.0, std::round (Lp / P));
+    return (float) clamp01 (((std::abs (Lp - k * P) / P) - 0.06) / 0.85);
+}
+
+// The period fit depends on the loop length and the period alone, and the
+// searches ask for the same few thousand lengths again and again; its three
+// divisions and rounding are most of a cheap-terms call. Zeroed entries never
+// match: a usable period is above 8.
+float periodFitOf (int L, float period) noexcept
+{
+    struct Entry
+    {
+        int length;
+        float period, fit;
+    };
+    static thread_local Entry table[2048];
+    Entry& slot = table[L & 2047];
+    if (slot.period == period && slot.length == L)
+        return slot.fit;
+    const float fit = periodFitDirect (L, period);
+    slot = { L, period, fit };
+    return fit;
+}
+
+// The windows of seamCost's costlier terms: the level's two RMS windows, the
+// period shape's correlation (when there is one) and the wave's.
+struct SeamWindows
+{
+    int tail, head, levelCount;
+    bool shaped;
+    int shapeA, shapeB, shapeCount, shapeStep;
+    int waveA, waveB, waveCount, waveStep;
+};
+
+struct SeamSums
+{
+    double tail = 0.0, head = 0.0, shape = 0.0, wave = 0.0;
+};
+
+// The sums term by term, each window on its own.
+SeamSums seamSumsDirect (const std::vector<float>& x, const SeamWindows& w)
+{
+    SeamSums v;
+    v.tail = rms (x, w.tail, w.levelCount);
+    v.head = rms (x, w.head, w.levelCount);
+    if (w.shaped)
+        v.shape = loopmath::detail::correlateDirect (x, w.shapeA, w.shapeB, w.shapeCount, w.shapeStep);
+    v.wave = loopmath::detail::correlateDirect (x, w.waveA, w.waveB, w.waveCount, w.waveStep);
+    return v;
+}
+
+// The same values with the windows' sums side by side in one pass. The two RMS
+// windows are one job: their square sums run in the same lanes and order as
+// rms's.
+SeamSums seamSumsTogether (const std::vector<float>& x, const SeamWindows& w)
+{
+    const auto inside = [n = size (x)] (int a, int b, int count) { return count > 0 && a >= 0 && b >= 0 && a + count <= n && b + count <= n; };
+    if (! inside (w.tail, w.head, w.levelCount) || (w.shaped && ! inside (w.shapeA, w.shapeB, w.shapeCount)) || ! inside (w.waveA, w.waveB, w.waveCount))
+        return seamSumsDirect (x, w);
+    const float* X = x.data();
+    const auto terms = [] (int count, int step) { return (count + step - 1) / step; };
+    // The sums are outputs: nothing to clear.
+    loopmath::detail::LaneJob jobs[3];
+    const auto set = [] (loopmath::detail::LaneJob& job, const float* a, const float* b, int terms, int step) {
+        job.a = a;
+        job.b = b;
+        job.terms = terms;
+        job.step = step;
+    };
+    set (jobs[0], X + w.tail, X + w.head, w.levelCount, 1);
+    set (jobs[1], X + w.waveA, X + w.waveB, terms (w.waveCount, w.waveStep), w.waveStep);
+    if (w.shaped)
+        set (jobs[2], X + w.shapeA, X + w.shapeB, terms (w.shapeCount, w.shapeStep), w.shapeStep);
+    loopmath::detail::sumProductLaneJobs (jobs, w.shaped ? 3 : 2);
+    const auto total = [] (const loopmath::detail::LaneSums& l) { return (l[0] + l[1]) + (l[2] + l[3]); };
+    SeamSums v;
+    v.tail = std::sqrt (total (jobs[0].aa) / w.levelCount);
+    v.head = std::sqrt (total (jobs[0].bb) / w.levelCount);
+    v.wave = loopmath::detail::normalisedFromLanes (jobs[1].ab, jobs[1].aa, jobs[1].bb);
+    if (w.shaped)
+        v.shape = loopmath::detail::normalisedFromLanes (jobs[2].ab, jobs[2].aa, jobs[2].bb);
+    return v;
+}
+
+// The terms below are seamCost's cheap ones, already known.
+struct CheapTerms
+{
+    float direction, step, slopeStep, periodFit;
+    bool havePeriod;
+};
+
+// The costlier terms, each followed by the bound so far. Kept out of line: most
+// calls stop at the cheap bound and need none of this one's stack.
+template <typename Sums>
+__attribute__ ((noinline)) float withCostlierTerms (const std::vector<float>& x, int s, int e, PeriodHint p, float cutoff, const CheapTerms& c, Sums sumsOf)
+{
+    const int L = e - s;
+    SeamWindows w;
+    const int o = limit (L / 3, 64, 256);
+    w.tail = e - o;
+    w.head = s;
+    w.levelCount = o;
+    w.shaped = false;
+    if (c.havePeriod)
+    {
+        const int g0 = roundToInt (2.5 * (double) *p);
+        const int G = limit (g0, 32, 512);
+        w.shaped = s + 4 < e - G;
+        w.shapeA = s;
+        w.shapeB = e - G;
+        w.shapeCount = G;
+        w.shapeStep = g0 > 240 ? 2 : 1;
+    }
+    const int h = limit (L / 2, 128, 1024);
+    w.waveA = s;
+    w.waveB = e - h;
+    w.waveCount = h;
+    w.waveStep = L > 1025 ? 2 : 1;
+    const SeamSums sums = sumsOf (x, w);
+
+    const double ratio = sums.head == 0.0 ? 1.0 : sums.tail / sums.head;
+    const float level = (float) clamp01 ((ratioDb (ratio) - 1.5) / 10.0);
+    if (const float withLevel = combineSeamCost (c.direction, level, c.step, c.slopeStep, 0.0f, c.periodFit, 0.0f); withLevel > cutoff)
+        return withLevel;
+
+    float periodShape = 0.0f;
+    if (c.havePeriod)
+    {
+        if (w.shaped)
+            periodShape = (float) (0.1 * (1.0 - similarity (sums.shape)));
+        if (const float withShape = combineSeamCost (c.direction, level, c.step, c.slopeStep, 0.0f, c.periodFit, periodShape); withShape > cutoff)
+            return withShape;
+    }
+
+    const float wave = (float) (1.0 - similarity (sums.wave));
+    return combineSeamCost (c.direction, level, c.step, c.slopeStep, wave, c.periodFit, periodShape);
+}
+
+// seamCost's terms in rising order of cost, each followed by the bound so far;
+// fitOf (L, period) gives the period fit and sumsOf (x, windows) the sums of
+// the costlier terms, all worked out once the cheap bound is below cutoff.
+template <typename PeriodFit, typename Sums>
+float seamCostWith (const std::vector<float>& x, int s, int e, PeriodHint p, float cutoff, PeriodFit fitOf, Sums sumsOf)
+{
+    const int n = size (x);
+    if (! judgeable (n, s, e))
+        return FLT_MAX;
+    const float* X = x.data();
+    CheapTerms c;
+    const float slopeS = X[s + 1] - X[s - 1];
+    const float slopeE = X[e + 1] - X[e - 1];
+    c.direction = oppositeNonZero (slopeS, slopeE) ? 0.7f : 0.0f;
+    c.step = std::abs (X[e] - X[s]);
+    c.slopeStep = std::abs ((X[e] - X[e - 1]) - (X[s] - X[s - 1]));
+    c.havePeriod = usablePeriod (p);
+    c.periodFit = c.havePeriod ? fitOf (e - s, *p) : 0.0f;
+
+    const float bound = combineSeamCost (c.direction, 0.0f, c.step, c.slopeStep, 0.0f, c.periodFit, 0.0f);
+    if (bound > cutoff)
+        return bound;
+    return withCostlierTerms (x, s, e, p, cutoff, c, sumsOf);
+}
+
 // Level, slope and curvature steps at the seam, relative to the seam's level.
 void fillJumps (const std::vector<float>& x, int s, int e, SeamMetrics& m) noexcept
 {
@@ -193,55 +360,15 @@ std::pair<bool, float> seamPassAndScore (const std::vector<float>& x, int s, int
 
 float seamCostBelow (const std::vector<float>& x, int s, int e, PeriodHint p, float cutoff)
 {
-    const int n = size (x);
-    if (! judgeable (n, s, e))
-        return FLT_MAX;
-    const int L = e - s;
+    // Lambdas rather than function pointers, so that both go inline.
+    return seamCostWith (x, s, e, p, cutoff, [] (int L, float P) { return periodFitOf (L, P); }, [] (const std::vector<float>& v, const SeamWindows& w) {
+        return seamSumsTogether (v, w);
+    });
+}
 
-    const float slopeS = x[(size_t) s + 1] - x[(size_t) s - 1];
-    const float slopeE = x[(size_t) e + 1] - x[(size_t) e - 1];
-    const float direction = oppositeNonZero (slopeS, slopeE) ? 0.7f : 0.0f;
-    const float step = std::abs (x[(size_t) e] - x[(size_t) s]);
-    const float slopeStep = std::abs ((x[(size_t) e] - x[(size_t) e - 1]) - (x[(size_t) s] - x[(size_t) s - 1]));
-
-    float periodFit = 0.0f;
-    const bool havePeriod = usablePeriod (p);
-    if (havePeriod)
-    {
-        const double P = *p;
-        const double Lp = L < 2 ? 1.0 : (double) L;
-        const double k = std::max (1.0, std::round (Lp / P));
-        periodFit = (float) clamp01 (((std::abs (Lp - k * P) / P) - 0.06) / 0.85);
-    }
-
-    const float bound = combineSeamCost (direction, 0.0f, step, slopeStep, 0.0f, periodFit, 0.0f);
-    if (bound > cutoff)
-        return bound;
-
-    // The remaining terms in rising order of cost, each followed by the bound.
-    const int o = limit (L / 3, 64, 256);
-    const double tail = rms (x, e - o, o);
-    const double head = rms (x, s, o);
-    const double ratio = head == 0.0 ? 1.0 : tail / head;
-    const float level = (float) clamp01 ((ratioDb (ratio) - 1.5) / 10.0);
-    if (const float withLevel = combineSeamCost (direction, level, step, slopeStep, 0.0f, periodFit, 0.0f); withLevel > cutoff)
-        return withLevel;
-
-    float periodShape = 0.0f;
-    if (havePeriod)
-    {
-        const int g0 = roundToInt (2.5 * (double) *p);
-        const int G = limit (g0, 32, 512);
-        if (s + 4 < e - G)
-            periodShape = (float) (0.1 * (1.0 - similarity (correlate (x, s, e - G, G, g0 > 240 ? 2 : 1))));
-        if (const float withShape = combineSeamCost (direction, level, step, slopeStep, 0.0f, periodFit, periodShape); withShape > cutoff)
-            return withShape;
-    }
-
-    const int h = limit (L / 2, 128, 1024);
-    const float wave = (float) (1.0 - similarity (correlate (x, s, e - h, h, L > 1025 ? 2 : 1)));
-
-    return combineSeamCost (direction, level, step, slopeStep, wave, periodFit, periodShape);
+float seamCostBelowDirect (const std::vector<float>& x, int s, int e, PeriodHint p, float cutoff)
+{
+    return seamCostWith (x, s, e, p, cutoff, periodFitDirect, seamSumsDirect);
 }
 
 } // namespace seamdetail

@@ -85,6 +85,8 @@ namespace seamdetail
 // returns a lower bound above cutoff instead of the full cost. Below the cutoff
 // the value is exactly seamCost's.
 float seamCostBelow (const std::vector<float>& x, int s, int e, PeriodHint period, float cutoff);
+// The same values with every term worked out on its own, term by term.
+float seamCostBelowDirect (const std::vector<float>& x, int s, int e, PeriodHint period, float cutoff);
 
 // The pass state and seam score of measureSeam without its two correlations.
 std::pair<bool, float> seamPassAndScore (const std::vector<float>& x, int s, int e);
