@@ -428,10 +428,21 @@ private:
     EndBounds bounds;
 };
 
-// Profile of the W samples before p: sample (m) is x[p - W + m] and ramp (m)
-// is m / (W - 1) - 0.5, however they are looked up.
+// The pitch period of the W samples before the feature's position, when one shows.
+void addPeriod (HelixSeamFeature& f, const std::vector<float>& x, int W, double rate)
+{
+    if (W >= 256)
+        if (const auto period = estimatePeriodByAutocorrelation (x, f.position - W, f.position - 1, rate))
+        {
+            f.period = *period;
+            f.periodValid = true;
+        }
+}
+
+// Profile of the W samples before p, all but the period: sample (m) is
+// x[p - W + m] and ramp (m) is m / (W - 1) - 0.5, however they are looked up.
 template <typename Sample, typename Ramp>
-HelixSeamFeature profileWith (const std::vector<float>& x, int p, int W, double rate, Sample sample, Ramp ramp)
+HelixSeamFeature profileWith (int p, int W, Sample sample, Ramp ramp)
 {
     HelixSeamFeature f;
     f.position = p;
@@ -463,12 +474,6 @@ HelixSeamFeature profileWith (const std::vector<float>& x, int p, int W, double 
     f.tilt = (float) (tilt / W);
     f.maxStep = maxStep;
     f.absoluteChange = (float) (absolute / (W - 1));
-    if (W >= 256)
-        if (const auto period = estimatePeriodByAutocorrelation (x, p - W, p - 1, rate))
-        {
-            f.period = *period;
-            f.periodValid = true;
-        }
     f.roughness = 0.24f * c01 (f.absoluteChange / 0.08f) + 0.43f * c01 (f.positiveChange / 0.08f) + 0.05f * c01 (f.zeroCrossingRate / 0.35f)
                   + 0.28f * c01 ((f.crest - 1.4f) / 5.0f);
     return f;
@@ -564,16 +569,21 @@ std::vector<HelixSeamFeature> collectHelixSeamFeatures (int first, int last, int
     }
     const double* r = ramp.data();
     const int n = size (mono);
-    return collectFeatures (first, last, step, W, rs, re, [&] (int p)
+    auto kept = collectFeatures (first, last, step, W, rs, re, [&] (int p)
     {
         const auto fromTable = [r] (int m) { return r[m]; };
         if (p - W >= 0 && p <= n)
         {
             const float* w = mono.data() + (p - W);
-            return profileWith (mono, p, W, rate, [w] (int m) { return w[m]; }, fromTable);
+            return profileWith (p, W, [w] (int m) { return w[m]; }, fromTable);
         }
-        return profileWith (mono, p, W, rate, [&mono, p, W] (int m) { return at (mono, p - W + m); }, fromTable);
+        return profileWith (p, W, [&mono, p, W] (int m) { return at (mono, p - W + m); }, fromTable);
     });
+    // The period is the costly part and the order ignores it: only the kept
+    // profiles need one.
+    for (auto& f : kept)
+        addPeriod (f, mono, W, rate);
+    return kept;
 }
 
 HelixBlendPreview previewHelixSeamBlend (const std::vector<float>& mono, int start, int end, int percent)
@@ -598,7 +608,9 @@ std::vector<HelixSeamFeature> collectHelixSeamFeaturesDirect (int first, int las
 {
     return collectFeatures (first, last, step, W, rs, re, [&] (int p)
     {
-        return profileWith (mono, p, W, rate, [&mono, p, W] (int m) { return at (mono, p - W + m); }, [W] (int m) { return rampAt (m, W); });
+        auto f = profileWith (p, W, [&mono, p, W] (int m) { return at (mono, p - W + m); }, [W] (int m) { return rampAt (m, W); });
+        addPeriod (f, mono, W, rate);
+        return f;
     });
 }
 
