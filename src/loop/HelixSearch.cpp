@@ -552,6 +552,290 @@ EnvelopeFrames analyseEnvelope (const std::vector<float>& x, int w, int h, int F
     }
     return f;
 }
+
+// What the seam terms read on one side of fineAlign's pairs, for the
+// positions first .. first + count - 1: x[k], x[k] - x[k - 1], the slope
+// x[k + 1] - x[k - 1] and the level in dB of the 256 samples after k (a start)
+// or before it (an end). Positions without both neighbours hold 0; pairs that
+// reach them are judged without the tables.
+struct SeamSide
+{
+    SeamSide (const std::vector<float>& x, int firstPosition, int count, bool start) : first (firstPosition)
+    {
+        const int n = size (x);
+        const size_t m = (size_t) std::max (count, 0);
+        value.assign (m, 0.0f);
+        rise.assign (m, 0.0f);
+        slope.assign (m, 0.0f);
+        levelDb.assign (m, 0.0);
+        for (size_t q = 0; q < m; ++q)
+        {
+            const int k = first + (int) q;
+            if (k < 1 || k > n - 2)
+                continue;
+            value[q] = x[(size_t) k];
+            rise[q] = x[(size_t) k] - x[(size_t) k - 1];
+            slope[q] = x[(size_t) k + 1] - x[(size_t) k - 1];
+            levelDb[q] = 20.0 * std::log10 (rms (x, start ? k : k - 256, 256));
+        }
+    }
+
+    int first;
+    std::vector<float> value, rise, slope;
+    std::vector<double> levelDb;
+};
+
+// The wave term's correlation sums of fineAlign's pairs at least 2048 apart,
+// x[i + 2k] x[j - 1024 + 2k] summed over k < 512, held for one start at a time
+// for every end: moving from start i to i - 2 adds one product and takes off
+// another per end. With the two windows' norms they bound the correlation
+// seamCost works out; the margins cover the rounding of both.
+class WaveSums
+{
+public:
+    WaveSums (const std::vector<float>& signal, int lowestStart, int highestStart, int lowestEnd, int highestEnd)
+        : x (signal.data()), firstStart (lowestStart), firstEnd (lowestEnd), lowestOffset (lowestEnd - span - highestStart),
+          offsets (highestEnd - span - lowestStart - lowestOffset + 1)
+    {
+        usable = highestEnd - lowestStart >= 2 * span && lowestStart >= 0 && highestEnd <= size (signal) && highestStart >= lowestStart
+                 && highestEnd >= lowestEnd && offsets > 0;
+        if (! usable)
+            return;
+        double largest = 0.0;
+        for (int k = lowestStart; k < highestEnd; ++k)
+            largest = std::max (largest, std::abs ((double) x[k]));
+        sumMargin = 1e-6 * largest * largest;
+        startNorm = norms (lowestStart, highestStart);
+        endNorm = norms (lowestEnd - span, highestEnd - span);
+        for (int parity = 0; parity < 2 && highestStart - parity >= lowestStart; ++parity)
+        {
+            const int i = highestStart - parity;
+            auto& row = rows[(size_t) (i & 1)];
+            row.assign ((size_t) offsets, 0.0);
+            for (int k = 0; k < span; k += 2)
+            {
+                const double a = x[i + k];
+                const float* b = x + i + k + lowestOffset;
+                for (int q = 0; q < offsets; ++q)
+                    row[(size_t) q] += a * (double) b[q];
+            }
+        }
+    }
+
+    // Moves start i's sums to start i - 2.
+    void stepBack (int i)
+    {
+        if (! usable || i - 2 < firstStart)
+            return;
+        auto& row = rows[(size_t) (i & 1)];
+        const double added = x[i - 2], removed = x[i + span - 2];
+        const float* b = x + i - 2 + lowestOffset;
+        const float* c = x + i + span - 2 + lowestOffset;
+        for (int q = 0; q < offsets; ++q)
+            row[(size_t) q] += added * (double) b[q] - removed * (double) c[q];
+    }
+
+    // At most the wave term seamCost gives the pair (start i's sums current).
+    float lowerBound (int i, int j) const
+    {
+        if (! usable || j - i < 2 * span)
+            return 0.0f;
+        const double ab = startNorm[(size_t) (i - firstStart)] * endNorm[(size_t) (j - firstEnd)];
+        const double upper = rows[(size_t) (i & 1)][(size_t) (j - span - i - lowestOffset)] + sumMargin + 1e-9 * ab;
+        if (! (ab > 0.0) || ! std::isfinite (upper) || ! std::isfinite (ab))
+            return 0.0f;
+        // The sums' norms may be a hair larger than these, and correlate adds
+        // 1e-12 below: the quotient is raised for either sign.
+        const double c = upper > 0.0 ? std::min (upper / ab * (1.0 + 1e-9), 1.0) : upper / (ab * (1.0 + 1e-9) + 1e-12);
+        return (float) (1.0 - clamp01 ((c + 1.0) * 0.5));
+    }
+
+private:
+    static constexpr int span = 1024;
+
+    // Root of the sum of x[p + 2k]^2, k < 512, for p = from .. to.
+    std::vector<double> norms (int from, int to) const
+    {
+        std::vector<double> v;
+        for (int p = from; p <= to; ++p)
+        {
+            double sum = 0.0;
+            for (int k = 0; k < span; k += 2)
+                sum += (double) x[p + k] * (double) x[p + k];
+            v.push_back (std::sqrt (sum));
+        }
+        return v;
+    }
+
+    const float* x;
+    const int firstStart, firstEnd, lowestOffset, offsets;
+    bool usable = false;
+    double sumMargin = 0.0;
+    std::vector<double> startNorm, endNorm;
+    std::array<std::vector<double>, 2> rows;
+};
+
+// fineAlign with bounds: every pair gets a lower bound of its total from
+// per-start and per-end tables before any window is compared, and the match
+// from every fourth of its terms before all of them.
+//
+// Why the result stays the same: a pair is only dropped once a lower bound of
+// its total reaches the best total so far, when the straightforward loop
+// would not take it either; every pair it would take is worked out as it does.
+class FineAlignment
+{
+public:
+    FineAlignment (const std::vector<float>& signal, int s1, int e1, int rs, int M, int V, int H, PeriodHint period)
+        : x (signal), n (size (signal)), s1 (s1), e1 (e1), M (M), V (V), H (H), hint (period), lowestStart (std::max (s1 - V, rs)),
+          lowestEnd (endsFrom (lowestStart)), highestEnd (std::max (endsFrom (s1), std::min (e1, n - 2))),
+          starts (signal, lowestStart, s1 - lowestStart + 1, true), ends (signal, lowestEnd, highestEnd - lowestEnd + 1, false),
+          waves (signal, lowestStart, s1, lowestEnd, highestEnd)
+    {
+        shortest = lowestEnd - s1;
+        if (hint && *hint > 8.0f)
+            for (int L = shortest; L <= highestEnd - lowestStart; ++L)
+            {
+                // seamCost's period fit, as it works it out.
+                const double P = *hint;
+                const double Lp = L < 2 ? 1.0 : (double) L;
+                const double k = std::max (1.0, std::round (Lp / P));
+                periodFit.push_back ((float) clamp01 (((std::abs (Lp - k * P) / P) - 0.06) / 0.85));
+            }
+    }
+
+    helixdetail::AlignedPair run()
+    {
+        helixdetail::AlignedPair best { s1, e1 };
+        float bestCost = seamCost (x, s1, e1, hint) + 0.6f * seamWindowError (x, s1, e1, hint).total + slopeSignPenalty (x, s1, e1);
+        for (int i = s1; i >= lowestStart; --i)
+        {
+            const int jlow = endsFrom (i);
+            for (int j = std::max (jlow, std::min (e1, n - 2)); j >= jlow; --j)
+            {
+                const auto terms = termsOf (i, j);
+                if (total (terms.seamBound, terms.matchable ? terms.matchOf (0.0) : noMatch, terms.penalty) >= bestCost)
+                    continue;
+                const auto t = totalBelow (i, j, terms, bestCost);
+                if (t && *t < bestCost)
+                {
+                    bestCost = *t;
+                    best = { i, j };
+                }
+            }
+            waves.stepBack (i);
+        }
+        return best;
+    }
+
+private:
+    struct Terms
+    {
+        float penalty = 0.0f, slopePart = 0.0f, seamBound = 0.0f;
+        bool matchable = false;
+
+        float matchOf (double err) const { return 0.75f * (0.62f * c01 ((float) (err / 0.01)) + slopePart); }
+    };
+
+    // total = seamCost + match + penalty, summed in this order everywhere, so a
+    // sum with a term still missing (counted as 0) or a lower bound in its place
+    // never exceeds the full sum.
+    static float total (float cost, float match, float penalty) { return cost + match + penalty; }
+
+    int endsFrom (int i) const { return std::max ({ i + 2, i + M, e1 - V, s1 + M }); }
+
+    bool judgeable (int i, int j) const { return i > 1 && i + 2 < j && j < n - 2 && j >= lowestEnd && j <= highestEnd; }
+
+    // The penalty and the match's slope part exactly, and a lower bound of the seam cost.
+    Terms termsOf (int i, int j) const
+    {
+        Terms t;
+        t.matchable = i >= 2 && i + 2 < j && j < n - 2 && H < i && j - H >= i + 2 && j < n - 1 - H;
+        if (! judgeable (i, j))
+        {
+            t.penalty = slopeSignPenalty (x, i, j);
+            if (t.matchable)
+                t.slopePart = slopePartOf (x[(size_t) i + 1] - x[(size_t) i - 1], x[(size_t) j + 1] - x[(size_t) j - 1]);
+            t.seamBound = seamdetail::seamCostBelow (x, i, j, hint, -1.0f); // cheap terms only
+            return t;
+        }
+        const size_t a = (size_t) (i - starts.first), b = (size_t) (j - ends.first);
+        const float di = starts.slope[a], dj = ends.slope[b];
+        const bool opposite = oppositeNonZero (di, dj);
+        t.penalty = opposite ? 1.2f : 0.0f;
+        if (t.matchable)
+            t.slopePart = slopePartOf (di, dj);
+
+        // seamCost's terms but the period shape: the level from both sides'
+        // levels in dB (less a hair for the rounding of their difference), the
+        // wave term bounded, summed with a margin wider than any reordering of
+        // its float sum can shift it.
+        const int L = j - i;
+        float level = 0.0f;
+        if (L / 3 >= 256 && std::isfinite (starts.levelDb[a])) // a silent start gives level 0
+            level = (float) clamp01 ((std::abs (ends.levelDb[b] - starts.levelDb[a]) - 1.5 - 1e-9) / 10.0);
+        const float step = std::abs (ends.value[b] - starts.value[a]);
+        const float slopeStep = std::abs (ends.rise[b] - starts.rise[a]);
+        const float fit = periodFit.empty() ? 0.0f : periodFit[(size_t) (L - shortest)];
+        const float wave = waves.lowerBound (i, j);
+        const float sum = (opposite ? 0.7f : 0.0f) + 0.12f * level + 0.62f * step + 0.3f * slopeStep + 0.24f * wave + 0.14f * fit;
+        t.seamBound = sum * (1.0f - 1.0f / (1 << 20));
+        return t;
+    }
+
+    static float slopePartOf (float di, float dj)
+    {
+        return 0.28f * c01 ((di - dj) * (di - dj) / 0.05f) + (oppositeNonZero (di, dj) ? 0.02f : 0.0f);
+    }
+
+    // The pair's exact total, or nothing once it is proven to reach cutoff.
+    std::optional<float> totalBelow (int i, int j, const Terms& terms, float cutoff) const
+    {
+        float match = noMatch;
+        if (terms.matchable)
+        {
+            const int count = 2 * H + 1;
+            const float* pa = x.data() + (i - H);
+            const float* pb = x.data() + (j - H);
+            // Every fourth term first: their sum, less a margin for its
+            // rounding, is at most the whole sum, and a pair out of step
+            // shows within them.
+            double every4 = 0.0;
+            for (int k = 1; k < count; k += 4)
+            {
+                const double d = (double) pa[k] - (double) pb[k];
+                every4 += d * d;
+            }
+            if (total (terms.seamBound, terms.matchOf (every4 * (1.0 - 1e-12) / count), terms.penalty) >= cutoff)
+                return std::nullopt;
+            double sum = 0.0;
+            for (int k = 0; k < count; ++k)
+            {
+                const double d = (double) pa[k] - (double) pb[k];
+                sum += d * d;
+                if ((k & 15) == 15 && total (terms.seamBound, terms.matchOf (sum / count), terms.penalty) >= cutoff)
+                    return std::nullopt;
+            }
+            match = terms.matchOf (sum / count);
+        }
+        // The seam cost only as far as the cutoff leaves room; a partial sum
+        // that proves nothing is finished.
+        float cost = seamdetail::seamCostBelow (x, i, j, hint, cutoff - match - terms.penalty);
+        if (total (cost, match, terms.penalty) >= cutoff)
+            return std::nullopt;
+        if (cost > cutoff - match - terms.penalty)
+            cost = seamCost (x, i, j, hint);
+        return total (cost, match, terms.penalty);
+    }
+
+    const std::vector<float>& x;
+    const int n, s1, e1, M, V, H;
+    const PeriodHint hint;
+    const int lowestStart, lowestEnd, highestEnd;
+    const SeamSide starts, ends;
+    WaveSums waves;
+    int shortest = 0;
+    std::vector<float> periodFit; // by length - shortest
+};
 } // namespace
 
 std::vector<HelixSeamFeature> collectHelixSeamFeatures (int first, int last, int step, int W, int rs, int re, const std::vector<float>& mono, double rate)
@@ -619,7 +903,7 @@ HelixEndChoice refineHelixLoopEndDirect (const std::vector<float>& x, int L0, in
     return EndSearch (x, L0, E1, lowest, highest, percent, hint, radius).direct();
 }
 
-AlignedPair fineAlign (const std::vector<float>& x, int s1, int e1, int rs, int M, int V, int H, PeriodHint hint, bool exhaustive)
+AlignedPair fineAlignDirect (const std::vector<float>& x, int s1, int e1, int rs, int M, int V, int H, PeriodHint hint, bool exhaustive)
 {
     const int n = size (x);
     AlignedPair best { s1, e1 };
@@ -685,6 +969,13 @@ AlignedPair fineAlign (const std::vector<float>& x, int s1, int e1, int rs, int 
         }
     }
     return best;
+}
+
+AlignedPair fineAlign (const std::vector<float>& x, int s1, int e1, int rs, int M, int V, int H, PeriodHint hint, bool exhaustive)
+{
+    if (exhaustive)
+        return fineAlignDirect (x, s1, e1, rs, M, V, H, hint, true);
+    return FineAlignment (x, s1, e1, rs, M, V, H, hint).run();
 }
 } // namespace helixdetail
 

@@ -85,4 +85,7 @@ struct AlignedPair
 // Best (start, end) among starts s1 .. s1 - V and ends near e1; exhaustive turns
 // the early exits off.
 AlignedPair fineAlign (const std::vector<float>& x, int s1, int e1, int rs, int M, int V, int H, PeriodHint period, bool exhaustive);
+// The same search pair by pair in its own order, each ruled out only against
+// the best so far; kept to check the fast form.
+AlignedPair fineAlignDirect (const std::vector<float>& x, int s1, int e1, int rs, int M, int V, int H, PeriodHint period, bool exhaustive);
 } // namespace helixdetail

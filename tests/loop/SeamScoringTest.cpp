@@ -333,6 +333,61 @@ TEST (HelixSearches, SeamFeaturesEqualStraightforwardForm)
     }
 }
 
+// The fine alignment's bounds (level steps, wave sums stepped from start to
+// start, every fourth match term) choose the pair the straightforward form
+// chooses: notes of several pitches and rates, with and without a period,
+// loops either side of the lengths where the level and wave bounds apply, a
+// silent stretch under the starts and ends at the signal's last frames.
+TEST (HelixSearches, FineAlignmentEqualsStraightforwardForm)
+{
+    struct Note
+    {
+        const char* name;
+        Wave wave;
+        int root;
+        double rate;
+    };
+    struct Range
+    {
+        double start, end; // of the signal's length
+        int length, V;     // shortest loop, starts tried
+    };
+    const std::vector<Range> ranges {
+        { 0.3, 0.8, 0, 512 },  // the shortest loop Helix asks for (0.28 s): every bound applies
+        { 0.3, 0.36, 1200, 150 }, // shorter than the wave sums' 2048
+        { 0.3, 0.31, 700, 120 },  // shorter than the level's 768
+        { 0.5, 1.0, 0, 40 },      // ends up to the last frames
+    };
+    for (const auto& note : { Note { "saw", Wave::saw, 33, 44100.0 }, Note { "pad", Wave::pad, 57, 48000.0 },
+                              Note { "sine", Wave::sine, 84, 96000.0 }, Note { "silent start", Wave::saw, 64, 48000.0 } })
+    {
+        auto x = monoOf (makeNote (note.wave, noteFrequency (note.root), note.rate, 3.0, 1, 1.5));
+        const int n = (int) x.size();
+        if (std::string (note.name) == "silent start")
+            std::fill (x.begin(), x.begin() + (int) (0.35 * n), 0.0f);
+        const float period = (float) (note.rate / noteFrequency (note.root));
+        for (const auto hint : { PeriodHint (period), PeriodHint() })
+            for (size_t r = 0; r < ranges.size(); ++r)
+            {
+                const auto& range = ranges[r];
+                const int s1 = (int) (range.start * n), e1 = std::min ((int) (range.end * n), n - 1);
+                const int M = range.length > 0 ? range.length : loopmath::roundToInt (0.28 * note.rate);
+                const int H = hint ? loopmath::limit (loopmath::roundToInt (2.0 * (double) *hint), 24, 120) / 2 : 25;
+                const auto fast = helixdetail::fineAlign (x, s1, e1, s1 - 2 * range.V, M, range.V, H, hint, false);
+                const auto direct = helixdetail::fineAlignDirect (x, s1, e1, s1 - 2 * range.V, M, range.V, H, hint, false);
+                const auto where = std::string (note.name) + (hint ? " with period, range " : " without period, range ") + std::to_string (r);
+                EXPECT_EQ (fast.start, direct.start) << where;
+                EXPECT_EQ (fast.end, direct.end) << where;
+                if (range.V <= 40)
+                {
+                    const auto exhaustive = helixdetail::fineAlignDirect (x, s1, e1, s1 - 2 * range.V, M, range.V, H, hint, true);
+                    EXPECT_EQ (fast.start, exhaustive.start) << where;
+                    EXPECT_EQ (fast.end, exhaustive.end) << where;
+                }
+            }
+    }
+}
+
 TEST (HelixSearches, BlendPreviewNeedsAssistAndRoom)
 {
     const auto x = sine (100.0, 50000);
