@@ -439,6 +439,20 @@ void addPeriod (HelixSeamFeature& f, const std::vector<float>& x, int W, double 
         }
 }
 
+// The profile's figures from its window's sums, all but the tilt and the period.
+void finishProfile (HelixSeamFeature& f, int W, double sumSq, float peak, int changes, double positive, double absolute, float maxStep)
+{
+    const double level = std::sqrt (sumSq / W);
+    f.level = (float) (20.0 * std::log10 (level + 1e-6));
+    f.crest = (float) (peak / std::max (level, 1e-9));
+    f.zeroCrossingRate = (float) changes / (float) (W - 1);
+    f.positiveChange = (float) (positive / (W - 1));
+    f.maxStep = maxStep;
+    f.absoluteChange = (float) (absolute / (W - 1));
+    f.roughness = 0.24f * c01 (f.absoluteChange / 0.08f) + 0.43f * c01 (f.positiveChange / 0.08f) + 0.05f * c01 (f.zeroCrossingRate / 0.35f)
+                  + 0.28f * c01 ((f.crest - 1.4f) / 5.0f);
+}
+
 // Profile of the W samples before p, all but the period: sample (m) is
 // x[p - W + m] and ramp (m) is m / (W - 1) - 0.5, however they are looked up.
 template <typename Sample, typename Ramp>
@@ -466,17 +480,67 @@ HelixSeamFeature profileWith (int p, int W, Sample sample, Ramp ramp)
         }
         previous = v;
     }
-    const double level = std::sqrt (sumSq / W);
-    f.level = (float) (20.0 * std::log10 (level + 1e-6));
-    f.crest = (float) (peak / std::max (level, 1e-9));
-    f.zeroCrossingRate = (float) changes / (float) (W - 1);
-    f.positiveChange = (float) (positive / (W - 1));
+    finishProfile (f, W, sumSq, peak, changes, positive, absolute, maxStep);
     f.tilt = (float) (tilt / W);
-    f.maxStep = maxStep;
-    f.absoluteChange = (float) (absolute / (W - 1));
-    f.roughness = 0.24f * c01 (f.absoluteChange / 0.08f) + 0.43f * c01 (f.positiveChange / 0.08f) + 0.05f * c01 (f.zeroCrossingRate / 0.35f)
-                  + 0.28f * c01 ((f.crest - 1.4f) / 5.0f);
     return f;
+}
+
+// profileWith's figures for the W samples from w on, all but the tilt and the
+// period. The largest values and the sign changes do not depend on the order
+// and go in four lanes; the sums keep theirs, in three independent chains.
+HelixSeamFeature profileInside (const float* w, int p, int W)
+{
+    HelixSeamFeature f;
+    f.position = p;
+    float peak0 = 0.0f, peak1 = 0.0f, peak2 = 0.0f, peak3 = 0.0f;
+    int m = 0;
+    for (; m + 4 <= W; m += 4)
+    {
+        peak0 = std::max (peak0, std::abs (w[m]));
+        peak1 = std::max (peak1, std::abs (w[m + 1]));
+        peak2 = std::max (peak2, std::abs (w[m + 2]));
+        peak3 = std::max (peak3, std::abs (w[m + 3]));
+    }
+    for (; m < W; ++m)
+        peak0 = std::max (peak0, std::abs (w[m]));
+    const auto changeAt = [w] (int k) { return ((w[k - 1] <= 0.0f && w[k] > 0.0f) || (w[k - 1] >= 0.0f && w[k] < 0.0f)) ? 1 : 0; };
+    const auto stepAt = [w] (int k) { return std::abs (w[k] - w[k - 1]); };
+    float step0 = 0.0f, step1 = 0.0f, step2 = 0.0f, step3 = 0.0f;
+    int changes = 0;
+    for (m = 1; m + 4 <= W; m += 4)
+    {
+        changes += changeAt (m) + changeAt (m + 1) + changeAt (m + 2) + changeAt (m + 3);
+        step0 = std::max (step0, stepAt (m));
+        step1 = std::max (step1, stepAt (m + 1));
+        step2 = std::max (step2, stepAt (m + 2));
+        step3 = std::max (step3, stepAt (m + 3));
+    }
+    for (; m < W; ++m)
+    {
+        changes += changeAt (m);
+        step0 = std::max (step0, stepAt (m));
+    }
+    double sumSq = (double) w[0] * w[0], positive = 0.0, absolute = 0.0;
+    for (m = 1; m < W; ++m)
+    {
+        const float v = w[m], previous = w[m - 1];
+        sumSq += (double) v * v;
+        positive += std::max (std::abs (v) - std::abs (previous), 0.0f);
+        absolute += std::abs (std::abs (v) - std::abs (previous));
+    }
+    const float peak = std::max (std::max (peak0, peak1), std::max (peak2, peak3));
+    const float maxStep = std::max (std::max (step0, step1), std::max (step2, step3));
+    finishProfile (f, W, sumSq, peak, changes, positive, absolute, maxStep);
+    return f;
+}
+
+// profileWith's tilt of the W samples from w on.
+float tiltOf (const float* w, int W, const double* ramp)
+{
+    double tilt = 0.0;
+    for (int m = 0; m < W; ++m)
+        tilt += ramp[m] * w[m];
+    return (float) (tilt / W);
 }
 
 double rampAt (int m, int W)
@@ -853,20 +917,21 @@ std::vector<HelixSeamFeature> collectHelixSeamFeatures (int first, int last, int
     }
     const double* r = ramp.data();
     const int n = size (mono);
+    const auto inside = [n, W] (int p) { return p - W >= 0 && p <= n; };
     auto kept = collectFeatures (first, last, step, W, rs, re, [&] (int p)
     {
-        const auto fromTable = [r] (int m) { return r[m]; };
-        if (p - W >= 0 && p <= n)
-        {
-            const float* w = mono.data() + (p - W);
-            return profileWith (p, W, [w] (int m) { return w[m]; }, fromTable);
-        }
-        return profileWith (p, W, [&mono, p, W] (int m) { return at (mono, p - W + m); }, fromTable);
+        if (inside (p))
+            return profileInside (mono.data() + (p - W), p, W);
+        return profileWith (p, W, [&mono, p, W] (int m) { return at (mono, p - W + m); }, [r] (int m) { return r[m]; });
     });
-    // The period is the costly part and the order ignores it: only the kept
-    // profiles need one.
+    // The order only reads the roughness: the tilt and the period (the costly
+    // part) are only needed for the kept profiles.
     for (auto& f : kept)
+    {
+        if (inside (f.position))
+            f.tilt = tiltOf (mono.data() + (f.position - W), W, r);
         addPeriod (f, mono, W, rate);
+    }
     return kept;
 }
 
