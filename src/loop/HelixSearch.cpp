@@ -649,94 +649,93 @@ struct SeamSide
     std::vector<double> levelDb;
 };
 
-// The wave term's correlation sums of fineAlign's pairs at least 2048 apart,
-// x[i + 2k] x[j - 1024 + 2k] summed over k < 512, held for one start at a time
-// for every end: moving from start i to i - 2 adds one product and takes off
-// another per end. With the two windows' norms they bound the correlation
-// seamCost works out; the margins cover the rounding of both.
-class WaveSums
+// Correlation sums of fineAlign's pairs as seamCost's correlate takes them,
+// x[i + step k] x[j - span + step k] over the terms of a span, for one start i
+// at a time and every end j: moving from start i to i - step adds one product
+// and takes off another per end. With the two windows' norms they bound the
+// correlation seamCost works out; the margins cover the rounding of both.
+class WindowSums
 {
 public:
-    WaveSums (const std::vector<float>& signal, int lowestStart, int highestStart, int lowestEnd, int highestEnd)
-        : x (signal.data()), firstStart (lowestStart), firstEnd (lowestEnd), lowestOffset (lowestEnd - span - highestStart),
-          offsets (highestEnd - span - lowestStart - lowestOffset + 1)
+    WindowSums (const std::vector<float>& signal, int span, int step, int lowestStart, int highestStart, int lowestEnd, int highestEnd)
+        : x (signal.data()), span (span), step (step), terms ((span + step - 1) / step), firstStart (lowestStart), firstEnd (lowestEnd),
+          lowestOffset (lowestEnd - span - highestStart), offsets (highestEnd - span - lowestStart - lowestOffset + 1)
     {
-        usable = highestEnd - lowestStart >= 2 * span && lowestStart >= 0 && highestEnd <= size (signal) && highestStart >= lowestStart
-                 && highestEnd >= lowestEnd && offsets > 0;
+        usable = span > 0 && (step == 1 || step == 2) && highestStart >= lowestStart && highestEnd >= lowestEnd && offsets > 0
+                 && lowestStart >= 0 && lowestStart + lowestOffset >= 0 && highestEnd <= size (signal);
         if (! usable)
             return;
         double largest = 0.0;
-        for (int k = lowestStart; k < highestEnd; ++k)
+        for (int k = lowestStart + lowestOffset; k < highestEnd; ++k)
             largest = std::max (largest, std::abs ((double) x[k]));
         sumMargin = 1e-6 * largest * largest;
         startNorm = norms (lowestStart, highestStart);
         endNorm = norms (lowestEnd - span, highestEnd - span);
-        for (int parity = 0; parity < 2 && highestStart - parity >= lowestStart; ++parity)
+        for (int i = highestStart; i > highestStart - step && i >= lowestStart; --i)
         {
-            const int i = highestStart - parity;
-            auto& row = rows[(size_t) (i & 1)];
+            auto& row = rows[(size_t) (i % step)];
             row.assign ((size_t) offsets, 0.0);
-            for (int k = 0; k < span; k += 2)
+            for (int k = 0; k < terms; ++k)
             {
-                const double a = x[i + k];
-                const float* b = x + i + k + lowestOffset;
+                const double a = x[i + step * k];
+                const float* b = x + i + step * k + lowestOffset;
                 for (int q = 0; q < offsets; ++q)
                     row[(size_t) q] += a * (double) b[q];
             }
         }
     }
 
-    // Moves start i's sums to start i - 2.
+    // Moves start i's sums to start i - step.
     void stepBack (int i)
     {
-        if (! usable || i - 2 < firstStart)
+        if (! usable || i - step < firstStart)
             return;
-        auto& row = rows[(size_t) (i & 1)];
-        const double added = x[i - 2], removed = x[i + span - 2];
-        const float* b = x + i - 2 + lowestOffset;
-        const float* c = x + i + span - 2 + lowestOffset;
+        auto& row = rows[(size_t) (i % step)];
+        const int last = i + step * (terms - 1);
+        const double added = x[i - step], removed = x[last];
+        const float* b = x + i - step + lowestOffset;
+        const float* c = x + last + lowestOffset;
         for (int q = 0; q < offsets; ++q)
             row[(size_t) q] += added * (double) b[q] - removed * (double) c[q];
     }
 
-    // At most the wave term seamCost gives the pair (start i's sums current).
-    float lowerBound (int i, int j) const
+    // At most 1 - similarity (correlate (x, i, j - span, span, step)), start
+    // i's sums current; 0 when unknown.
+    double dissimilarityBound (int i, int j) const
     {
-        if (! usable || j - i < 2 * span)
-            return 0.0f;
+        if (! usable || j < firstEnd || j - span - i - lowestOffset >= offsets)
+            return 0.0;
         const double ab = startNorm[(size_t) (i - firstStart)] * endNorm[(size_t) (j - firstEnd)];
-        const double upper = rows[(size_t) (i & 1)][(size_t) (j - span - i - lowestOffset)] + sumMargin + 1e-9 * ab;
+        const double upper = rows[(size_t) (i % step)][(size_t) (j - span - i - lowestOffset)] + sumMargin + 1e-9 * ab;
         if (! (ab > 0.0) || ! std::isfinite (upper) || ! std::isfinite (ab))
-            return 0.0f;
+            return 0.0;
         // The sums' norms may be a hair larger than these, and correlate adds
         // 1e-12 below: the quotient is raised for either sign.
         const double c = upper > 0.0 ? std::min (upper / ab * (1.0 + 1e-9), 1.0) : upper / (ab * (1.0 + 1e-9) + 1e-12);
-        return (float) (1.0 - clamp01 ((c + 1.0) * 0.5));
+        return 1.0 - clamp01 ((c + 1.0) * 0.5);
     }
 
 private:
-    static constexpr int span = 1024;
-
-    // Root of the sum of x[p + 2k]^2, k < 512, for p = from .. to.
+    // Root of the sum of x[p + step k]^2 over the terms, for p = from .. to.
     std::vector<double> norms (int from, int to) const
     {
         std::vector<double> v;
         for (int p = from; p <= to; ++p)
         {
             double sum = 0.0;
-            for (int k = 0; k < span; k += 2)
-                sum += (double) x[p + k] * (double) x[p + k];
+            for (int k = 0; k < terms; ++k)
+                sum += (double) x[p + step * k] * (double) x[p + step * k];
             v.push_back (std::sqrt (sum));
         }
         return v;
     }
 
     const float* x;
-    const int firstStart, firstEnd, lowestOffset, offsets;
+    const int span, step, terms, firstStart, firstEnd, lowestOffset, offsets;
     bool usable = false;
     double sumMargin = 0.0;
     std::vector<double> startNorm, endNorm;
-    std::array<std::vector<double>, 2> rows;
+    std::array<std::vector<double>, 2> rows; // by start modulo step
 };
 
 // fineAlign with bounds: every pair gets a lower bound of its total from
@@ -753,7 +752,8 @@ public:
         : x (signal), n (size (signal)), s1 (s1), e1 (e1), M (M), V (V), H (H), hint (period), lowestStart (std::max (s1 - V, rs)),
           lowestEnd (endsFrom (lowestStart)), highestEnd (std::max (endsFrom (s1), std::min (e1, n - 2))),
           starts (signal, lowestStart, s1 - lowestStart + 1, true), ends (signal, lowestEnd, highestEnd - lowestEnd + 1, false),
-          waves (signal, lowestStart, s1, lowestEnd, highestEnd)
+          waves (signal, 1024, 2, lowestStart, s1, lowestEnd, highestEnd),
+          shapes (signal, shapeSpan (period), shapeSpan (period) > 240 ? 2 : 1, lowestStart, s1, lowestEnd, highestEnd)
     {
         shortest = lowestEnd - s1;
         if (hint && *hint > 8.0f)
@@ -787,6 +787,7 @@ public:
                 }
             }
             waves.stepBack (i);
+            shapes.stepBack (i);
         }
         return best;
     }
@@ -804,6 +805,15 @@ private:
     // sum with a term still missing (counted as 0) or a lower bound in its place
     // never exceeds the full sum.
     static float total (float cost, float match, float penalty) { return cost + match + penalty; }
+
+    // seamCost's period shape window (its correlation runs every other
+    // sample when the unlimited window exceeds 240); 0 without a period.
+    static int shapeSpan (PeriodHint p)
+    {
+        if (! (p && *p > 8.0f))
+            return 0;
+        return limit (roundToInt (2.5 * (double) *p), 32, 512);
+    }
 
     int endsFrom (int i) const { return std::max ({ i + 2, i + M, e1 - V, s1 + M }); }
 
@@ -840,8 +850,11 @@ private:
         const float step = std::abs (ends.value[b] - starts.value[a]);
         const float slopeStep = std::abs (ends.rise[b] - starts.rise[a]);
         const float fit = periodFit.empty() ? 0.0f : periodFit[(size_t) (L - shortest)];
-        const float wave = waves.lowerBound (i, j);
-        const float sum = (opposite ? 0.7f : 0.0f) + 0.12f * level + 0.62f * step + 0.3f * slopeStep + 0.24f * wave + 0.14f * fit;
+        // seamCost's wave window is 1024 long from a loop of 2048 on.
+        const float wave = L >= 2048 ? (float) waves.dissimilarityBound (i, j) : 0.0f;
+        const int G = shapeSpan (hint);
+        const float shape = G > 0 && i + 4 < j - G ? (float) (0.1 * shapes.dissimilarityBound (i, j)) : 0.0f;
+        const float sum = (opposite ? 0.7f : 0.0f) + 0.12f * level + 0.62f * step + 0.3f * slopeStep + 0.24f * wave + 0.14f * fit + shape;
         t.seamBound = sum * (1.0f - 1.0f / (1 << 20));
         return t;
     }
@@ -896,7 +909,7 @@ private:
     const PeriodHint hint;
     const int lowestStart, lowestEnd, highestEnd;
     const SeamSide starts, ends;
-    WaveSums waves;
+    WindowSums waves, shapes;
     int shortest = 0;
     std::vector<float> periodFit; // by length - shortest
 };

@@ -359,13 +359,16 @@ TEST (HelixSearches, FineAlignmentEqualsStraightforwardForm)
         { 0.5, 1.0, 0, 40 },      // ends up to the last frames
     };
     for (const auto& note : { Note { "saw", Wave::saw, 33, 44100.0 }, Note { "pad", Wave::pad, 57, 48000.0 },
-                              Note { "sine", Wave::sine, 84, 96000.0 }, Note { "silent start", Wave::saw, 64, 48000.0 } })
+                              Note { "sine", Wave::sine, 84, 96000.0 }, Note { "silent start", Wave::saw, 64, 48000.0 },
+                              Note { "whole periods", Wave::sine, 0, 48000.0 } })
     {
-        auto x = monoOf (makeNote (note.wave, noteFrequency (note.root), note.rate, 3.0, 1, 1.5));
+        const std::string name = note.name;
+        // Whole periods of 100 samples: pairs a period apart tie to the last bits.
+        auto x = name == "whole periods" ? sine (100.0, 144000) : monoOf (makeNote (note.wave, noteFrequency (note.root), note.rate, 3.0, 1, 1.5));
         const int n = (int) x.size();
-        if (std::string (note.name) == "silent start")
+        if (name == "silent start")
             std::fill (x.begin(), x.begin() + (int) (0.35 * n), 0.0f);
-        const float period = (float) (note.rate / noteFrequency (note.root));
+        const float period = name == "whole periods" ? 100.0f : (float) (note.rate / noteFrequency (note.root));
         for (const auto hint : { PeriodHint (period), PeriodHint() })
             for (size_t r = 0; r < ranges.size(); ++r)
             {
@@ -375,7 +378,7 @@ TEST (HelixSearches, FineAlignmentEqualsStraightforwardForm)
                 const int H = hint ? loopmath::limit (loopmath::roundToInt (2.0 * (double) *hint), 24, 120) / 2 : 25;
                 const auto fast = helixdetail::fineAlign (x, s1, e1, s1 - 2 * range.V, M, range.V, H, hint, false);
                 const auto direct = helixdetail::fineAlignDirect (x, s1, e1, s1 - 2 * range.V, M, range.V, H, hint, false);
-                const auto where = std::string (note.name) + (hint ? " with period, range " : " without period, range ") + std::to_string (r);
+                const auto where = name + (hint ? " with period, range " : " without period, range ") + std::to_string (r);
                 EXPECT_EQ (fast.start, direct.start) << where;
                 EXPECT_EQ (fast.end, direct.end) << where;
                 if (range.V <= 40)
