@@ -776,10 +776,10 @@ public:
             const int jlow = endsFrom (i);
             for (int j = std::max (jlow, std::min (e1, n - 2)); j >= jlow; --j)
             {
-                const auto terms = termsOf (i, j);
-                if (total (terms.seamBound, terms.matchable ? terms.matchOf (0.0) : noMatch, terms.penalty) >= bestCost)
+                const auto terms = termsBelow (i, j, bestCost);
+                if (! terms)
                     continue;
-                const auto t = totalBelow (i, j, terms, bestCost);
+                const auto t = totalBelow (i, j, *terms, bestCost);
                 if (t && *t < bestCost)
                 {
                     bestCost = *t;
@@ -819,18 +819,25 @@ private:
 
     bool judgeable (int i, int j) const { return i > 1 && i + 2 < j && j < n - 2 && j >= lowestEnd && j <= highestEnd; }
 
-    // The penalty and the match's slope part exactly, and a lower bound of the seam cost.
-    Terms termsOf (int i, int j) const
+    // The penalty and the match's slope part exactly and a lower bound of the
+    // seam cost, or nothing once these prove the total reaches cutoff.
+    std::optional<Terms> termsBelow (int i, int j, float cutoff) const
     {
         Terms t;
         t.matchable = i >= 2 && i + 2 < j && j < n - 2 && H < i && j - H >= i + 2 && j < n - 1 - H;
+        const auto below = [&t, cutoff]() -> std::optional<Terms>
+        {
+            if (total (t.seamBound, t.matchable ? t.matchOf (0.0) : noMatch, t.penalty) >= cutoff)
+                return std::nullopt;
+            return t;
+        };
         if (! judgeable (i, j))
         {
             t.penalty = slopeSignPenalty (x, i, j);
             if (t.matchable)
                 t.slopePart = slopePartOf (x[(size_t) i + 1] - x[(size_t) i - 1], x[(size_t) j + 1] - x[(size_t) j - 1]);
             t.seamBound = seamdetail::seamCostBelow (x, i, j, hint, -1.0f); // cheap terms only
-            return t;
+            return below();
         }
         const size_t a = (size_t) (i - starts.first), b = (size_t) (j - ends.first);
         const float di = starts.slope[a], dj = ends.slope[b];
@@ -839,24 +846,29 @@ private:
         if (t.matchable)
             t.slopePart = slopePartOf (di, dj);
 
-        // seamCost's terms but the period shape: the level from both sides'
-        // levels in dB (less a hair for the rounding of their difference), the
-        // wave term bounded, summed with a margin wider than any reordering of
-        // its float sum can shift it.
+        // seamCost's terms, summed with a margin wider than any reordering of
+        // its float sum can shift it; those read from the tables first.
+        constexpr float margin = 1.0f - 1.0f / (1 << 20);
         const int L = j - i;
-        float level = 0.0f;
-        if (L / 3 >= 256 && std::isfinite (starts.levelDb[a])) // a silent start gives level 0
-            level = (float) clamp01 ((std::abs (ends.levelDb[b] - starts.levelDb[a]) - 1.5 - 1e-9) / 10.0);
+        const float direction = opposite ? 0.7f : 0.0f;
         const float step = std::abs (ends.value[b] - starts.value[a]);
         const float slopeStep = std::abs (ends.rise[b] - starts.rise[a]);
         const float fit = periodFit.empty() ? 0.0f : periodFit[(size_t) (L - shortest)];
-        // seamCost's wave window is 1024 long from a loop of 2048 on.
+        t.seamBound = (direction + 0.62f * step + 0.3f * slopeStep + 0.14f * fit) * margin;
+        if (! below())
+            return std::nullopt;
+
+        // The level from both sides' levels in dB, less a hair for the rounding
+        // of their difference; the wave (its window is 1024 long from a loop of
+        // 2048 on) and the period shape from the correlation sums.
+        float level = 0.0f;
+        if (L / 3 >= 256 && std::isfinite (starts.levelDb[a])) // a silent start gives level 0
+            level = (float) clamp01 ((std::abs (ends.levelDb[b] - starts.levelDb[a]) - 1.5 - 1e-9) / 10.0);
         const float wave = L >= 2048 ? (float) waves.dissimilarityBound (i, j) : 0.0f;
         const int G = shapeSpan (hint);
         const float shape = G > 0 && i + 4 < j - G ? (float) (0.1 * shapes.dissimilarityBound (i, j)) : 0.0f;
-        const float sum = (opposite ? 0.7f : 0.0f) + 0.12f * level + 0.62f * step + 0.3f * slopeStep + 0.24f * wave + 0.14f * fit + shape;
-        t.seamBound = sum * (1.0f - 1.0f / (1 << 20));
-        return t;
+        t.seamBound = (direction + 0.12f * level + 0.62f * step + 0.3f * slopeStep + 0.24f * wave + 0.14f * fit + shape) * margin;
+        return below();
     }
 
     static float slopePartOf (float di, float dj)
