@@ -10,6 +10,10 @@
 #include <cmath>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace loopmath;
 
 namespace
@@ -485,10 +489,114 @@ HelixSeamFeature profileWith (int p, int W, Sample sample, Ramp ramp)
     return f;
 }
 
+// The sums profileWith runs through its window in order: squares, rises and
+// changes of size of the magnitude.
+struct WindowChains
+{
+    double sumSq = 0.0, positive = 0.0, absolute = 0.0;
+    double tilt = 0.0;
+};
+
+#if defined(__SSE2__)
+// The chains of four windows side by side, one window to a lane: each lane
+// adds its own window's terms in the window's order, and a packed operation
+// rounds as the scalar one does, so every sum is profileWith's to the bit.
+// With a ramp, the tilt sums instead.
+void chainsOfFour (const float* const* w, int W, const double* ramp, WindowChains* out)
+{
+    const auto load = [w] (int m) { return _mm_set_ps (w[3][m], w[2][m], w[1][m], w[0][m]); };
+    const auto low = [] (__m128 v) { return _mm_cvtps_pd (v); };
+    const auto high = [] (__m128 v) { return _mm_cvtps_pd (_mm_movehl_ps (v, v)); };
+    if (ramp != nullptr)
+    {
+        __m128d t01 = _mm_setzero_pd(), t23 = _mm_setzero_pd();
+        for (int m = 0; m < W; ++m)
+        {
+            const __m128 v = load (m);
+            const __m128d r = _mm_set1_pd (ramp[m]);
+            t01 = _mm_add_pd (t01, _mm_mul_pd (r, low (v)));
+            t23 = _mm_add_pd (t23, _mm_mul_pd (r, high (v)));
+        }
+        double t[4];
+        _mm_storeu_pd (t, t01);
+        _mm_storeu_pd (t + 2, t23);
+        for (int g = 0; g < 4; ++g)
+            out[g].tilt = t[g];
+        return;
+    }
+    const __m128 signless = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 zero = _mm_setzero_ps();
+    __m128 v = load (0);
+    __m128 magnitude = _mm_and_ps (v, signless);
+    __m128d sq01 = _mm_mul_pd (low (v), low (v)), sq23 = _mm_mul_pd (high (v), high (v));
+    __m128d up01 = _mm_setzero_pd(), up23 = _mm_setzero_pd(), size01 = _mm_setzero_pd(), size23 = _mm_setzero_pd();
+    for (int m = 1; m < W; ++m)
+    {
+        v = load (m);
+        const __m128 next = _mm_and_ps (v, signless);
+        const __m128 rise = _mm_sub_ps (next, magnitude);
+        const __m128 up = _mm_max_ps (zero, rise); // keeps a NaN rise as std::max (rise, 0) does
+        const __m128 size = _mm_and_ps (rise, signless);
+        sq01 = _mm_add_pd (sq01, _mm_mul_pd (low (v), low (v)));
+        sq23 = _mm_add_pd (sq23, _mm_mul_pd (high (v), high (v)));
+        up01 = _mm_add_pd (up01, low (up));
+        up23 = _mm_add_pd (up23, high (up));
+        size01 = _mm_add_pd (size01, low (size));
+        size23 = _mm_add_pd (size23, high (size));
+        magnitude = next;
+    }
+    double sq[4], ups[4], sizes[4];
+    _mm_storeu_pd (sq, sq01);
+    _mm_storeu_pd (sq + 2, sq23);
+    _mm_storeu_pd (ups, up01);
+    _mm_storeu_pd (ups + 2, up23);
+    _mm_storeu_pd (sizes, size01);
+    _mm_storeu_pd (sizes + 2, size23);
+    for (int g = 0; g < 4; ++g)
+    {
+        out[g].sumSq = sq[g];
+        out[g].positive = ups[g];
+        out[g].absolute = sizes[g];
+    }
+}
+#endif
+
+// The chains (or with a ramp, the tilt sums) of each window of W samples.
+void chainsOf (const std::vector<const float*>& windows, int W, const double* ramp, std::vector<WindowChains>& out)
+{
+    const size_t count = windows.size();
+    out.resize (count);
+    size_t g = 0;
+#if defined(__SSE2__)
+    for (; g + 4 <= count; g += 4)
+        chainsOfFour (windows.data() + g, W, ramp, out.data() + g);
+#endif
+    for (; g < count; ++g)
+    {
+        const float* w = windows[g];
+        auto& c = out[g];
+        if (ramp != nullptr)
+        {
+            c.tilt = 0.0;
+            for (int m = 0; m < W; ++m)
+                c.tilt += ramp[m] * w[m];
+            continue;
+        }
+        c.sumSq = (double) w[0] * w[0];
+        for (int m = 1; m < W; ++m)
+        {
+            const float v = w[m], previous = w[m - 1];
+            c.sumSq += (double) v * v;
+            c.positive += std::max (std::abs (v) - std::abs (previous), 0.0f);
+            c.absolute += std::abs (std::abs (v) - std::abs (previous));
+        }
+    }
+}
+
 // profileWith's figures for the W samples from w on, all but the tilt and the
-// period. The largest values and the sign changes do not depend on the order
-// and go in four lanes; the sums keep theirs, in three independent chains.
-HelixSeamFeature profileInside (const float* w, int p, int W)
+// period, its sums given. The largest values and the sign changes do not
+// depend on the order and go in four lanes.
+HelixSeamFeature profileInside (const float* w, int p, int W, const WindowChains& sums)
 {
     HelixSeamFeature f;
     f.position = p;
@@ -520,32 +628,24 @@ HelixSeamFeature profileInside (const float* w, int p, int W)
         changes += changeAt (m);
         step0 = std::max (step0, stepAt (m));
     }
-    double sumSq = (double) w[0] * w[0], positive = 0.0, absolute = 0.0;
-    for (m = 1; m < W; ++m)
-    {
-        const float v = w[m], previous = w[m - 1];
-        sumSq += (double) v * v;
-        positive += std::max (std::abs (v) - std::abs (previous), 0.0f);
-        absolute += std::abs (std::abs (v) - std::abs (previous));
-    }
     const float peak = std::max (std::max (peak0, peak1), std::max (peak2, peak3));
     const float maxStep = std::max (std::max (step0, step1), std::max (step2, step3));
-    finishProfile (f, W, sumSq, peak, changes, positive, absolute, maxStep);
+    finishProfile (f, W, sums.sumSq, peak, changes, sums.positive, sums.absolute, maxStep);
     return f;
-}
-
-// profileWith's tilt of the W samples from w on.
-float tiltOf (const float* w, int W, const double* ramp)
-{
-    double tilt = 0.0;
-    for (int m = 0; m < W; ++m)
-        tilt += ramp[m] * w[m];
-    return (float) (tilt / W);
 }
 
 double rampAt (int m, int W)
 {
     return (double) m / (double) (W - 1) - 0.5;
+}
+
+// The profiles smoothest first, at most 28.
+std::vector<HelixSeamFeature> keepSmoothest (std::vector<HelixSeamFeature> list)
+{
+    std::sort (list.begin(), list.end(), [] (const HelixSeamFeature& a, const HelixSeamFeature& b) { return a.roughness < b.roughness; });
+    if (list.size() > 28)
+        list.resize (28);
+    return list;
 }
 
 // Profiles of the candidate positions, smoothest first, at most 28.
@@ -561,10 +661,7 @@ std::vector<HelixSeamFeature> collectFeatures (int first, int last, int step, in
             continue;
         list.push_back (profile (p));
     }
-    std::sort (list.begin(), list.end(), [] (const HelixSeamFeature& a, const HelixSeamFeature& b) { return a.roughness < b.roughness; });
-    if (list.size() > 28)
-        list.resize (28);
-    return list;
+    return keepSmoothest (std::move (list));
 }
 
 struct EnvelopeFrames
@@ -943,20 +1040,47 @@ std::vector<HelixSeamFeature> collectHelixSeamFeatures (int first, int last, int
     const double* r = ramp.data();
     const int n = size (mono);
     const auto inside = [n, W] (int p) { return p - W >= 0 && p <= n; };
-    auto kept = collectFeatures (first, last, step, W, rs, re, [&] (int p)
+    const auto windowAt = [&mono, W] (int p) { return mono.data() + (p - W); };
+
+    // The profiles in collectFeatures' order, so that the sort keeps the same
+    // ones; windows inside the signal get their sums four at a time.
+    std::vector<HelixSeamFeature> list;
+    std::vector<const float*> windows;
+    std::vector<size_t> insideAt;
+    for (int p = first; p <= last; p += step)
     {
+        if (p - W < rs || p > re)
+            continue;
         if (inside (p))
-            return profileInside (mono.data() + (p - W), p, W);
-        return profileWith (p, W, [&mono, p, W] (int m) { return at (mono, p - W + m); }, [r] (int m) { return r[m]; });
-    });
+        {
+            windows.push_back (windowAt (p));
+            insideAt.push_back (list.size());
+            list.emplace_back().position = p;
+        }
+        else
+            list.push_back (profileWith (p, W, [&mono, p, W] (int m) { return at (mono, p - W + m); }, [r] (int m) { return r[m]; }));
+    }
+    std::vector<WindowChains> chains;
+    chainsOf (windows, W, nullptr, chains);
+    for (size_t q = 0; q < windows.size(); ++q)
+        list[insideAt[q]] = profileInside (windows[q], list[insideAt[q]].position, W, chains[q]);
+    auto kept = keepSmoothest (std::move (list));
+
     // The order only reads the roughness: the tilt and the period (the costly
     // part) are only needed for the kept profiles.
+    windows.clear();
+    insideAt.clear();
+    for (size_t k = 0; k < kept.size(); ++k)
+        if (inside (kept[k].position))
+        {
+            windows.push_back (windowAt (kept[k].position));
+            insideAt.push_back (k);
+        }
+    chainsOf (windows, W, r, chains);
+    for (size_t q = 0; q < windows.size(); ++q)
+        kept[insideAt[q]].tilt = (float) (chains[q].tilt / W);
     for (auto& f : kept)
-    {
-        if (inside (f.position))
-            f.tilt = tiltOf (mono.data() + (f.position - W), W, r);
         addPeriod (f, mono, W, rate);
-    }
     return kept;
 }
 
