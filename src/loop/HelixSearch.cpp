@@ -507,6 +507,11 @@ void chainsOfFour (const float* const* w, int W, const double* ramp, WindowChain
     const auto load = [w] (int m) { return _mm_set_ps (w[3][m], w[2][m], w[1][m], w[0][m]); };
     const auto low = [] (__m128 v) { return _mm_cvtps_pd (v); };
     const auto high = [] (__m128 v) { return _mm_cvtps_pd (_mm_movehl_ps (v, v)); };
+    const auto store = [] (double* to, __m128d lanes01, __m128d lanes23)
+    {
+        _mm_storeu_pd (to, lanes01);
+        _mm_storeu_pd (to + 2, lanes23);
+    };
     if (ramp != nullptr)
     {
         __m128d t01 = _mm_setzero_pd(), t23 = _mm_setzero_pd();
@@ -518,8 +523,7 @@ void chainsOfFour (const float* const* w, int W, const double* ramp, WindowChain
             t23 = _mm_add_pd (t23, _mm_mul_pd (r, high (v)));
         }
         double t[4];
-        _mm_storeu_pd (t, t01);
-        _mm_storeu_pd (t + 2, t23);
+        store (t, t01, t23);
         for (int g = 0; g < 4; ++g)
             out[g].tilt = t[g];
         return;
@@ -546,12 +550,9 @@ void chainsOfFour (const float* const* w, int W, const double* ramp, WindowChain
         magnitude = next;
     }
     double sq[4], ups[4], sizes[4];
-    _mm_storeu_pd (sq, sq01);
-    _mm_storeu_pd (sq + 2, sq23);
-    _mm_storeu_pd (ups, up01);
-    _mm_storeu_pd (ups + 2, up23);
-    _mm_storeu_pd (sizes, size01);
-    _mm_storeu_pd (sizes + 2, size23);
+    store (sq, sq01, sq23);
+    store (ups, up01, up23);
+    store (sizes, size01, size23);
     for (int g = 0; g < 4; ++g)
     {
         out[g].sumSq = sq[g];
@@ -600,36 +601,53 @@ HelixSeamFeature profileInside (const float* w, int p, int W, const WindowChains
 {
     HelixSeamFeature f;
     f.position = p;
-    float peak0 = 0.0f, peak1 = 0.0f, peak2 = 0.0f, peak3 = 0.0f;
-    int m = 0;
-    for (; m + 4 <= W; m += 4)
-    {
-        peak0 = std::max (peak0, std::abs (w[m]));
-        peak1 = std::max (peak1, std::abs (w[m + 1]));
-        peak2 = std::max (peak2, std::abs (w[m + 2]));
-        peak3 = std::max (peak3, std::abs (w[m + 3]));
-    }
-    for (; m < W; ++m)
-        peak0 = std::max (peak0, std::abs (w[m]));
-    const auto changeAt = [w] (int k) { return ((w[k - 1] <= 0.0f && w[k] > 0.0f) || (w[k - 1] >= 0.0f && w[k] < 0.0f)) ? 1 : 0; };
-    const auto stepAt = [w] (int k) { return std::abs (w[k] - w[k - 1]); };
-    float step0 = 0.0f, step1 = 0.0f, step2 = 0.0f, step3 = 0.0f;
+    float peak = 0.0f, maxStep = 0.0f;
     int changes = 0;
-    for (m = 1; m + 4 <= W; m += 4)
+    int m = 0;
+#if defined(__SSE2__)
     {
-        changes += changeAt (m) + changeAt (m + 1) + changeAt (m + 2) + changeAt (m + 3);
-        step0 = std::max (step0, stepAt (m));
-        step1 = std::max (step1, stepAt (m + 1));
-        step2 = std::max (step2, stepAt (m + 2));
-        step3 = std::max (step3, stepAt (m + 3));
+        // Four samples at a time; a NaN never becomes a maximum, as with std::max.
+        const __m128 signless = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128 zero = _mm_setzero_ps();
+        __m128 peaks = zero, steps = zero;
+        __m128i counts = _mm_setzero_si128();
+        for (; m + 4 <= W; m += 4)
+            peaks = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (w + m), signless), peaks);
+        int k = 1;
+        for (; k + 4 <= W; k += 4)
+        {
+            const __m128 v = _mm_loadu_ps (w + k), previous = _mm_loadu_ps (w + k - 1);
+            const __m128 change = _mm_or_ps (_mm_and_ps (_mm_cmple_ps (previous, zero), _mm_cmpgt_ps (v, zero)),
+                                             _mm_and_ps (_mm_cmpge_ps (previous, zero), _mm_cmplt_ps (v, zero)));
+            counts = _mm_sub_epi32 (counts, _mm_castps_si128 (change));
+            steps = _mm_max_ps (_mm_and_ps (_mm_sub_ps (v, previous), signless), steps);
+        }
+        float p4[4], s4[4];
+        int c4[4];
+        _mm_storeu_ps (p4, peaks);
+        _mm_storeu_ps (s4, steps);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (c4), counts);
+        for (int g = 0; g < 4; ++g)
+        {
+            peak = std::max (peak, p4[g]);
+            maxStep = std::max (maxStep, s4[g]);
+            changes += c4[g];
+        }
+        for (; k < W; ++k)
+        {
+            changes += ((w[k - 1] <= 0.0f && w[k] > 0.0f) || (w[k - 1] >= 0.0f && w[k] < 0.0f)) ? 1 : 0;
+            maxStep = std::max (maxStep, std::abs (w[k] - w[k - 1]));
+        }
     }
+#else
+    for (int k = 1; k < W; ++k)
+    {
+        changes += ((w[k - 1] <= 0.0f && w[k] > 0.0f) || (w[k - 1] >= 0.0f && w[k] < 0.0f)) ? 1 : 0;
+        maxStep = std::max (maxStep, std::abs (w[k] - w[k - 1]));
+    }
+#endif
     for (; m < W; ++m)
-    {
-        changes += changeAt (m);
-        step0 = std::max (step0, stepAt (m));
-    }
-    const float peak = std::max (std::max (peak0, peak1), std::max (peak2, peak3));
-    const float maxStep = std::max (std::max (step0, step1), std::max (step2, step3));
+        peak = std::max (peak, std::abs (w[m]));
     finishProfile (f, W, sums.sumSq, peak, changes, sums.positive, sums.absolute, maxStep);
     return f;
 }
