@@ -1277,7 +1277,7 @@ void LoopEngine::findLoopHelix (LoopSearchResult& out, const juce::AudioBuffer<f
         auto seedOptions = options;
         seedOptions.searchStart = rs;
         seedOptions.searchEnd = re;
-        findLoopXray (seed, buffer, seedOptions, rate);
+        findLoopXrayOnMono (seed, x, seedOptions, rate);
     }
     const int M = std::max ({ 1024, roundToInt (0.28 * rate), roundToInt (0.12 * n), floorToInt (0.45 * D) });
     const int hi = std::max (re - 2, rs);

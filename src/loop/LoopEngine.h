@@ -133,6 +133,10 @@ public:
                                     double sampleRate);
 
 private:
+    // findLoopXray on the buffer's channel average (mixToMono), for a search
+    // that has it already.
+    static void findLoopXrayOnMono (LoopSearchResult& out, const std::vector<float>& mono, const FindLoopOptions& options, double sampleRate);
+
     // Returns the period the loop is locked to in frames (0 when none).
     static float findLoopFlux (LoopSearchResult& out,
                                const juce::AudioBuffer<float>& buffer,

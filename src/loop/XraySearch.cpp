@@ -179,7 +179,11 @@ float centralSlope (const std::vector<float>& x, int i)
 void LoopEngine::findLoopXray (LoopSearchResult& out, const juce::AudioBuffer<float>& buffer, const FindLoopOptions& options, double rate)
 {
     const PooledMonoMix mono (buffer);
-    const auto& x = mono.signal();
+    findLoopXrayOnMono (out, mono.signal(), options, rate);
+}
+
+void LoopEngine::findLoopXrayOnMono (LoopSearchResult& out, const std::vector<float>& x, const FindLoopOptions& options, double rate)
+{
     const int n = size (x);
     if (! analysableRate (rate) || n <= 2047)
     {
