@@ -871,15 +871,20 @@ public:
           shapes (signal, shapeSpan (period), shapeSpan (period) > 240 ? 2 : 1, lowestStart, s1, lowestEnd, highestEnd)
     {
         shortest = lowestEnd - s1;
-        if (hint && *hint > 8.0f)
-            for (int L = shortest; L <= highestEnd - lowestStart; ++L)
+        for (int L = shortest; L <= highestEnd - lowestStart; ++L)
+        {
+            // seamCost's period fit, as it works it out (0 without a period).
+            float fit = 0.0f;
+            if (hint && *hint > 8.0f)
             {
-                // seamCost's period fit, as it works it out.
                 const double P = *hint;
                 const double Lp = L < 2 ? 1.0 : (double) L;
                 const double k = std::max (1.0, std::round (Lp / P));
-                periodFit.push_back ((float) clamp01 (((std::abs (Lp - k * P) / P) - 0.06) / 0.85));
+                fit = (float) clamp01 (((std::abs (Lp - k * P) / P) - 0.06) / 0.85);
             }
+            periodFit.push_back (fit);
+        }
+        rowBound.assign ((size_t) std::max (highestEnd - lowestEnd + 1, 0), 0.0f);
     }
 
     helixdetail::AlignedPair run()
@@ -889,6 +894,7 @@ public:
         for (int i = s1; i >= lowestStart; --i)
         {
             const int jlow = endsFrom (i);
+            boundRow (i, std::max (jlow, lowestEnd), std::min (std::max (jlow, std::min (e1, n - 2)), highestEnd));
             for (int j = std::max (jlow, std::min (e1, n - 2)); j >= jlow; --j)
             {
                 const auto terms = termsBelow (i, j, bestCost);
@@ -955,23 +961,10 @@ private:
             return below();
         }
         const size_t a = (size_t) (i - starts.first), b = (size_t) (j - ends.first);
-        const float di = starts.slope[a], dj = ends.slope[b];
-        const bool opposite = oppositeNonZero (di, dj);
-        t.penalty = opposite ? 1.2f : 0.0f;
-        if (t.matchable)
-            t.slopePart = slopePartOf (di, dj);
-
-        // seamCost's terms, summed with a margin wider than any reordering of
-        // its float sum can shift it; those read from the tables first.
-        constexpr float margin = 1.0f - 1.0f / (1 << 20);
-        const int L = j - i;
-        const float direction = opposite ? 0.7f : 0.0f;
-        const float step = std::abs (ends.value[b] - starts.value[a]);
-        const float slopeStep = std::abs (ends.rise[b] - starts.rise[a]);
-        const float fit = periodFit.empty() ? 0.0f : periodFit[(size_t) (L - shortest)];
-        t.seamBound = (direction + 0.62f * step + 0.3f * slopeStep + 0.14f * fit) * margin;
-        if (! below())
+        if (rowBound[b] >= cutoff)
             return std::nullopt;
+        const int L = j - i;
+        t = tableTerms (i, j, t.matchable);
 
         // The level from both sides' levels in dB, less a hair for the rounding
         // of their difference; the wave (its window is 1024 long from a loop of
@@ -982,8 +975,79 @@ private:
         const float wave = L >= 2048 ? (float) waves.dissimilarityBound (i, j) : 0.0f;
         const int G = shapeSpan (hint);
         const float shape = G > 0 && i + 4 < j - G ? (float) (0.1 * shapes.dissimilarityBound (i, j)) : 0.0f;
+        const float direction = t.penalty > 0.0f ? 0.7f : 0.0f;
+        const float step = std::abs (ends.value[b] - starts.value[a]);
+        const float slopeStep = std::abs (ends.rise[b] - starts.rise[a]);
+        const float fit = periodFit[(size_t) (L - shortest)];
         t.seamBound = (direction + 0.12f * level + 0.62f * step + 0.3f * slopeStep + 0.24f * wave + 0.14f * fit + shape) * margin;
         return below();
+    }
+
+    // seamCost's terms are summed with a margin wider than any reordering of
+    // its float sum can shift it.
+    static constexpr float margin = 1.0f - 1.0f / (1 << 20);
+
+    // A judgeable pair's penalty and slope part, and the seam terms read from
+    // the tables (the cheap ones).
+    Terms tableTerms (int i, int j, bool matchable) const
+    {
+        const size_t a = (size_t) (i - starts.first), b = (size_t) (j - ends.first);
+        Terms t;
+        t.matchable = matchable;
+        const float di = starts.slope[a], dj = ends.slope[b];
+        const bool opposite = oppositeNonZero (di, dj);
+        t.penalty = opposite ? 1.2f : 0.0f;
+        t.slopePart = matchable ? slopePartOf (di, dj) : 0.0f;
+        const float step = std::abs (ends.value[b] - starts.value[a]);
+        const float slopeStep = std::abs (ends.rise[b] - starts.rise[a]);
+        const float fit = periodFit[(size_t) (j - i - shortest)];
+        t.seamBound = ((opposite ? 0.7f : 0.0f) + 0.62f * step + 0.3f * slopeStep + 0.14f * fit) * margin;
+        return t;
+    }
+
+    // The total's lower bound from the table terms for start i and the ends
+    // from .. to, all at once.
+    void boundRow (int i, int from, int to)
+    {
+        const auto matchableAt = [this, i] (int j) { return i >= 2 && i + 2 < j && j < n - 2 && H < i && j - H >= i + 2 && j < n - 1 - H; };
+        int j = from;
+#if defined(__SSE2__)
+        // Four ends at a time, each lane the scalar operations of tableTerms
+        // and the bound in their order (a NaN compares and clamps as there).
+        const size_t a = (size_t) (i - starts.first);
+        const float di = starts.slope[a];
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
+        const __m128 signless = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128 vi = _mm_set1_ps (starts.value[a]), ri = _mm_set1_ps (starts.rise[a]), dis = _mm_set1_ps (di);
+        const __m128 startSlopeSet = di != 0.0f ? _mm_castsi128_ps (_mm_set1_epi32 (-1)) : zero;
+        const __m128 startRising = di > 0.0f ? _mm_castsi128_ps (_mm_set1_epi32 (-1)) : zero;
+        const auto pick = [] (__m128 mask, __m128 yes, __m128 no) { return _mm_or_ps (_mm_and_ps (mask, yes), _mm_andnot_ps (mask, no)); };
+        for (; j + 4 <= to + 1; j += 4)
+        {
+            const size_t b = (size_t) (j - ends.first);
+            const __m128 dj = _mm_loadu_ps (ends.slope.data() + b);
+            const __m128 opposite = _mm_and_ps (_mm_and_ps (startSlopeSet, _mm_cmpneq_ps (dj, zero)), _mm_xor_ps (startRising, _mm_cmpgt_ps (dj, zero)));
+            const __m128 difference = _mm_sub_ps (dis, dj);
+            const __m128 clamped = _mm_max_ps (zero, _mm_min_ps (one, _mm_div_ps (_mm_mul_ps (difference, difference), _mm_set1_ps (0.05f))));
+            const __m128 slopePart = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.28f), clamped), _mm_and_ps (opposite, _mm_set1_ps (0.02f)));
+            const __m128 matchable = _mm_castsi128_ps (_mm_set_epi32 (matchableAt (j + 3) ? -1 : 0, matchableAt (j + 2) ? -1 : 0, matchableAt (j + 1) ? -1 : 0,
+                                                                      matchableAt (j) ? -1 : 0));
+            const __m128 match = pick (matchable, _mm_mul_ps (_mm_set1_ps (0.75f), _mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.62f), zero), slopePart)),
+                                       _mm_set1_ps (noMatch));
+            const __m128 step = _mm_and_ps (_mm_sub_ps (_mm_loadu_ps (ends.value.data() + b), vi), signless);
+            const __m128 slopeStep = _mm_and_ps (_mm_sub_ps (_mm_loadu_ps (ends.rise.data() + b), ri), signless);
+            const __m128 fit = _mm_loadu_ps (periodFit.data() + (j - i - shortest));
+            __m128 seam = _mm_add_ps (_mm_and_ps (opposite, _mm_set1_ps (0.7f)), _mm_mul_ps (_mm_set1_ps (0.62f), step));
+            seam = _mm_add_ps (seam, _mm_mul_ps (_mm_set1_ps (0.3f), slopeStep));
+            seam = _mm_mul_ps (_mm_add_ps (seam, _mm_mul_ps (_mm_set1_ps (0.14f), fit)), _mm_set1_ps (margin));
+            _mm_storeu_ps (rowBound.data() + b, _mm_add_ps (_mm_add_ps (seam, match), _mm_and_ps (opposite, _mm_set1_ps (1.2f))));
+        }
+#endif
+        for (; j <= to; ++j)
+        {
+            const auto t = tableTerms (i, j, matchableAt (j));
+            rowBound[(size_t) (j - ends.first)] = total (t.seamBound, t.matchable ? t.matchOf (0.0) : noMatch, t.penalty);
+        }
     }
 
     static float slopePartOf (float di, float dj)
@@ -1039,6 +1103,7 @@ private:
     WindowSums waves, shapes;
     int shortest = 0;
     std::vector<float> periodFit; // by length - shortest
+    std::vector<float> rowBound;  // by end - lowestEnd, for the current start
 };
 } // namespace
 
