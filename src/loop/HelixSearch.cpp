@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #if defined(__SSE2__)
@@ -1107,7 +1108,10 @@ private:
 };
 } // namespace
 
-std::vector<HelixSeamFeature> collectHelixSeamFeatures (int first, int last, int step, int W, int rs, int re, const std::vector<float>& mono, double rate)
+namespace
+{
+// collectHelixSeamFeatures but the periods.
+std::vector<HelixSeamFeature> collectWithoutPeriods (int first, int last, int step, int W, int rs, int re, const std::vector<float>& mono)
 {
     if (step <= 0 || W < 2)
         return {};
@@ -1162,6 +1166,34 @@ std::vector<HelixSeamFeature> collectHelixSeamFeatures (int first, int last, int
     chainsOf (windows, W, r, chains);
     for (size_t q = 0; q < windows.size(); ++q)
         kept[insideAt[q]].tilt = (float) (chains[q].tilt / W);
+    return kept;
+}
+
+// How well start profile u joins end profile v, lower is better, with the
+// periods' term given (at most 0.03).
+float joinCost (const HelixSeamFeature& u, const HelixSeamFeature& v, float ncc, float periodTerm)
+{
+    return 0.36f * (1.0f - c01 ((ncc + 1.0f) / 2.0f)) + 0.14f * c01 (std::abs (u.level - v.level) / 10.0f)
+           + 0.14f * c01 (std::abs (u.positiveChange - v.positiveChange) / 0.1f) + 0.11f * c01 (std::abs (u.absoluteChange - v.absoluteChange) / 0.1f)
+           + 0.07f * c01 (0.25f * std::abs (u.crest - v.crest)) + 0.05f * c01 (std::abs (u.zeroCrossingRate - v.zeroCrossingRate) / 0.18f)
+           + 0.03f * c01 (std::abs (u.tilt - v.tilt) / 0.08f) + 0.07f * c01 (std::abs (u.maxStep - v.maxStep) / 0.35f) + periodTerm + 0.24f * u.roughness
+           + 0.2f * v.roughness;
+}
+
+float periodTermOf (const HelixSeamFeature& u, const HelixSeamFeature& v)
+{
+    return u.periodValid && v.periodValid ? 0.03f * c01 (std::abs (u.period - v.period) / std::max (1.5f * u.period, 8.0f)) : 0.0105f;
+}
+
+int joinStep (int W)
+{
+    return W < 2049 ? 1 : (W < 4097 ? 2 : 4);
+}
+} // namespace
+
+std::vector<HelixSeamFeature> collectHelixSeamFeatures (int first, int last, int step, int W, int rs, int re, const std::vector<float>& mono, double rate)
+{
+    auto kept = collectWithoutPeriods (first, last, step, W, rs, re, mono);
     for (auto& f : kept)
         addPeriod (f, mono, W, rate);
     return kept;
@@ -1268,6 +1300,86 @@ AlignedPair fineAlignDirect (const std::vector<float>& x, int s1, int e1, int rs
     return best;
 }
 
+FeaturePair joinSeamFeaturesDirect (const std::vector<HelixSeamFeature>& starts, const std::vector<HelixSeamFeature>& ends, const std::vector<float>& x, int W, int M)
+{
+    FeaturePair best;
+    float bestCost = 0.0f;
+    for (size_t a = 0; a < starts.size(); ++a)
+        for (size_t b = 0; b < ends.size(); ++b)
+        {
+            const auto &u = starts[a], &v = ends[b];
+            if (! (v.position > u.position + M))
+                continue;
+            const float ncc = (float) correlate (x, u.position - W, v.position - W, W, joinStep (W));
+            const float cost = joinCost (u, v, ncc, periodTermOf (u, v));
+            if (best.start < 0 || cost < bestCost)
+            {
+                best = { (int) a, (int) b };
+                bestCost = cost;
+            }
+        }
+    return best;
+}
+
+FeaturePair joinSeamFeatures (std::vector<HelixSeamFeature>& starts,
+                              std::vector<HelixSeamFeature>& ends,
+                              const std::vector<float>& x,
+                              int W,
+                              int M,
+                              const std::function<void (HelixSeamFeature&)>& measurePeriod)
+{
+    // Every pair's cost with the periods' term at 0 and at its most, 0.03: a
+    // pair whose lowest cost exceeds some pair's highest cannot win, so only
+    // the profiles of the others need a period. A NaN cost keeps every pair.
+    const size_t count = starts.size() * ends.size();
+    std::vector<float> correlation (count), lowest (count);
+    std::vector<char> joinable (count, 0);
+    float leastHighest = std::numeric_limits<float>::infinity();
+    bool unordered = false;
+    for (size_t a = 0; a < starts.size(); ++a)
+        for (size_t b = 0; b < ends.size(); ++b)
+        {
+            const auto &u = starts[a], &v = ends[b];
+            const size_t k = a * ends.size() + b;
+            if (! (v.position > u.position + M))
+                continue;
+            joinable[k] = 1;
+            correlation[k] = (float) correlate (x, u.position - W, v.position - W, W, joinStep (W));
+            lowest[k] = joinCost (u, v, correlation[k], 0.0f);
+            const float highest = joinCost (u, v, correlation[k], 0.03f);
+            unordered = unordered || std::isnan (lowest[k]) || std::isnan (highest);
+            leastHighest = std::min (leastHighest, highest);
+        }
+    const auto contender = [&] (size_t k) { return joinable[k] != 0 && (unordered || ! (lowest[k] > leastHighest)); };
+    std::vector<char> measured (starts.size() + ends.size(), 0);
+    for (size_t a = 0; a < starts.size(); ++a)
+        for (size_t b = 0; b < ends.size(); ++b)
+            if (contender (a * ends.size() + b))
+                for (const auto& [index, feature] : { std::pair { a, &starts[a] }, std::pair { starts.size() + b, &ends[b] } })
+                    if (! measured[index])
+                    {
+                        measurePeriod (*feature);
+                        measured[index] = 1;
+                    }
+
+    FeaturePair best;
+    float bestCost = 0.0f;
+    for (size_t a = 0; a < starts.size(); ++a)
+        for (size_t b = 0; b < ends.size(); ++b)
+        {
+            const size_t k = a * ends.size() + b;
+            if (! contender (k))
+                continue;
+            const float cost = joinCost (starts[a], ends[b], correlation[k], periodTermOf (starts[a], ends[b]));
+            if (best.start < 0 || cost < bestCost)
+            {
+                best = { (int) a, (int) b };
+                bestCost = cost;
+            }
+        }
+    return best;
+}
+
 AlignedPair fineAlign (const std::vector<float>& x, int s1, int e1, int rs, int M, int V, int H, PeriodHint hint, bool exhaustive)
 {
     if (exhaustive)
@@ -1368,31 +1480,11 @@ void LoopEngine::findLoopHelix (LoopSearchResult& out, const juce::AudioBuffer<f
     {
         const int W = limit (roundToInt (0.1 * D), 512, 8192);
         const int step = limit (D / 170, 16, 512);
-        const auto starts = collectHelixSeamFeatures (rs + d3, rs + d6, step, W, rs, re, x, rate);
-        const auto ends = collectHelixSeamFeatures (rs + d6, rs + d9, step, W, rs, re, x, rate);
-        const int cstep = W < 2049 ? 1 : (W < 4097 ? 2 : 4);
-        const HelixSeamFeature* bestU = nullptr;
-        const HelixSeamFeature* bestV = nullptr;
-        float bestCost = 0.0f;
-        for (const auto& u : starts)
-            for (const auto& v : ends)
-            {
-                if (! (v.position > u.position + M))
-                    continue;
-                const float ncc = (float) correlate (x, u.position - W, v.position - W, W, cstep);
-                const float periodTerm = u.periodValid && v.periodValid ? 0.03f * c01 (std::abs (u.period - v.period) / std::max (1.5f * u.period, 8.0f)) : 0.0105f;
-                const float cost = 0.36f * (1.0f - c01 ((ncc + 1.0f) / 2.0f)) + 0.14f * c01 (std::abs (u.level - v.level) / 10.0f)
-                                   + 0.14f * c01 (std::abs (u.positiveChange - v.positiveChange) / 0.1f)
-                                   + 0.11f * c01 (std::abs (u.absoluteChange - v.absoluteChange) / 0.1f) + 0.07f * c01 (0.25f * std::abs (u.crest - v.crest))
-                                   + 0.05f * c01 (std::abs (u.zeroCrossingRate - v.zeroCrossingRate) / 0.18f) + 0.03f * c01 (std::abs (u.tilt - v.tilt) / 0.08f)
-                                   + 0.07f * c01 (std::abs (u.maxStep - v.maxStep) / 0.35f) + periodTerm + 0.24f * u.roughness + 0.2f * v.roughness;
-                if (bestU == nullptr || cost < bestCost)
-                {
-                    bestU = &u;
-                    bestV = &v;
-                    bestCost = cost;
-                }
-            }
+        auto starts = collectWithoutPeriods (rs + d3, rs + d6, step, W, rs, re, x);
+        auto ends = collectWithoutPeriods (rs + d6, rs + d9, step, W, rs, re, x);
+        const auto joined = helixdetail::joinSeamFeatures (starts, ends, x, W, M, [&] (HelixSeamFeature& f) { addPeriod (f, x, W, rate); });
+        const HelixSeamFeature* bestU = joined.start >= 0 ? &starts[(size_t) joined.start] : nullptr;
+        const HelixSeamFeature* bestV = joined.end >= 0 ? &ends[(size_t) joined.end] : nullptr;
         if (bestU != nullptr)
         {
             const int startP = limit (bestU->position, rs, hi);

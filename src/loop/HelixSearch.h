@@ -4,6 +4,7 @@
 
 #include "loop/SeamScoring.h"
 
+#include <functional>
 #include <vector>
 
 // Profile of the W samples just before a candidate position.
@@ -76,6 +77,24 @@ HelixEndChoice refineHelixLoopEndDirect (const std::vector<float>& mono,
                                          int assistPercent,
                                          PeriodHint period,
                                          int radius);
+
+// Indices of the start and end profiles findLoopHelix joins: the lowest cost
+// among pairs more than M apart, the first in order among equals; -1 when no
+// pair is that far apart. The direct form reads the profiles' periods; the
+// other takes profiles without them and measures (with measurePeriod) only
+// those of profiles that can still decide the choice.
+struct FeaturePair
+{
+    int start = -1;
+    int end = -1;
+};
+FeaturePair joinSeamFeaturesDirect (const std::vector<HelixSeamFeature>& starts, const std::vector<HelixSeamFeature>& ends, const std::vector<float>& x, int W, int M);
+FeaturePair joinSeamFeatures (std::vector<HelixSeamFeature>& starts,
+                              std::vector<HelixSeamFeature>& ends,
+                              const std::vector<float>& x,
+                              int W,
+                              int M,
+                              const std::function<void (HelixSeamFeature&)>& measurePeriod);
 
 struct AlignedPair
 {

@@ -391,6 +391,94 @@ TEST (HelixSearches, FineAlignmentEqualsStraightforwardForm)
     }
 }
 
+// Joining start and end profiles with periods measured only where they can
+// decide gives the pair the direct form gives from fully measured profiles:
+// notes of several pitches and rates, hiss (where some windows show a period
+// and most do not, so the periods decide), gaps that rule out some pairs or all.
+TEST (HelixSearches, JoinedProfilesEqualStraightforwardForm)
+{
+    struct Note
+    {
+        Wave wave;
+        int root;
+        double rate;
+        unsigned hiss; // seed of a hiss in place of the note; 0 for none
+    };
+    for (const auto& note : { Note { Wave::saw, 33, 44100.0, 0 }, Note { Wave::pad, 57, 48000.0, 0 }, Note { Wave::sine, 84, 96000.0, 0 },
+                              Note { Wave::saw, 70, 48000.0, 0 }, Note { Wave::sine, 0, 48000.0, 3 }, Note { Wave::sine, 0, 44100.0, 8 } })
+    {
+        const auto x = note.hiss != 0 ? noise ((int) (4.0 * note.rate), note.hiss)
+                                      : monoOf (makeNote (note.wave, noteFrequency (note.root), note.rate, 4.0, 1, 2.0));
+        const int n = (int) x.size(), D = n - 20000, W = loopmath::limit (D / 10, 512, 8192), step = loopmath::limit (D / 170, 16, 512);
+        const auto starts = collectHelixSeamFeatures (10000 + (int) (0.3 * D), 10000 + (int) (0.6 * D), step, W, 10000, n - 10000, x, note.rate);
+        const auto ends = collectHelixSeamFeatures (10000 + (int) (0.6 * D), 10000 + (int) (0.9 * D), step, W, 10000, n - 10000, x, note.rate);
+        ASSERT_FALSE (starts.empty());
+        for (const int M : { loopmath::roundToInt (0.28 * note.rate), (int) (0.45 * D), n })
+        {
+            const auto direct = helixdetail::joinSeamFeaturesDirect (starts, ends, x, W, M);
+            auto startsToMeasure = starts, endsToMeasure = ends;
+            for (auto* list : { &startsToMeasure, &endsToMeasure })
+                for (auto& f : *list)
+                {
+                    f.period = 0.0f;
+                    f.periodValid = false;
+                }
+            int measured = 0;
+            const auto joined = helixdetail::joinSeamFeatures (startsToMeasure, endsToMeasure, x, W, M, [&] (HelixSeamFeature& f)
+            {
+                ++measured;
+                for (const auto* list : { &starts, &ends })
+                    for (const auto& g : *list)
+                        if (g.position == f.position)
+                        {
+                            f.period = g.period;
+                            f.periodValid = g.periodValid;
+                        }
+            });
+            EXPECT_EQ (joined.start, direct.start) << note.root << " " << M;
+            EXPECT_EQ (joined.end, direct.end) << note.root << " " << M;
+            EXPECT_LE (measured, (int) (starts.size() + ends.size()));
+            if (M == n)
+            {
+                EXPECT_EQ (direct.start, -1);
+            }
+        }
+    }
+}
+
+// A pair up to 0.03 behind on everything but the periods wins when its
+// periods agree and the leader's cannot be measured: the leader's lead alone
+// must not rule it out.
+TEST (HelixSearches, JoiningWeighsPeriodsOfCloseRunnersUp)
+{
+    const auto x = sine (100.0, 100000); // whole periods between all positions: equal correlations
+    const auto profile = [] (int position, float roughness)
+    {
+        HelixSeamFeature f;
+        f.position = position;
+        f.roughness = roughness;
+        return f;
+    };
+    const std::vector<HelixSeamFeature> startsWithout { profile (20000, 0.0f), profile (21000, 0.01f / 0.24f) };
+    const std::vector<HelixSeamFeature> endsWithout { profile (60000, 0.0f), profile (61000, 0.0f) };
+    const auto measure = [] (HelixSeamFeature& f)
+    {
+        f.periodValid = f.position == 21000 || f.position == 61000; // the others show no period
+        f.period = f.periodValid ? 100.0f : 0.0f;
+    };
+    auto starts = startsWithout, ends = endsWithout;
+    for (auto* list : { &starts, &ends })
+        for (auto& f : *list)
+            measure (f);
+    const auto direct = helixdetail::joinSeamFeaturesDirect (starts, ends, x, 1024, 10000);
+    EXPECT_EQ (direct.start, 1);
+    EXPECT_EQ (direct.end, 1);
+    auto startsToMeasure = startsWithout, endsToMeasure = endsWithout;
+    const auto joined = helixdetail::joinSeamFeatures (startsToMeasure, endsToMeasure, x, 1024, 10000, measure);
+    EXPECT_EQ (joined.start, 1);
+    EXPECT_EQ (joined.end, 1);
+}
+
 TEST (HelixSearches, BlendPreviewNeedsAssistAndRoom)
 {
     const auto x = sine (100.0, 50000);
