@@ -775,7 +775,8 @@ class WindowSums
 public:
     WindowSums (const std::vector<float>& signal, int span, int step, int lowestStart, int highestStart, int lowestEnd, int highestEnd)
         : x (signal.data()), span (span), step (step), terms ((span + step - 1) / step), firstStart (lowestStart), firstEnd (lowestEnd),
-          lowestOffset (lowestEnd - span - highestStart), offsets (highestEnd - span - lowestStart - lowestOffset + 1)
+          lowestOffset (lowestEnd - span - highestStart), offsets (highestEnd - span - lowestStart - lowestOffset + 1),
+          n (size (signal))
     {
         usable = span > 0 && (step == 1 || step == 2) && highestStart >= lowestStart && highestEnd >= lowestEnd && offsets > 0
                  && lowestStart >= 0 && lowestStart + lowestOffset >= 0 && highestEnd <= size (signal);
@@ -794,8 +795,9 @@ public:
             for (int k = 0; k < terms; ++k)
             {
                 const double a = x[i + step * k];
-                const float* b = x + i + step * k + lowestOffset;
-                for (int q = 0; q < offsets; ++q)
+                const int from = i + step * k + lowestOffset;
+                const float* b = x + from;
+                for (int q = 0, count = reachable (from); q < count; ++q)
                     row[(size_t) q] += a * (double) b[q];
             }
         }
@@ -811,8 +813,13 @@ public:
         const double added = x[i - step], removed = x[last];
         const float* b = x + i - step + lowestOffset;
         const float* c = x + last + lowestOffset;
-        for (int q = 0; q < offsets; ++q)
+        // c's window starts later, so it leaves the signal first.
+        const int both = reachable (last + lowestOffset), onlyB = reachable (i - step + lowestOffset);
+        int q = 0;
+        for (; q < both; ++q)
             row[(size_t) q] += added * (double) b[q] - removed * (double) c[q];
+        for (; q < onlyB; ++q)
+            row[(size_t) q] += added * (double) b[q];
     }
 
     // At most 1 - similarity (correlate (x, i, j - span, span, step)), start
@@ -832,6 +839,13 @@ public:
     }
 
 private:
+    // How many of a row's offsets from x[from] on lie inside the signal. The
+    // rows are kept for every start at once, so a late start's longest offsets
+    // run past the last frame; those ends are never asked for with that start,
+    // and counting the frames past the end as silence adds and later takes
+    // off the same nothing.
+    int reachable (int from) const noexcept { return std::clamp (n - from, 0, offsets); }
+
     // Root of the sum of x[p + step k]^2 over the terms, for p = from .. to.
     std::vector<double> norms (int from, int to) const
     {
@@ -847,7 +861,7 @@ private:
     }
 
     const float* x;
-    const int span, step, terms, firstStart, firstEnd, lowestOffset, offsets;
+    const int span, step, terms, firstStart, firstEnd, lowestOffset, offsets, n;
     bool usable = false;
     double sumMargin = 0.0;
     std::vector<double> startNorm, endNorm;
