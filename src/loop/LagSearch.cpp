@@ -242,7 +242,7 @@ struct Transform
 // split real and imaginary parts: input in bit-reversed order, output in
 // natural order. Stages go in pairs, radix 4, after a two-point stage when
 // their number is odd.
-__attribute__ ((target_clones ("avx2", "default"))) void butterflies (double* re, double* im, size_t n, const Transform& t)
+__attribute__ ((always_inline)) inline void butterfliesBody (double* re, double* im, size_t n, const Transform& t)
 {
     const size_t block = std::min (n, cachedBlock);
     const bool odd = oddStageCount (n);
@@ -262,7 +262,7 @@ __attribute__ ((target_clones ("avx2", "default"))) void butterflies (double* re
 
 // The same transform by decimation in frequency: input in natural order,
 // output in bit-reversed order.
-__attribute__ ((target_clones ("avx2", "default"))) void butterfliesToReversed (double* re, double* im, size_t n, const Transform& t)
+__attribute__ ((always_inline)) inline void butterfliesToReversedBody (double* re, double* im, size_t n, const Transform& t)
 {
     const size_t block = std::min (n, cachedBlock);
     size_t q = n / 4;
@@ -301,7 +301,7 @@ __attribute__ ((always_inline)) inline void binPair (const double* re, const dou
     pIm[q] = -crossR;
 }
 
-__attribute__ ((target_clones ("avx2", "default"))) void spectrumProduct (const double* re, const double* im, double* pRe, double* pIm, size_t n)
+__attribute__ ((always_inline)) inline void spectrumProductBody (const double* re, const double* im, double* pRe, double* pIm, size_t n)
 {
     for (size_t p = 0; p < std::min<size_t> (n, 2); ++p)
         binPair (re, im, pRe, pIm, p, p);
@@ -318,14 +318,14 @@ __attribute__ ((target_clones ("avx2", "default"))) void spectrumProduct (const 
 // energies of its two runs; -2 .. 2 (confirm directly) where either run is too
 // quiet to judge. Each value is worked out with the same operations for every
 // lag, so the loop runs on vectors.
-__attribute__ ((target_clones ("avx2", "default"))) void correlationBounds (const double* numerators,
-                                                                           const double* firstEnergies,
-                                                                           const double* secondEnergies,
-                                                                           int count,
-                                                                           double numeratorError,
-                                                                           double energyFloor,
-                                                                           double* lows,
-                                                                           double* highs)
+__attribute__ ((always_inline)) inline void correlationBoundsBody (const double* numerators,
+                                                                   const double* firstEnergies,
+                                                                   const double* secondEnergies,
+                                                                   int count,
+                                                                   double numeratorError,
+                                                                   double energyFloor,
+                                                                   double* lows,
+                                                                   double* highs)
 {
     for (int k = 0; k < count; ++k)
     {
@@ -337,6 +337,91 @@ __attribute__ ((target_clones ("avx2", "default"))) void correlationBounds (cons
         lows[k] = known ? value - error : -2.0;
         highs[k] = known ? value + error : 2.0;
     }
+}
+
+// Each kernel compiled twice, for AVX2 and for any x86-64 processor, chosen
+// once by what the processor has. (Not ifunc clones: their resolvers run
+// while the program is being loaded, before a sanitizer's runtime is up.)
+bool hasAvx2() noexcept
+{
+    static const bool has = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }();
+    return has;
+}
+
+__attribute__ ((target ("avx2"))) void butterfliesAvx2 (double* re, double* im, size_t n, const Transform& t)
+{
+    butterfliesBody (re, im, n, t);
+}
+
+void butterfliesPlain (double* re, double* im, size_t n, const Transform& t)
+{
+    butterfliesBody (re, im, n, t);
+}
+
+void butterflies (double* re, double* im, size_t n, const Transform& t)
+{
+    if (hasAvx2())
+        butterfliesAvx2 (re, im, n, t);
+    else
+        butterfliesPlain (re, im, n, t);
+}
+
+__attribute__ ((target ("avx2"))) void butterfliesToReversedAvx2 (double* re, double* im, size_t n, const Transform& t)
+{
+    butterfliesToReversedBody (re, im, n, t);
+}
+
+void butterfliesToReversedPlain (double* re, double* im, size_t n, const Transform& t)
+{
+    butterfliesToReversedBody (re, im, n, t);
+}
+
+void butterfliesToReversed (double* re, double* im, size_t n, const Transform& t)
+{
+    if (hasAvx2())
+        butterfliesToReversedAvx2 (re, im, n, t);
+    else
+        butterfliesToReversedPlain (re, im, n, t);
+}
+
+__attribute__ ((target ("avx2"))) void spectrumProductAvx2 (const double* re, const double* im, double* pRe, double* pIm, size_t n)
+{
+    spectrumProductBody (re, im, pRe, pIm, n);
+}
+
+void spectrumProductPlain (const double* re, const double* im, double* pRe, double* pIm, size_t n)
+{
+    spectrumProductBody (re, im, pRe, pIm, n);
+}
+
+void spectrumProduct (const double* re, const double* im, double* pRe, double* pIm, size_t n)
+{
+    if (hasAvx2())
+        spectrumProductAvx2 (re, im, pRe, pIm, n);
+    else
+        spectrumProductPlain (re, im, pRe, pIm, n);
+}
+
+__attribute__ ((target ("avx2"))) void correlationBoundsAvx2 (const double* numerators, const double* firstEnergies, const double* secondEnergies, int count, double numeratorError, double energyFloor, double* lows, double* highs)
+{
+    correlationBoundsBody (numerators, firstEnergies, secondEnergies, count, numeratorError, energyFloor, lows, highs);
+}
+
+void correlationBoundsPlain (const double* numerators, const double* firstEnergies, const double* secondEnergies, int count, double numeratorError, double energyFloor, double* lows, double* highs)
+{
+    correlationBoundsBody (numerators, firstEnergies, secondEnergies, count, numeratorError, energyFloor, lows, highs);
+}
+
+void correlationBounds (const double* numerators, const double* firstEnergies, const double* secondEnergies, int count, double numeratorError, double energyFloor, double* lows, double* highs)
+{
+    if (hasAvx2())
+        correlationBoundsAvx2 (numerators, firstEnergies, secondEnergies, count, numeratorError, energyFloor, lows, highs);
+    else
+        correlationBoundsPlain (numerators, firstEnergies, secondEnergies, count, numeratorError, energyFloor, lows, highs);
 }
 } // namespace
 
