@@ -74,7 +74,7 @@ __attribute__ ((always_inline)) inline void pairStage (double* re, double* im, s
 }
 
 // Four doubles as one value; element-wise arithmetic, the same operations as
-// on single doubles (AVX registers in the AVX2 clone, SSE pairs otherwise).
+// on single doubles (AVX registers in the AVX2 form, SSE pairs otherwise).
 // Moved in and out by copies, as the points and twiddles need no alignment.
 typedef double Four __attribute__ ((vector_size (32)));
 
