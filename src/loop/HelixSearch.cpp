@@ -889,15 +889,7 @@ public:
         for (int L = shortest; L <= highestEnd - lowestStart; ++L)
         {
             // seamCost's period fit, as it works it out (0 without a period).
-            float fit = 0.0f;
-            if (hint && *hint > 8.0f)
-            {
-                const double P = *hint;
-                const double Lp = L < 2 ? 1.0 : (double) L;
-                const double k = std::max (1.0, std::round (Lp / P));
-                fit = (float) clamp01 (((std::abs (Lp - k * P) / P) - 0.06) / 0.85);
-            }
-            periodFit.push_back (fit);
+            periodFit.push_back (hint && *hint > 8.0f ? seamdetail::periodFit (L, *hint) : 0.0f);
         }
         rowBound.assign ((size_t) std::max (highestEnd - lowestEnd + 1, 0), 0.0f);
     }

@@ -26,13 +26,6 @@ float combineSeamCost (float direction, float level, float step, float slopeStep
     return direction + 0.12f * level + 0.62f * step + 0.3f * slopeStep + 0.24f * wave + 0.14f * periodFit + periodShape;
 }
 
-float periodFitDirect (int L, float period) noexcept
-{
-    const double P = period;
-    const double Lp = L < 2 ? 1.0 : (double) L;
-    const double k = std::max (1.0, std::round (Lp / P));
-    return (float) clamp01 (((std::abs (Lp - k * P) / P) - 0.06) / 0.85);
-}
 
 // The period fit depends on the loop length and the period alone, and the
 // searches ask for the same few thousand lengths again and again; its three
@@ -49,7 +42,7 @@ float periodFitOf (int L, float period) noexcept
     Entry& slot = table[L & 2047];
     if (slot.period == period && slot.length == L)
         return slot.fit;
-    const float fit = periodFitDirect (L, period);
+    const float fit = seamdetail::periodFit (L, period);
     slot = { L, period, fit };
     return fit;
 }
@@ -350,6 +343,14 @@ PairRecord probe (const std::vector<float>& x, PeriodHint p, int s, int c, int r
 
 namespace seamdetail
 {
+float periodFit (int L, float period) noexcept
+{
+    const double P = period;
+    const double Lp = L < 2 ? 1.0 : (double) L;
+    const double k = std::max (1.0, std::round (Lp / P));
+    return (float) clamp01 (((std::abs (Lp - k * P) / P) - 0.06) / 0.85);
+}
+
 std::pair<bool, float> seamPassAndScore (const std::vector<float>& x, int s, int e)
 {
     SeamMetrics m;
@@ -368,7 +369,7 @@ float seamCostBelow (const std::vector<float>& x, int s, int e, PeriodHint p, fl
 
 float seamCostBelowDirect (const std::vector<float>& x, int s, int e, PeriodHint p, float cutoff)
 {
-    return seamCostWith (x, s, e, p, cutoff, periodFitDirect, seamSumsDirect);
+    return seamCostWith (x, s, e, p, cutoff, seamdetail::periodFit, seamSumsDirect);
 }
 
 } // namespace seamdetail

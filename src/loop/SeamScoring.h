@@ -88,6 +88,9 @@ float seamCostBelow (const std::vector<float>& x, int s, int e, PeriodHint perio
 // The same values with every term worked out on its own, term by term.
 float seamCostBelowDirect (const std::vector<float>& x, int s, int e, PeriodHint period, float cutoff);
 
+// seamCost's period fit of a loop of length L to a usable period (above 8).
+float periodFit (int L, float period) noexcept;
+
 // The pass state and seam score of measureSeam without its two correlations.
 std::pair<bool, float> seamPassAndScore (const std::vector<float>& x, int s, int e);
 
