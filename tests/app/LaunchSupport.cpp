@@ -176,10 +176,26 @@ std::optional<Window> waitForWindow (Display* d, const std::string& title, std::
     const auto deadline = Clock::now() + limit;
     while (Clock::now() < deadline)
     {
-        if (findMainWindow (d, title))
+        if (auto first = findMainWindow (d, title))
         {
-            // Let start-up finish (dialogs, menu bar) before judging the window.
-            std::this_thread::sleep_for (std::chrono::milliseconds (500));
+            // Let start-up finish (dialogs, menu bar, the first placement) before
+            // judging the window: on a busy machine a fresh window can still show
+            // its initial size half a second later, so wait until it stops moving.
+            auto last = rootBounds (d, *first);
+            for (int steady = 0; steady < 3 && Clock::now() < deadline;)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (300));
+                auto w = findMainWindow (d, title);
+                if (! w)
+                    break;
+                const auto now = rootBounds (d, *w);
+                // A peer is mapped at 128x128 at the origin before the window
+                // places itself; a starved program can sit there for seconds.
+                const bool unplaced = now == juce::Rectangle<int> (0, 0, 128, 128);
+                steady = (now == last && *w == *first && ! unplaced) ? steady + 1 : 0;
+                last = now;
+                first = w;
+            }
             if (auto w = findMainWindow (d, title))
                 return w;
         }
