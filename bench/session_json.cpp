@@ -3,7 +3,8 @@
 // screen, passes interleaved in one process:
 //   x_unguarded  the guarded open's median over the unguarded one's
 //                (target: at most 1.05)
-//   screen_ms    the nesting screen on its own
+//   screen_ms    the nesting screen on its own, screen_pct the same as a
+//                share of the unguarded open (steadier on a busy machine)
 // The document is what a save writes for as many samples, with four loop
 // snapshots each, as fill 20 MB.
 #include "PassTimes.h"
@@ -91,6 +92,7 @@ void BM_SessionJsonGuardedVsUnguarded (benchmark::State& state)
     state.counters["unguarded_ms"] = median (unguarded) * 1000.0;
     state.counters["screen_ms"] = median (screen) * 1000.0;
     state.counters["x_unguarded"] = median (guarded) / median (unguarded);
+    state.counters["screen_pct"] = 100.0 * median (screen) / median (unguarded);
 }
 } // namespace
 
