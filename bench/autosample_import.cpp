@@ -112,7 +112,7 @@ void importRow (benchmark::State& state, int algorithm, const char* name)
         std::optional<AutosampleJobResult> result;
         const double cpuAtStart = processCpuSeconds();
         const long faultsAtStart = minorPageFaults();
-        times[name].push_back (timed ([&] { result = runAutosampleImportJob (args, cancel, progress); }));
+        times[name].push_back (timed ([&] { result = autosampleImportJob (args, cancel, progress); }));
         times[std::string (name) + " cpu"].push_back (processCpuSeconds() - cpuAtStart);
         faults += minorPageFaults() - faultsAtStart;
         if (! result.has_value() || result->samples.size() != notes.size())

@@ -61,6 +61,9 @@ bool hasPlayableLoop (const SampleModel& s)
 
 bool giveFirstLoop (SampleModel& s, const FirstLoopChoice& choice)
 {
+    // A set-wide change never touches a locked sample's loop.
+    if (s.loopResultLocked)
+        return false;
     const auto& audio = s.audio.read();
     const int F = audio.getNumSamples();
     if (F < 8 || (s.hasExistingLoop && s.loopEnd > s.loopStart + 1))

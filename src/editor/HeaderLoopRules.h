@@ -30,8 +30,8 @@ struct FirstLoopChoice
 };
 
 // Gives a sample without a usable loop a first loop from its audio, without a
-// loop search. False when the sample was left as it was (too short, already
-// looped, or no room for a loop).
+// loop search. False when the sample was left as it was (locked, too short,
+// already looped, or no room for a loop).
 bool giveFirstLoop (SampleModel& sample, const FirstLoopChoice& choice);
 
 // True when a sample has a loop the editor can play (start before end).

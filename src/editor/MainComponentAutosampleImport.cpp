@@ -222,7 +222,7 @@ void MainComponent::importAutosampledSamples (std::vector<SampleModel> newSample
         juce::String failure;
         try
         {
-            result = runAutosampleImportJob (args, job->cancelRequested, progress);
+            result = autosampleImportJob (args, job->cancelRequested, progress);
         }
         catch (const std::exception& e)
         {

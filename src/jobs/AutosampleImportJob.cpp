@@ -863,7 +863,7 @@ int autosampleWorkerCount (unsigned hardwareThreads)
     return hardwareThreads == 0 ? 1 : (int) std::min<unsigned> (hardwareThreads, 1024);
 }
 
-juce::String formatEtaProgressText (const juce::String& label, int itemsDone, int itemsTotal, double etaSeconds)
+juce::String formatProgressWithEta (const juce::String& label, int itemsDone, int itemsTotal, double etaSeconds)
 {
     const auto seconds = (long long) std::llround (std::max (etaSeconds, 0.0));
     const int total = std::max (itemsTotal, 1);
@@ -888,7 +888,7 @@ void AutosampleProgress::report (int step, const juce::String& label, int itemsD
     const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - startTime).count();
     const double eta = fraction > 0.0001 ? (1.0 / fraction - 1.0) * elapsed : 0.0;
     if (sink)
-        sink (fraction, formatEtaProgressText (label, itemsDone, itemsTotal, eta));
+        sink (fraction, formatProgressWithEta (label, itemsDone, itemsTotal, eta));
 }
 
 void AutosampleProgress::requestRepaint() const
@@ -1112,7 +1112,7 @@ float refineFluxLoopIteratively (const juce::AudioBuffer<float>& audio, int root
 }
 
 //==============================================================================
-std::optional<AutosampleJobResult> runAutosampleImportJob (const AutosampleJobArguments& args,
+std::optional<AutosampleJobResult> autosampleImportJob (const AutosampleJobArguments& args,
                                                            const std::atomic<bool>& cancel,
                                                            AutosampleProgress& progress)
 {

@@ -37,7 +37,7 @@ std::vector<int> autosampleWorkerItems (int worker, int workerCount, int n);
 int autosampleWorkerCount (unsigned hardwareThreads);
 
 // label + " " + done + "/" + total + "  |  ETA " + the rounded seconds ("45s", "2m 07s").
-juce::String formatEtaProgressText (const juce::String& label, int itemsDone, int itemsTotal, double etaSeconds);
+juce::String formatProgressWithEta (const juce::String& label, int itemsDone, int itemsTotal, double etaSeconds);
 
 // Shared by the job thread and its workers: writes the fraction and text of
 // each step under one lock, with the remaining time estimated from the start.
@@ -88,7 +88,7 @@ struct AutosampleJobResult
 // Runs the whole job on the calling thread (its passes on workers). Empty when
 // a cancel stopped it at one of its check points; a cancel seen only during
 // the last per-note pass still yields the result.
-std::optional<AutosampleJobResult> runAutosampleImportJob (const AutosampleJobArguments& arguments,
+std::optional<AutosampleJobResult> autosampleImportJob (const AutosampleJobArguments& arguments,
                                                            const std::atomic<bool>& cancel,
                                                            AutosampleProgress& progress);
 

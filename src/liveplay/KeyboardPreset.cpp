@@ -1,5 +1,6 @@
 #include "liveplay/KeyboardPreset.h"
 
+#include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 #include "platform/SafeFileReplace.h"
 
@@ -7,16 +8,9 @@
 
 namespace
 {
-// Outside numbers may be huge: read them as 64-bit and clamp to int before any limit.
-int readInt (const juce::var& v)
-{
-    const auto wide = (juce::int64) v;
-    return (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), wide);
-}
-
 int readInt (const juce::DynamicObject& o, const char* key)
 {
-    return readInt (o.getProperty (key));
+    return jsonValueToInt (o.getProperty (key));
 }
 } // namespace
 
@@ -63,7 +57,7 @@ bool keyboardPresetFromJson (const juce::DynamicObject& o, KeyboardPreset& prese
     p.speedId = juce::jlimit (1, 3, readInt (o, "speedId"));
     if (const auto* seq = o.getProperty ("arpSeq").getArray())
         for (const auto& v : *seq)
-            p.arpSeq.push_back (readInt (v));
+            p.arpSeq.push_back (jsonValueToInt (v));
     const auto div = readInt (o, "arpDiv");
     p.arpDiv = o.hasProperty ("arpDiv") && div >= 1 && div <= 4 ? div : 3;
     const auto mode = readInt (o, "arpMode");
@@ -99,7 +93,8 @@ juce::File keyboardPresetExportTarget (const juce::File& chosen)
 KeyboardPresetImport readKeyboardPresetFile (const juce::File& file)
 {
     KeyboardPresetImport result;
-    const auto root = juce::JSON::parse (file.loadFileAsString());
+    juce::var root;
+    readScreenedJsonFile (file, std::numeric_limits<int>::max(), root);
     const auto* object = root.getDynamicObject();
     if (object == nullptr || root.isArray())
     {

@@ -1,7 +1,10 @@
 #include "liveplay/KeyboardPresetLibrary.h"
 
+#include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 #include "platform/SafeFileReplace.h"
+
+#include <limits>
 
 namespace
 {
@@ -26,7 +29,9 @@ KeyboardPresetLibraryLoad loadKeyboardPresetLibraryFile (const juce::File& folde
     int selected = -1;
     if (file.existsAsFile())
     {
-        const auto root = juce::JSON::parse (file.loadFileAsString());
+        // Unreadable, broken or over-deep text leaves root void.
+        juce::var root;
+        readScreenedJsonFile (file, std::numeric_limits<int>::max(), root);
         const juce::Array<juce::var>* items = nullptr;
         bool understood = true;
         if (root.isArray())
@@ -36,7 +41,7 @@ KeyboardPresetLibraryLoad loadKeyboardPresetLibraryFile (const juce::File& folde
         else if (auto* object = root.getDynamicObject())
         {
             if (object->hasProperty ("lastSelectedPresetIndex"))
-                selected = (int) juce::jlimit<juce::int64> (-1, 1 << 20, (juce::int64) object->getProperty ("lastSelectedPresetIndex"));
+                selected = juce::jlimit (-1, 1 << 20, jsonValueToInt (object->getProperty ("lastSelectedPresetIndex")));
             items = object->getProperty ("items").getArray();
         }
         else

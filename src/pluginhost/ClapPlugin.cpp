@@ -9,6 +9,8 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <sys/stat.h>
@@ -22,34 +24,6 @@ namespace fs = std::filesystem;
 
 // ---- opening a bundle ----------------------------------------------------
 
-// A bundle opened up to its factory. Whoever holds it owns `deinit` and
-// `dlclose` until release() hands both to a ClapPlugin.
-struct OpenedBundle
-{
-    void* library = nullptr;
-    const clap_plugin_entry_t* entry = nullptr;
-    const clap_plugin_factory_t* factory = nullptr;
-    bool initialised = false;
-
-    OpenedBundle() = default;
-    OpenedBundle (const OpenedBundle&) = delete;
-    OpenedBundle& operator= (const OpenedBundle&) = delete;
-
-    ~OpenedBundle()
-    {
-        if (initialised)
-            entry->deinit();
-        if (library != nullptr)
-            dlclose (library);
-    }
-
-    void release()
-    {
-        library = nullptr;
-        initialised = false;
-    }
-};
-
 enum class OpenFailure
 {
     none,
@@ -59,29 +33,110 @@ enum class OpenFailure
     factory,
 };
 
-OpenFailure openBundle (const std::string& bundlePath, const std::string& libraryFile, OpenedBundle& bundle,
-                        std::string& loaderMessage)
+// One opened CLAP library: loaded, its entry initialised and its factory
+// fetched once, however many plug-ins and scans use it at a time. The entry
+// rules ask for one `init` and one matching `deinit` per load, and plug-ins
+// may free shared state in `deinit`, so a rescan or a second instance of a
+// loaded bundle shares the same object; `deinit` and `dlclose` run after the
+// last user is gone.
+class ClapLibrary
 {
-    dlerror();
-    bundle.library = dlopen (libraryFile.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (bundle.library == nullptr)
+public:
+    ClapLibrary (const ClapLibrary&) = delete;
+    ClapLibrary& operator= (const ClapLibrary&) = delete;
+
+    static std::shared_ptr<ClapLibrary> open (const std::string& bundlePath, const std::string& libraryFile,
+                                              OpenFailure& failure, std::string& loaderMessage)
     {
-        const char* message = dlerror();
-        loaderMessage = message != nullptr ? message : "";
-        return OpenFailure::dlopen;
+        failure = OpenFailure::none;
+        const std::lock_guard lock (registryMutex());
+        dlerror();
+        void* handle = dlopen (libraryFile.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+        {
+            const char* message = dlerror();
+            loaderMessage = message != nullptr ? message : "";
+            failure = OpenFailure::dlopen;
+            return {};
+        }
+
+        // The loader hands out the same handle for the same library file,
+        // whatever path led to it: one object per handle.
+        if (auto found = registry().find (handle); found != registry().end())
+            if (auto existing = found->second.lock())
+            {
+                dlclose (handle); // the existing object holds its own reference
+                return existing;
+            }
+
+        // Until the object owns it, the handle is closed on every way out,
+        // also when an entry function throws.
+        std::unique_ptr<void, int (*) (void*)> ownedHandle (handle, dlclose);
+        const auto* entry = static_cast<const clap_plugin_entry_t*> (dlsym (handle, "clap_entry"));
+        if (entry == nullptr)
+        {
+            failure = OpenFailure::symbol;
+            return {};
+        }
+        if (entry->init == nullptr || ! entry->init (bundlePath.c_str()))
+        {
+            failure = OpenFailure::init;
+            return {};
+        }
+        const auto* factory = entry->get_factory != nullptr
+                                  ? static_cast<const clap_plugin_factory_t*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID))
+                                  : nullptr;
+        if (factory == nullptr)
+        {
+            failure = OpenFailure::factory;
+            entry->deinit();
+            return {};
+        }
+
+        // Released through close(), which takes the registry's lock itself.
+        std::shared_ptr<ClapLibrary> library (new ClapLibrary (ownedHandle.release(), entry, factory),
+                                              [] (ClapLibrary* closing) { closing->close(); });
+        registry()[handle] = library;
+        return library;
     }
-    bundle.entry = static_cast<const clap_plugin_entry_t*> (dlsym (bundle.library, "clap_entry"));
-    if (bundle.entry == nullptr)
-        return OpenFailure::symbol;
-    if (bundle.entry->init == nullptr || ! bundle.entry->init (bundlePath.c_str()))
-        return OpenFailure::init;
-    bundle.initialised = true;
-    bundle.factory =
-        bundle.entry->get_factory != nullptr
-            ? static_cast<const clap_plugin_factory_t*> (bundle.entry->get_factory (CLAP_PLUGIN_FACTORY_ID))
-            : nullptr;
-    return bundle.factory == nullptr ? OpenFailure::factory : OpenFailure::none;
-}
+
+    const clap_plugin_factory_t* factory() const { return pluginFactory; }
+
+private:
+    ClapLibrary (void* handle, const clap_plugin_entry_t* entry, const clap_plugin_factory_t* factory)
+        : handle (handle), entry (entry), pluginFactory (factory)
+    {
+    }
+
+    void close()
+    {
+        {
+            const std::lock_guard lock (registryMutex());
+            // A load in between may have registered a new object for the handle.
+            if (auto found = registry().find (handle); found != registry().end() && found->second.expired())
+                registry().erase (found);
+            entry->deinit();
+            dlclose (handle);
+        }
+        delete this;
+    }
+
+    static std::mutex& registryMutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+
+    static std::map<void*, std::weak_ptr<ClapLibrary>>& registry()
+    {
+        static std::map<void*, std::weak_ptr<ClapLibrary>> libraries;
+        return libraries;
+    }
+
+    void* handle;
+    const clap_plugin_entry_t* entry;
+    const clap_plugin_factory_t* pluginFactory;
+};
 
 const char* openFailureText (OpenFailure failure)
 {
@@ -139,9 +194,8 @@ ClapPlugin* pluginOf (const clap_host_t* host)
 class ClapPlugin final : public IPlugin
 {
 public:
-    ClapPlugin (void* library, const clap_plugin_entry_t* entry, const clap_plugin_t* plugin,
-                std::unique_ptr<HostRecord> hostRecord)
-        : library (library), entry (entry), plugin (plugin), descriptor (plugin->desc),
+    ClapPlugin (std::shared_ptr<ClapLibrary> library, const clap_plugin_t* plugin, std::unique_ptr<HostRecord> hostRecord)
+        : library (std::move (library)), plugin (plugin), descriptor (plugin->desc),
           hostRecord (std::move (hostRecord))
     {
         this->hostRecord->host.host_data = this;
@@ -166,8 +220,7 @@ public:
         }
         plugin->destroy (plugin);
         hostRecord.reset();
-        entry->deinit();
-        dlclose (library);
+        library.reset(); // the library's last user ends it
     }
 
     int format() const override { return formatClap; }
@@ -664,8 +717,7 @@ private:
         none,
     };
 
-    void* library;
-    const clap_plugin_entry_t* entry;
+    std::shared_ptr<ClapLibrary> library;
     const clap_plugin_t* plugin;
     const clap_plugin_descriptor_t* descriptor;
     std::unique_ptr<HostRecord> hostRecord;
@@ -795,9 +847,9 @@ std::string clap_library_file (const std::string& bundlePath)
 bool scan_clap_bundle (const std::string& bundlePath, uint32_t index, ClapBundleScanResult& result)
 {
     result = ClapBundleScanResult{};
-    OpenedBundle bundle;
+    OpenFailure failure;
     std::string loaderMessage;
-    const auto failure = openBundle (bundlePath, clap_library_file (bundlePath), bundle, loaderMessage);
+    const auto library = ClapLibrary::open (bundlePath, clap_library_file (bundlePath), failure, loaderMessage);
     if (failure == OpenFailure::dlopen)
     {
         result.error = "dlopen: " + loaderMessage;
@@ -808,7 +860,8 @@ bool scan_clap_bundle (const std::string& bundlePath, uint32_t index, ClapBundle
         result.error = openFailureText (failure);
         return false;
     }
-    result.pluginCount = bundle.factory->get_plugin_count (bundle.factory);
+    const auto* factory = library->factory();
+    result.pluginCount = factory->get_plugin_count (factory);
     if (result.pluginCount == 0)
     {
         result.error = "Factory liefert 0 Plugins";
@@ -819,7 +872,7 @@ bool scan_clap_bundle (const std::string& bundlePath, uint32_t index, ClapBundle
         result.error = "plugin_index außerhalb";
         return false;
     }
-    const auto* descriptor = bundle.factory->get_plugin_descriptor (bundle.factory, index);
+    const auto* descriptor = factory->get_plugin_descriptor (factory, index);
     if (descriptor == nullptr)
     {
         result.error = "Kein Descriptor";
@@ -837,19 +890,20 @@ bool scan_clap_bundle (const std::string& bundlePath, uint32_t index, ClapBundle
 
 uint32_t clap_count_plugins (const std::string& bundlePath)
 {
-    OpenedBundle bundle;
+    OpenFailure failure;
     std::string loaderMessage;
-    if (openBundle (bundlePath, clap_library_file (bundlePath), bundle, loaderMessage) != OpenFailure::none)
+    const auto library = ClapLibrary::open (bundlePath, clap_library_file (bundlePath), failure, loaderMessage);
+    if (library == nullptr)
         return 0;
-    return bundle.factory->get_plugin_count (bundle.factory);
+    return library->factory()->get_plugin_count (library->factory());
 }
 
 std::shared_ptr<IPlugin> clap_load (const std::string& bundlePath, uint32_t index, std::string& error)
 {
-    OpenedBundle bundle;
+    OpenFailure failure;
     std::string loaderMessage;
     const auto libraryFile = clap_library_file (bundlePath);
-    const auto failure = openBundle (bundlePath, libraryFile, bundle, loaderMessage);
+    auto library = ClapLibrary::open (bundlePath, libraryFile, failure, loaderMessage);
     if (failure == OpenFailure::dlopen)
     {
         error = "dlopen: " + loaderMessage + "\n  angegebener Pfad: \"" + bundlePath + "\"\n  dlopen-Ziel: \"" +
@@ -867,7 +921,8 @@ std::shared_ptr<IPlugin> clap_load (const std::string& bundlePath, uint32_t inde
         error = openFailureText (failure);
         return {};
     }
-    const auto count = bundle.factory->get_plugin_count (bundle.factory);
+    const auto* factory = library->factory();
+    const auto count = factory->get_plugin_count (factory);
     if (index >= count)
     {
         error = "Plugin-Index " + std::to_string (index) +
@@ -875,14 +930,14 @@ std::shared_ptr<IPlugin> clap_load (const std::string& bundlePath, uint32_t inde
                             : " außerhalb von 0.." + std::to_string (count - 1));
         return {};
     }
-    const auto* descriptor = bundle.factory->get_plugin_descriptor (bundle.factory, index);
+    const auto* descriptor = factory->get_plugin_descriptor (factory, index);
     if (descriptor == nullptr)
     {
         error = "Kein Descriptor";
         return {};
     }
     auto hostRecord = makeHostRecord();
-    const auto* plugin = bundle.factory->create_plugin (bundle.factory, &hostRecord->host, descriptor->id);
+    const auto* plugin = factory->create_plugin (factory, &hostRecord->host, descriptor->id);
     if (plugin == nullptr)
     {
         error = "create_plugin() = null";
@@ -894,9 +949,7 @@ std::shared_ptr<IPlugin> clap_load (const std::string& bundlePath, uint32_t inde
         plugin->destroy (plugin);
         return {};
     }
-    auto loaded = std::make_shared<ClapPlugin> (bundle.library, bundle.entry, plugin, std::move (hostRecord));
-    bundle.release();
-    return loaded;
+    return std::make_shared<ClapPlugin> (std::move (library), plugin, std::move (hostRecord));
 }
 
 } // namespace ph

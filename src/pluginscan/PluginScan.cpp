@@ -226,11 +226,14 @@ juce::StringArray scanLinesFor (const juce::OwnedArray<juce::PluginDescription>&
 
 juce::String resultValue (const juce::String& value)
 {
-    juce::String clean;
-    clean.preallocateBytes (value.getNumBytesAsUTF8());
-    for (auto c : value)
-        clean += (c < 0x20 || c == 0x7f) ? juce::juce_wchar (' ') : c;
-    return clean;
+    // Control characters are single bytes in UTF-8 and never part of a longer
+    // sequence: the bytes are cleaned in place, in one pass (appending to a
+    // juce::String measures it each time, which made long names quadratic).
+    std::string clean (value.toRawUTF8(), value.getNumBytesAsUTF8());
+    for (auto& byte : clean)
+        if (static_cast<unsigned char> (byte) < 0x20 || byte == 0x7f)
+            byte = ' ';
+    return juce::String::fromUTF8 (clean.data(), static_cast<int> (clean.size()));
 }
 
 bool collectFrameworkTypes (juce::AudioPluginFormatManager& formats, const juce::String& pluginPath,

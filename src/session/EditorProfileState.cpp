@@ -3,6 +3,8 @@
 #include "session/SessionDocument.h"
 #include "session/SessionState.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int opXyTargetId = 1;
@@ -87,7 +89,12 @@ std::optional<EditorProfileRead> readEditorProfileState (const juce::var& editor
     const auto has = [o] (const char* key) { return o->hasProperty (key); };
     const auto get = [o] (const char* key) { return o->getProperty (key); };
     const auto intOr = [&] (const char* key, int fallback) { return has (key) ? jsonToInt (get (key)) : fallback; };
-    const auto doubleOr = [&] (const char* key, double fallback) { return has (key) ? jsonToDouble (get (key)) : fallback; };
+    // NaN and infinities count as absent, as in sessions: no setting may become one.
+    const auto finite = [&] (const char* key)
+    {
+        return has (key) && std::isfinite (jsonToDouble (get (key)));
+    };
+    const auto doubleOr = [&] (const char* key, double fallback) { return finite (key) ? jsonToDouble (get (key)) : fallback; };
     const auto boolOr = [&] (const char* key, bool fallback) { return has (key) ? jsonToBool (get (key)) : fallback; };
 
     EditorProfileRead read { current, false };
@@ -127,7 +134,7 @@ std::optional<EditorProfileRead> readEditorProfileState (const juce::var& editor
     s.expertEditorPlaybackUseLoop = boolOr ("expertEditorPlaybackUseLoop", true);
     s.headerCollapsed = boolOr ("headerCollapsed", s.headerCollapsed);
     s.midiInId = intOr ("midiInId", s.midiInId);
-    if (has ("waveformZoom"))
+    if (finite ("waveformZoom"))
         s.waveformZoom = juce::jlimit (1.0, 40.0, jsonToDouble (get ("waveformZoom")));
     if (has ("importLoopModeId"))
         s.importLoopModeId = jsonToInt (get ("importLoopModeId")) <= 1 ? 1 : 2;

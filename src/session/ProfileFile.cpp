@@ -1,7 +1,10 @@
 #include "session/ProfileFile.h"
 
+#include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 #include "session/SessionDocument.h"
+
+#include <cmath>
 
 namespace
 {
@@ -13,6 +16,15 @@ bool isKnownRootMember (const juce::Identifier& name)
         if (known == name)
             return true;
     return false;
+}
+
+// Only a number (or a number written as text) names a version: true is no
+// version 1, and a non-finite number counts as absent.
+int formatVersionOf (const juce::var& value)
+{
+    if (value.isBool() || (value.isDouble() && ! std::isfinite ((double) value)))
+        return 0;
+    return jsonToInt (value);
 }
 
 ProfileFileRead refused (const char* reason)
@@ -54,14 +66,14 @@ ProfileFileRead readProfileFileAt (const juce::File& file)
         return refused (invalid);
 
     juce::var root;
-    if (juce::JSON::parse (bytes.toString(), root).failed())
+    if (! parseScreenedJson (bytes, root))
         return refused (invalid);
     auto* object = root.getDynamicObject();
     if (object == nullptr)
         return refused (invalid);
 
     const auto& members = object->getProperties();
-    if (jsonToInt (members["formatVersion"]) < 1)
+    if (formatVersionOf (members["formatVersion"]) < 1)
         return refused ("Unknown profile format version.");
 
     ProfileFileRead read;

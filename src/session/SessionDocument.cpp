@@ -1,10 +1,10 @@
 #include "session/SessionDocument.h"
 
+#include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace
@@ -560,44 +560,8 @@ SessionUiReadOutcome readUiObject (const juce::DynamicObject& o,
 
 bool parseSessionJson (const juce::String& text, juce::var& root)
 {
-    // Nesting depth and container count outside strings: the parser recurses
-    // once per level and allocates per container.
-    int depth = 0;
-    int containers = 0;
-    bool inString = false;
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-        if (inString)
-        {
-            if (c == '\\')
-            {
-                ++p;
-                if (p.isEmpty())
-                    break;
-            }
-            else if (c == '"')
-            {
-                inString = false;
-            }
-        }
-        else if (c == '"')
-        {
-            inString = true;
-        }
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maximumSessionJsonDepth || ++containers > maximumSessionJsonContainers)
-                return false;
-        }
-        else if (c == ']' || c == '}')
-        {
-            --depth;
-        }
-    }
-
     juce::var parsed;
-    if (juce::JSON::parse (text, parsed).failed() || parsed.getDynamicObject() == nullptr)
+    if (! parseScreenedJson (text, parsed) || parsed.getDynamicObject() == nullptr)
         return false;
     root = parsed;
     return true;
@@ -605,15 +569,9 @@ bool parseSessionJson (const juce::String& text, juce::var& root)
 
 bool parseSessionJson (const juce::MemoryBlock& bytes, juce::var& root)
 {
-    auto* data = static_cast<const char*> (bytes.getData());
-    auto size = bytes.getSize();
-    if (size >= 3 && std::memcmp (data, "\xEF\xBB\xBF", 3) == 0)
-    {
-        data += 3;
-        size -= 3;
-    }
-
-    if (size > (size_t) std::numeric_limits<int>::max() || ! juce::CharPointer_UTF8::isValidString (data, (int) size))
+    juce::var parsed;
+    if (! parseScreenedJson (bytes, parsed) || parsed.getDynamicObject() == nullptr)
         return false;
-    return parseSessionJson (juce::String::fromUTF8 (data, (int) size), root);
+    root = parsed;
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/JsonReader.h"
 #include "session/SessionState.h"
 
 #include <juce_core/juce_core.h>
@@ -75,13 +76,10 @@ SessionUiReadOutcome readUiObject (const juce::DynamicObject& object,
 // The focused sample after an open: -1 for an empty set, else clamped into it.
 int clampSelectedSampleIndex (int index, size_t sampleCount) noexcept;
 
-// A document nested deeper than this is refused before parsing (the parser
-// recurses once per level).
-inline constexpr int maximumSessionJsonDepth = 64;
-
-// Objects and arrays a document may hold before parsing: a real session needs
-// about ten per sample; tiny crafted ones would cost far more memory than bytes.
-inline constexpr int maximumSessionJsonContainers = 2000000;
+// A document nested deeper than this is refused before parsing, as every JSON
+// file is (platform/JsonReader.h).
+inline constexpr int maximumSessionJsonDepth = maximumJsonDepth;
+inline constexpr int maximumSessionJsonContainers = maximumJsonContainers;
 
 // A session.json beyond this size cannot come from a real save (ten thousand
 // samples take a few tens of megabytes); it is refused before it is loaded.

@@ -44,12 +44,10 @@ void normaliseTable (float* table, int length) noexcept
 
     const float drive = std::clamp (liftThresholdRms / std::max (rms, 1.0e-4f), 1.0f, 3.2f);
     const float h = std::max (std::tanh (drive), 1.0e-4f);
-    float newPeak = 0.0f;
     for (int i = 0; i < length; ++i)
-    {
         table[i] = std::tanh (table[i] / wavetablePeakLevel * drive) / h * wavetablePeakLevel;
-        newPeak = std::max (newPeak, std::abs (table[i]));
-    }
+    // Saturating a lopsided cycle shifts its mean: the table leaves without DC.
+    const float newPeak = removeMeanAndFindPeak (table, length);
     if (newPeak > 1.0e-6f)
         scaleTable (table, length, wavetablePeakLevel / newPeak);
 }

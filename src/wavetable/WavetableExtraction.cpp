@@ -75,6 +75,34 @@ struct Correlator
     }
 };
 
+// A steady tone correlates all but equally at every multiple of its period,
+// so the strongest lag can span several cycles and the tables would play that
+// many times too high. A lag that correlates nearly as well is preferred.
+constexpr double nearlyBest = 0.01;
+
+// The root-guided window spans two or three of the tone's own periods when the
+// root names a note 8 to 17 semitones below what plays: the first of lag / 3
+// and lag / 2 that correlates nearly as well (at its best within a few frames)
+// is the period, as the free search's first peak is.
+int firstPeakBelow (const Correlator& correlation, int lag, double best)
+{
+    for (const int divisor : { 3, 2 })
+    {
+        const int centre = static_cast<int> (std::lround (static_cast<double> (lag) / divisor));
+        double peak = 0.0;
+        int peakLag = -1;
+        for (int candidate = centre - 2; candidate <= centre + 2; ++candidate)
+            if (const double c = correlation.at (candidate); c > peak)
+            {
+                peak = c;
+                peakLag = candidate;
+            }
+        if (peakLag > 23 && peak >= best - nearlyBest)
+            return peakLag;
+    }
+    return lag;
+}
+
 // The period in 48 kHz frames, 0 when none is found.
 int findPeriod (const std::vector<float>& m, juce::int64 resampledLength, int rootNote)
 {
@@ -100,7 +128,7 @@ int findPeriod (const std::vector<float>& m, juce::int64 resampledLength, int ro
                 bestLag = lag;
             }
         if (bestLag > 23 && best >= 0.28)
-            return bestLag;
+            return firstPeakBelow (correlation, bestLag, best);
     }
 
     const int limit = std::min (n / 2, 4096);
@@ -120,11 +148,7 @@ int findPeriod (const std::vector<float>& m, juce::int64 resampledLength, int ro
     if (bestLag < 24)
         return 0;
 
-    // A steady tone correlates all but equally at every multiple of its
-    // period, so the strongest lag can span many cycles and the tables would
-    // play that many times too high. The first peak that correlates nearly as
-    // well is the period itself.
-    constexpr double nearlyBest = 0.01;
+    // The first peak that correlates nearly as well is the period itself.
     for (std::size_t i = 0; i < scanned.size() && scanned[i].first < bestLag; ++i)
     {
         if (scanned[i].second < best - nearlyBest)

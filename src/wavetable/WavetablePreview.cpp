@@ -65,8 +65,11 @@ std::vector<float> renderWavetableMorphSweep (const TonverkWavetableBank& bank, 
         }
         const int a = std::clamp (static_cast<int> (std::floor (u)), 0, last);
         const int b = std::min (a + 1, last);
-        const float theta = glide ? static_cast<float> (u - a) * juce::MathConstants<float>::halfPi : 0.0f;
-        out[static_cast<std::size_t> (i)] = readTable (b, phase) * std::sin (theta) + readTable (a, phase) * std::cos (theta);
+        // Weights that add up to one: neighbouring tables are alike, so an
+        // equal-power fade would swell up to 3 dB between them; this one never
+        // exceeds the tables' own peak.
+        const float weight = glide ? static_cast<float> (u - a) : 0.0f;
+        out[static_cast<std::size_t> (i)] = readTable (b, phase) * weight + readTable (a, phase) * (1.0f - weight);
         phase = std::fmod (phase + increment, static_cast<double> (f));
     }
     return out;

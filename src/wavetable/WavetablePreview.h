@@ -26,5 +26,5 @@ inline constexpr double wavetableSweepRate = 48000.0;
 
 // Four seconds at 48 kHz of the bank played at a note while its position runs
 // from the first table to the last and back: in audible steps without glide,
-// an equal-power crossfade with it.
+// a linear crossfade with it, which never peaks above the tables.
 std::vector<float> renderWavetableMorphSweep (const TonverkWavetableBank& bank, int note, bool glide);

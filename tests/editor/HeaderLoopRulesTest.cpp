@@ -79,9 +79,16 @@ TEST (HeaderLoopRules, NudgesStopAtTheCrossfadeAndTheAudio)
     EXPECT_FALSE (nudgeLoopPoints (s, 0, 0));
 }
 
-TEST (HeaderLoopRules, FirstLoopSkipsShortAndLoopedSamples)
+TEST (HeaderLoopRules, FirstLoopSkipsLockedShortAndLoopedSamples)
 {
     const FirstLoopChoice xray { 1, false, 100, 3 };
+
+    // Locked without a loop: it stays without one.
+    auto locked = noteOf (2000);
+    locked.loopResultLocked = true;
+    EXPECT_FALSE (giveFirstLoop (locked, xray));
+    EXPECT_FALSE (locked.hasExistingLoop);
+    EXPECT_EQ (locked.loopEnd, 0);
 
     auto tiny = noteOf (7);
     EXPECT_FALSE (giveFirstLoop (tiny, xray));

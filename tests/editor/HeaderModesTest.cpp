@@ -240,6 +240,22 @@ TEST_F (HeaderModes, LoopGivesFirstLoopsAsOneUndoStepAndOneShotKeepsThem)
     EXPECT_FALSE (editor->samples[1].hasExistingLoop);
 }
 
+// Locked with no loop, One Shot, then Loop: Loop's first loops skip it.
+TEST_F (HeaderModes, LoopGivesNoFirstLoopToALockedSample)
+{
+    auto& locked = editor->samples[1];
+    locked.hasExistingLoop = false;
+    locked.loopStart = locked.loopEnd = 0;
+    locked.loopResultLocked = true;
+    editor->samples[2].hasExistingLoop = false;
+
+    click (editor->oneShotModeButton);
+    click (editor->loopModeButton);
+    EXPECT_FALSE (editor->samples[1].hasExistingLoop);
+    EXPECT_EQ (editor->samples[1].loopEnd, 0);
+    EXPECT_TRUE (editor->samples[2].hasExistingLoop); // unlocked: given one
+}
+
 TEST_F (HeaderModes, BatchSlotsStoreRestoreAndClearOnCountChange)
 {
     editor->samples[2].hasExistingLoop = false;

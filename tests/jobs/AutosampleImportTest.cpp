@@ -38,7 +38,7 @@ std::optional<AutosampleJobResult> runJob (AutosampleJobArguments args, Recorded
                                                                              args.easyWorkflow),
                                                        n, args.algorithm),
                                  recorded != nullptr ? recorded->sink() : AutosampleProgress::Sink {});
-    return runAutosampleImportJob (args, cancel, progress);
+    return autosampleImportJob (args, cancel, progress);
 }
 
 float peakDb (const juce::AudioBuffer<float>& audio, int ch)
@@ -102,7 +102,7 @@ TEST (AutosampleProgressText, EtaIsSecondsOrMinutesWithTwoDigitSeconds)
         { "X", 1, 2, 59.6, "X 1/2  |  ETA 1m 00s" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (formatEtaProgressText (c.label, c.done, c.total, c.eta), juce::String (c.text));
+        EXPECT_EQ (formatProgressWithEta (c.label, c.done, c.total, c.eta), juce::String (c.text));
 
     // No progress yet: no estimate.
     juce::String text;
@@ -494,7 +494,7 @@ TEST (AutosampleJob, CancelBeforeTheLoopPassesYieldsNoResult)
     args.samples = std::make_shared<std::vector<SampleModel>> (captured_notes::run (3, 40, 2, { .seconds = 0.3 }));
     std::atomic<bool> cancel { true };
     AutosampleProgress progress (10, {});
-    EXPECT_FALSE (runAutosampleImportJob (args, cancel, progress).has_value());
+    EXPECT_FALSE (autosampleImportJob (args, cancel, progress).has_value());
 }
 
 // Per-note work is independent: the loops must not depend on how many workers

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace
 {
 juce::Array<juce::File> factoryFolders()
@@ -43,7 +45,10 @@ TEST (KeyboardPresetLibrary, ReadingCases)
         int expectedSelection;
         bool seeded, backup;
     };
+    // A library nested this deep used to crash every start; now it counts as damaged.
+    const auto deep = "{\"items\": [{\"name\": \"a\"}, " + std::string (60000, '[') + std::string (60000, ']') + "]}";
     const Case cases[] = {
+        { "nested too deep", "keyboard-presets.json", deep.c_str(), { "melancholia", "a-new-day" }, 0, true, true },
         { "current file with a selection", "keyboard-presets.json",
           R"({"formatVersion": 2, "items": [{"name": "a"}, {"name": "b"}], "lastSelectedPresetIndex": 1})", { "a", "b" }, 1, false, false },
         { "selection beyond the items", "keyboard-presets.json",

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 namespace
 {
 juce::DynamicObject::Ptr parseObject (const juce::String& json)
@@ -69,6 +72,24 @@ TEST (KeyboardPresetJson, ReadingLimitsEachField)
           [] (const KeyboardPreset& p) {
               EXPECT_EQ (p.arpSeq, (std::vector<int> { std::numeric_limits<int>::max(), std::numeric_limits<int>::min() }))
                   << "numbers beyond int are clamped, never wrapped";
+          } },
+        // Doubles past int's range (and NaN) are held before any conversion:
+        // a huge double cast to an integer is undefined.
+        { R"({"name":"x","c0":1e300,"c1":-1e300,"c2":"nan","c3":"1e300","octave":1e999,"speedId":2.9,"arpDiv":-1e300})",
+          true,
+          [] (const KeyboardPreset& p) {
+              EXPECT_EQ (p.c0, 8000);
+              EXPECT_EQ (p.c1, 1);
+              EXPECT_EQ (p.c2, 1);
+              EXPECT_EQ (p.c3, 8000);
+              EXPECT_EQ (p.octave, 2);
+              EXPECT_EQ (p.speedId, 2);
+              EXPECT_EQ (p.arpDiv, 3);
+          } },
+        { R"({"name":"x","arpSeq":[1e300,-1e300,"-1e300",1e999,"nan",61.7]})", true,
+          [] (const KeyboardPreset& p) {
+              const int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
+              EXPECT_EQ (p.arpSeq, (std::vector<int> { top, bottom, bottom, top, 0, 61 }));
           } },
         { R"({"name":"x","latch":true,"rrPlay":1})", true,
           [] (const KeyboardPreset& p) {
@@ -141,7 +162,10 @@ TEST (KeyboardPresetFiles, ExportNamesAndTargets)
 TEST (KeyboardPresetFiles, ImportErrors)
 {
     const auto folder = testing_support::makeTempFolder ("import");
+    // Nested far past what the recursive parser survives, yet only 120 KB.
+    const auto deep = "{\"name\": \"a\", \"x\": " + std::string (60000, '[') + std::string (60000, ']') + "}";
     const std::pair<const char*, const char*> cases[] = {
+        { deep.c_str(), "Invalid JSON." },
         { R"({"formatVersion": 2, "items": [{"name": "a"}]})", "Not a Brindlex keyboard preset file." },
         { R"([{"name": "a"}])", "Invalid JSON." },
         { "{not json", "Invalid JSON." },

@@ -287,6 +287,54 @@ TEST_F (ClapPlay, LifecycleFollowsTheContract)
     EXPECT_TRUE (log.rules().empty()) << log.rules().front();
 }
 
+// Plug-ins of one library, a rescan and a count while they live, and the same
+// library reached through a link: its entry is initialised once and ended once,
+// after the last of them (plug-ins may free shared state in deinit).
+TEST_F (ClapPlay, OneEntryPerLibraryWhileItsPluginsLive)
+{
+    const auto entryCalls = [this]
+    {
+        int inits = 0, deinits = 0;
+        for (const auto& line : log.lines())
+        {
+            inits += line.rfind ("entry.init ", 0) == 0 ? 1 : 0;
+            deinits += line == "entry.deinit" ? 1 : 0;
+        }
+        return std::pair { inits, deinits };
+    };
+    const auto bundle = installedClap();
+    const auto links = fs::path (std::getenv ("HOME")) / "links";
+    fs::create_directories (links);
+    const auto linked = (links / "Linked.clap").string();
+    fs::remove (linked);
+    fs::create_symlink (bundle, linked);
+
+    // Loaded from this one install: a fresh install would be another file.
+    std::string error;
+    auto synth = ph::clap_load (bundle, 0, error);
+    auto effect = ph::clap_load (bundle, 1, error);
+    ASSERT_TRUE (synth != nullptr && effect != nullptr) << error;
+    ph::ClapBundleScanResult scan;
+    EXPECT_TRUE (ph::scan_clap_bundle (bundle, 2, scan));
+    EXPECT_EQ (ph::clap_count_plugins (bundle), 4u);
+    auto drum = ph::clap_load (linked, 2, error);
+    ASSERT_NE (drum, nullptr) << error;
+    EXPECT_EQ (entryCalls(), std::pair (1, 0));
+
+    synth.reset();
+    effect.reset();
+    EXPECT_EQ (entryCalls(), std::pair (1, 0)) << "the drum still lives";
+    EXPECT_TRUE (libraryStillLoaded (bundle));
+    drum.reset();
+    EXPECT_EQ (entryCalls(), std::pair (1, 1));
+    EXPECT_FALSE (libraryStillLoaded (bundle));
+
+    // A load after the last release starts the library afresh.
+    EXPECT_EQ (ph::clap_count_plugins (bundle), 4u);
+    EXPECT_EQ (entryCalls(), std::pair (2, 2));
+    EXPECT_TRUE (log.rules().empty()) << log.rules().front();
+}
+
 TEST_F (ClapPlay, PendingChangesAreDroppedAfterAFailedProcess)
 {
     const ScopedFault fault ("fail@process");

@@ -126,6 +126,27 @@ TEST_F (ScanProgram, ClapInstrumentMatchesTheBridgesId)
         << failed;
 }
 
+// A 4 MiB plug-in name is cleaned in one pass: the scan ends well inside the
+// 15 s the application gives a scan (a character-by-character clean took
+// minutes), and every control character in it became a space.
+TEST_F (ScanProgram, FourMebibyteNameIsCleanedWithinTheScanLimit)
+{
+    const auto clap = plugintest::installedClap();
+    const size_t bytes = 4 << 20;
+    std::vector<std::string> args { "--scan-plugin", clap, "--scan-output", result.getFullPathName().toStdString() };
+    const auto run = scantest::runScanProgram (args, { { "BRINDLEX_TEST_CLAP_LONG_NAME", std::to_string (bytes) } }, 15.0);
+    ASSERT_EQ (run.end.exitStatus, 0);
+
+    std::string expected;
+    const std::string piece = "Ab c\xC3\xA9 ";
+    while (expected.size() + piece.size() <= bytes)
+        expected += piece;
+    const auto lines = scantest::resultLines (result);
+    const auto nameLine = lines.find ("\nname=");
+    ASSERT_NE (nameLine, std::string::npos);
+    EXPECT_EQ (lines.substr (nameLine + 6, lines.find ('\n', nameLine + 1) - nameLine - 6), expected);
+}
+
 TEST_F (ScanProgram, ClapEffectIsNoInstrumentWhateverWasAsked)
 {
     const auto clap = plugintest::installedClap();

@@ -229,6 +229,34 @@ TEST (ProfileFile, ReaderDefaultsAndClampsFollowTheTable)
     EXPECT_FALSE (readEditorProfileState (parse ("[1]"), current).has_value());
 }
 
+// "nan", "inf" and numbers past a double's range read as non-finite: such a
+// member counts as absent, so no gain, time or zoom becomes NaN (which the next
+// save would write as null, and null reads back as 0).
+TEST (ProfileFile, NonFiniteNumbersCountAsAbsent)
+{
+    const EditorProfileState current = changedState();
+    const EditorProfileState defaults;
+    const char* const values[] = { R"("nan")", R"("-nan")", R"("inf")", R"("-inf")", "1e999", "-1e999" };
+    for (const auto* value : values)
+    {
+        SCOPED_TRACE (value);
+        juce::String json = "{";
+        for (const auto* key : { "exportPeak", "editorPreviewGain", "hardwareLivePreviewGain", "globalCrossfade",
+                                 "liveAttack", "liveRelease", "waveformZoom" })
+            json << "\"" << key << "\": " << value << ", ";
+        json << "\"selectedLoopAlgorithm\": \"helix\"}";
+
+        const auto s = readObject (json, current);
+        EXPECT_EQ (s.exportPeak, defaults.exportPeak);
+        EXPECT_EQ (s.editorPreviewGain, defaults.editorPreviewGain);
+        EXPECT_EQ (s.hardwareLivePreviewGain, defaults.hardwareLivePreviewGain);
+        EXPECT_EQ (s.globalCrossfade, defaults.globalCrossfade);
+        EXPECT_EQ (s.liveAttack, defaults.liveAttack);
+        EXPECT_EQ (s.liveRelease, defaults.liveRelease);
+        EXPECT_EQ (s.waveformZoom, current.waveformZoom); // read only when present: unchanged
+    }
+}
+
 TEST (ProfileFile, OutOfRangeValuesAreWrittenBackAsRead)
 {
     const auto read = readObject (R"({"selectedHelixBlendPreset": 9, "liveReverbId": 7, "selectedHelixAssistPercent": 250})");
@@ -330,6 +358,18 @@ TEST (ProfileFile, RefusedFilesNameTheirReason)
           invalid },
         { "version 5", withText ("v5.profile", R"({"formatVersion": 5, "editor": {"expertMode": true}, "future": [1]})"), {} },
         { "version only", withText ("v1.profile", R"({"formatVersion": "1"})"), {} },
+        { "version true", withText ("vt.profile", R"({"formatVersion": true, "editor": {}})"), version },
+        { "version infinite", withText ("vinf.profile", R"({"formatVersion": 1e999})"), version },
+        { "version nan", withText ("vnan.profile", R"({"formatVersion": "nan"})"), version },
+        // 120 KB, well inside the size limit: the recursive parser would run out of stack.
+        { "nested too deep",
+          withText ("deep.profile", "{\"formatVersion\": 1, \"x\": " + juce::String::repeatedString ("[", 60000)
+                                        + juce::String::repeatedString ("]", 60000) + "}"),
+          invalid },
+        { "nested within the limit",
+          withText ("nested.profile", "{\"formatVersion\": 1, \"x\": " + juce::String::repeatedString ("[", 60)
+                                          + juce::String::repeatedString ("]", 60) + "}"),
+          {} },
     };
     for (const auto& c : cases)
     {

@@ -73,7 +73,7 @@ TEST (TonverkWavetableBank, NormalisationPerTable)
     const float* t2 = t0 + 2 * n;
     EXPECT_EQ (peakOf (t0, n), 0.0f) << "a constant table loses its mean and is not scaled";
     EXPECT_NEAR (peakOf (t1, n), wavetablePeakLevel, 1.0e-6f) << "the spike is lifted and ends at -1 dBFS";
-    EXPECT_NEAR (meanOf (t1, n), 0.0, 1.0e-3);
+    EXPECT_NEAR (meanOf (t1, n), 0.0, 1.0e-7) << "no DC after the lift";
     EXPECT_NEAR (peakOf (t2, n), wavetablePeakLevel, 1.0e-6f);
     for (int i = 0; i < n; ++i)
         ASSERT_NEAR (t2[i], sine[static_cast<size_t> (i)] * wavetablePeakLevel, 2.0e-6f) << "a sine is not saturated";
@@ -89,14 +89,17 @@ TEST (TonverkWavetableBank, SpikeIsSaturatedWithTheFullDrive)
     bank.samples[10] = 1.0f;
     normaliseTonverkWavetableBank (bank);
 
-    // The mean-free spike after scaling, then tanh at drive 3.2, then back to the peak.
+    // The mean-free spike after scaling, then tanh at drive 3.2, then without
+    // the mean the saturation gave it, then back to the peak.
     const float mean = 1.0f / n;
     const float spikeScale = wavetablePeakLevel / (1.0f - mean);
     const float h = std::tanh (3.2f);
     const float floorValue = std::tanh (-mean * spikeScale / wavetablePeakLevel * 3.2f) / h * wavetablePeakLevel;
     const float top = std::tanh (3.2f) / h * wavetablePeakLevel;
+    const float liftedMean = (top + (n - 1) * floorValue) / n;
     EXPECT_NEAR (bank.samples[10], wavetablePeakLevel, 1.0e-6f);
-    EXPECT_NEAR (bank.samples[0], floorValue * wavetablePeakLevel / top, 1.0e-6f);
+    EXPECT_NEAR (bank.samples[0], (floorValue - liftedMean) * wavetablePeakLevel / (top - liftedMean), 1.0e-6f);
+    EXPECT_NEAR (meanOf (bank.samples.data(), n), 0.0, 1.0e-7);
 }
 
 TEST (TonverkWavetableBank, ShortVectorIsReadOnlyInBounds)

@@ -144,6 +144,24 @@ TEST (WavetableExtraction, ASteadyToneIsCutIntoSingleCyclesNotMultiples)
     }
 }
 
+// A file named a few semitones to more than an octave below the note it plays
+// (E2 for an E3, a C3 / C4 mix-up): the root's window holds two or three of
+// the tone's periods, yet every table must hold one cycle.
+TEST (WavetableExtraction, ARootBelowThePitchStillGivesSingleCycles)
+{
+    const double hz = 164.81; // E3: 291.25 frames at 48 kHz, 98 of them in the default region
+    for (const int below : { 0, 8, 12, 17 })
+    {
+        SCOPED_TRACE (below);
+        auto sample = toneSample (hz, 48000.0, 48000, 52 - below);
+        applyDefaultWavetableRegion (sample);
+        const auto bank = extractWavetableSourceBank (sample, wavetableExportProfileFor (4));
+        EXPECT_NEAR (bank.tableCount, 98, 1);
+        for (int t = 0; t < bank.tableCount; t += 13)
+            EXPECT_GT (bestCycleMatch (tableStart (bank, t), effectiveFrameLength (bank)), 0.99) << "table " << t;
+    }
+}
+
 TEST (WavetableExtraction, NoiseWithoutARootIsCutAtEvenSpacing)
 {
     // One second at 48 kHz; the default region is 9600..38400, n = 28800.

@@ -68,8 +68,9 @@ TEST (WavetableMutations, AmountsAboveOneRunAsOne)
         EXPECT_EQ (mutateTonverkWavetable (source, id, 1.7f).samples, mutateTonverkWavetable (source, id, 1.0f).samples) << "id " << id;
 }
 
-// Every id reshapes each table and hands back a normalised bank of the same size.
-// (The quiet-table lift may bring back a little DC, so only the peak is checked.)
+// Every id reshapes each table and hands back a normalised bank of the same size:
+// peak at -1 dBFS and no DC, also where the quiet-table lift saturated a
+// lopsided cycle (Phase, Reverse and Mirror kept up to 5 % DC that way).
 TEST (WavetableMutations, EveryIdGivesANormalisedBankOfTheSameSize)
 {
     const auto source = morphingBank (8, 2048);
@@ -87,6 +88,7 @@ TEST (WavetableMutations, EveryIdGivesANormalisedBankOfTheSameSize)
             const auto table = tableOf (result, t);
             ASSERT_TRUE (std::all_of (table.begin(), table.end(), [] (float v) { return std::isfinite (v); })) << "table " << t;
             EXPECT_NEAR (peakOf (table), wavetablePeakLevel, 1.0e-6f) << "table " << t;
+            EXPECT_NEAR (meanOf (table.data(), 2048), 0.0, 1.0e-5) << "table " << t;
         }
         EXPECT_GT (largestDifference (result.samples, plain.samples), 1.0e-3) << "the mutation changed nothing";
     }

@@ -1,6 +1,6 @@
 // The preview note and its octave limits, and the four-second morph sweep:
-// its triangle path, audible steps without glide, equal-power glide, pitch
-// and missing tables.
+// its triangle path, audible steps without glide, a glide that never peaks
+// above the tables, pitch and missing tables.
 #include "wavetable/WavetablePreview.h"
 
 #include "WavetableTestTables.h"
@@ -98,9 +98,9 @@ TEST (WavetableMorphSweep, WithoutGlideStepsUpToTheLastTableAndBack)
     }
 }
 
-TEST (WavetableMorphSweep, GlideCrossfadesWithEqualPower)
+TEST (WavetableMorphSweep, GlideCrossfadesLinearly)
 {
-    // Two tables, 1 and 0: the output is cos and the power of the two weights is 1.
+    // Two tables, 1 and 0: the weights add up to one along the path.
     TonverkWavetableBank pair { std::vector<float> (128, 0.0f), 2, 64 };
     std::fill_n (pair.samples.begin(), 64, 1.0f);
     const auto sweep = renderWavetableMorphSweep (pair, 60, true);
@@ -108,7 +108,7 @@ TEST (WavetableMorphSweep, GlideCrossfadesWithEqualPower)
     {
         const double o = static_cast<double> (i) / (wavetableSweepFrames - 1);
         const double u = 2.0 * (o < 0.5 ? o : 1.0 - o);
-        EXPECT_NEAR (sweep[static_cast<std::size_t> (i)], std::cos (u * juce::MathConstants<double>::halfPi), 1.0e-5) << i;
+        EXPECT_NEAR (sweep[static_cast<std::size_t> (i)], 1.0 - u, 1.0e-5) << i;
     }
 
     // 64 tables with glide move continuously: no jump bigger than a small step.
@@ -118,6 +118,32 @@ TEST (WavetableMorphSweep, GlideCrossfadesWithEqualPower)
         largestJump = std::max (largestJump, std::abs (glided[i] - glided[i - 1]));
     EXPECT_LT (largestJump, 0.001f);
     EXPECT_GT (std::set<float> (glided.begin(), glided.end()).size(), 1000u);
+}
+
+// Neighbouring tables are alike: the preview must never play louder than the
+// tables themselves (an equal-power fade swelled to +2 dBFS between them).
+TEST (WavetableMorphSweep, GlideNeverPeaksAboveTheTables)
+{
+    const struct
+    {
+        const char* what;
+        TonverkWavetableBank bank;
+    } cases[] = {
+        { "alike tables", makeBank (8, 2048, [] (int t) { return harmonicCycle (2048, { 0.8912509, 0.01 * t }); }) },
+        { "morphing tables", morphingBank (64, 2048) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        float tablePeak = 0.0f;
+        for (const float v : c.bank.samples)
+            tablePeak = std::max (tablePeak, std::abs (v));
+        float sweepPeak = 0.0f;
+        for (const float v : renderWavetableMorphSweep (c.bank, 48, true))
+            sweepPeak = std::max (sweepPeak, std::abs (v));
+        EXPECT_LE (sweepPeak, tablePeak + 1.0e-5f);
+        EXPECT_GT (sweepPeak, 0.9f * tablePeak);
+    }
 }
 
 TEST (WavetableMorphSweep, PlaysTheTableAtTheNotesPitch)

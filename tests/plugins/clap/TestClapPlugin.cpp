@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -59,6 +60,25 @@ uint32_t firstDescriptor()
         return text != nullptr ? (uint32_t)std::atoi (text) % pluginCount : 0u;
     }();
     return first;
+}
+
+// BRINDLEX_TEST_CLAP_LONG_NAME=<bytes> describes the synth with a name about
+// that long: "Ab<tab>c\u00e9 " over and over, control characters along it.
+const clap_plugin_descriptor_t* longNamedSynth()
+{
+    static const clap_plugin_descriptor_t* described = []() -> const clap_plugin_descriptor_t* {
+        const char* text = std::getenv ("BRINDLEX_TEST_CLAP_LONG_NAME");
+        if (text == nullptr)
+            return nullptr;
+        static std::string name;
+        const std::string piece = "Ab\tc\xC3\xA9 ";
+        for (size_t bytes = (size_t)std::atol (text); name.size() + piece.size() <= bytes;)
+            name += piece;
+        static clap_plugin_descriptor_t copy = descriptors[0];
+        copy.name = name.c_str();
+        return &copy;
+    }();
+    return described;
 }
 
 std::atomic<int> entryInits{ 0 };
@@ -713,7 +733,10 @@ const clap_plugin_factory_t factory = {
     {
         if (faultAt ("descriptor") == Fault::null || index >= pluginCount)
             return nullptr;
-        return &descriptors[(index + firstDescriptor()) % pluginCount];
+        const auto chosen = (index + firstDescriptor()) % pluginCount;
+        if (chosen == 0 && longNamedSynth() != nullptr)
+            return longNamedSynth();
+        return &descriptors[chosen];
     },
     [] (const clap_plugin_factory_t*, const clap_host_t* host, const char* id) -> const clap_plugin_t*
     {

@@ -1,0 +1,1 @@
+brindlex_add_benchmark(session_json LIBS brindlex_session)
