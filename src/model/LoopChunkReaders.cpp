@@ -1,5 +1,7 @@
 #include "model/LoopChunkReaders.h"
 
+#include "platform/RegularFile.h"
+
 #include <functional>
 #include <map>
 
@@ -162,6 +164,9 @@ std::optional<juce::uint32> readLittleEndianUInt32 (juce::InputStream& stream)
 
 std::optional<int> readWavUnityNote (const juce::File& file)
 {
+    if (! isRegularFile (file))
+        return std::nullopt;
+
     juce::FileInputStream in (file);
 
     if (! in.openedOk() || ! openRiffWave (in))
@@ -182,6 +187,9 @@ std::optional<int> readWavUnityNote (const juce::File& file)
 
 std::optional<std::pair<juce::uint32, juce::uint32>> readWavFirstSmplLoop (const juce::File& file)
 {
+    if (! isRegularFile (file))
+        return std::nullopt;
+
     juce::FileInputStream in (file);
 
     if (! in.openedOk() || ! openRiffWave (in))
@@ -203,6 +211,9 @@ std::optional<std::pair<juce::uint32, juce::uint32>> readWavFirstSmplLoop (const
 AiffLoopInfo readAiffLoopAndRoot (const juce::File& file)
 {
     AiffLoopInfo info;
+
+    if (! isRegularFile (file))
+        return info;
     juce::FileInputStream in (file);
 
     if (! in.openedOk() || ! readTag (in, "FORM") || ! readUInt32 (in, true))
@@ -280,6 +291,9 @@ AiffLoopInfo readAiffLoopAndRoot (const juce::File& file)
 FlacSmplInfo readFlacKeptSmpl (const juce::File& file)
 {
     FlacSmplInfo info;
+
+    if (! isRegularFile (file))
+        return info;
     juce::FileInputStream in (file);
 
     if (! in.openedOk())
@@ -354,6 +368,10 @@ FlacSmplInfo readFlacKeptSmpl (const juce::File& file)
 ChunkLayout inspectChunkLayout (const juce::File& file)
 {
     ChunkLayout layout;
+
+    if (file.exists() && ! file.isDirectory() && ! isRegularFile (file))
+        return { "not a regular file", {} };
+
     juce::FileInputStream in (file);
 
     if (! in.openedOk())

@@ -1,6 +1,7 @@
 #include "session/ProfileFile.h"
 
 #include "platform/JsonWriter.h"
+#include "platform/RegularFile.h"
 #include "session/SessionDocument.h"
 
 namespace
@@ -43,6 +44,8 @@ ProfileFileRead readProfileFileAt (const juce::File& file)
 {
     if (! file.existsAsFile())
         return refused ("File does not exist.");
+    if (! isRegularFile (file))
+        return refused ("Not a regular file.");
     const char* const invalid = "Invalid profile file (not valid JSON).";
     if (file.getSize() > maximumProfileFileBytes)
         return refused (invalid);
