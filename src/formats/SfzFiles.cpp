@@ -61,13 +61,6 @@ juce::File resolveSfzPath (const juce::File& folder, const juce::String& normali
     return current;
 }
 
-bool isRegularFile (const juce::File& file)
-{
-    struct stat info {};
-    const auto path = file.getFullPathName();
-    return path.isNotEmpty() && ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-}
-
 TextReadResult readRegularTextFile (const juce::File& file, juce::int64 maxBytes, juce::String& text)
 {
     text = {};

@@ -4,6 +4,8 @@
 // files write them, found on a case-sensitive file system, and text read only
 // from regular files of bounded size.
 
+#include "platform/RegularFile.h"
+
 #include <juce_core/juce_core.h>
 
 // Resolves a normalised SFZ path: "~" and "~/..." start at $HOME, "/" is
@@ -13,9 +15,6 @@
 // the path as written is returned.
 juce::File resolveSfzPath (const juce::File& folder, const juce::String& normalisedPath);
 
-// True for an existing regular file (symlinks followed); FIFOs, devices and
-// folders are not, since opening them can block or never end.
-bool isRegularFile (const juce::File& file);
 
 enum class TextReadResult
 {

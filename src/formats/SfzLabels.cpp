@@ -17,13 +17,19 @@ struct TokenRule
 {
     const char* token;
     const char* displayName;
-    std::initializer_list<const char*> contained;
+    // Whole words of a file name that name the token: the token, its stems and full forms.
+    std::initializer_list<const char*> words;
 };
 
 const TokenRule tokenRules[] = {
-    { "sus", "Sustain", { "sus" } },  { "stc", "Staccato", { "stc" } },        { "piz", "Pizzicato", { "piz" } },
-    { "trm", "Tremolo", { "trm", "trem" } }, { "hrm", "Harmonics", { "hrm", "harm" } },
-    { "mar", "Marcato", { "marc" } }, { "leg", "Legato", { "leg" } },          { "spc", "Spiccato", { "spicc" } },
+    { "sus", "Sustain", { "sus", "sustain" } },
+    { "stc", "Staccato", { "stc", "staccato" } },
+    { "piz", "Pizzicato", { "piz", "pizz", "pizzicato" } },
+    { "trm", "Tremolo", { "trm", "trem", "tremolo" } },
+    { "hrm", "Harmonics", { "hrm", "harm", "harmonic", "harmonics" } },
+    { "mar", "Marcato", { "mar", "marc", "marcato" } },
+    { "leg", "Legato", { "leg", "legato" } },
+    { "spc", "Spiccato", { "spc", "spicc", "spiccato" } },
 };
 
 std::string keyOf (const juce::String& text)
@@ -47,20 +53,27 @@ juce::String sfzPathArticulationToken (const SfzRegion& region)
     const int dot = path.lastIndexOfChar ('.');
     if (dot >= 0)
         path = path.substring (0, dot);
-    const auto name = collapseSeparators (path.toLowerCase(), true);
-    if (name.trim().isEmpty())
-        return {};
-
-    auto words = juce::StringArray::fromTokens (name, " ", "");
-    words.trim();
-    for (const auto& rule : tokenRules)
+    // Words are the runs of letters and digits: a stem inside a longer word
+    // ("harm" in "Harmonica", "leg" in "allegro") names nothing.
+    const auto name = path.toLowerCase();
+    juce::StringArray words;
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
     {
-        if (words.contains (rule.token))
-            return rule.token;
-        for (const auto* part : rule.contained)
-            if (name.contains (part))
-                return rule.token;
+        if (! juce::CharacterFunctions::isLetterOrDigit (*p))
+        {
+            ++p;
+            continue;
+        }
+        const auto start = p;
+        while (! p.isEmpty() && juce::CharacterFunctions::isLetterOrDigit (*p))
+            ++p;
+        words.add (juce::String (start, p));
     }
+
+    for (const auto& rule : tokenRules)
+        for (const auto* form : rule.words)
+            if (words.contains (form))
+                return rule.token;
     return {};
 }
 

@@ -13,8 +13,9 @@
 #include <utility>
 #include <vector>
 
-// One of "sus", "stc", "piz", "trm", "hrm", "mar", "leg", "spc" found in the
-// sample's file name, or "".
+// One of "sus", "stc", "piz", "trm", "hrm", "mar", "leg", "spc" named by a
+// whole word of the sample's file name (the token, a stem or the full form:
+// "Harmonics", "pizz", "Sustain"), or "".
 juce::String sfzPathArticulationToken (const SfzRegion& region);
 
 // "sus" -> "Sustain" ...; other texts title-cased ("last_36" -> "Last 36");

@@ -1,10 +1,10 @@
 #pragma once
 
 // Reads the text of an .sfz instrument into one record per usable <region>,
-// in file order: #include lines expanded, comments stripped, the <global>,
-// <group> and <region> headers walked with inherited opcodes, and a fixed set
-// of opcodes read by their own value rules. Audio is not touched. Pure
-// functions of strings and files; no state between calls.
+// in file order: #include lines expanded, comments stripped, the headers
+// walked as nested scopes, and a fixed set of opcodes read by their own value
+// rules. Audio is not touched. Pure functions of strings and files; no state
+// between calls. Reading takes time linear in the size of the text.
 
 #include <juce_core/juce_core.h>
 
@@ -29,7 +29,7 @@ struct SfzRegion
     std::optional<int> seqPosition, seqLength;
     std::optional<int> transpose; // -127..127
     std::optional<int> tune;      // cents, -2400..2400
-    juce::String defaultPath;     // normalised; region, then group, then global
+    juce::String defaultPath;     // normalised; the nearest scope that sets one
 };
 
 // Limits of one expansion. A chain may nest 12 deep; a file may hold a large
@@ -52,12 +52,14 @@ juce::String stripSfzLineComments (const juce::String& line);
 // may hold spaces and run to where the next name= begins.
 void parseSfzOpcodes (const juce::String& segment, SfzOpcodeMap& opcodes);
 
-// The regions of an expanded text that have a sample.
+// The regions of an expanded text that have a sample. Scopes nest as
+// <control> < <global> < <master> < <group> < <region>: a region sees the
+// opcodes of the scopes open around it, the nearest first, and each header
+// starts its own scope afresh and empties the narrower ones (a <group> forgets
+// the previous group, a <master> the previous master and its groups).
+// Opcodes before the first header count as <global>; opcodes under a header
+// the reader does not know are ignored, and that header ends the open region.
 std::vector<SfzRegion> readSfzRegions (const juce::String& expandedText);
-
-// Appends the open region when it has a non-empty sample.
-void buildSfzRegion (bool inRegion, const SfzOpcodeMap& region, const SfzOpcodeMap& group, const SfzOpcodeMap& global,
-                     std::vector<SfzRegion>& regions);
 
 // A MIDI note 0..127: numbers (clamped) or note names with c4 = 60.
 std::optional<int> parseSfzNoteValue (const juce::String& value);

@@ -1,5 +1,7 @@
 #include "formats/SoundFont2Reader.h"
 
+#include "platform/RegularFile.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -357,6 +359,11 @@ bool readSoundFont2 (const juce::File& file, SoundFont2File& result, juce::Strin
         error = "SF2 file does not exist: " + file.getFullPathName();
         return false;
     }
+    if (! isRegularFile (file))
+    {
+        error = "SF2 file is not a regular file: " + file.getFullPathName();
+        return false;
+    }
     SoundFont2ReaderState s;
     s.stream = std::make_unique<juce::FileInputStream> (file);
     if (s.stream->failedToOpen())
@@ -459,6 +466,8 @@ juce::AudioBuffer<float> readSoundFont2Sample (const SoundFont2File& soundFont, 
     }
     buffer.clear();
 
+    if (! isRegularFile (soundFont.file))
+        return fail ("SF2 file is not a regular file: " + soundFont.file.getFullPathName());
     juce::FileInputStream in (soundFont.file);
     if (in.failedToOpen())
         return fail ("Cannot reopen SF2 for sample read");

@@ -330,7 +330,13 @@ void applySfzRegionToSample (const SfzRegion& region, SampleModel& s, juce::int6
     if (region.seqLength && *region.seqLength >= 2 && region.seqPosition && *region.seqPosition >= 1)
         s.importRoundRobinIndex = *region.seqPosition;
 
-    if (! region.loopMode.contains ("one_shot") && region.loopStart && region.loopEnd && *region.loopEnd > *region.loopStart)
+    // The region's loop mode wins over any loop points, its own or the file's.
+    if (region.loopMode.contains ("one_shot") || region.loopMode.contains ("no_loop"))
+    {
+        s.loopStart = s.loopEnd = 0;
+        s.hasExistingLoop = s.preserveExistingLoop = false;
+    }
+    else if (region.loopStart && region.loopEnd && *region.loopEnd > *region.loopStart)
     {
         // SFZ names the last frame of the loop; ours is the frame after it.
         const auto n = s.length;

@@ -82,5 +82,6 @@ juce::String sfzArticulationSlug (const SfzRegion& region);
 
 // Applies the region's root, velocity, round robin, tuning, slug and loop to a
 // sample loaded from its file. `sliceStart` is the first frame of the file the
-// sample holds (loop points are moved by it).
+// sample holds (loop points are moved by it). A no_loop or one_shot region
+// has no loop, whatever the file or the region's loop points say.
 void applySfzRegionToSample (const SfzRegion& region, SampleModel& sample, juce::int64 sliceStart);

@@ -1,5 +1,7 @@
 #include "model/LoopChunkReaders.h"
 
+#include "platform/RegularFile.h"
+
 #include <functional>
 #include <map>
 
@@ -135,6 +137,24 @@ juce::String chunkIdText (const char* id)
     return text;
 }
 
+// JUCE's AIFF reader reads as many markers (MARK) or comments (COMT) as the
+// chunk's count declares, on past the chunk's end: a count of 65,535 in a few
+// bytes costs seconds. The count must fit the chunk with every entry at its
+// smallest (a marker: id, position and an empty name, 7 bytes; a comment:
+// time, marker id and an empty text, 8 bytes), so the reader's work stays
+// within the bytes the file holds.
+bool aiffCountFitsItsChunk (juce::InputStream& in, juce::int64 dataStart, juce::int64 length, int smallestEntry)
+{
+    if (length < 2 || ! in.setPosition (dataStart))
+        return false;
+
+    const auto count = readUInt16BigEndian (in);
+    return count && (juce::int64) *count * smallestEntry <= length - 2;
+}
+
+// JUCE reads an INST chunk whole into memory; the chunk itself is 20 bytes.
+constexpr juce::int64 largestAiffInstChunk = 1 << 16;
+
 struct LoopDescriptor
 {
     int playMode = 0;
@@ -162,6 +182,9 @@ std::optional<juce::uint32> readLittleEndianUInt32 (juce::InputStream& stream)
 
 std::optional<int> readWavUnityNote (const juce::File& file)
 {
+    if (! isRegularFile (file))
+        return std::nullopt;
+
     juce::FileInputStream in (file);
 
     if (! in.openedOk() || ! openRiffWave (in))
@@ -182,6 +205,9 @@ std::optional<int> readWavUnityNote (const juce::File& file)
 
 std::optional<std::pair<juce::uint32, juce::uint32>> readWavFirstSmplLoop (const juce::File& file)
 {
+    if (! isRegularFile (file))
+        return std::nullopt;
+
     juce::FileInputStream in (file);
 
     if (! in.openedOk() || ! openRiffWave (in))
@@ -203,6 +229,9 @@ std::optional<std::pair<juce::uint32, juce::uint32>> readWavFirstSmplLoop (const
 AiffLoopInfo readAiffLoopAndRoot (const juce::File& file)
 {
     AiffLoopInfo info;
+
+    if (! isRegularFile (file))
+        return info;
     juce::FileInputStream in (file);
 
     if (! in.openedOk() || ! readTag (in, "FORM") || ! readUInt32 (in, true))
@@ -280,6 +309,9 @@ AiffLoopInfo readAiffLoopAndRoot (const juce::File& file)
 FlacSmplInfo readFlacKeptSmpl (const juce::File& file)
 {
     FlacSmplInfo info;
+
+    if (! isRegularFile (file))
+        return info;
     juce::FileInputStream in (file);
 
     if (! in.openedOk())
@@ -354,6 +386,10 @@ FlacSmplInfo readFlacKeptSmpl (const juce::File& file)
 ChunkLayout inspectChunkLayout (const juce::File& file)
 {
     ChunkLayout layout;
+
+    if (file.exists() && ! file.isDirectory() && ! isRegularFile (file))
+        return { "not a regular file", {} };
+
     juce::FileInputStream in (file);
 
     if (! in.openedOk())
@@ -429,6 +465,15 @@ ChunkLayout inspectChunkLayout (const juce::File& file)
 
             return { "chunk '" + chunkIdText (id) + "' runs past the end of the file", {} };
         }
+
+        if (iff && std::memcmp (id, "MARK", 4) == 0 && ! aiffCountFitsItsChunk (in, dataStart, length, 7))
+            return { "chunk 'MARK' declares more markers than it holds", {} };
+
+        if (iff && std::memcmp (id, "COMT", 4) == 0 && ! aiffCountFitsItsChunk (in, dataStart, length, 8))
+            return { "chunk 'COMT' declares more comments than it holds", {} };
+
+        if (iff && std::memcmp (id, "INST", 4) == 0 && length > largestAiffInstChunk)
+            return { "chunk 'INST' is too large", {} };
 
         pos = dataStart + length + (length & 1);
     }

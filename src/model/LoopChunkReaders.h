@@ -47,7 +47,10 @@ FlacSmplInfo readFlacKeptSmpl (const juce::File& file);
 // decoder sees it: every chunk must lie inside the file, except that the
 // audio data chunk ("data", "SSND") may claim more than the file holds when
 // nothing follows it, as streaming recorders leave it (size 0xFFFFFFFF) and a
-// copy cut short does. Such a file holds the audio up to its end.
+// copy cut short does. Such a file holds the audio up to its end. An AIFF
+// MARK or COMT chunk must hold the entries its count declares, and an INST
+// chunk be of a sane size, since the decoder trusts both. Anything but a
+// regular file is refused unopened.
 struct ChunkLayout
 {
     juce::String problem;                  // why the file is refused, "" when it is not

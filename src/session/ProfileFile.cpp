@@ -2,6 +2,7 @@
 
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
+#include "platform/RegularFile.h"
 #include "session/SessionDocument.h"
 
 #include <cmath>
@@ -55,6 +56,8 @@ ProfileFileRead readProfileFileAt (const juce::File& file)
 {
     if (! file.existsAsFile())
         return refused ("File does not exist.");
+    if (! isRegularFile (file))
+        return refused ("Not a regular file.");
     const char* const invalid = "Invalid profile file (not valid JSON).";
     if (file.getSize() > maximumProfileFileBytes)
         return refused (invalid);

@@ -1,5 +1,6 @@
 #include "session/SessionArchiveReader.h"
 
+#include "platform/RegularFile.h"
 #include "session/SessionAudio.h"
 #include "session/SessionDocument.h"
 #include "session/SessionFiles.h"
@@ -200,6 +201,11 @@ bool readSessionArchive (const SessionOpenRequest& request,
         error = "Session file not found.";
         return false;
     }
+    else if (! isRegularFile (sessionPath))
+    {
+        error = "Session file is not a regular file.";
+        return false;
+    }
     else
     {
         const auto parent = request.workFolderParent != juce::File()
@@ -221,6 +227,8 @@ bool readSessionArchive (const SessionOpenRequest& request,
     const auto jsonFile = root.getChildFile (sessionJsonName);
     if (! jsonFile.existsAsFile())
         return fail ("session.json missing.");
+    if (! isRegularFile (jsonFile))
+        return fail ("session.json is not a regular file.");
 
     juce::var document;
     juce::MemoryBlock bytes;

@@ -23,10 +23,16 @@ TEST (SfzLabels, PathTokensAndDisplayNames)
         const char* sample;
         const char* token;
     };
+    // Only whole words count: the token, a stem or the full form.
     const Case cases[] = { { "Cello_sus_A2.wav", "sus" },        { "Cello_Harmonic_A2.wav", "hrm" },
-                           { "Strings_Staccato_C3.wav", "" },    { "dir\\sub/Vln-Trem-C4.wav", "trm" },
+                           { "Strings_Staccato_C3.wav", "stc" }, { "dir\\sub/Vln-Trem-C4.wav", "trm" },
                            { "Marcato Long.wav", "mar" },        { "spiccato.flac", "spc" },
-                           { "x/Pizz 1.wav", "piz" },            { "legit.wav", "leg" },
+                           { "x/Pizz 1.wav", "piz" },            { "Harmonics.wav", "hrm" },
+                           { "Violin_Sustain.wav", "sus" },      { "Pizz B4(L).wav", "piz" },
+                           { "Tremolo_legato.wav", "trm" },      { "Harmonica.wav", "" },
+                           { "Harmon Mute C4.wav", "" },         { "allegro.wav", "" },
+                           { "legit.wav", "" },                  { "Susan.wav", "" },
+                           { "Extreme.wav", "" },                { "Pizzeria.wav", "" },
                            { ".wav", "" },                        { "folder/", "" } };
     for (const auto& c : cases)
         EXPECT_EQ (sfzPathArticulationToken (region (c.sample)), c.token) << c.sample;

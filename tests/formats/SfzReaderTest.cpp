@@ -41,7 +41,7 @@ TEST (SfzReader, HeadersAndInheritance)
           { "a.wav", "b.wav", "c.wav" } },
         { "region without sample is dropped", "<region>lokey=1\n<region>sample=\n<region>sample=x.wav", { "x.wav" } },
         { "opcodes before any region are no region", "sample=a.wav\n<control>\nsample=b.wav", {} },
-        { "unknown headers change nothing", "<region>sample=a.wav\n<master>\nlokey=5", { "a.wav" } },
+        { "an unknown header closes the region", "<region>sample=a.wav\n<curve>\nsample=b.wav", { "a.wav" } },
         { "a < without > stays with the opcodes", "<region>sample=a.wav <broken lokey=7", { "a.wav" } },
     };
     for (const auto& c : cases)
@@ -58,33 +58,99 @@ TEST (SfzReader, HeadersAndInheritance)
     EXPECT_EQ (read ("<region>sample=a.wav <broken lokey=7")[0].lokey, 7);
 }
 
-TEST (SfzReader, GroupsInheritFirstValuesWrittenOutsideRegions)
+TEST (SfzReader, ScopesNestAndEachHeaderResetsTheNarrowerOnes)
 {
-    const auto regions = read ("<group>lovel=0 hivel=63\n<region>sample=soft.wav\n"
-                               "<group>\n<region>sample=later.wav\n"
-                               "<group>lovel=64 hivel=127 tune=5\n<region>sample=loud.wav tune=-3\n"
-                               "<global>\n<group>\n<region>sample=reset.wav");
-    ASSERT_EQ (regions.size(), 4u);
-    EXPECT_EQ (regions[0].lovel, 0);
-    EXPECT_EQ (regions[0].hivel, 63);
-    // The second group sets nothing: it inherits 0..63 from the global map.
-    EXPECT_EQ (regions[1].lovel, 0);
-    EXPECT_EQ (regions[1].hivel, 63);
-    EXPECT_EQ (regions[2].lovel, 64);
-    EXPECT_EQ (regions[2].tune, -3); // the region's own opcode wins
-    // A new <global> forgets everything.
-    EXPECT_FALSE (regions[3].lovel.has_value());
-    EXPECT_FALSE (regions[3].tune.has_value());
+    // Each region as "sample tune key lovel", "-" for an absent value.
+    const auto describe = [] (const std::vector<SfzRegion>& regions)
+    {
+        juce::StringArray lines;
+        const auto text = [] (std::optional<int> v) { return v ? juce::String (*v) : juce::String ("-"); };
+        for (const auto& r : regions)
+            lines.add (r.sample + " " + text (r.tune) + " " + text (r.key) + " " + text (r.lovel));
+        return lines.joinIntoString ("; ");
+    };
+
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        const char* regions;
+    };
+    const Case cases[] = {
+        { "a group forgets the previous group",
+          "<group>lovel=0 tune=5\n<region>sample=a\n<group>\n<region>sample=b\n<group>key=40\n<region>sample=c tune=-3",
+          "a 5 - 0; b - - -; c -3 40 -" },
+        { "a master reaches its groups and is forgotten by the next master",
+          "<master>tune=10\n<group>key=1\n<region>sample=a\n<group>\n<region>sample=b\n<master>\n<group>\n<region>sample=c",
+          "a 10 1 -; b 10 - -; c - - -" },
+        { "a master's opcodes do not reach the region before it",
+          "<region>sample=a\n<master>\nkey=5\n<region>sample=b", "a - - -; b - 5 -" },
+        { "a group overrides its master, a region its group",
+          "<global>lovel=9\n<master>tune=1 key=2\n<group>tune=3\n<region>sample=a\n<region>sample=b key=4",
+          "a 3 2 9; b 3 4 9" },
+        { "a global is kept by masters and groups, reset by the next global",
+          "<global>tune=7\n<master>\n<group>\n<region>sample=a\n<global>\n<region>sample=b", "a 7 - -; b - - -" },
+        { "opcodes before any header count as global", "tune=6\n<group>\n<region>sample=a\n<global>\n<region>sample=b",
+          "a 6 - -; b - - -" },
+        { "an unknown header ends the region and its opcodes are ignored",
+          "<group>key=40\n<region>sample=a\n<curve>key=99 tune=1\n<region>sample=b\n<effect>sample=c.wav",
+          "a - 40 -; b - 40 -" },
+        { "a control scope outlives global headers", "<control>tune=2\n<global>\n<region>sample=a\n<control>\n<region>sample=b",
+          "a 2 - -; b - - -" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (describe (read (c.text)), c.regions) << c.name;
+}
+
+TEST (SfzReader, SpecialTextsReadInLinearTime)
+{
+    // Blanks inside a value, many opcodes and many headers: each used to cost
+    // a walk over the rest of the text, minutes for these sizes.
+    const auto blanks = juce::String::repeatedString (" ", 400000);
+    juce::MemoryOutputStream opcodes, regions;
+    for (int i = 0; i < 20000; ++i)
+    {
+        opcodes << "op" << i << "=" << i << "\n";
+        regions << "<region>sample=s" << i << ".wav ";
+    }
+    const auto manyOpcodes = opcodes.toString(), manyRegions = regions.toString();
+
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        size_t regions;
+    };
+    const Case cases[] = {
+        { "blanks in a value", "<region>sample=a" + blanks + "b.wav" + blanks + "lokey=3", 1 },
+        { "blanks between headers", "<region>" + blanks + "sample=a.wav" + blanks + "<region>" + blanks, 1 },
+        { "many opcodes, then many regions", "<group>" + manyOpcodes + "tune=1\n" + manyRegions, 20000 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto started = std::chrono::steady_clock::now();
+        const auto regions = read (c.text);
+        EXPECT_EQ (regions.size(), c.regions) << c.name;
+        // Far above a linear reading, far below a quadratic one.
+        EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (5)) << c.name;
+    }
+
+    const auto spaced = read ("<region>sample=a" + blanks + "b.wav" + blanks + "lokey=3")[0];
+    EXPECT_EQ (spaced.sample, "a" + blanks + "b.wav");
+    EXPECT_EQ (spaced.lokey, 3);
+    EXPECT_EQ (read ("<group>" + manyOpcodes + "tune=1\n" + manyRegions)[19999].tune, 1);
 }
 
 TEST (SfzReader, DefaultPathSurvivesGlobalAndGroupHeaders)
 {
-    const auto regions = read ("<control>\ndefault_path=Samples\\Piano\\\n<global>\n<group>\n<region>sample=A.wav\n"
-                               "<group>default_path=Other/\n<region>sample=B.wav\n<region>sample=C.wav default_path=\"Own\\\\x\"");
-    ASSERT_EQ (regions.size(), 3u);
+    const auto regions = read ("<control>\ndefault_path=Samples\\Piano\\\n<global>\n<master>\n<group>\n<region>sample=A.wav\n"
+                               "<group>default_path=Other/\n<region>sample=B.wav\n<region>sample=C.wav default_path=\"Own\\\\x\"\n"
+                               "<master>\n<group>\n<region>sample=D.wav");
+    ASSERT_EQ (regions.size(), 4u);
     EXPECT_EQ (regions[0].defaultPath, "Samples/Piano/");
     EXPECT_EQ (regions[1].defaultPath, "Other/");
     EXPECT_EQ (regions[2].defaultPath, "Own/x");
+    EXPECT_EQ (regions[3].defaultPath, "Samples/Piano/");
 }
 
 TEST (SfzReader, OpcodeValuesHoldSpacesAndStopAtTheNextName)

@@ -91,10 +91,9 @@ TEST_F (SfzRoute, RegionFieldsReachTheSamples)
     EXPECT_EQ (collected[1].rootNote, 70);
     EXPECT_EQ (collected[1].loopEnd, 10000); // limited to the length
 
-    // One-shot: the file's own loop stays; the slug says so.
+    // One-shot: no loop at all; the slug says so.
     EXPECT_EQ (collected[2].rootNote, 61);
-    EXPECT_EQ (collected[2].loopStart, 10);
-    EXPECT_EQ (collected[2].loopEnd, 501);
+    EXPECT_FALSE (collected[2].hasExistingLoop);
     EXPECT_EQ (collected[2].importSfzArticulationSlug, "oneshot");
 
     // A key range: the name's C3 (C3 = 60 in file names) replaces the file's root 50.
@@ -111,6 +110,43 @@ TEST_F (SfzRoute, RegionFieldsReachTheSamples)
     EXPECT_TRUE (collected[0].audio.sharesBufferWith (collected[3].audio));
     EXPECT_NE (collected[0].jobIdentity, collected[3].jobIdentity);
     EXPECT_NEAR (collected[0].audio.getMagnitude (0, 0, (int) collected[0].length), 0.70794576f, 1e-4f);
+}
+
+TEST_F (SfzRoute, TheRegionsLoopModeWinsOverLoopPoints)
+{
+    // The file carries the loop 10..500 (500 the last frame played).
+    wav ("Looped.wav", 10000, WavLoop { 10, 500 });
+    struct Case
+    {
+        const char* opcodes;
+        bool looped;
+        juce::int64 start, end;
+    };
+    const Case cases[] = {
+        { "loop_mode=no_loop", false, 0, 0 },
+        { "loop_mode=no_loop loop_start=100 loop_end=999", false, 0, 0 },
+        { "loop_mode=one_shot", false, 0, 0 },
+        { "loop_mode=one_shot loop_start=100 loop_end=999", false, 0, 0 },
+        { "loop_mode=loop_continuous loop_start=100 loop_end=999", true, 100, 1000 },
+        { "loop_mode=loop_sustain", true, 10, 501 },
+        { "", true, 10, 501 },
+    };
+    juce::String text;
+    for (const auto& c : cases)
+        text << "<region> sample=Looped.wav " << c.opcodes << "\n";
+    run ({ sfz ("Modes.sfz", text) });
+    ASSERT_EQ (collected.size(), std::size (cases));
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& s = collected[i];
+        EXPECT_EQ (s.hasExistingLoop, cases[i].looped) << cases[i].opcodes;
+        if (! cases[i].looped)
+        {
+            EXPECT_FALSE (s.preserveExistingLoop) << cases[i].opcodes;
+        }
+        EXPECT_EQ (s.loopStart, cases[i].start) << cases[i].opcodes;
+        EXPECT_EQ (s.loopEnd, cases[i].end) << cases[i].opcodes;
+    }
 }
 
 TEST_F (SfzRoute, OffsetAndEndImportTheirSlice)

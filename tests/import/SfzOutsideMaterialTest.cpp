@@ -1,8 +1,9 @@
 // SFZ files made by another program: polyphone converts a General MIDI
 // SoundFont into SFZ instruments with WAV samples. Where a region's loop
 // repeats its WAV's smpl loop, the SFZ route must arrive at the loop the plain
-// route reads from that WAV, which libsndfile confirms; the root is the
-// region's pitch_keycenter.
+// route reads from that WAV, which libsndfile confirms, and a region whose
+// loop mode is no_loop or one_shot has none; the root is the region's
+// pitch_keycenter.
 #include "formats/SfzFiles.h"
 #include "formats/SfzReader.h"
 #include "import/SfzImportRoute.h"
@@ -100,7 +101,13 @@ TEST (SfzOutsideMaterial, PolyphoneConversionLoopsMatchTheirWavs)
                 EXPECT_EQ (sndfileLoop (wav), plainLoops[path]) << path;
             }
             const auto& plainLoop = plainLoops[path];
-            if (! plainLoop || ! region.loopStart || ! region.loopEnd || region.loopMode.contains ("one_shot")
+            // A no_loop or one_shot region has no loop, whatever its points say.
+            if ((region.loopMode.contains ("one_shot") || region.loopMode.contains ("no_loop")) && region.pitchKeycenter)
+            {
+                ++expected[{ path, *region.pitchKeycenter, 0, 0 }];
+                continue;
+            }
+            if (! plainLoop || ! region.loopStart || ! region.loopEnd
                 || *region.loopStart != plainLoop->first || *region.loopEnd != plainLoop->second - 1)
                 continue;
             ++repeatedLoops;
@@ -116,8 +123,111 @@ TEST (SfzOutsideMaterial, PolyphoneConversionLoopsMatchTheirWavs)
     }
 
     EXPECT_EQ (regionCount, 2063);
-    EXPECT_EQ (repeatedLoops, 2011);
+    EXPECT_EQ (repeatedLoops, 1618); // 393 more repeat their loop in no_loop regions
     for (const auto& [key, count] : expected)
         EXPECT_GE (found[key], count) << std::get<0> (key) << " root " << std::get<1> (key) << " loop "
                                       << std::get<2> (key) << ".." << std::get<3> (key);
+}
+
+namespace
+{
+// What polyphone's own layout says of each region: it writes every header
+// alone on its line and opcodes as name=value, a sample path alone on its
+// line. A region takes its own value, else its group's.
+std::vector<std::map<juce::String, juce::String>> regionsAsWritten (const juce::String& text)
+{
+    std::vector<std::map<juce::String, juce::String>> regions;
+    std::map<juce::String, juce::String> group;
+    std::map<juce::String, juce::String>* target = &group;
+    for (const auto& rawLine : juce::StringArray::fromLines (text))
+    {
+        const auto line = rawLine.upToFirstOccurrenceOf ("//", false, false).trim();
+        if (line == "<group>")
+        {
+            group.clear();
+            target = &group;
+        }
+        else if (line == "<region>")
+        {
+            regions.push_back (group);
+            target = &regions.back();
+        }
+        else if (line.startsWith ("sample="))
+            (*target)["sample"] = line.fromFirstOccurrenceOf ("=", false, false);
+        else
+            for (const auto& pair : juce::StringArray::fromTokens (line, " ", ""))
+                if (pair.contains ("="))
+                    (*target)[pair.upToFirstOccurrenceOf ("=", false, false)] = pair.fromFirstOccurrenceOf ("=", false, false);
+    }
+    return regions;
+}
+
+juce::String asWritten (std::optional<juce::int64> value)
+{
+    return value ? juce::String (*value) : juce::String();
+}
+} // namespace
+
+// A General MIDI bank converted by polyphone writes one <group> per
+// instrument zone set; every region must read the tune, root, loop mode and
+// loop points its own group gives, never those of a group before it.
+TEST (SfzOutsideMaterial, PolyphoneConversionsReadEachRegionWithItsGroupsValues)
+{
+    int banks = 0;
+    for (const auto* bank : { "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2" })
+    {
+        if (! juce::File (bank).existsAsFile())
+            continue;
+        ++banks;
+        SCOPED_TRACE (bank);
+        const auto out = testing_support::makeTempFolder ("polyphone-groups");
+        ::setenv ("QT_QPA_PLATFORM", "offscreen", 1);
+        juce::ChildProcess polyphone;
+        ASSERT_TRUE (polyphone.start (juce::StringArray { "polyphone", "-3", "-i", bank, "-d", out.getFullPathName() }, 0));
+        ASSERT_TRUE (polyphone.waitForProcessToFinish (300000));
+        ASSERT_EQ (polyphone.getExitCode(), 0u);
+
+        int regionCount = 0, mismatches = 0, articulationQuestions = 0;
+        for (const auto& entry : juce::RangedDirectoryIterator (out, true, "*.sfz"))
+        {
+            const auto sfz = entry.getFile();
+            juce::String text, error;
+            ASSERT_EQ (readRegularTextFile (sfz, maxSfzFileBytes, text), TextReadResult::ok);
+            const auto regions = readSfzRegions (expandSfzIncludes (sfz, text, error));
+            const auto written = regionsAsWritten (text);
+            ASSERT_EQ (regions.size(), written.size()) << sfz.getFileName();
+
+            for (size_t i = 0; i < regions.size(); ++i)
+            {
+                ++regionCount;
+                const auto& r = regions[i];
+                auto expected = written[i];
+                const auto toInt = [] (const juce::String& v) { return v.isEmpty() ? juce::String() : juce::String (v.getIntValue()); };
+                const bool same = r.sample == expected["sample"]
+                                  && asWritten (r.tune) == toInt (expected["tune"])
+                                  && asWritten (r.pitchKeycenter) == toInt (expected["pitch_keycenter"])
+                                  && r.loopMode == expected["loop_mode"]
+                                  && asWritten (r.loopStart) == toInt (expected["loop_start"])
+                                  && asWritten (r.loopEnd) == toInt (expected["loop_end"]);
+                if (! same && ++mismatches <= 5)
+                    ADD_FAILURE() << sfz.getFileName() << " region " << i << " (" << r.sample << "): tune "
+                                  << asWritten (r.tune) << " root " << asWritten (r.pitchKeycenter) << " mode " << r.loopMode
+                                  << ", its group says tune " << expected["tune"] << " root " << expected["pitch_keycenter"]
+                                  << " mode " << expected["loop_mode"];
+            }
+
+            // General MIDI instruments hold one articulation: a stem inside a
+            // sample's name ("Harmonica", "Harmon Mute") must not split one.
+            if (buildSfzArticulationTable (regions).size() >= 2)
+            {
+                ++articulationQuestions;
+                ADD_FAILURE() << sfz.getFileName() << " would ask for an articulation";
+            }
+        }
+        EXPECT_GT (regionCount, 1000);
+        EXPECT_EQ (mismatches, 0);
+        EXPECT_EQ (articulationQuestions, 0);
+    }
+    if (banks == 0)
+        GTEST_SKIP() << "neither fluid-soundfont-gm nor timgm6mb-soundfont is installed";
 }

@@ -66,6 +66,14 @@ Outcome loadCrafted (const juce::File& file)
     return o;
 }
 
+// An AIFF MARK or COMT body: the entry count, then `bytes` zero bytes.
+juce::MemoryBlock countedList (int count, size_t bytes)
+{
+    Bytes b;
+    b.be16 (count).zeros (bytes);
+    return b.block();
+}
+
 juce::MemoryBlock cafHeader (juce::int64 dataSize, size_t dataBytes)
 {
     Bytes b;
@@ -88,6 +96,13 @@ TEST (CraftedFiles, LyingSizesAreRefused)
         { "RF64 without ds64", "wav", [] { auto b = withDataSize (riffWave ({}, 100), 0xffffffffu); std::memcpy (b.getData(), "RF64", 4); return b; }() },
         { "AIFF SSND past the end", "aif", aiffForm ({ { "APPL", juce::MemoryBlock (4, true), 0x7ffffff0u } }, 100) },
         { "AIFF MARK past the end", "aif", aiffForm ({ { "MARK", markChunk ({ { 1, 5, "" } }), 0xfffffff0u } }, 100) },
+        // The decoder reads as many entries as the count declares, whatever the chunk holds.
+        { "AIFF MARK declaring 65,535 markers", "aif", aiffForm ({ { "MARK", countedList (65535, 8), {} } }, 100) },
+        { "AIFF MARK chunks declaring markers they lack", "aif", aiffForm (std::vector<RawChunk> (70, { "MARK", countedList (65535, 8), {} }), 100) },
+        { "AIFF MARK one marker short", "aif", aiffForm ({ { "MARK", countedList (3, 2 * 7), {} } }, 100) },
+        { "AIFF MARK without its count", "aif", aiffForm ({ { "MARK", {}, {} } }, 100) },
+        { "AIFF COMT declaring 65,535 comments", "aif", aiffForm ({ { "COMT", countedList (65535, 8), {} } }, 100) },
+        { "AIFF INST of a megabyte", "aif", aiffForm ({ { "INST", juce::MemoryBlock (1 << 20, true), {} } }, 100) },
         { "CAF data past the end", "caf", cafHeader (0x7fffffffffffLL, 16) },
         { "CAF truncated in the audio", "caf", cafHeader (4 + 400, 100) },
         { "CAF negative data size", "caf", cafHeader (-7, 16) },
