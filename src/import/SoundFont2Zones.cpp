@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <tuple>
 
@@ -12,7 +13,14 @@ namespace
 {
 using Header = SoundFont2File::SampleHeader;
 
-int loopOffset (int fine, int coarse) { return fine + 32768 * coarse; }
+juce::int64 loopOffset (int fine, int coarse) { return fine + 32768 * (juce::int64) coarse; }
+
+// Both levels' offsets together; extreme ones (no loop lies that far off) are
+// held to what an int holds.
+int loopOffsetSum (juce::int64 preset, juce::int64 instrument)
+{
+    return (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), preset + instrument);
+}
 
 struct RootChoice
 {
@@ -172,8 +180,10 @@ std::vector<SoundFont2ResolvedZone> resolveSoundFont2Zones (const SoundFont2File
             // none of its own, so every generator counts once: the preset
             // level's added to the instrument level's.
             z.tuneCents = 100 * (pz.coarseTune + iz.coarseTune) + pz.fineTune + iz.fineTune + header.pitchCorrection;
-            z.loopStartOffset = loopOffset (pz.startLoopOffset, pz.startLoopCoarseOffset) + loopOffset (iz.startLoopOffset, iz.startLoopCoarseOffset);
-            z.loopEndOffset = loopOffset (pz.endLoopOffset, pz.endLoopCoarseOffset) + loopOffset (iz.endLoopOffset, iz.endLoopCoarseOffset);
+            z.loopStartOffset = loopOffsetSum (loopOffset (pz.startLoopOffset, pz.startLoopCoarseOffset),
+                                               loopOffset (iz.startLoopOffset, iz.startLoopCoarseOffset));
+            z.loopEndOffset = loopOffsetSum (loopOffset (pz.endLoopOffset, pz.endLoopCoarseOffset),
+                                             loopOffset (iz.endLoopOffset, iz.endLoopCoarseOffset));
 
             auto mode = iz.sampleModes;
             if (mode == 0 && iGlobal != nullptr)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace
@@ -143,6 +144,19 @@ TEST (SoundFont2Zones, GlobalTuneAndLoopOffsetsCountOnce)
         EXPECT_EQ (samples[0].loopStart, c.loopStart);
         EXPECT_EQ (samples[0].loopEnd, c.loopEnd);
     }
+
+    // The largest offsets of both levels together lie beyond what an int holds: no loop, and no overflow.
+    const B::Zone extreme { B::gen (2, -32768), B::gen (45, -32768), B::gen (3, -32768), B::gen (50, -32768) };
+    auto instrumentZone = extreme;
+    instrumentZone.push_back (B::gen (54, 1));
+    instrumentZone.push_back (B::gen (53, 0));
+    const auto sf = parse (bankWith ({ B::sample ("s", ramp (64, 10), 10, 50) }, { instrumentZone }, extreme));
+    const auto zones = resolveSoundFont2Zones (sf, 0);
+    ASSERT_EQ (zones.size(), 1u);
+    EXPECT_EQ (zones[0].loopStartOffset, std::numeric_limits<int>::min());
+    const auto samples = samplesOf (sf);
+    ASSERT_EQ (samples.size(), 1u);
+    EXPECT_FALSE (samples[0].hasExistingLoop);
 }
 
 TEST (SoundFont2Zones, RootSixtyOutsideTheKeysMovesOnlyWhereTheAudioIsThere)
