@@ -6,11 +6,7 @@ seconds="${1:-60}"
 build="${2:-/tmp/build-fuzz}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
-cmake -S "$root" -B "$build" -G Ninja \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_C_FLAGS="-fsanitize=address,undefined,fuzzer-no-link" \
-    -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link" \
-    -DBRINDLEX_BUILD_FUZZERS=ON -DBRINDLEX_BUILD_TESTS=OFF -DBRINDLEX_BUILD_BENCHMARKS=OFF >/dev/null
+"$root/scripts/fuzz-configure.sh" "$build"
 ninja -C "$build" fuzz_session_reader
 
 binary="$build/fuzz/fuzz_session_reader"

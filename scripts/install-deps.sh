@@ -22,6 +22,8 @@ packages=(
     polyphone timgm6mb-soundfont
     # SoundFont 2 banks are checked by rendering them with fluidsynth; FluidR3 is a second real bank
     fluidsynth fluid-soundfont-gm
+    # the sanitizer and libFuzzer builds (scripts/fuzz-*.sh) use clang and its runtime libraries
+    clang libclang-rt-14-dev
     # session archives are checked with unzip -t and their JSON with jq; zip is the benchmark baseline
     unzip zip jq
 )

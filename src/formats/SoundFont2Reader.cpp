@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <memory>
 
 namespace
@@ -94,13 +93,57 @@ bool readId (SoundFont2ReaderState& s, char (&id)[5])
     return readSoundFont2Bytes (s, id, 4);
 }
 
-juce::String readSoundFont2Name (const juce::uint8* bytes)
+// True when the bytes form complete UTF-8 sequences: no overlong forms, no
+// surrogates, nothing above U+10FFFF, no sequence cut off at the end.
+bool isValidUtf8 (const juce::uint8* bytes, size_t length)
+{
+    for (size_t i = 0; i < length;)
+    {
+        const auto lead = bytes[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        size_t extra = 0;
+        juce::uint32 lowest = 0, code = 0;
+        if ((lead & 0xe0) == 0xc0) { extra = 1; lowest = 0x80; code = lead & 0x1fu; }
+        else if ((lead & 0xf0) == 0xe0) { extra = 2; lowest = 0x800; code = lead & 0x0fu; }
+        else if ((lead & 0xf8) == 0xf0) { extra = 3; lowest = 0x10000; code = lead & 0x07u; }
+        else return false;
+        if (length - i <= extra)
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            if ((bytes[i + k] & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (bytes[i + k] & 0x3fu);
+        }
+        if (code < lowest || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// SoundFont texts are 8-bit: UTF-8 where the bytes are valid UTF-8 (as newer
+// editors write), otherwise one character per byte (Latin-1). Only the bytes
+// up to the first zero within maxBytes are looked at.
+juce::String decodeSoundFont2Text (const juce::uint8* bytes, size_t maxBytes)
 {
     size_t length = 0;
-    while (length < 20 && bytes[length] != 0)
+    while (length < maxBytes && bytes[length] != 0)
         ++length;
-    return juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) length).trim();
+    if (isValidUtf8 (bytes, length))
+        return juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) length).trim();
+    juce::String text;
+    text.preallocateBytes (2 * length);
+    for (size_t i = 0; i < length; ++i)
+        text += (juce::juce_wchar) bytes[i];
+    return text.trim();
 }
+
+juce::String readSoundFont2Name (const juce::uint8* bytes) { return decodeSoundFont2Text (bytes, 20); }
 
 juce::int64 evenEnd (juce::int64 dataStart, juce::uint32 size) { return dataStart + (juce::int64) size + (size & 1u); }
 
@@ -271,9 +314,9 @@ void readInfoText (SoundFont2ReaderState& s, juce::uint32 size, juce::int64 list
     // Never past the list and never more than a short text, whatever the size claims.
     const auto available = std::max<juce::int64> (0, listEnd - s.position());
     const auto count = (int) std::min<juce::int64> ({ (juce::int64) size, available, maxSoundFont2InfoTextBytes });
-    std::array<char, maxSoundFont2InfoTextBytes + 1> text {};
+    std::array<juce::uint8, maxSoundFont2InfoTextBytes> text {};
     if (count > 0 && readSoundFont2Bytes (s, text.data(), count))
-        into = juce::String::fromUTF8 (text.data(), (int) std::strlen (text.data())).trim();
+        into = decodeSoundFont2Text (text.data(), (size_t) count);
 }
 
 void handleSubChunk (SoundFont2ReaderState& s, const juce::String& listType, const juce::String& id, juce::uint32 size,

@@ -1,7 +1,11 @@
 #include "import/SoundFont2Zones.h"
 
+#include "loop/LoopEngine.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <tuple>
 
@@ -9,25 +13,54 @@ namespace
 {
 using Header = SoundFont2File::SampleHeader;
 
-int loopOffset (int fine, int coarse) { return fine + 32768 * coarse; }
+juce::int64 loopOffset (int fine, int coarse) { return fine + 32768 * (juce::int64) coarse; }
 
-int rootKeyFor (const SoundFont2File::InstrumentZone& iz, const SoundFont2File::InstrumentZone* iGlobal, const Header& header,
-                int keyLo, int keyHi)
+// Both levels' offsets together; extreme ones (no loop lies that far off) are
+// held to what an int holds.
+int loopOffsetSum (juce::int64 preset, juce::int64 instrument)
 {
-    auto root = iz.overridingRootKey >= 0 ? iz.overridingRootKey
-              : (iGlobal != nullptr && iGlobal->overridingRootKey >= 0) ? iGlobal->overridingRootKey
-                                                                       : (int) header.originalPitch;
-    // An unset (60) or impossible root outside the zone's keys is a placeholder: put it in the zone.
-    if ((root >= 128 || root == 60) && (root < keyLo || root > keyHi))
+    return (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), preset + instrument);
+}
+
+struct RootChoice
+{
+    int root = 60;
+    int placeholder = -1;
+};
+
+RootChoice rootKeyFor (const SoundFont2File::InstrumentZone& iz, const SoundFont2File::InstrumentZone* iGlobal, const Header& header,
+                       int keyLo, int keyHi)
+{
+    RootChoice choice;
+    choice.root = iz.overridingRootKey >= 0 ? iz.overridingRootKey
+                : (iGlobal != nullptr && iGlobal->overridingRootKey >= 0) ? iGlobal->overridingRootKey
+                                                                         : (int) header.originalPitch;
+    if ((choice.root >= 128 || choice.root == 60) && (choice.root < keyLo || choice.root > keyHi))
     {
-        if (keyLo == 0 && keyHi < 127)
-            root = keyHi;
-        else if (keyLo > 0 && keyHi == 127)
-            root = keyLo;
+        const auto inside = (keyLo == 0 && keyHi < 127) ? keyHi : (keyLo > 0 && keyHi == 127) ? keyLo : (keyLo + keyHi) / 2;
+        // An impossible root always moves into the zone; 60 is often set on
+        // purpose for a sample stretched over other keys, so only the audio
+        // can say whether it is a placeholder.
+        if (choice.root >= 128)
+            choice.root = inside;
         else
-            root = (keyLo + keyHi) / 2;
+            choice.placeholder = inside;
     }
-    return root;
+    return choice;
+}
+
+// Whether the note repeats with the period of `pitch` (a MIDI pitch with
+// cents), as the loop engine measures it near that pitch's nominal period.
+// A note also repeats at whole multiples of its own period: at the periods of
+// the pitches an octave, a twelfth ... below it.
+bool repeatsAtPitch (const juce::AudioBuffer<float>& audio, double sampleRate, int measureFrom, double pitch)
+{
+    const auto key = (int) std::lround (pitch);
+    if (key < 0 || key > 127)
+        return false;
+    const auto period = LoopEngine::measureNotePeriod (audio, key, sampleRate, std::max (0, measureFrom), audio.getNumSamples());
+    const auto nominal = sampleRate / (440.0 * std::pow (2.0, (pitch - 69.0) / 12.0));
+    return period > 0.0f && std::abs (12.0 * std::log2 ((double) period / nominal)) < 0.5;
 }
 
 int frameCount (const Header& h) { return (int) ((juce::int64) h.end - (juce::int64) h.start); }
@@ -139,27 +172,18 @@ std::vector<SoundFont2ResolvedZone> resolveSoundFont2Zones (const SoundFont2File
             if (z.keyLo > z.keyHi || z.velLo > z.velHi)
                 continue;
 
-            z.rootKey = rootKeyFor (iz, iGlobal, header, z.keyLo, z.keyHi);
+            const auto root = rootKeyFor (iz, iGlobal, header, z.keyLo, z.keyHi);
+            z.rootKey = root.root;
+            z.placeholderRootKey = root.placeholder;
 
-            auto coarse = pz.coarseTune + iz.coarseTune;
-            auto fine = pz.fineTune + iz.fineTune;
-            z.loopStartOffset = loopOffset (pz.startLoopOffset, pz.startLoopCoarseOffset) + loopOffset (iz.startLoopOffset, iz.startLoopCoarseOffset);
-            z.loopEndOffset = loopOffset (pz.endLoopOffset, pz.endLoopCoarseOffset) + loopOffset (iz.endLoopOffset, iz.endLoopCoarseOffset);
-            if (pGlobal != nullptr)
-            {
-                coarse += pGlobal->coarseTune;
-                fine += pGlobal->fineTune;
-                z.loopStartOffset += loopOffset (pGlobal->startLoopOffset, pGlobal->startLoopCoarseOffset);
-                z.loopEndOffset += loopOffset (pGlobal->endLoopOffset, pGlobal->endLoopCoarseOffset);
-            }
-            if (iGlobal != nullptr)
-            {
-                coarse += iGlobal->coarseTune;
-                fine += iGlobal->fineTune;
-                z.loopStartOffset += loopOffset (iGlobal->startLoopOffset, iGlobal->startLoopCoarseOffset);
-                z.loopEndOffset += loopOffset (iGlobal->endLoopOffset, iGlobal->endLoopCoarseOffset);
-            }
-            z.tuneCents = 100 * coarse + fine + header.pitchCorrection;
+            // Each zone already holds its level's global values where it sets
+            // none of its own, so every generator counts once: the preset
+            // level's added to the instrument level's.
+            z.tuneCents = 100 * (pz.coarseTune + iz.coarseTune) + pz.fineTune + iz.fineTune + header.pitchCorrection;
+            z.loopStartOffset = loopOffsetSum (loopOffset (pz.startLoopOffset, pz.startLoopCoarseOffset),
+                                               loopOffset (iz.startLoopOffset, iz.startLoopCoarseOffset));
+            z.loopEndOffset = loopOffsetSum (loopOffset (pz.endLoopOffset, pz.endLoopCoarseOffset),
+                                             loopOffset (iz.endLoopOffset, iz.endLoopCoarseOffset));
 
             auto mode = iz.sampleModes;
             if (mode == 0 && iGlobal != nullptr)
@@ -169,6 +193,23 @@ std::vector<SoundFont2ResolvedZone> resolveSoundFont2Zones (const SoundFont2File
         }
     }
     return result;
+}
+
+int soundFont2RootFor (const SoundFont2ResolvedZone& zone, const juce::AudioBuffer<float>& audio, double sampleRate,
+                       int pitchCorrection, int measureFrom)
+{
+    if (zone.placeholderRootKey < 0)
+        return zone.rootKey;
+    // The header's correction says how far the recording is off its key.
+    const auto recordedAt = [&] (int key) { return key - pitchCorrection / 100.0; };
+    const auto repeatsAt = [&] (double pitch) { return repeatsAtPitch (audio, sampleRate, measureFrom, pitch); };
+    // The note is at the proposed key when it repeats with that key's period
+    // and not with a half, a third or a quarter of it (a higher note).
+    const auto proposed = recordedAt (zone.placeholderRootKey);
+    const auto noteIsAtProposedKey = repeatsAt (proposed) && ! repeatsAt (proposed + 12.0) && ! repeatsAt (proposed + 12.0 * std::log2 (3.0))
+                                  && ! repeatsAt (proposed + 24.0);
+    // Anything that also repeats with the period of the header's root keeps it.
+    return noteIsAtProposedKey && ! repeatsAt (recordedAt (zone.rootKey)) ? zone.placeholderRootKey : zone.rootKey;
 }
 
 juce::String soundFont2SampleFileName (const SoundFont2File& sf, int presetIndex, const juce::String& headerName)
@@ -202,7 +243,9 @@ void buildSoundFont2Samples (const SoundFont2File& sf, int presetIndex, const st
         const auto& header = sf.sampleHeaders[(size_t) z.sampleHeaderIndex];
         if (used[(size_t) z.sampleHeaderIndex] || (header.sampleType & 0x7fff) == 2)
             continue;
-        if (! zoneKeys.insert ({ z.rootKey, z.keyLo, z.keyHi, z.velLo, z.velHi }).second)
+        // A zone whose root the audio decides is compared once that is known.
+        const auto rootIsKnown = z.placeholderRootKey < 0;
+        if (rootIsKnown && ! zoneKeys.insert ({ z.rootKey, z.keyLo, z.keyHi, z.velLo, z.velHi }).second)
             continue;
 
         const auto partner = header.sampleType == 4 ? findPartner (sf, z.sampleHeaderIndex) : -1;
@@ -216,6 +259,15 @@ void buildSoundFont2Samples (const SoundFont2File& sf, int presetIndex, const st
             used[(size_t) z.sampleHeaderIndex] = true;
             continue;
         }
+
+        const auto sampleRate = header.sampleRate == 0 ? 44100.0 : (double) header.sampleRate;
+        const auto loopStart = (juce::int64) header.startLoop - (juce::int64) header.start + z.loopStartOffset;
+        const auto loopEnd = (juce::int64) header.endLoop - (juce::int64) header.start + z.loopEndOffset;
+        const auto hasLoop = z.loops && loopStart >= 0 && loopEnd > loopStart + 1 && loopEnd <= left.getNumSamples();
+        // The steady part, where the loop starts, measures the note best.
+        const auto rootKey = soundFont2RootFor (z, left, sampleRate, header.pitchCorrection, hasLoop ? (int) loopStart : 0);
+        if (! rootIsKnown && ! zoneKeys.insert ({ rootKey, z.keyLo, z.keyHi, z.velLo, z.velHi }).second)
+            continue;
 
         juce::AudioBuffer<float> stereo;
         juce::AudioBuffer<float> right;
@@ -244,10 +296,10 @@ void buildSoundFont2Samples (const SoundFont2File& sf, int presetIndex, const st
         s.audioFile = sf.file;
         s.fileName = soundFont2SampleFileName (sf, presetIndex, header.name);
         s.format = "sf2";
-        s.sampleRate = header.sampleRate == 0 ? 44100.0 : (double) header.sampleRate;
+        s.sampleRate = sampleRate;
         s.numberOfChannels = 2;
         s.length = stereo.getNumSamples();
-        s.rootNote = juce::jlimit (0, 127, z.rootKey);
+        s.rootNote = juce::jlimit (0, 127, rootKey);
         s.importSf2KeyLo = z.keyLo;
         s.importSf2KeyHi = z.keyHi;
         s.importSf2PresetGroupId = presetGroupId;
@@ -257,9 +309,7 @@ void buildSoundFont2Samples (const SoundFont2File& sf, int presetIndex, const st
             s.autosampleUsedVelocityLayers = true;
             s.autosampleVelocity = (z.velLo + z.velHi <= 0) ? 1 : std::min (127, (z.velLo + z.velHi + 1) / 2);
         }
-        const auto loopStart = (juce::int64) header.startLoop - (juce::int64) header.start + z.loopStartOffset;
-        const auto loopEnd = (juce::int64) header.endLoop - (juce::int64) header.start + z.loopEndOffset;
-        if (z.loops && loopStart >= 0 && loopEnd > loopStart + 1 && loopEnd <= s.length)
+        if (hasLoop && loopEnd <= s.length)
         {
             s.loopStart = loopStart;
             s.loopEnd = loopEnd;

@@ -308,7 +308,9 @@ __attribute__ ((always_inline)) inline void spectrumProductBody (const double* r
     for (size_t o = 2; o < n; o <<= 1)
     {
         const size_t sum = 3 * o - 1;
+#if ! defined(__clang__) // clang knows no ivdep (and warns where its own hint cannot be met)
 #pragma GCC ivdep
+#endif
         for (size_t p = o; p < o + o / 2; ++p)
             binPair (re, im, pRe, pIm, p, sum - p);
     }

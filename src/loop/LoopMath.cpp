@@ -95,8 +95,14 @@ void sumProductLanesSse2 (const float* pa, const float* pb, int terms, int step,
     lanes.store (ab, aa, bb);
 }
 
+// Everything up to the matching pop is built for AVX2 (clang ignores GCC's
+// target pragma, so it gets the same attribute on every function instead).
+#if defined(__clang__)
+#pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace
 {
 // All four lanes of a sum in one register: a third of the instructions. Built
@@ -202,7 +208,11 @@ void sumProductLaneJobsAvx2 (LaneJob* jobs, int count) noexcept
         for (int j = 0; j < count; ++j)
             sumProductLanesAvx2 (jobs[j].a, jobs[j].b, jobs[j].terms, jobs[j].step, jobs[j].ab, jobs[j].aa, jobs[j].bb);
 }
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 void sumProductLaneJobsSse2 (LaneJob* jobs, int count) noexcept
 {

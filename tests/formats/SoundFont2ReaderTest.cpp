@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 
 namespace
 {
@@ -160,6 +161,79 @@ TEST (SoundFont2Reader, LayoutEdgeCases)
         ASSERT_TRUE (r.ok) << r.error;
         EXPECT_EQ (r.sf.bankName.length(), maxSoundFont2InfoTextBytes);
     }
+}
+
+TEST (SoundFont2Reader, EightBitNamesAreUtf8OrLatin1AndStayInsideTheirField)
+{
+    // Names are built as ASCII markers of the final length, then overwritten
+    // with the raw bytes under test.
+    const auto patch = [] (juce::MemoryBlock& data, const std::string& marker, std::vector<juce::uint8> bytes)
+    {
+        auto* p = static_cast<char*> (data.getData());
+        const auto length = marker.size();
+        ASSERT_EQ (length, bytes.size());
+        for (size_t i = 0; i + length <= data.getSize(); ++i)
+            if (std::memcmp (p + i, marker.data(), length) == 0)
+            {
+                std::memcpy (p + i, bytes.data(), length);
+                return;
+            }
+        FAIL() << "marker not found: " << marker;
+    };
+    const auto latin1 = [] (std::initializer_list<int> codes)
+    {
+        juce::String text;
+        for (auto c : codes)
+            text += (juce::juce_wchar) c;
+        return text;
+    };
+
+    auto b = simpleBank();
+    b.presets[0].name = "Z@";
+    b.presets[0].presetNumber = 0x8080; // continuation bytes right after the preset's name field
+    b.presets.push_back (B::header ("QQQQQQQQQQQQQQQQQQQ", { { B::gen (41, 0) } }, 0x8080)); // 19 and the zero byte
+    b.instruments[0].name = "IIIIIIIIII";
+    b.samples[0].name = juce::String::fromUTF8 ("Fl\xc3\xbbte"); // valid UTF-8 stays UTF-8
+    b.samples[1].name = "SSSSS";
+    b.bankName = "NNNNNNNNNNNN";
+    b.extraInfo.push_back ({ "isng", juce::MemoryBlock ("\xe9", 1) }); // one byte, odd size
+    auto data = b.build();
+    patch (data, "Z@", { 0xe9, 0 });
+    patch (data, std::string ("QQQQQQQQQQQQQQQQQQQ", 20), { 'A', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r', 's', 0xe2 });
+    patch (data, "IIIIIIIIII", { 'C', 'a', 'f', 0xe9, ' ', 'P', 'i', 'a', 'n', 'o' });
+    patch (data, "SSSSS", { 0xc0, 0xaf, 0xed, 0xa0, 0x80 }); // an overlong '/' and a surrogate: not UTF-8
+    patch (data, "NNNNNNNNNNNN", { 'B', 'a', 'n', 'c', ' ', 'd', '\'', 0xe9, 't', 0xe9, ' ', ' ' });
+
+    const auto file = testing_support::makeTempFolder ("sf2names").getChildFile ("names.sf2");
+    ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+    SoundFont2File sf;
+    juce::String error;
+    ASSERT_TRUE (readSoundFont2 (file, sf, error)) << error;
+
+    struct Case
+    {
+        const char* what;
+        juce::String read, expected;
+    };
+    ASSERT_EQ (sf.presets.size(), 2u);
+    ASSERT_EQ (sf.instruments.size(), 1u);
+    const Case cases[] {
+        { "one Latin-1 byte", sf.presets[0].name, latin1 ({ 0xe9 }) },
+        { "a full field ending in a lead byte", sf.presets[1].name, "Abcdefghijklmnopqrs" + latin1 ({ 0xe2 }) },
+        { "Latin-1 inside a name", sf.instruments[0].name, "Caf" + latin1 ({ 0xe9 }) + " Piano" },
+        { "valid UTF-8", sf.sampleHeaders[0].name, juce::String::fromUTF8 ("Fl\xc3\xbbte") },
+        { "overlong and surrogate forms", sf.sampleHeaders[1].name, latin1 ({ 0xc0, 0xaf, 0xed, 0xa0, 0x80 }) },
+        { "INFO name, trimmed", sf.bankName, "Banc d'" + latin1 ({ 0xe9 }) + "t" + latin1 ({ 0xe9 }) },
+        { "one-byte INFO chunk", sf.soundEngine, latin1 ({ 0xe9 }) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (c.read, c.expected);
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (c.read.toRawUTF8(), (int) c.read.getNumBytesAsUTF8()));
+    }
+    // The bytes after a full name field are the preset's number, not part of its name.
+    EXPECT_EQ (sf.presets[1].presetNumber, 0x8080);
 }
 
 TEST (SoundFont2Reader, TwentyFourBitExtension)

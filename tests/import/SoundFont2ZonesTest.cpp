@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <optional>
+
 namespace
 {
 using B = SoundFont2Builder;
@@ -57,14 +61,17 @@ TEST (SoundFont2Zones, RangesRootsAndTune)
         const char* what;
         int pitch;
         std::pair<int, int> presetKeys, zoneKeys;
-        int expectedLo, expectedHi, expectedRoot;
+        int expectedLo, expectedHi, expectedRoot, expectedPlaceholder;
     };
+    // Root 60 outside the keys only proposes a root inside them (the audio decides); 128 and above always move.
     const Case cases[] {
-        { "intersection", 62, { 0, 60 }, { 48, 72 }, 48, 60, 62 },
-        { "unset root above the range", 60, { 0, 127 }, { 72, 84 }, 72, 84, 78 },
-        { "unset root, range from 0", 60, { 0, 127 }, { 0, 47 }, 0, 47, 47 },
-        { "unset root, range to 127", 60, { 0, 127 }, { 96, 127 }, 96, 127, 96 },
-        { "a real root outside stays", 64, { 0, 127 }, { 72, 84 }, 72, 84, 64 },
+        { "intersection", 62, { 0, 60 }, { 48, 72 }, 48, 60, 62, -1 },
+        { "unset root above the range", 60, { 0, 127 }, { 72, 84 }, 72, 84, 60, 78 },
+        { "unset root, range from 0", 60, { 0, 127 }, { 0, 47 }, 0, 47, 60, 47 },
+        { "unset root, range to 127", 60, { 0, 127 }, { 96, 127 }, 96, 127, 60, 96 },
+        { "a real root outside stays", 64, { 0, 127 }, { 72, 84 }, 72, 84, 64, -1 },
+        { "60 inside the keys stays", 60, { 0, 127 }, { 50, 70 }, 50, 70, 60, -1 },
+        { "an impossible root moves", 200, { 0, 127 }, { 72, 84 }, 72, 84, 78, -1 },
     };
     for (const auto& c : cases)
     {
@@ -77,6 +84,7 @@ TEST (SoundFont2Zones, RangesRootsAndTune)
         EXPECT_EQ (zones[0].keyLo, c.expectedLo);
         EXPECT_EQ (zones[0].keyHi, c.expectedHi);
         EXPECT_EQ (zones[0].rootKey, c.expectedRoot);
+        EXPECT_EQ (zones[0].placeholderRootKey, c.expectedPlaceholder);
     }
 
     // An empty intersection drops the combination.
@@ -88,15 +96,121 @@ TEST (SoundFont2Zones, RangesRootsAndTune)
     ASSERT_EQ (resolveSoundFont2Zones (sf, 0).size(), 1u);
     EXPECT_EQ (resolveSoundFont2Zones (sf, 0)[0].tuneCents, -75);
 
-    // Global zones of both levels enter once more.
-    auto b = bankWith ({ B::sample ("s", ramp (10)) }, { { B::gen (52, 10) }, { B::gen (53, 0) } });
-    b.presets[0].zones.insert (b.presets[0].zones.begin(), { B::gen (51, 1), B::range (44, 0, 90) });
+    // A global zone's ranges still narrow the zones of its level.
+    auto b = bankWith ({ B::sample ("s", ramp (10)) }, { { B::range (43, 0, 100) }, { B::range (43, 50, 127), B::gen (53, 0) } });
+    b.presets[0].zones.insert (b.presets[0].zones.begin(), { B::range (44, 0, 90) });
     sf = parse (b);
     const auto zones = resolveSoundFont2Zones (sf, 0);
     ASSERT_EQ (zones.size(), 1u);
     EXPECT_EQ (zones[0].velHi, 90);
-    // The zones carry their level's global values, and the global zones count once more.
-    EXPECT_EQ (zones[0].tuneCents, 2 * 100 + 2 * 10);
+    EXPECT_EQ (zones[0].keyLo, 50);
+    EXPECT_EQ (zones[0].keyHi, 100);
+}
+
+TEST (SoundFont2Zones, GlobalTuneAndLoopOffsetsCountOnce)
+{
+    // The sample loops over points 10..50 of 64; the zones' offsets move that loop.
+    struct Case
+    {
+        const char* what;
+        B::Zone presetGlobal, presetZone, instrumentGlobal, instrumentZone;
+        int tuneCents, loopStart, loopEnd;
+    };
+    const Case cases[] {
+        { "instrument global coarse", {}, {}, { B::gen (51, 1) }, {}, 100, 10, 50 },
+        { "preset global coarse an octave down", { B::gen (51, -12) }, {}, {}, {}, -1200, 10, 50 },
+        { "both levels' globals add", { B::gen (51, 1) }, {}, { B::gen (51, 1), B::gen (52, 10) }, {}, 210, 10, 50 },
+        { "a zone's own value replaces its global", {}, {}, { B::gen (51, 2), B::gen (52, 10) }, { B::gen (51, -1) }, -90, 10, 50 },
+        { "preset zone over preset global", { B::gen (52, 30) }, { B::gen (52, -5) }, { B::gen (52, 7) }, {}, 2, 10, 50 },
+        { "instrument global loop offsets", {}, {}, { B::gen (2, 2), B::gen (3, -4) }, {}, 0, 12, 46 },
+        { "loop offsets of both levels' globals", { B::gen (2, 1) }, {}, { B::gen (2, 2), B::gen (3, -4) }, { B::gen (3, -6) }, 0, 13, 44 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto instrumentZone = c.instrumentZone;
+        instrumentZone.push_back (B::gen (54, 1));
+        instrumentZone.push_back (B::gen (53, 0));
+        std::vector<B::Zone> instrumentZones { instrumentZone };
+        if (! c.instrumentGlobal.empty())
+            instrumentZones.insert (instrumentZones.begin(), c.instrumentGlobal);
+        auto b = bankWith ({ B::sample ("s", ramp (64, 10), 10, 50) }, instrumentZones, c.presetZone);
+        if (! c.presetGlobal.empty())
+            b.presets[0].zones.insert (b.presets[0].zones.begin(), c.presetGlobal);
+        const auto samples = samplesOf (parse (b));
+        ASSERT_EQ (samples.size(), 1u);
+        EXPECT_EQ (samples[0].importSfzTuneCents, c.tuneCents);
+        EXPECT_TRUE (samples[0].hasExistingLoop);
+        EXPECT_EQ (samples[0].loopStart, c.loopStart);
+        EXPECT_EQ (samples[0].loopEnd, c.loopEnd);
+    }
+
+    // The largest offsets of both levels together lie beyond what an int holds: no loop, and no overflow.
+    const B::Zone extreme { B::gen (2, -32768), B::gen (45, -32768), B::gen (3, -32768), B::gen (50, -32768) };
+    auto instrumentZone = extreme;
+    instrumentZone.push_back (B::gen (54, 1));
+    instrumentZone.push_back (B::gen (53, 0));
+    const auto sf = parse (bankWith ({ B::sample ("s", ramp (64, 10), 10, 50) }, { instrumentZone }, extreme));
+    const auto zones = resolveSoundFont2Zones (sf, 0);
+    ASSERT_EQ (zones.size(), 1u);
+    EXPECT_EQ (zones[0].loopStartOffset, std::numeric_limits<int>::min());
+    const auto samples = samplesOf (sf);
+    ASSERT_EQ (samples.size(), 1u);
+    EXPECT_FALSE (samples[0].hasExistingLoop);
+}
+
+TEST (SoundFont2Zones, RootSixtyOutsideTheKeysMovesOnlyWhereTheAudioIsThere)
+{
+    constexpr int rate = 44100, frames = 16384;
+    // A tone with a few harmonics at a MIDI pitch (none: silence).
+    const auto tone = [] (std::optional<double> pitch)
+    {
+        std::vector<juce::int16> points ((size_t) frames, 0);
+        if (pitch)
+        {
+            const auto hz = 440.0 * std::pow (2.0, (*pitch - 69.0) / 12.0);
+            for (int i = 0; i < frames; ++i)
+            {
+                double v = 0.0;
+                for (int h = 1; h <= 4; ++h)
+                    v += std::sin (juce::MathConstants<double>::twoPi * h * hz * i / rate) / h;
+                points[(size_t) i] = (juce::int16) std::lround (8000.0 * v);
+            }
+        }
+        return points;
+    };
+    struct Case
+    {
+        const char* what;
+        int headerPitch;
+        std::pair<int, int> keys;
+        std::optional<double> audioPitch;
+        int correction, expectedRoot;
+    };
+    const Case cases[] {
+        { "the audio is at the proposed key", 60, { 72, 84 }, 78.0, 0, 78 },
+        { "the audio is at 60", 60, { 72, 84 }, 60.0, 0, 60 },
+        { "the audio is at 60, slightly flat", 60, { 72, 84 }, 59.8, 0, 60 },
+        { "the audio is at neither", 60, { 72, 84 }, 73.0, 0, 60 },
+        { "silence measures nothing", 60, { 72, 84 }, std::nullopt, 0, 60 },
+        { "keys below 60, audio at their top", 60, { 0, 47 }, 47.0, 0, 47 },
+        { "keys below 60, audio at 60", 60, { 0, 40 }, 60.0, 0, 60 },
+        { "keys above 60, audio at their bottom", 60, { 65, 127 }, 65.0, 0, 65 },
+        { "the header's correction counts", 60, { 72, 84 }, 77.4, 60, 78 },
+        { "audio an octave above the proposed key", 60, { 61, 71 }, 78.0, 0, 60 },
+        // A note octaves above 60 repeats with 60's period as well: the header's root is kept.
+        { "keys from 72 up, audio at 72", 60, { 72, 127 }, 72.0, 0, 60 },
+        { "an impossible root moves whatever the audio", 200, { 72, 84 }, 60.0, 0, 78 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto sf = parse (bankWith ({ B::sample ("s", tone (c.audioPitch), 0, 0, rate, c.headerPitch, c.correction) },
+                                         { { B::range (43, c.keys.first, c.keys.second), B::gen (53, 0) } }));
+        const auto samples = samplesOf (sf);
+        ASSERT_EQ (samples.size(), 1u);
+        EXPECT_EQ (samples[0].rootNote, c.expectedRoot);
+    }
 }
 
 TEST (SoundFont2Zones, StereoPairing)

@@ -94,8 +94,8 @@ struct SoundFont2Builder
         info.write ("INFO", 4);
         chunk (info, "ifil", [&] (juce::MemoryOutputStream& o) { o.writeShort ((short) ifilMajor); o.writeShort ((short) ifilMinor); });
         chunk (info, "INAM", [&] (juce::MemoryOutputStream& o) { o.write (bankName.toRawUTF8(), bankName.getNumBytesAsUTF8()); o.writeByte (0); });
-        for (const auto& [id, data] : extraInfo)
-            chunk (info, id, [&] (juce::MemoryOutputStream& o) { o.write (data.getData(), data.getSize()); });
+        for (const auto& extra : extraInfo)
+            chunk (info, extra.first, [&] (juce::MemoryOutputStream& o) { o.write (extra.second.getData(), extra.second.getSize()); });
 
         sdta.write ("sdta", 4);
         if (writeSmpl)
