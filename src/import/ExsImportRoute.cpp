@@ -271,7 +271,6 @@ private:
         }
 
         const auto slices = slicesOf (zones, source);
-        const auto& audio = source.audio.read();
         for (size_t i = 0; i < slices.size(); ++i)
         {
             const auto& slice = slices[i];
@@ -281,10 +280,7 @@ private:
 
             auto s = sampleForZone (zone, source);
             const auto frames = slice.end - slice.start;
-            juce::AudioBuffer<float> part (audio.getNumChannels(), (int) frames);
-            for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-                part.copyFrom (ch, 0, audio, ch, (int) slice.start, (int) frames);
-            s.audio = std::move (part);
+            s.audio = source.audio.view ((int) slice.start, (int) frames); // shares the source's audio
             s.length = frames;
             s.importExsSliceStartInSource = (int) slice.start;
             s.exportName = exsSliceExportName (exsFile, zone.rootNote, slice.start, slice.end);

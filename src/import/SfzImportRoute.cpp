@@ -130,15 +130,13 @@ std::vector<LevelledAudioFile> decodeAll (const std::vector<juce::File>& files, 
     return results;
 }
 
-// The frames [start, end) of the sample, with its file loop moved along (and
+// The frames [start, end) of the sample (a view of the decoded file, which
+// every region of that file shares), with its file loop moved along (and
 // dropped when it does not lie inside the slice).
 void cutToSlice (SampleModel& s, juce::int64 start, juce::int64 end)
 {
     const int frames = (int) (end - start);
-    juce::AudioBuffer<float> slice (s.audio.getNumChannels(), frames);
-    for (int ch = 0; ch < slice.getNumChannels(); ++ch)
-        slice.copyFrom (ch, 0, s.audio.read(), ch, (int) start, frames);
-    s.audio = std::move (slice);
+    s.audio = s.audio.view ((int) start, frames);
     s.length = frames;
 
     const auto loopStart = s.loopStart - start, loopEnd = s.loopEnd - start;
