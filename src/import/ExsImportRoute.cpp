@@ -4,14 +4,17 @@
 #include "formats/SfzFiles.h"
 #include "import/ExsSliceReport.h"
 #include "import/ImportAudioFunctions.h"
+#include "import/ImportMemoryCheck.h"
 #include "model/AudioFileLoader.h"
 #include "model/SampleMapping.h"
 #include "model/SliceSourceLoop.h"
 #include "model/SourceAudio.h"
+#include "platform/AudioFormats.h"
 #include "platform/SafeFileReplace.h"
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 
 namespace
@@ -184,11 +187,31 @@ public:
         const int distinct = (int) zonesByName.size();
         const bool hint = distinct >= 2 && singles > pools;
 
+        // Every zone shares its file's audio: the distinct files are what must fit.
+        std::map<std::string, juce::File> fileOfName;
+        std::vector<juce::File> distinctFiles;
+        std::set<juce::String> seenPaths;
+        for (const auto& [name, unused] : zonesByName)
+        {
+            const auto file = findExsSampleFile (exsFile, juce::String (name));
+            fileOfName[name] = file;
+            if (file != juce::File() && ! file.isDirectory() && seenPaths.insert (file.getFullPathName()).second)
+                distinctFiles.push_back (file);
+        }
+        juce::AudioFormatManager formats;
+        registerBasicAudioFormats (formats);
+        if (const auto refusal = importMemoryRefusal (decodedAudioBytes (distinctFiles, formats, false), exsFile.getFileName());
+            refusal.isNotEmpty())
+        {
+            appendLine (exsErrorText, refusal);
+            return 0;
+        }
+
         int missing = 0, found = 0;
         juce::StringArray examples;
         for (const auto& [name, nameZones] : zonesByName)
         {
-            const auto file = findExsSampleFile (exsFile, juce::String (name));
+            const auto& file = fileOfName[name];
             if (file == juce::File() || file.isDirectory())
             {
                 ++missing;

@@ -2,6 +2,7 @@
 
 #include "formats/SfzFiles.h"
 #include "import/ImportAudioFunctions.h"
+#include "import/ImportMemoryCheck.h"
 #include "import/PlainAudioImport.h"
 #include "jobs/LoopJobPool.h"
 #include "model/AudioFileLoader.h"
@@ -187,6 +188,13 @@ int loadRegions (const std::vector<SfzRegion>& regions, const juce::File& sfzFil
         slotOfRegion[i] = it->second;
     }
 
+    // Every region shares its file's decoded audio: the files are what must fit.
+    if (const auto refusal = importMemoryRefusal (decodedAudioBytes (distinct, formats, true), sfzFile.getFileName());
+        refusal.isNotEmpty())
+    {
+        appendFailure (importErrorText, failures, refusal);
+        return 0;
+    }
     const auto decoded = decodeAll (distinct, formats, threadCount);
 
     int loaded = 0;

@@ -1,5 +1,7 @@
 #include "import/SoundFont2Zones.h"
 
+#include "import/ImportMemoryCheck.h"
+
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -248,6 +250,15 @@ void buildSoundFont2Samples (const SoundFont2File& sf, int presetIndex, const st
             joined.back().second = std::max (joined.back().second, s.second);
         else
             joined.push_back (s);
+    }
+
+    juce::int64 needed = 0;
+    for (const auto& [first, end] : joined)
+        needed += ((juce::int64) end - (juce::int64) first) * (juce::int64) sizeof (float);
+    if (const auto refusal = importMemoryRefusal (needed, sf.file.getFileName()); refusal.isNotEmpty())
+    {
+        importErrorText = refusal;
+        return;
     }
 
     std::vector<SharedAudioBuffer> stretchAudio (joined.size());
