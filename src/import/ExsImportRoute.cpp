@@ -81,12 +81,9 @@ SampleModel wholeFileCopy (const ExsZone& zone, const LoadedSource& source)
     auto s = sampleForZone (zone, source);
     s.length = source.length;
     s.audio = source.audio; // shared, not copied
+    // Kept inside the sample, as a slice's zone loop is.
     if (zone.loopOn && zone.loopStart + 2 < zone.loopEnd)
-    {
-        s.hasExistingLoop = true;
-        s.loopStart = zone.loopStart;
-        s.loopEnd = zone.loopEnd;
-    }
+        applyExsZoneLoopToSlice (s, zone.loopStart, zone.loopEnd, 0);
     juce::int64 start = 0, end = 0;
     if (isRegularFile (source.file) && source.length >= 3 && ! isConsolidated (source.file)
         && readLoopPoints (source.file, start, end))
