@@ -9,6 +9,7 @@
 #include "import/ImportAudioFunctions.h"
 #include "import/ImportFileList.h"
 #include "import/ImportFinish.h"
+#include "import/ImportMemoryCheck.h"
 #include "import/LoopModeAssignment.h"
 #include "import/PlainAudioImport.h"
 #include "import/SoundFont2ImportRoute.h"
@@ -177,37 +178,47 @@ void MainComponent::importFiles (const juce::Array<juce::File>& files)
     };
     progress.afterFile = [this] { flushRepaints (*this); };
 
-    if (! kinds.sf2Files.isEmpty())
-    {
-        statusLabel.setText (sf2ImportStatusText, juce::dontSendNotification);
-        flushRepaints (*this);
-        if (! runSoundFont2ImportRoute (kinds.sf2Files, files, collected, importErrorText))
-            return;
-    }
-    else
-    {
-        pendingSf2Path = {};
-        pendingSf2PresetIndex = -1;
-    }
-
-    if (! kinds.sfzFiles.isEmpty())
-    {
-        statusLabel.setText (sfzImportStatusText, juce::dontSendNotification);
-        flushRepaints (*this);
-        if (! runSfzImportRoute (kinds.sfzFiles, files, collected, importErrorText, failures))
-            return;
-    }
-
     int mergedPairs = 0;
     juce::String exsErrorText;
-    if (kinds.hasExs())
-        mergedPairs += runExsImportRoute (kinds.exsFiles, collected, importErrorText, exsErrorText);
+    // Memory running out while reading loses only what this import read.
+    try
+    {
+        if (! kinds.sf2Files.isEmpty())
+        {
+            statusLabel.setText (sf2ImportStatusText, juce::dontSendNotification);
+            flushRepaints (*this);
+            if (! runSoundFont2ImportRoute (kinds.sf2Files, files, collected, importErrorText))
+                return;
+        }
+        else
+        {
+            pendingSf2Path = {};
+            pendingSf2PresetIndex = -1;
+        }
 
-    // An instrument dropped with its folder: the files it loaded are not
-    // imported a second time as plain audio.
-    const bool skipFilesTakenByPresets = ! kinds.sfzFiles.isEmpty() || kinds.hasExs();
-    mergedPairs += importPlainAudioFiles (files, skipFilesTakenByPresets, formatManager, collected, importErrorText,
-                                          failures, progress);
+        if (! kinds.sfzFiles.isEmpty())
+        {
+            statusLabel.setText (sfzImportStatusText, juce::dontSendNotification);
+            flushRepaints (*this);
+            if (! runSfzImportRoute (kinds.sfzFiles, files, collected, importErrorText, failures))
+                return;
+        }
+
+        if (kinds.hasExs())
+            mergedPairs += runExsImportRoute (kinds.exsFiles, collected, importErrorText, exsErrorText);
+
+        // An instrument dropped with its folder: the files it loaded are not
+        // imported a second time as plain audio.
+        const bool skipFilesTakenByPresets = ! kinds.sfzFiles.isEmpty() || kinds.hasExs();
+        mergedPairs += importPlainAudioFiles (files, skipFilesTakenByPresets, formatManager, collected, importErrorText,
+                                              failures, progress);
+    }
+    catch (const std::bad_alloc&)
+    {
+        statusLabel.setText (importOutOfMemoryText, juce::dontSendNotification);
+        endImportPreparing();
+        return;
+    }
 
     if (collected.empty())
     {

@@ -4,6 +4,7 @@
 #include "editor/MainComponent.h"
 
 #include "editor/TonverkImportModeDialog.h"
+#include "import/ImportMemoryCheck.h"
 #include "import/TonverkImportRoute.h"
 
 #include <memory>
@@ -11,7 +12,17 @@
 void MainComponent::runTonverkImportRoute (const juce::File& map, const juce::Array<juce::File>& files)
 {
     juce::String error;
-    auto prepared = prepareTonverkImport (map, files, error);
+    std::optional<TonverkImport> prepared;
+    try
+    {
+        prepared = prepareTonverkImport (map, files, error);
+    }
+    catch (const std::bad_alloc&)
+    {
+        statusLabel.setText (importOutOfMemoryText, juce::dontSendNotification);
+        repaint();
+        return;
+    }
     if (! prepared)
     {
         statusLabel.setText ("Tonverk import failed: " + error, juce::dontSendNotification);

@@ -63,7 +63,9 @@ SoundFont2ExportResult runSoundFont2ExportCopies (std::vector<SampleModel> all, 
         }
         const bool useRendered = s.renderedLoop.getNumChannels() == s.audio.getNumChannels()
                               && s.renderedLoop.getNumSamples() == s.audio.getNumSamples() && s.audio.getNumSamples() > 0;
-        juce::AudioBuffer<float> work (useRendered ? s.renderedLoop.read() : s.audio.read());
+        // A copy of its own: the sample's audio may be a view of a shared source.
+        juce::AudioBuffer<float> work;
+        work.makeCopyOf (useRendered ? s.renderedLoop.read() : s.audio.read());
         if (work.getNumSamples() > 0 && work.getNumChannels() > 0)
         {
             const auto source = s.sampleRate > 0.0 ? s.sampleRate : 44100.0;

@@ -234,26 +234,11 @@ SourcePlan planSources (const std::vector<ResolvedSlot>& slots)
     return plan;
 }
 
-// The frames [start, start + length) of the source. A sole slot covering all
-// of it takes the buffer itself instead of a copy.
-juce::AudioBuffer<float> cutSlice (SourceAudio& source, juce::int64 start, juce::int64 length, bool soleSlot)
-{
-    auto& audio = source.audio;
-    if (soleSlot && start == 0 && length == audio.getNumSamples())
-        return std::move (audio);
-    juce::AudioBuffer<float> slice (audio.getNumChannels(), (int) length);
-    if (audio.hasBeenCleared())
-        slice.clear();
-    else
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-            slice.copyFrom (c, 0, audio, c, (int) start, (int) length);
-    return slice;
-}
-
-// The sample of one slot: its bounds, tail and audio. Slots of one source may
-// be cut at the same time: only a sole slot changes the source.
-SampleModel cutSlot (const ResolvedSlot& slot, SourceAudio& source, juce::int64 length, const SliceStarts& starts,
-                     bool usesTrims, bool soleSlot)
+// The sample of one slot: its bounds, tail and audio, a view of the source's
+// audio (every slot of a source shares it). Slots of one source may be cut at
+// the same time.
+SampleModel cutSlot (const ResolvedSlot& slot, const SourceAudio& source, const SharedAudioBuffer& audio,
+                     juce::int64 length, const SliceStarts& starts, bool usesTrims)
 {
     const auto start = juce::jlimit<juce::int64> (0, length - 1, slot.trimStart);
     const auto next = nextSliceStart (starts, slot.file, start);
@@ -261,16 +246,16 @@ SampleModel cutSlot (const ResolvedSlot& slot, SourceAudio& source, juce::int64 
     const auto limit = next && *next < length ? *next : length;
     auto end = std::min (candidate, limit);
     if (usesTrims)
-        end = extendElmultiSliceTail (source.audio, start, end, limit);
+        end = extendElmultiSliceTail (audio, start, end, limit);
     const auto sliceLength = std::max<juce::int64> (end - start, 1);
 
     SampleModel sample;
     sample.audioFile = source.file;
     sample.format = source.format;
     sample.sampleRate = source.sampleRate;
-    sample.numberOfChannels = source.audio.getNumChannels();
+    sample.numberOfChannels = audio.getNumChannels();
     sample.length = sliceLength;
-    sample.audio = cutSlice (source, start, sliceLength, soleSlot);
+    sample.audio = start == 0 && sliceLength == audio.getNumSamples() ? audio : audio.view ((int) start, (int) sliceLength);
     sample.rootNote = slot.note;
     if (slot.velocity)
         sample.autosampleVelocity = *slot.velocity;
@@ -492,8 +477,7 @@ std::optional<ElmultiMapping> readElmultiMapping (const juce::File& file, const 
     const auto plan = planSources (resolved);
     decoder.prepare (plan.files);
     // Source by source in order of first use (so the first unreadable one in
-    // list order fails the read), all its slots cut at once, then let go: no
-    // source is held beside the next one's slices.
+    // list order fails the read), all its slots cut at once as views of it.
     std::vector<std::optional<SampleModel>> cut (resolved.size());
     for (size_t k = 0; k < plan.files.size(); ++k)
     {
@@ -508,9 +492,10 @@ std::optional<ElmultiMapping> readElmultiMapping (const juce::File& file, const 
         if (length < 1 || source->numChannels < 1 || source->audio.getNumChannels() < 1)
             continue;
         const auto& slots = plan.slotsOfSource[k];
+        const SharedAudioBuffer audio (std::move (source->audio));
         decoder.runEach (slots.size(), [&] (size_t n)
         {
-            cut[slots[n]] = cutSlot (resolved[slots[n]], *source, length, starts, usesTrims, slots.size() == 1);
+            cut[slots[n]] = cutSlot (resolved[slots[n]], *source, audio, length, starts, usesTrims);
         });
     }
 

@@ -2,7 +2,7 @@
 
 // Reads an Elektron Tonverk multi-sample map (".elmulti", a small TOML-like
 // text of key zones, velocity layers and sample slots) into one sample per
-// usable slot, with the slot's audio already cut out of its source. Whole-file
+// usable slot, with the slot's audio a view of its source's. Whole-file
 // slots and slices of one long recording ("trim-start"/"trim-end") are served
 // by the same walk. Runs on the caller's thread, with the help of its
 // decoder's threads when it has some; no state between calls.
@@ -74,7 +74,7 @@ private:
 // Sample files are looked up as written (absolute, "~", relative to the map,
 // per component without regard to case), then among `companions` by lower-case
 // file name. On failure no value and `error` holds why; on success `error` is
-// untouched. Each source is decoded once and let go as soon as its slots are cut.
+// untouched. Each source is decoded once; its slots share its audio (views of it).
 std::optional<ElmultiMapping> readElmultiMapping (const juce::File& file, const juce::Array<juce::File>& companions,
                                                   juce::String& error, ElmultiSourceDecoder& decoder);
 // The same with the sources decoded one after the other on the caller's thread.

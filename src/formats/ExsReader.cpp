@@ -208,7 +208,9 @@ std::vector<ExsZone> readExsInstrumentData (const juce::MemoryBlock& data, const
                 break;
             case 3:
             {
-                auto sampleName = chunk.textAt (420, 256);
+                // The file-name field ends with the chunk's 592 data bytes; a
+                // shorter chunk holds only part of it, so its name counts.
+                auto sampleName = dataSize >= 592 ? chunk.textAt (420, 256) : juce::String();
                 if (sampleName.isEmpty())
                     sampleName = name;
                 sampleNames.add (sampleName);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <limits>
 #include <memory>
 
 namespace
@@ -309,6 +311,11 @@ std::vector<Zone> buildZones (int firstBag, int endBag, const std::vector<int>& 
     return zones;
 }
 
+bool headerBagsInOrder (const std::vector<HeaderRecord>& headers)
+{
+    return std::is_sorted (headers.begin(), headers.end(), [] (const HeaderRecord& a, const HeaderRecord& b) { return a.first < b.first; });
+}
+
 void readInfoText (SoundFont2ReaderState& s, juce::uint32 size, juce::int64 listEnd, juce::String& into)
 {
     // Never past the list and never more than a short text, whatever the size claims.
@@ -337,15 +344,18 @@ void handleSubChunk (SoundFont2ReaderState& s, const juce::String& listType, con
     }
     else if (listType == "sdta")
     {
+        // Only the bytes the file really holds count: a size claimed beyond its
+        // end must not let a header ask for audio that is not there.
+        const auto present = std::clamp<juce::int64> (s.fileSize - dataStart, 0, (juce::int64) size);
         if (id == "smpl")
         {
             result.smplOffset = dataStart;
-            result.smplSize = size;
+            result.smplSize = present;
         }
         else if (id == "sm24")
         {
             result.sm24Offset = dataStart;
-            result.sm24Size = size;
+            result.sm24Size = present;
         }
     }
     else if (listType == "pdta")
@@ -451,6 +461,16 @@ bool readSoundFont2 (const juce::File& file, SoundFont2File& result, juce::Strin
         return false;
     }
 
+    // Each zone belongs to one header and each generator to one zone only
+    // while the indices never go back; ranges that restart would hand the same
+    // zones to header after header, without bound.
+    if (! headerBagsInOrder (tables.phdr) || ! headerBagsInOrder (tables.inst) || ! std::is_sorted (tables.pbag.begin(), tables.pbag.end())
+        || ! std::is_sorted (tables.ibag.begin(), tables.ibag.end()))
+    {
+        error = "SF2 zone indices are out of order (damaged file)";
+        return false;
+    }
+
     result.sampleHeaders = std::move (tables.shdr);
     for (size_t i = 0; i + 1 < tables.inst.size(); ++i)
     {
@@ -473,7 +493,28 @@ bool readSoundFont2 (const juce::File& file, SoundFont2File& result, juce::Strin
     return true;
 }
 
-juce::AudioBuffer<float> readSoundFont2Sample (const SoundFont2File& soundFont, int sampleIndex, juce::String& error)
+juce::String checkSoundFont2Sample (const SoundFont2File& soundFont, int sampleIndex)
+{
+    if (sampleIndex < 0 || sampleIndex >= (int) soundFont.sampleHeaders.size())
+        return "Sample header index out of range";
+    const auto& h = soundFont.sampleHeaders[(size_t) sampleIndex];
+    if ((h.sampleType & soundFont2CompressedSampleFlag) != 0)
+        return compressedMessage;
+    if ((h.sampleType & soundFont2RomSampleFlag) != 0)
+        return "ROM samples are not supported: " + h.name;
+    if (h.start >= h.end)
+        return "Sample has empty/invalid frame range";
+    const auto frames = (juce::int64) h.end - (juce::int64) h.start;
+    if (frames > maxSoundFont2SampleFrames)
+        return "Sample suspiciously long (>200M frames), refusing";
+    // Data outside the smpl chunk (or no chunk at all, where offset 0 is the RIFF header) is not audio.
+    if (soundFont.smplOffset <= 0 || soundFont.smplSize <= 0 || 2 * (juce::int64) h.end > soundFont.smplSize)
+        return "Sample data lies outside the smpl chunk: " + h.name;
+    return {};
+}
+
+juce::AudioBuffer<float> readSoundFont2Points (const SoundFont2File& soundFont, juce::uint32 start, juce::uint32 end,
+                                               juce::String& error)
 {
     error.clear();
     const auto fail = [&error] (const juce::String& message)
@@ -481,22 +522,10 @@ juce::AudioBuffer<float> readSoundFont2Sample (const SoundFont2File& soundFont, 
         error = message;
         return juce::AudioBuffer<float> {};
     };
-
-    if (sampleIndex < 0 || sampleIndex >= (int) soundFont.sampleHeaders.size())
-        return fail ("Sample header index out of range");
-    const auto& h = soundFont.sampleHeaders[(size_t) sampleIndex];
-    if ((h.sampleType & soundFont2CompressedSampleFlag) != 0)
-        return fail (compressedMessage);
-    if ((h.sampleType & soundFont2RomSampleFlag) != 0)
-        return fail ("ROM samples are not supported: " + h.name);
-    if (h.start >= h.end)
-        return fail ("Sample has empty/invalid frame range");
-    const auto frames = (juce::int64) h.end - (juce::int64) h.start;
-    if (frames > 200000000)
-        return fail ("Sample suspiciously long (>200M frames), refusing");
-    // Data outside the smpl chunk (or no chunk at all, where offset 0 is the RIFF header) is not audio.
-    if (soundFont.smplOffset <= 0 || soundFont.smplSize <= 0 || 2 * (juce::int64) h.end > soundFont.smplSize)
-        return fail ("Sample data lies outside the smpl chunk: " + h.name);
+    const auto frames = (juce::int64) end - (juce::int64) start;
+    if (frames <= 0 || frames > std::numeric_limits<int>::max() || soundFont.smplOffset <= 0
+        || 2 * (juce::int64) end > soundFont.smplSize)
+        return fail ("Sample data lies outside the smpl chunk");
 
     juce::AudioBuffer<float> buffer;
     try
@@ -505,16 +534,15 @@ juce::AudioBuffer<float> readSoundFont2Sample (const SoundFont2File& soundFont, 
     }
     catch (const std::bad_alloc&)
     {
-        return fail ("Not enough memory for sample: " + h.name);
+        return fail ("Not enough memory for the sample data");
     }
-    buffer.clear();
 
     if (! isRegularFile (soundFont.file))
         return fail ("SF2 file is not a regular file: " + soundFont.file.getFullPathName());
     juce::FileInputStream in (soundFont.file);
     if (in.failedToOpen())
         return fail ("Cannot reopen SF2 for sample read");
-    if (! in.setPosition (soundFont.smplOffset + 2 * (juce::int64) h.start))
+    if (! in.setPosition (soundFont.smplOffset + 2 * (juce::int64) start))
         return fail ("Seek to smpl payload failed");
 
     constexpr int blockFrames = 8192;
@@ -530,18 +558,33 @@ juce::AudioBuffer<float> readSoundFont2Sample (const SoundFont2File& soundFont, 
         done += n;
     }
 
-    if (soundFont.sm24Offset > 0 && soundFont.sm24Size >= (juce::int64) h.end
-        && in.setPosition (soundFont.sm24Offset + (juce::int64) h.start))
+    if (soundFont.sm24Offset > 0 && soundFont.sm24Size >= (juce::int64) end
+        && in.setPosition (soundFont.sm24Offset + (juce::int64) start))
     {
-        std::vector<juce::uint8> low ((size_t) frames);
-        if (in.read (low.data(), (int) frames) == (int) frames)
+        for (juce::int64 done = 0; done < frames;)
         {
-            for (juce::int64 i = 0; i < frames; ++i)
+            const auto n = (int) std::min<juce::int64> ((juce::int64) block.size(), frames - done);
+            if (in.read (block.data(), n) != n)
+                break;
+            for (int i = 0; i < n; ++i)
             {
-                const auto high = (int) std::lround (out[i] * 32768.0f);
-                out[i] = (float) ((double) (high * 256 + low[(size_t) i]) / 8388608.0);
+                const auto high = (int) std::lround (out[done + i] * 32768.0f);
+                out[done + i] = (float) ((double) (high * 256 + block[(size_t) i]) / 8388608.0);
             }
+            done += n;
         }
     }
     return buffer;
+}
+
+juce::AudioBuffer<float> readSoundFont2Sample (const SoundFont2File& soundFont, int sampleIndex, juce::String& error)
+{
+    error = checkSoundFont2Sample (soundFont, sampleIndex);
+    if (error.isNotEmpty())
+        return {};
+    const auto& h = soundFont.sampleHeaders[(size_t) sampleIndex];
+    auto audio = readSoundFont2Points (soundFont, h.start, h.end, error);
+    if (error == "Not enough memory for the sample data")
+        error = "Not enough memory for sample: " + h.name;
+    return audio;
 }

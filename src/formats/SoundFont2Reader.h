@@ -61,7 +61,7 @@ struct SoundFont2File
     juce::File file;
     juce::String bankName;
     juce::String soundEngine;
-    juce::int64 smplOffset = 0, smplSize = 0;
+    juce::int64 smplOffset = 0, smplSize = 0; // sizes: the bytes the file holds, at most the chunk's own
     juce::int64 sm24Offset = 0, sm24Size = 0;
     std::vector<Preset> presets;
     std::vector<Instrument> instruments;
@@ -80,3 +80,15 @@ bool readSoundFont2 (const juce::File& file, SoundFont2File& result, juce::Strin
 // One channel holding the header's frames from start up to end, or an empty
 // buffer with the error text set.
 juce::AudioBuffer<float> readSoundFont2Sample (const SoundFont2File& soundFont, int sampleIndex, juce::String& error);
+
+// Why readSoundFont2Sample would refuse the header before reading (its error
+// text), or empty when its frames lie in the smpl chunk and can be read.
+juce::String checkSoundFont2Sample (const SoundFont2File& soundFont, int sampleIndex);
+
+// The points [start, end) of the smpl chunk (with their sm24 bytes when the
+// chunk covers them) as one channel: one read serves every header lying in
+// that stretch. An empty buffer and the error text on failure.
+juce::AudioBuffer<float> readSoundFont2Points (const SoundFont2File& soundFont, juce::uint32 start, juce::uint32 end,
+                                               juce::String& error);
+
+constexpr juce::int64 maxSoundFont2SampleFrames = 200000000;

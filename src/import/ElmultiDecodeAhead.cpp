@@ -1,5 +1,8 @@
 #include "import/ElmultiDecodeAhead.h"
 
+#include "import/ImportMemoryCheck.h"
+#include "platform/AudioFormats.h"
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -25,8 +28,16 @@ void ElmultiDecodeAhead::prepare (const std::vector<juce::File>& sources)
     submitted = 0;
     onCallerThread = false;
     taken.assign (files.size(), false);
-    std::lock_guard<std::mutex> lock (mutex);
-    results.assign (files.size(), {});
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        results.assign (files.size(), {});
+    }
+
+    // The slots share their sources' audio, which all stays: every source must fit.
+    juce::AudioFormatManager formats;
+    registerBasicAudioFormats (formats);
+    const auto what = files.size() == 1 ? files.front().getFileName() : juce::String ((int) files.size()) + " source files";
+    refusal = importMemoryRefusal (decodedAudioBytes (files, formats, true), what);
 }
 
 bool ElmultiDecodeAhead::submit (std::function<void()> task)
@@ -87,6 +98,11 @@ std::optional<SourceAudio> ElmultiDecodeAhead::take (size_t index, juce::String&
     if (index >= files.size())
     {
         error = "No such source: " + juce::String ((juce::int64) index);
+        return std::nullopt;
+    }
+    if (refusal.isNotEmpty())
+    {
+        error = refusal;
         return std::nullopt;
     }
     submitThrough (index + (size_t) pool.threadCount());

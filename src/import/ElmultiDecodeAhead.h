@@ -27,6 +27,8 @@ public:
     explicit ElmultiDecodeAhead (int threadCount = 0, Decode decode = {});
     ~ElmultiDecodeAhead() override;
 
+    // Refuses (every take fails with the reason) when the sources' audio
+    // cannot fit in the memory left.
     void prepare (const std::vector<juce::File>& sources) override;
     std::optional<SourceAudio> take (size_t index, juce::String& error) override;
     // A job that throws lets the others finish; the first exception is then
@@ -52,6 +54,7 @@ private:
     size_t submitted = 0;
     std::vector<bool> taken;
     bool onCallerThread = false; // no worker could start
+    juce::String refusal;        // the sources do not fit in memory: nothing is decoded
 
     std::mutex mutex;
     std::condition_variable changed;

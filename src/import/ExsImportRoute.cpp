@@ -4,14 +4,17 @@
 #include "formats/SfzFiles.h"
 #include "import/ExsSliceReport.h"
 #include "import/ImportAudioFunctions.h"
+#include "import/ImportMemoryCheck.h"
 #include "model/AudioFileLoader.h"
 #include "model/SampleMapping.h"
 #include "model/SliceSourceLoop.h"
 #include "model/SourceAudio.h"
+#include "platform/AudioFormats.h"
 #include "platform/SafeFileReplace.h"
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 
 namespace
@@ -78,12 +81,9 @@ SampleModel wholeFileCopy (const ExsZone& zone, const LoadedSource& source)
     auto s = sampleForZone (zone, source);
     s.length = source.length;
     s.audio = source.audio; // shared, not copied
+    // Kept inside the sample, as a slice's zone loop is.
     if (zone.loopOn && zone.loopStart + 2 < zone.loopEnd)
-    {
-        s.hasExistingLoop = true;
-        s.loopStart = zone.loopStart;
-        s.loopEnd = zone.loopEnd;
-    }
+        applyExsZoneLoopToSlice (s, zone.loopStart, zone.loopEnd, 0);
     juce::int64 start = 0, end = 0;
     if (isRegularFile (source.file) && source.length >= 3 && ! isConsolidated (source.file)
         && readLoopPoints (source.file, start, end))
@@ -184,11 +184,31 @@ public:
         const int distinct = (int) zonesByName.size();
         const bool hint = distinct >= 2 && singles > pools;
 
+        // Every zone shares its file's audio: the distinct files are what must fit.
+        std::map<std::string, juce::File> fileOfName;
+        std::vector<juce::File> distinctFiles;
+        std::set<juce::String> seenPaths;
+        for (const auto& [name, unused] : zonesByName)
+        {
+            const auto file = findExsSampleFile (exsFile, juce::String (name));
+            fileOfName[name] = file;
+            if (file != juce::File() && ! file.isDirectory() && seenPaths.insert (file.getFullPathName()).second)
+                distinctFiles.push_back (file);
+        }
+        juce::AudioFormatManager formats;
+        registerBasicAudioFormats (formats);
+        if (const auto refusal = importMemoryRefusal (decodedAudioBytes (distinctFiles, formats, false), exsFile.getFileName());
+            refusal.isNotEmpty())
+        {
+            appendLine (exsErrorText, refusal);
+            return 0;
+        }
+
         int missing = 0, found = 0;
         juce::StringArray examples;
         for (const auto& [name, nameZones] : zonesByName)
         {
-            const auto file = findExsSampleFile (exsFile, juce::String (name));
+            const auto& file = fileOfName[name];
             if (file == juce::File() || file.isDirectory())
             {
                 ++missing;
@@ -271,7 +291,6 @@ private:
         }
 
         const auto slices = slicesOf (zones, source);
-        const auto& audio = source.audio.read();
         for (size_t i = 0; i < slices.size(); ++i)
         {
             const auto& slice = slices[i];
@@ -281,10 +300,7 @@ private:
 
             auto s = sampleForZone (zone, source);
             const auto frames = slice.end - slice.start;
-            juce::AudioBuffer<float> part (audio.getNumChannels(), (int) frames);
-            for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-                part.copyFrom (ch, 0, audio, ch, (int) slice.start, (int) frames);
-            s.audio = std::move (part);
+            s.audio = source.audio.view ((int) slice.start, (int) frames); // shares the source's audio
             s.length = frames;
             s.importExsSliceStartInSource = (int) slice.start;
             s.exportName = exsSliceExportName (exsFile, zone.rootNote, slice.start, slice.end);

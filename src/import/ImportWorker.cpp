@@ -19,6 +19,22 @@ namespace
 constexpr int fluxAlgorithm = 0;
 constexpr int helixAlgorithm = 2;
 
+// A loop a preset gave is kept inside the audio, as the audio loader keeps a
+// file's loop: start within 0..length-1, end within 0..length, none when empty.
+void clampLoopIntoSample (SampleModel& s)
+{
+    if (! s.hasExistingLoop)
+        return;
+    const auto length = s.audio.getNumSamples();
+    s.loopStart = juce::jlimit<juce::int64> (0, std::max (length, 1) - 1, s.loopStart);
+    s.loopEnd = juce::jlimit<juce::int64> (0, length, s.loopEnd);
+    if (s.loopEnd <= s.loopStart)
+    {
+        s.loopStart = s.loopEnd = 0;
+        s.hasExistingLoop = s.preserveExistingLoop = false;
+    }
+}
+
 bool isSoundFontSample (const SampleModel& s)
 {
     return s.format.equalsIgnoreCase ("sf2");
@@ -189,6 +205,7 @@ ImportOutcome runImportWorker (std::vector<SampleModel>& samples, const ImportWo
         const auto i = (size_t) order[(size_t) k];
         SampleModel s = std::move (samples[i]);
         s.helixManualPending = false;
+        clampLoopIntoSample (s);
         const bool soundFont = isSoundFontSample (s);
         try
         {

@@ -1,7 +1,6 @@
 #include "import/LeadingSilence.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -67,14 +66,9 @@ int removeLeadingSilence (SampleModel& sample)
         return 0;
 
     const int newLength = frames - cut;
-    const int channels = sample.audio.getNumChannels();
-    // Moved down in place: no second buffer of the whole sound.
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        auto* data = sample.audio.getWritePointer (ch);
-        std::memmove (data, data + cut, sizeof (float) * (size_t) newLength);
-    }
-    sample.audio.setSize (channels, newLength, true, false, true);
+    // No second buffer of the whole sound: audio held alone is moved down in
+    // place, audio shared with other samples is only viewed from the onset.
+    sample.audio.keepFrames (cut, newLength, false);
     sample.length = newLength;
     sample.renderedLoop.setSize (0, 0);
 

@@ -2,6 +2,7 @@
 
 #include "import/ImportAudioFunctions.h"
 #include "import/ImportFileList.h"
+#include "import/ImportMemoryCheck.h"
 #include "jobs/LoopJobPool.h"
 #include "model/AudioFileLoader.h"
 
@@ -81,6 +82,20 @@ int importPlainAudioFiles (const juce::Array<juce::File>& list, bool hasExs, juc
                     continue;
             }
             ahead[(size_t) i] = true;
+        }
+    }
+
+    {
+        std::vector<juce::File> planned;
+        for (int i = 0; i < count; ++i)
+            if (ahead[(size_t) i])
+                planned.push_back (list.getReference (i));
+        const auto what = planned.size() == 1 ? planned.front().getFileName() : juce::String ((int) planned.size()) + " files";
+        if (const auto refusal = importMemoryRefusal (decodedAudioBytes (planned, formats, true), what); refusal.isNotEmpty())
+        {
+            importErrorText = refusal;
+            failures.add (refusal);
+            return 0;
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "formats/SfzFiles.h"
 #include "import/ImportAudioFunctions.h"
+#include "import/ImportMemoryCheck.h"
 #include "import/PlainAudioImport.h"
 #include "jobs/LoopJobPool.h"
 #include "model/AudioFileLoader.h"
@@ -130,15 +131,13 @@ std::vector<LevelledAudioFile> decodeAll (const std::vector<juce::File>& files, 
     return results;
 }
 
-// The frames [start, end) of the sample, with its file loop moved along (and
+// The frames [start, end) of the sample (a view of the decoded file, which
+// every region of that file shares), with its file loop moved along (and
 // dropped when it does not lie inside the slice).
 void cutToSlice (SampleModel& s, juce::int64 start, juce::int64 end)
 {
     const int frames = (int) (end - start);
-    juce::AudioBuffer<float> slice (s.audio.getNumChannels(), frames);
-    for (int ch = 0; ch < slice.getNumChannels(); ++ch)
-        slice.copyFrom (ch, 0, s.audio.read(), ch, (int) start, frames);
-    s.audio = std::move (slice);
+    s.audio = s.audio.view ((int) start, frames);
     s.length = frames;
 
     const auto loopStart = s.loopStart - start, loopEnd = s.loopEnd - start;
@@ -189,6 +188,13 @@ int loadRegions (const std::vector<SfzRegion>& regions, const juce::File& sfzFil
         slotOfRegion[i] = it->second;
     }
 
+    // Every region shares its file's decoded audio: the files are what must fit.
+    if (const auto refusal = importMemoryRefusal (decodedAudioBytes (distinct, formats, true), sfzFile.getFileName());
+        refusal.isNotEmpty())
+    {
+        appendFailure (importErrorText, failures, refusal);
+        return 0;
+    }
     const auto decoded = decodeAll (distinct, formats, threadCount);
 
     int loaded = 0;

@@ -1,5 +1,6 @@
 #include "import/SoundFont2Zones.h"
 
+#include "import/ImportMemoryCheck.h"
 #include "loop/LoopEngine.h"
 
 #include <algorithm>
@@ -233,6 +234,15 @@ juce::String soundFont2SampleFileName (const SoundFont2File& sf, int presetIndex
 void buildSoundFont2Samples (const SoundFont2File& sf, int presetIndex, const std::vector<SoundFont2ResolvedZone>& zones,
                              const juce::String& presetGroupId, std::vector<SampleModel>& samples, juce::String& importErrorText)
 {
+    // First which zones become samples and from which headers, then the smpl
+    // stretches they lie in, each read once: every sample is a view of them,
+    // so headers sharing points (or many zones of one header) share audio.
+    struct Pick
+    {
+        const SoundFont2ResolvedZone* zone;
+        int left, right; // right: -1 for a mono sample
+    };
+    std::vector<Pick> picks;
     std::vector<bool> used (sf.sampleHeaders.size(), false);
     std::set<std::tuple<int, int, int, int, int>> zoneKeys;
 
@@ -248,49 +258,84 @@ void buildSoundFont2Samples (const SoundFont2File& sf, int presetIndex, const st
         if (rootIsKnown && ! zoneKeys.insert ({ z.rootKey, z.keyLo, z.keyHi, z.velLo, z.velHi }).second)
             continue;
 
-        const auto partner = header.sampleType == 4 ? findPartner (sf, z.sampleHeaderIndex) : -1;
-
-        juce::String readError;
-        auto left = readSoundFont2Sample (sf, z.sampleHeaderIndex, readError);
-        if (left.getNumSamples() == 0)
+        used[(size_t) z.sampleHeaderIndex] = true;
+        if (const auto refusal = checkSoundFont2Sample (sf, z.sampleHeaderIndex); refusal.isNotEmpty())
         {
-            if (readError.isNotEmpty())
-                importErrorText = readError;
-            used[(size_t) z.sampleHeaderIndex] = true;
+            importErrorText = refusal;
             continue;
         }
+        auto partner = header.sampleType == 4 ? findPartner (sf, z.sampleHeaderIndex) : -1;
+        if (partner >= 0 && checkSoundFont2Sample (sf, partner).isNotEmpty())
+            partner = -1;
+        if (partner >= 0)
+            used[(size_t) partner] = true;
+        picks.push_back ({ &z, z.sampleHeaderIndex, partner });
+    }
+
+    // The stretches: each pick's points (both sides of a pair together), overlapping ones joined.
+    const auto extentOf = [&sf] (const Pick& p)
+    {
+        const auto& l = sf.sampleHeaders[(size_t) p.left];
+        if (p.right < 0)
+            return std::make_pair (l.start, l.end);
+        const auto& r = sf.sampleHeaders[(size_t) p.right];
+        return std::make_pair (std::min (l.start, r.start), std::max (l.end, r.end));
+    };
+    std::vector<std::pair<juce::uint32, juce::uint32>> stretches;
+    for (const auto& p : picks)
+        stretches.push_back (extentOf (p));
+    std::sort (stretches.begin(), stretches.end());
+    std::vector<std::pair<juce::uint32, juce::uint32>> joined;
+    for (const auto& s : stretches)
+    {
+        if (! joined.empty() && s.first <= joined.back().second)
+            joined.back().second = std::max (joined.back().second, s.second);
+        else
+            joined.push_back (s);
+    }
+
+    juce::int64 needed = 0;
+    for (const auto& [first, end] : joined)
+        needed += ((juce::int64) end - (juce::int64) first) * (juce::int64) sizeof (float);
+    if (const auto refusal = importMemoryRefusal (needed, sf.file.getFileName()); refusal.isNotEmpty())
+    {
+        importErrorText = refusal;
+        return;
+    }
+
+    std::vector<SharedAudioBuffer> stretchAudio (joined.size());
+    std::vector<juce::String> stretchErrors (joined.size());
+    for (size_t i = 0; i < joined.size(); ++i)
+        stretchAudio[i] = readSoundFont2Points (sf, joined[i].first, joined[i].second, stretchErrors[i]);
+
+    for (const auto& pick : picks)
+    {
+        const auto& z = *pick.zone;
+        const auto& header = sf.sampleHeaders[(size_t) pick.left];
+        const auto at = (size_t) (std::upper_bound (joined.begin(), joined.end(), std::make_pair (extentOf (pick).first, ~0u)) - joined.begin() - 1);
+        const auto& audio = stretchAudio[at];
+        if (audio.getNumSamples() == 0)
+        {
+            importErrorText = stretchErrors[at];
+            continue;
+        }
+
+        const auto leftStart = (int) (header.start - joined[at].first);
+        const auto rightStart = pick.right >= 0 ? (int) (sf.sampleHeaders[(size_t) pick.right].start - joined[at].first) : leftStart;
+        const auto frames = pick.right >= 0 ? std::min (frameCount (header), frameCount (sf.sampleHeaders[(size_t) pick.right]))
+                                            : frameCount (header);
 
         const auto sampleRate = header.sampleRate == 0 ? 44100.0 : (double) header.sampleRate;
         const auto loopStart = (juce::int64) header.startLoop - (juce::int64) header.start + z.loopStartOffset;
         const auto loopEnd = (juce::int64) header.endLoop - (juce::int64) header.start + z.loopEndOffset;
-        const auto hasLoop = z.loops && loopStart >= 0 && loopEnd > loopStart + 1 && loopEnd <= left.getNumSamples();
+        const auto hasLoop = z.loops && loopStart >= 0 && loopEnd > loopStart + 1 && loopEnd <= frameCount (header);
         // The steady part, where the loop starts, measures the note best.
-        const auto rootKey = soundFont2RootFor (z, left, sampleRate, header.pitchCorrection, hasLoop ? (int) loopStart : 0);
-        if (! rootIsKnown && ! zoneKeys.insert ({ rootKey, z.keyLo, z.keyHi, z.velLo, z.velHi }).second)
+        const auto rootKey = z.placeholderRootKey < 0
+                               ? z.rootKey
+                               : soundFont2RootFor (z, audio.viewOfChannels ({ { 0, leftStart } }, frameCount (header)), sampleRate,
+                                                    header.pitchCorrection, hasLoop ? (int) loopStart : 0);
+        if (z.placeholderRootKey >= 0 && ! zoneKeys.insert ({ rootKey, z.keyLo, z.keyHi, z.velLo, z.velHi }).second)
             continue;
-
-        juce::AudioBuffer<float> stereo;
-        juce::AudioBuffer<float> right;
-        if (partner >= 0)
-        {
-            juce::String partnerError;
-            right = readSoundFont2Sample (sf, partner, partnerError);
-        }
-        if (right.getNumSamples() > 0)
-        {
-            const auto n = std::min (left.getNumSamples(), right.getNumSamples());
-            stereo.setSize (2, n);
-            stereo.copyFrom (0, 0, left, 0, 0, n);
-            stereo.copyFrom (1, 0, right, 0, 0, n);
-            used[(size_t) partner] = true;
-        }
-        else
-        {
-            stereo.setSize (2, left.getNumSamples());
-            stereo.copyFrom (0, 0, left, 0, 0, left.getNumSamples());
-            stereo.copyFrom (1, 0, left, 0, 0, left.getNumSamples());
-        }
-        used[(size_t) z.sampleHeaderIndex] = true;
 
         SampleModel s;
         s.audioFile = sf.file;
@@ -298,7 +343,7 @@ void buildSoundFont2Samples (const SoundFont2File& sf, int presetIndex, const st
         s.format = "sf2";
         s.sampleRate = sampleRate;
         s.numberOfChannels = 2;
-        s.length = stereo.getNumSamples();
+        s.length = frames;
         s.rootNote = juce::jlimit (0, 127, rootKey);
         s.importSf2KeyLo = z.keyLo;
         s.importSf2KeyHi = z.keyHi;
@@ -320,7 +365,8 @@ void buildSoundFont2Samples (const SoundFont2File& sf, int presetIndex, const st
             s.crossfadeCurve = "linear";
         }
         s.exportName = s.fileName.upToLastOccurrenceOf (".", false, false);
-        s.audio = std::move (stereo);
+        // A mono header plays on both sides: the same points twice, not a copy.
+        s.audio = audio.viewOfChannels ({ { 0, leftStart }, { 0, rightStart } }, frames);
         samples.push_back (std::move (s));
     }
 }

@@ -2,7 +2,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
+#include <cstring>
+#include <initializer_list>
 #include <utility>
 
 // A sample's audio, shared between copies until one of them writes: copying a
@@ -19,6 +22,13 @@
 // on other threads may read the same buffer meanwhile. A reference or pointer
 // from edit() or getWritePointer() is for writing at once: after this object is
 // copied again, write only through a fresh edit().
+//
+// A view (view(), viewOfChannels()) reads frames of another buffer in place and
+// keeps that buffer alive: slices of one decoded file cost no audio of their
+// own. A view is never written in place; its first write copies the frames it
+// shows. Its read() is a juce::AudioBuffer that refers to the other buffer's
+// memory, so never copy-construct a juce::AudioBuffer from read() to write it
+// (that copy would refer to the same memory): assign or makeCopyOf instead.
 class SharedAudioBuffer
 {
 public:
@@ -92,6 +102,61 @@ public:
     }
 
     //==========================================================================
+    // Views.
+
+    // Frames [startFrame, startFrame + numFrames) of every channel, read in
+    // place; the range must lie inside this buffer.
+    SharedAudioBuffer view (int startFrame, int numFrames) const
+    {
+        const int channels = getNumChannels();
+        jassert (startFrame >= 0 && numFrames >= 0 && startFrame + numFrames <= getNumSamples());
+        if (channels <= 0 || channels > maxViewChannels)
+            return SharedAudioBuffer (copyOf (read(), startFrame, numFrames));
+        std::array<ChannelStart, maxViewChannels> spans {};
+        for (int ch = 0; ch < channels; ++ch)
+            spans[(size_t) ch] = { ch, startFrame };
+        return viewOf (spans.data(), channels, numFrames);
+    }
+
+    // A view whose channel i reads channel spans[i].channel from frame
+    // spans[i].startFrame on, numFrames long: one mono channel can be two.
+    struct ChannelStart
+    {
+        int channel = 0;
+        int startFrame = 0;
+    };
+    SharedAudioBuffer viewOfChannels (std::initializer_list<ChannelStart> spans, int numFrames) const
+    {
+        jassert (spans.size() >= 1 && spans.size() <= (size_t) maxViewChannels);
+        return viewOf (spans.begin(), (int) spans.size(), numFrames);
+    }
+
+    // Whether this reads another buffer's memory (its writes copy first).
+    bool isView() const noexcept { return shared != nullptr && shared->owner != nullptr; }
+
+    // Keeps only frames [startFrame, startFrame + numFrames). A buffer held
+    // alone is cut in place, keeping its allocation unless giveMemoryBack asks
+    // for a fitting one; audio shared with others, or a view, becomes a view of
+    // those frames and nothing is copied.
+    void keepFrames (int startFrame, int numFrames, bool giveMemoryBack)
+    {
+        jassert (startFrame >= 0 && numFrames >= 0 && startFrame + numFrames <= getNumSamples());
+        if (shared == nullptr || (startFrame == 0 && numFrames == getNumSamples()))
+            return;
+        if (isView() || isShared())
+        {
+            *this = view (startFrame, numFrames);
+            return;
+        }
+        auto& audio = shared->audio;
+        if (startFrame > 0)
+            for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+                std::memmove (audio.getWritePointer (ch), audio.getReadPointer (ch, startFrame),
+                              sizeof (float) * (size_t) numFrames);
+        audio.setSize (audio.getNumChannels(), numFrames, true, false, ! giveMemoryBack);
+    }
+
+    //==========================================================================
     // Writing: each gives this object a buffer of its own first.
     Buffer& edit()
     {
@@ -112,14 +177,20 @@ public:
                   bool avoidReallocating = false)
     {
         // Nothing of a shared buffer is kept: a fresh one saves the copy.
-        if (! keepExistingContent && isShared())
+        if (! keepExistingContent && (isShared() || isView()))
             *this = Buffer();
+        // A view cut shorter stays a view.
+        if (keepExistingContent && isView() && channels == getNumChannels() && samples <= getNumSamples())
+        {
+            keepFrames (0, samples, false);
+            return;
+        }
         edit().setSize (channels, samples, keepExistingContent, clearExtraSpace, avoidReallocating);
     }
 
     void clear()
     {
-        if (isShared())
+        if (isShared() || isView())
         {
             Buffer fresh (shared->audio.getNumChannels(), shared->audio.getNumSamples());
             fresh.clear();
@@ -141,14 +212,22 @@ public:
     void makeCopyOf (const Buffer& source) { *this = source; }
 
 private:
+    static constexpr int maxViewChannels = 32;
+
     struct Shared
     {
         Shared() = default;
         explicit Shared (Buffer&& b) noexcept : audio (std::move (b)) {}
-        explicit Shared (const Buffer& b) : audio (b) {}
+        explicit Shared (const Buffer& b) : audio (copyOf (b, 0, b.getNumSamples())) {}
+        Shared (Shared* ownerToHold, float* const* channels, int numChannels, int numFrames) noexcept
+            : audio (channels, numChannels, numFrames), owner (hold (ownerToHold))
+        {
+        }
+        ~Shared() { letGo (owner); }
 
         std::atomic<int> holders { 1 };
-        Buffer audio;
+        Buffer audio;            // for a view, refers to owner's memory
+        Shared* owner = nullptr; // held while a view reads its memory
     };
 
     struct Release
@@ -156,6 +235,36 @@ private:
         Shared* s;
         ~Release() { letGo (s); }
     };
+
+    // A buffer of its own, even when `source` refers to another's memory (the
+    // copy constructor of such a buffer would refer to the same memory).
+    static Buffer copyOf (const Buffer& source, int startFrame, int numFrames)
+    {
+        Buffer copy (source.getNumChannels(), numFrames);
+        if (source.hasBeenCleared())
+            copy.clear();
+        else
+            for (int ch = 0; ch < source.getNumChannels(); ++ch)
+                copy.copyFrom (ch, 0, source, ch, startFrame, numFrames);
+        return copy;
+    }
+
+    SharedAudioBuffer viewOf (const ChannelStart* spans, int count, int numFrames) const
+    {
+        const auto& audio = read();
+        std::array<float*, maxViewChannels> channels {};
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& span = spans[i];
+            jassert (span.channel >= 0 && span.channel < audio.getNumChannels() && span.startFrame >= 0
+                     && span.startFrame + numFrames <= audio.getNumSamples());
+            channels[(size_t) i] = const_cast<float*> (audio.getReadPointer (span.channel)) + span.startFrame;
+        }
+        // A view of a view reads the same memory and holds its owner.
+        SharedAudioBuffer result;
+        result.shared = new Shared (shared->owner != nullptr ? shared->owner : shared, channels.data(), count, numFrames);
+        return result;
+    }
 
     static const Buffer& empty() noexcept
     {
@@ -188,7 +297,7 @@ private:
     {
         if (shared == nullptr)
             shared = new Shared();
-        else if (! ownsBufferAlone())
+        else if (shared->owner != nullptr || ! ownsBufferAlone())
             return std::exchange (shared, new Shared (shared->audio));
         return nullptr;
     }

@@ -85,8 +85,9 @@ void trimTrailingZeroFrames (SampleModel& s)
 
     // A short cut keeps the allocation: a fresh buffer would cost a copy and
     // the first touch of every page; a long silent tail is worth giving back.
+    // Audio shared with other samples (a slice of a source) is never copied.
     const bool keepAllocation = keep >= (juce::int64) frames - (juce::int64) frames / 4;
-    s.audio.setSize (channels, (int) keep, true, false, keepAllocation);
+    s.audio.keepFrames (0, (int) keep, ! keepAllocation);
     s.length = keep;
 
     if (s.renderedLoop.getNumChannels() > 0 || s.renderedLoop.getNumSamples() > 0)

@@ -279,6 +279,19 @@ TEST (ExsReader, SampleNamesComeFromInsideTheirChunkOnly)
     EXPECT_EQ (zones[0].sampleName, "Long Name.wav");
     EXPECT_EQ (zones[1].sampleName, "Short Chunk.wav");
 
+    // A chunk that ends inside the file name field holds only its start (and
+    // whatever bytes follow it there): the chunk name counts. The whole field
+    // (592 data bytes) counts over the chunk name.
+    for (const juce::uint32 size : { 340u, 420u, 591u, 592u })
+    {
+        SCOPED_TRACE ((int) size);
+        Instrument cut;
+        cut.add (Sample { 0, "Pool.wav" + juce::String::repeatedString ("X", 300), "Pool.wav", size });
+        cut.add (Zone {});
+        const auto expected = size >= 592 ? "Pool.wav" + juce::String::repeatedString ("X", 248) : juce::String ("Pool.wav");
+        EXPECT_EQ (read (cut).at (0).sampleName, expected);
+    }
+
     // Latin-1 bytes and blanks around the name.
     Instrument latin;
     Chunk c (3, 592, 0, "");

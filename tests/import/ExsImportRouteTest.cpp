@@ -213,6 +213,20 @@ TEST (ExsImportRoute, ZonesWithoutOffsetsCopyTheWholeFileUnlessAPoolWouldBeCopie
     EXPECT_TRUE (withLoop.samples[0].hasExistingLoop);
     EXPECT_EQ (withLoop.samples[0].loopStart, 500);
     EXPECT_EQ (withLoop.samples[0].loopEnd, 2500);
+
+    // A zone loop reaching far beyond the file is kept inside it, as a slice's is.
+    f.wav ("Plain.wav", 3000);
+    Instrument far;
+    auto beyond = zoneOf (0, 0, 0, 0);
+    beyond.loopOptions = 1;
+    beyond.loopStart = 0;
+    beyond.loopEnd = 8323072;
+    far.add (Sample (0, "Plain.wav")).add (beyond);
+    const auto clamped = runRoute ({ f.exs ("Far.exs", far) });
+    ASSERT_EQ (clamped.samples.size(), 1u);
+    EXPECT_TRUE (clamped.samples[0].hasExistingLoop);
+    EXPECT_EQ (clamped.samples[0].loopStart, 0);
+    EXPECT_EQ (clamped.samples[0].loopEnd, 2999);
 }
 
 TEST (ExsImportRoute, SlicesAreCutToNinetySeconds)

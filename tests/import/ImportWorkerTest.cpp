@@ -128,6 +128,41 @@ TEST (ImportWorker, KeepExistingLoopKeepsTheFileLoop)
                "Imported 1 file(s), 1 with existing loop metadata, 0 auto-looped.");
 }
 
+TEST (ImportWorker, LoopsBeyondTheAudioAreBroughtInsideIt)
+{
+    struct Case
+    {
+        const char* name;
+        juce::int64 start, end;
+        bool kept;
+        juce::int64 keptStart, keptEnd;
+    };
+    // One second of audio: 48,000 frames.
+    for (const auto& c : { Case { "end far beyond", 0, 8323072, true, 0, 48000 },
+                           Case { "both beyond", 60000, 90000, false, 0, 0 },
+                           Case { "negative start", -50, 1000, true, 0, 1000 },
+                           Case { "inside", 1090, 21800, true, 1090, 21800 } })
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<SampleModel> samples { tone ("a.wav", 60) };
+        samples[0].hasExistingLoop = true;
+        samples[0].loopStart = c.start;
+        samples[0].loopEnd = c.end;
+        auto o = options (0, 1);
+        o.removeLeadingSilence = false;
+        const auto outcome = runWorker (std::move (samples), o);
+        ASSERT_EQ (outcome.samples.size(), 1u);
+        const auto& s = outcome.samples[0];
+        EXPECT_LE (s.loopEnd, s.length);
+        if (c.kept)
+        {
+            EXPECT_TRUE (s.preserveExistingLoop);
+            EXPECT_EQ (s.loopStart, c.keptStart);
+            EXPECT_EQ (s.loopEnd, c.keptEnd);
+        }
+    }
+}
+
 TEST (ImportWorker, SoundFontSamplesLoopTheirWholeLengthWhenTheyHaveNoLoop)
 {
     std::vector<SampleModel> samples;

@@ -32,6 +32,14 @@ bool sameAudio (const Buffer& a, const Buffer& b)
     return true;
 }
 
+Buffer framesOf (const Buffer& b, int start, int count)
+{
+    Buffer part (b.getNumChannels(), count);
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        part.copyFrom (ch, 0, b, ch, start, count);
+    return part;
+}
+
 struct Write
 {
     const char* name;
@@ -215,4 +223,120 @@ TEST (SharedAudioBuffer, OwnerAndWorkerWriteWhileTheOtherReads)
     }
     EXPECT_EQ (workerMismatches.load(), 0);
     EXPECT_EQ (ownerMismatches.load(), 0);
+}
+
+TEST (SharedAudioBuffer, AViewReadsItsFramesInPlaceAndKeepsTheSourceAlive)
+{
+    const auto original = ramp (2, 64, 0.01f);
+    SharedAudioBuffer view;
+    const float* sourceFrames = nullptr;
+    {
+        SharedAudioBuffer source (original);
+        sourceFrames = source.getReadPointer (0);
+        view = source.view (10, 20);
+        EXPECT_TRUE (view.isView());
+        EXPECT_FALSE (source.isView());
+    } // the source's last holder goes; the view still holds its audio
+
+    ASSERT_EQ (view.getNumChannels(), 2);
+    ASSERT_EQ (view.getNumSamples(), 20);
+    EXPECT_EQ (view.getReadPointer (0), sourceFrames + 10);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 20; ++i)
+            ASSERT_EQ (view.getSample (ch, i), original.getSample (ch, 10 + i));
+
+    // A view of a view reads the same memory, and copies share the view.
+    const auto inner = view.view (5, 4);
+    EXPECT_EQ (inner.getReadPointer (1), view.getReadPointer (1) + 5);
+    const SharedAudioBuffer copy (inner);
+    EXPECT_TRUE (copy.sharesBufferWith (inner));
+
+    // One mono channel read as both sides of a stereo view.
+    const SharedAudioBuffer mono (ramp (1, 16, 1.0f));
+    const auto both = mono.viewOfChannels ({ { 0, 2 }, { 0, 6 } }, 8);
+    EXPECT_EQ (both.getNumChannels(), 2);
+    EXPECT_EQ (both.getSample (0, 0), 1002.0f);
+    EXPECT_EQ (both.getSample (1, 0), 1006.0f);
+}
+
+TEST (SharedAudioBuffer, EveryWriteToAViewCopiesItsFramesAndLeavesTheSourceAlone)
+{
+    const auto original = ramp (2, 64, 0.001f);
+    for (const auto& write : everyWrite())
+        for (const bool sourceHeld : { true, false })
+        {
+            SCOPED_TRACE (std::string (write.name) + (sourceHeld ? ", source held" : ", view alone"));
+            SharedAudioBuffer source (original);
+            auto view = source.view (16, 32);
+            SharedAudioBuffer sibling = source.view (16, 32);
+            if (! sourceHeld)
+                source = SharedAudioBuffer();
+
+            write.apply (view);
+
+            EXPECT_FALSE (view.isView());
+            EXPECT_TRUE (sameAudio (sibling, framesOf (original, 16, 32)));
+            if (sourceHeld)
+            {
+                EXPECT_TRUE (sameAudio (source, original));
+            }
+
+            // The write lands as it does on a buffer of those frames held alone.
+            SharedAudioBuffer alone (framesOf (original, 16, 32));
+            write.apply (alone);
+            EXPECT_EQ (view.getNumChannels(), alone.getNumChannels());
+            EXPECT_EQ (view.getNumSamples(), alone.getNumSamples());
+            if (write.definedContent)
+            {
+                EXPECT_TRUE (sameAudio (view, alone));
+            }
+        }
+}
+
+TEST (SharedAudioBuffer, KeepingFramesCutsInPlaceWhenAloneAndViewsWhenShared)
+{
+    const auto original = ramp (2, 100, 1.0f);
+    struct Case
+    {
+        const char* name;
+        int start, count;
+        bool giveBack;
+    };
+    for (const auto& c : { Case { "tail cut", 0, 60, false }, Case { "tail cut, memory back", 0, 60, true },
+                           Case { "lead-in cut", 25, 75, false }, Case { "both ends", 10, 50, true } })
+    {
+        SCOPED_TRACE (c.name);
+        // Held alone: cut in place (the same memory unless it is given back), no view.
+        SharedAudioBuffer alone (original);
+        const float* own = alone.getReadPointer (0);
+        alone.keepFrames (c.start, c.count, c.giveBack);
+        EXPECT_FALSE (alone.isView());
+        if (! c.giveBack)
+        {
+            EXPECT_EQ (alone.getReadPointer (0), own);
+        }
+
+        // Shared: a view of the kept frames, the other holder untouched.
+        SharedAudioBuffer shared (original);
+        const SharedAudioBuffer other (shared);
+        shared.keepFrames (c.start, c.count, c.giveBack);
+        EXPECT_TRUE (shared.isView());
+        EXPECT_EQ (shared.getReadPointer (1), other.getReadPointer (1) + c.start);
+        EXPECT_TRUE (sameAudio (other, original));
+
+        for (const auto* kept : { &alone, &shared })
+        {
+            ASSERT_EQ (kept->getNumSamples(), c.count);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < c.count; ++i)
+                    ASSERT_EQ (kept->getSample (ch, i), original.getSample (ch, c.start + i));
+        }
+    }
+
+    // A view cut shorter by setSize stays a view of the same frames.
+    const SharedAudioBuffer source (original);
+    auto view = source.view (30, 40);
+    view.setSize (2, 10, true);
+    EXPECT_TRUE (view.isView());
+    EXPECT_EQ (view.getReadPointer (0), source.getReadPointer (0) + 30);
 }
