@@ -559,8 +559,9 @@ private:
         if (! addPresetText (writeDecentSamplerPreset (regions), 9, names.fileStem + "/" + names.fileStem + ".dspreset"))
             return false;
         // A missing picture only leaves the preset without its background.
-        if (options.decentBackgroundPicture.existsAsFile())
-            sink->addFile (options.decentBackgroundPicture, 9, names.fileStem + "/Images/ds_background.png");
+        if (! options.decentBackgroundPicture.isEmpty())
+            sink->addData (options.decentBackgroundPicture.getData(), options.decentBackgroundPicture.getSize(), 9,
+                           names.fileStem + "/Images/ds_background.png");
         return true;
     }
 

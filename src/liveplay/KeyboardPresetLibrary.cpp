@@ -1,20 +1,21 @@
 #include "liveplay/KeyboardPresetLibrary.h"
 
+#include "platform/BundledAssets.h"
 #include "platform/JsonWriter.h"
 #include "platform/SafeFileReplace.h"
 
 namespace
 {
-bool readPresetFile (const juce::File& file, KeyboardPreset& preset)
+bool readPresetText (const juce::String& text, KeyboardPreset& preset)
 {
-    const auto root = juce::JSON::parse (file.loadFileAsString());
+    const auto root = juce::JSON::parse (text);
     const auto* object = root.getDynamicObject();
     return object != nullptr && ! root.isArray() && keyboardPresetFromJson (*object, preset);
 }
 } // namespace
 
 KeyboardPresetLibraryLoad loadKeyboardPresetLibraryFile (const juce::File& folder,
-                                                         const juce::Array<juce::File>& factoryFolders)
+                                                         const juce::StringArray& factoryPresetTexts)
 {
     KeyboardPresetLibraryLoad result;
 
@@ -67,18 +68,11 @@ KeyboardPresetLibraryLoad loadKeyboardPresetLibraryFile (const juce::File& folde
 
     if (result.presets.empty())
     {
-        for (const auto* name : factoryKeyboardPresetFiles)
+        for (const auto& text : factoryPresetTexts)
         {
-            for (const auto& factoryFolder : factoryFolders)
-            {
-                const auto factoryFile = factoryFolder.getChildFile (name);
-                if (! factoryFile.existsAsFile())
-                    continue;
-                KeyboardPreset preset;
-                if (readPresetFile (factoryFile, preset))
-                    result.presets.push_back (std::move (preset));
-                break;
-            }
+            KeyboardPreset preset;
+            if (readPresetText (text, preset))
+                result.presets.push_back (std::move (preset));
         }
         if (! result.presets.empty())
         {
@@ -120,19 +114,11 @@ juce::Result saveKeyboardPresetLibraryFile (const juce::File& folder, const std:
     return replaceFileWithData (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
-juce::Array<juce::File> factoryKeyboardPresetFolders (const juce::File& executable)
+juce::StringArray factoryKeyboardPresetTexts()
 {
-    juce::Array<juce::File> folders;
-    const auto exeFolder = executable.getParentDirectory();
-    folders.add (exeFolder.getParentDirectory().getChildFile ("Resources").getChildFile ("keyboard-presets"));
-    auto folder = exeFolder;
-    for (int i = 0; i < 8; ++i)
-    {
-        folders.add (folder.getChildFile ("resources").getChildFile ("keyboard-presets"));
-        const auto parent = folder.getParentDirectory();
-        if (parent == folder)
-            break;
-        folder = parent;
-    }
-    return folders;
+    juce::StringArray texts;
+    for (const auto* name : factoryKeyboardPresetFiles)
+        if (const auto text = findBundledAssetText (juce::String ("keyboard-presets/") + name); text.isNotEmpty())
+            texts.add (text);
+    return texts;
 }

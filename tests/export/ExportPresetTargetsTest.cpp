@@ -10,6 +10,7 @@
 #include "export/writers/BitwigWriter.h"
 #include "export/writers/DecentSamplerWriter.h"
 #include "export/writers/OpXyWriter.h"
+#include "platform/BundledAssets.h"
 
 #include "ExportTestFiles.h"
 #include "ExportTestSamples.h"
@@ -57,11 +58,9 @@ ExportJobOptions optionsFor (const juce::String& target, bool folder, const juce
     return o;
 }
 
-juce::File makePicture (const juce::File& folder)
+juce::MemoryBlock makePicture()
 {
-    const auto picture = folder.getChildFile ("ds_background.png");
-    EXPECT_TRUE (picture.replaceWithText ("png"));
-    return picture;
+    return { "png", 3 };
 }
 
 // The entries that are not WAV files, and how many WAV files there are.
@@ -213,7 +212,7 @@ TEST (ExportPresetTargets, ArchiveFailuresKeepTheEarlierFile)
 TEST (ExportPresetTargets, FolderExportsLayOutEachTarget)
 {
     const auto root = testing_support::makeTempFolder ("preset-folders");
-    const auto picture = makePicture (root);
+    const auto picture = makePicture();
 
     struct Case { const char* target; const char* chosen; const char* folder; Layout layout; };
     const Case cases[] = {
@@ -244,12 +243,12 @@ TEST (ExportPresetTargets, FolderExportsLayOutEachTarget)
 TEST (ExportPresetTargets, ZipExportsLayOutEachTarget)
 {
     const auto root = testing_support::makeTempFolder ("preset-zips");
-    struct Case { const char* target; juce::File picture; Layout layout; };
+    struct Case { const char* target; juce::MemoryBlock picture; Layout layout; };
     const Case cases[] = {
         { "op-xy", {}, { { "Pad.preset/patch.json" }, 6 } },
         { "bento", {}, { { "Pad/patch.xml" }, 6 } },
-        { "decent", makePicture (root), { { "Pad/Pad.dspreset", "Pad/Images/ds_background.png" }, 6 } },
-        { "decent", root.getChildFile ("absent.png"), { { "Pad/Pad.dspreset" }, 6 } },
+        { "decent", makePicture(), { { "Pad/Pad.dspreset", "Pad/Images/ds_background.png" }, 6 } },
+        { "decent", {}, { { "Pad/Pad.dspreset" }, 6 } },
     };
     for (const auto& c : cases)
     {
@@ -301,8 +300,7 @@ TEST (ExportPresetTargets, BitwigArchiveHoldsTheDocumentAndEveryWav)
 
 TEST (ExportPresetTargets, ShippedBackgroundPictureFitsThePresetWindow)
 {
-    juce::MemoryBlock png;
-    ASSERT_TRUE (juce::File (BRINDLEX_SOURCE_DIR).getChildFile ("resources/ds_background.png").loadFileAsData (png));
+    const auto png = findBundledAsset ("ds_background.png");
     ASSERT_GT (png.getSize(), 24u);
     const auto* b = static_cast<const unsigned char*> (png.getData());
     auto bigEndian = [&] (size_t at) { return (b[at] << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3]; };
