@@ -326,3 +326,38 @@ TEST (ExportPresetTargets, OpXyKeyRangesComeFromThePitchOrder)
     EXPECT_EQ (ranges.exitCode, 0) << ranges.output;
     EXPECT_EQ (ranges.output, "[[48,0,54,true,true],[60,55,66,null,true],[72,67,127,true,true]]\n");
 }
+
+TEST (ExportPresetTargets, OpXyRootFolderNameIsTheFolderItLiesIn)
+{
+    const auto root = testing_support::makeTempFolder ("preset-opxy-root");
+    struct Case { const char* what; juce::String patch; };
+    const Case cases[] = {
+        { "plain", "Pad" },
+        { "leading dots", "..Dots" },
+        { "a tab", "Tab\tName" },
+        { "past the length rule", juce::String::repeatedString ("Very long name ", 17) },
+        { "unicode past the length rule",
+          juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 ("\xe6\x9c\xa8\xe7\x90\xb4 ")), 60) },
+        { "slashes and colons", "A/B:C" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto chosen = root.getChildFile (juce::String (c.what).replaceCharacter (' ', '-') + ".zip");
+        auto options = optionsFor ("op-xy", false, chosen);
+        options.patchNameText = c.patch;
+        const auto outcome = runMultisampleExport (export_test::makeNoteSet ("Pad", 2, 48000.0, 4800, 1), options);
+        ASSERT_EQ (outcome.status, Status::done) << outcome.statusLine;
+
+        const auto extracted = root.getChildFile ("x").getNonexistentChildFile ("zip", {}, false);
+        ASSERT_EQ (runProgram ({ "unzip", "-tq", chosen.getFullPathName() }).exitCode, 0);
+        ASSERT_TRUE (export_test::extractZip (chosen, extracted));
+        const auto folders = extracted.findChildFiles (juce::File::findDirectories, false);
+        ASSERT_EQ (folders.size(), 1);
+        const auto json = folders[0].getChildFile ("patch.json");
+        const auto name = runProgram ({ "jq", "-j", ".rootFolderName", json.getFullPathName() });
+        ASSERT_EQ (name.exitCode, 0) << name.output;
+        EXPECT_EQ (name.output + ".preset", folders[0].getFileName());
+        EXPECT_LE (folders[0].getFileName().getNumBytesAsUTF8(), exportFileNameBytes);
+    }
+}
