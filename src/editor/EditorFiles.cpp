@@ -93,49 +93,6 @@ double textScaleStep (double percent)
     return percent >= 112.5 ? 125.0 : 100.0;
 }
 
-juce::File resourcesFolder()
-{
-    auto beside = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                      .getParentDirectory()
-                      .getChildFile ("resources");
-    if (beside.isDirectory())
-        return beside;
-
-   #ifdef BRINDLEX_SOURCE_RESOURCES_DIR
-    juce::File source (BRINDLEX_SOURCE_RESOURCES_DIR);
-    if (source.isDirectory())
-        return source;
-   #endif
-
-    return {};
-}
-
-juce::File findBundledAssetFrom (const juce::File& resources, const juce::File& executable,
-                                 const juce::String& fileName)
-{
-    if (resources.isDirectory())
-        if (auto f = resources.getChildFile (fileName); f.existsAsFile())
-            return f;
-
-    auto folder = executable.getParentDirectory();
-    if (auto f = folder.getSiblingFile ("Resources").getChildFile (fileName); f.existsAsFile())
-        return f;
-
-    for (int i = 0; i < 6; ++i)
-    {
-        if (auto f = folder.getChildFile ("assets").getChildFile ("logos").getChildFile (fileName); f.existsAsFile())
-            return f;
-        folder = folder.getParentDirectory();
-    }
-    return {};
-}
-
-juce::File findBundledAsset (const juce::String& fileName)
-{
-    return findBundledAssetFrom (resourcesFolder(), juce::File::getSpecialLocation (juce::File::currentExecutableFile),
-                                 fileName);
-}
-
 juce::File createTempWorkFolder()
 {
     auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)

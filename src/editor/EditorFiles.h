@@ -33,19 +33,6 @@ double nearestUiScaleStep (double percent);
 // 125 from 112.5 % on, else 100.
 double textScaleStep (double percent);
 
-// The program's bundled resources: the "resources" folder beside the
-// executable, else the source tree's when running from a build tree. Invalid
-// when neither exists.
-juce::File resourcesFolder();
-
-// A file that ships with the program: in resources first, then in "Resources"
-// beside the executable's folder, then in "assets/logos" of the executable's
-// folder or one of its five nearest parents. Folders never count; an empty
-// File when it is nowhere.
-juce::File findBundledAsset (const juce::String& fileName);
-juce::File findBundledAssetFrom (const juce::File& resources, const juce::File& executable,
-                                 const juce::String& fileName);
-
 // A fresh private work folder (mode 0700) under the system temporary folder.
 juce::File createTempWorkFolder();
 

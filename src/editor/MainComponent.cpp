@@ -9,6 +9,7 @@
 #include "editor/LoopJobRuntime.h"
 #include "editor/ScreenKeyboardCallOut.h"
 #include "platform/AudioFormats.h"
+#include "platform/BundledAssets.h"
 #include "session/RememberedFolders.h"
 #include "session/SessionFiles.h"
 
@@ -74,8 +75,8 @@ MainComponent::MainComponent()
 
     const auto loadLogo = [this] (const char* fileName, bool visible) -> std::unique_ptr<juce::Drawable>
     {
-        const auto file = EditorFiles::findBundledAsset (fileName);
-        auto logo = file.existsAsFile() ? juce::Drawable::createFromSVGFile (file) : nullptr;
+        const auto svg = findBundledAsset (fileName);
+        auto logo = svg.isEmpty() ? nullptr : juce::Drawable::createFromImageData (svg.getData(), svg.getSize());
         if (logo != nullptr)
         {
             logo->setInterceptsMouseClicks (false, false);

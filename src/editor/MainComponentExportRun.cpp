@@ -9,6 +9,7 @@
 #include "editor/ExportRules.h"
 #include "editor/SampleCardComponent.h"
 #include "export/ExportTargets.h"
+#include "platform/BundledAssets.h"
 #include "session/RememberedFolders.h"
 
 namespace
@@ -182,7 +183,7 @@ void MainComponent::startExportJob (const PendingExport& pending, const juce::Fi
     options.releaseTail = releaseTailToggle.getToggleState();
     options.selectedLoopAlgorithm = selectedLoopAlgorithm;
     options.patchNameText = namePrefixEditor.getText();
-    options.decentBackgroundPicture = EditorFiles::resourcesFolder().getChildFile ("ds_background.png");
+    options.decentBackgroundPicture = findBundledAsset ("ds_background.png");
     options.deviceBoxText = exportTargetBox.getText();
     options.audioFormatBoxText = exportFormatBox.getText();
 

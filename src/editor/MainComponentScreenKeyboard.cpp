@@ -220,8 +220,7 @@ void MainComponent::setShowSampledKeys (bool on, bool fromCallOut)
 //==============================================================================
 void MainComponent::loadKeyboardPresetLibrary()
 {
-    auto load = loadKeyboardPresetLibraryFile (
-        keyboardPresetFolder, factoryKeyboardPresetFolders (juce::File::getSpecialLocation (juce::File::currentExecutableFile)));
+    auto load = loadKeyboardPresetLibraryFile (keyboardPresetFolder, factoryKeyboardPresetTexts());
     if (! load.presets.empty())
         keyboardPresets = std::move (load.presets);
     keyboardPresetLastSelectedListIndex = load.lastSelected >= 0 && load.lastSelected < (int) keyboardPresets.size()

@@ -7,11 +7,10 @@
 
 namespace
 {
-// Most file systems limit a name to 255 bytes; this leaves room for a
-// disambiguation suffix and an extension.
-constexpr size_t maxNameBytes = 200;
-// " (99999)" plus an extension such as ".wav", ".sfz" or ".preset".
-constexpr size_t suffixAndExtensionBytes = 16;
+// Most file systems limit a name to 255 bytes; exportFileNameBytes leaves
+// room beyond that, and the stems room for " (99999)" and an extension.
+static_assert (exportFileStemBytes + sizeof (" (99999).wav") - 1 <= exportFileNameBytes
+               && exportFileStemBytes + sizeof (".dspreset") - 1 <= exportFileNameBytes);
 
 juce::String replaceControlCharacters (const juce::String& text)
 {
@@ -55,7 +54,7 @@ juce::String withoutLeadingDots (const juce::String& text)
 
 juce::String makeSafeOrEmpty (const juce::String& name)
 {
-    return cutToBytes (withoutLeadingDots (sanitiseFileName (replaceControlCharacters (name))), maxNameBytes);
+    return cutToBytes (withoutLeadingDots (sanitiseFileName (replaceControlCharacters (name))), exportFileNameBytes);
 }
 } // namespace
 
@@ -68,9 +67,31 @@ juce::String makeSafeExportFileName (const juce::String& name, const juce::Strin
     return "_";
 }
 
+juce::String makeSafeExportFileStem (const juce::String& name, const juce::String& fallback)
+{
+    return cutToBytes (makeSafeExportFileName (name, fallback), exportFileStemBytes);
+}
+
 bool isSafeExportFileName (const juce::String& name)
 {
     return name.isNotEmpty() && makeSafeOrEmpty (name) == name;
+}
+
+juce::String describeUnsafeExportFileName (const juce::String& name)
+{
+    if (isSafeExportFileName (name))
+        return {};
+    if (name.isEmpty())
+        return "A file of the export has no name.";
+    const auto quoted = "The file name \"" + name + "\"";
+    if (name.getNumBytesAsUTF8() > exportFileNameBytes)
+        return quoted + " is longer than " + juce::String ((int) exportFileNameBytes) + " bytes ("
+             + juce::String ((juce::int64) name.getNumBytesAsUTF8()) + ").";
+    if (name.containsOnly ("."))
+        return quoted + " would leave the export.";
+    if (name.startsWithChar ('.') || name.startsWithChar (' '))
+        return quoted + " starts with a dot or a blank.";
+    return quoted + " holds characters a file name cannot have (separators, control characters, blanks at its end).";
 }
 
 juce::String bitwigSampleName (const juce::String& wavFileName)
@@ -102,7 +123,7 @@ juce::String ExportFileNamer::claimFileBase (const juce::String& exportName)
     // Cut before numbering, so a suffix and the extension never push the name
     // over the limit, where cutting it again would drop the suffix and make
     // two samples share one file.
-    base = cutToBytes (base, maxNameBytes - suffixAndExtensionBytes);
+    base = makeSafeExportFileStem (base, "sample");
 
     auto candidate = base;
     for (int n = 2; taken.count (storedNameKey (candidate)) != 0; ++n)

@@ -14,8 +14,21 @@
 // "..") gives the fallback (made safe too).
 juce::String makeSafeExportFileName (const juce::String& name, const juce::String& fallback);
 
+// The one length rule for every file an export writes: the name before its
+// extension (and before the " (2)" that keeps a WAV distinct) is a safe path
+// component of at most exportFileStemBytes bytes, so that with either, up to
+// the longest extension (".dspreset"), it stays within the limit
+// isSafeExportFileName checks.
+inline constexpr size_t exportFileNameBytes = 200;
+inline constexpr size_t exportFileStemBytes = exportFileNameBytes - 16;
+juce::String makeSafeExportFileStem (const juce::String& name, const juce::String& fallback);
+
 // True when the text is already one safe path component.
 bool isSafeExportFileName (const juce::String& name);
+
+// Why a name is no safe path component, in words for the user naming it;
+// empty when it is one.
+juce::String describeUnsafeExportFileName (const juce::String& name);
 
 // The Bitwig sample name of a WAV file name: every "#" becomes "s".
 juce::String bitwigSampleName (const juce::String& wavFileName);

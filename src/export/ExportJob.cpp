@@ -23,7 +23,6 @@
 #include "export/writers/SfzWriter.h"
 #include "model/AudioFileLoader.h"
 #include "model/ExportNames.h"
-#include "model/FileNameSanitiser.h"
 #include "model/SampleMapping.h"
 #include "model/SampleNaming.h"
 #include "platform/CheckedFileOutput.h"
@@ -290,14 +289,12 @@ private:
 
         names.patchName = name;
         // Room is left for the preset's extension (".sfz", ".preset", ...).
-        names.fileStem = makeSafeExportFileName (name.isEmpty() ? juce::String ("preset") : name, "preset");
+        names.fileStem = makeSafeExportFileStem (name.isEmpty() ? juce::String ("preset") : name, "preset");
         if (targetId.startsWith ("tonverk")) // the .elmulti quotes its file names with apostrophes
-            names.fileStem = makeSafeExportFileName (names.fileStem.removeCharacters ("'"), "preset");
-        while (names.fileStem.getNumBytesAsUTF8() > 190)
-            names.fileStem = names.fileStem.dropLastCharacters (1);
+            names.fileStem = makeSafeExportFileStem (names.fileStem.removeCharacters ("'"), "preset");
         names.opXyPresetFolder = names.fileStem + ".preset";
         names.exsInstrumentName = targetId == "exs"
-                                      ? makeSafeExportFileName (asciiPresetName (name.isEmpty() ? juce::String ("preset") : name), "preset")
+                                      ? makeSafeExportFileStem (asciiPresetName (name.isEmpty() ? juce::String ("preset") : name), "preset")
                                       : names.fileStem;
         outcome.summary.presetName = name;
     }
@@ -496,7 +493,10 @@ private:
                                   9, names.fileStem + "/" + names.fileStem + ".elmulti");
         if (targetId == "ableton")
         {
-            advBytes = buildAbletonSamplerPreset (regions, outcome.summary.abletonSampleFolder, abletonRelativeSamplePrefix,
+            // A folder delivery writes the .adv before its WAVs move in: the
+            // sizes and dates it records come from the staged files.
+            advBytes = buildAbletonSamplerPreset (outcome.summary.abletonExportAsZip ? regions : regionsReadingStagedWavs(),
+                                                  outcome.summary.abletonSampleFolder, abletonRelativeSamplePrefix,
                                                   options.abletonTemplateLoader);
             if (! outcome.summary.abletonExportAsZip)
                 return true; // written by the finish stage, which reports an empty preset
@@ -530,6 +530,27 @@ private:
         return true;
     }
 
+    // Copies of the Ableton folder delivery's records whose "wavPath" names the
+    // staged WAV that will be moved to the delivered path.
+    juce::Array<juce::var> regionsReadingStagedWavs() const
+    {
+        juce::Array<juce::var> copies;
+        for (const auto& element : regions)
+        {
+            auto* region = element.getDynamicObject();
+            if (region == nullptr)
+            {
+                copies.add (element);
+                continue;
+            }
+            auto copy = region->clone();
+            const juce::File delivered (region->getProperty ("wavPath").toString());
+            copy->setProperty ("wavPath", sink->stagedFile (delivered.getFileName()).getFullPathName());
+            copies.add (juce::var (copy.get()));
+        }
+        return copies;
+    }
+
     // OP-XY regions get their key ranges on a pitch-sorted copy: one sample
     // per note, each reaching halfway to its neighbours.
     bool writeOpXyPreset()
@@ -550,7 +571,9 @@ private:
                 region->setProperty ("hikey", range.hi);
             }
         }
-        addText (writeOpXyPatchJson (sorted, sanitiseFileName (names.patchName)), 9, names.opXyPresetFolder + "/patch.json");
+        // The preset names its own folder: the same cleaned name, without ".preset".
+        const auto rootFolderName = names.patchName.isEmpty() ? juce::String() : names.fileStem;
+        addText (writeOpXyPatchJson (sorted, rootFolderName), 9, names.opXyPresetFolder + "/patch.json");
         return true;
     }
 
@@ -559,8 +582,9 @@ private:
         if (! addPresetText (writeDecentSamplerPreset (regions), 9, names.fileStem + "/" + names.fileStem + ".dspreset"))
             return false;
         // A missing picture only leaves the preset without its background.
-        if (options.decentBackgroundPicture.existsAsFile())
-            sink->addFile (options.decentBackgroundPicture, 9, names.fileStem + "/Images/ds_background.png");
+        if (! options.decentBackgroundPicture.isEmpty())
+            sink->addData (options.decentBackgroundPicture.getData(), options.decentBackgroundPicture.getSize(), 9,
+                           names.fileStem + "/Images/ds_background.png");
         return true;
     }
 
@@ -614,7 +638,7 @@ private:
 
     // The Bitwig archive: the document first, then the WAVs under their
     // Bitwig names; the earlier file stays unless the new one is complete.
-    bool writeBitwigArchive()
+    juce::Result writeBitwigArchive()
     {
         juce::Array<juce::File> files;
         juce::StringArray entryNames;
@@ -645,9 +669,13 @@ private:
         if (d.isAbleton && ! d.abletonExportAsZip)
         {
             const auto adv = d.destinationFile;
-            if (advBytes.isEmpty() || adv.isDirectory()
-                || ! (adv.getParentDirectory().isDirectory() || adv.getParentDirectory().createDirectory().wasOk()))
+            if (advBytes.isEmpty())
                 return finishCleaningUp (Status::failed, ExportTexts::advCouldNotWrite);
+            if (const auto why = whyNoFileCanGoTo (adv); why.isNotEmpty())
+                return finishCleaningUp (Status::failed, withReason (ExportTexts::advCouldNotWrite, why));
+            if (! (adv.getParentDirectory().isDirectory() || adv.getParentDirectory().createDirectory().wasOk()))
+                return finishCleaningUp (Status::failed, withReason (ExportTexts::advCouldNotWrite,
+                                                                     diagnoseWriteFailure (adv.getParentDirectory())));
 
             // Other exports share the sample folder: their files are replaced
             // only when the user says so, all of them or none.
@@ -673,7 +701,7 @@ private:
             if (! wavsDelivered)
                 return finishCleaningUp (Status::failed, sinkFailureLine());
             if (written.failed())
-                return finishCleaningUp (Status::failed, ExportTexts::advCouldNotWrite);
+                return finishCleaningUp (Status::failed, withReason (ExportTexts::advCouldNotWrite, written.getErrorMessage()));
             outcome.filesWritten.addArray (wavs);
             outcome.filesWritten.add (adv);
             size = adv.getSize();
@@ -688,8 +716,9 @@ private:
         }
         else if (targetId == "bitwig")
         {
-            if (! writeBitwigArchive())
-                return finishCleaningUp (Status::failed, ExportTexts::couldNotWriteBitwigMultisample);
+            if (const auto written = writeBitwigArchive(); written.failed())
+                return finishCleaningUp (Status::failed,
+                                         withReason (ExportTexts::couldNotWriteBitwigMultisample, written.getErrorMessage()));
             outcome.filesWritten.add (d.destinationFile);
             size = d.destinationFile.getSize();
         }

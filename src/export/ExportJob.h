@@ -53,9 +53,9 @@ struct ExportJobOptions
     bool releaseTail = false;         // the header's "Release tail" toggle
     int selectedLoopAlgorithm = 0;    // 0 Flux, 1 X-ray, 2 Helix
     juce::String patchNameText;       // patchNameField as typed
-    // The Decent Sampler background picture shipped with the application;
-    // a missing file leaves the export without it.
-    juce::File decentBackgroundPicture;
+    // The bytes of the Decent Sampler background picture bundled with the
+    // program; empty leaves the export without it.
+    juce::MemoryBlock decentBackgroundPicture;
     // True when the caller already ran prepareSamplesForExport on the set it
     // copied (the editor does, so the model and the copy agree).
     bool samplesPrepared = false;

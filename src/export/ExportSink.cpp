@@ -83,16 +83,30 @@ juce::String ExportSink::folderRelativePath (const juce::String& relativePath)
 
 bool ExportSink::isContainedPath (const juce::String& relativePath)
 {
-    const auto path = withForwardSlashes (relativePath);
-    if (path.isEmpty() || path.startsWithChar ('/'))
-        return false;
-    const auto parts = juce::StringArray::fromTokens (path, "/", {});
-    return std::all_of (parts.begin(), parts.end(), [] (const juce::String& part) { return isSafeExportFileName (part); });
+    return whyNotContained (relativePath).isEmpty();
 }
 
-juce::File ExportSink::stagedFileFor (const juce::String& relativePath)
+juce::String ExportSink::whyNotContained (const juce::String& relativePath)
+{
+    const auto path = withForwardSlashes (relativePath);
+    if (path.isEmpty())
+        return "A file of the export has no name.";
+    if (path.startsWithChar ('/'))
+        return "The path \"" + path + "\" would leave the export.";
+    for (const auto& part : juce::StringArray::fromTokens (path, "/", {}))
+        if (const auto why = describeUnsafeExportFileName (part); why.isNotEmpty())
+            return why;
+    return {};
+}
+
+juce::File ExportSink::stagedFileFor (const juce::String& relativePath) const
 {
     return stagingFolder.getChildFile (stagingFilesFolder).getChildFile (relativePath);
+}
+
+juce::File ExportSink::stagedFile (const juce::String& relativePath) const
+{
+    return folderMode ? stagedFileFor (folderRelativePath (relativePath)) : juce::File();
 }
 
 bool ExportSink::stageFile (const juce::String& relativePath, const std::function<juce::Result (const juce::File&)>& write)
@@ -100,9 +114,14 @@ bool ExportSink::stageFile (const juce::String& relativePath, const std::functio
     if (! writesOk)
         return false; // the export has failed already: nothing more is written
     const auto path = folderRelativePath (relativePath);
-    if (! isContainedPath (path) || ! stagingFolder.isDirectory())
+    if (const auto why = whyNotContained (path); why.isNotEmpty())
     {
-        failBecause ({});
+        failBecause (why);
+        return false;
+    }
+    if (! stagingFolder.isDirectory()) // the export folder was removed meanwhile
+    {
+        failBecause (describeWriteFailure (ENOENT, exportFolder.isDirectory() ? stagingFolder : exportFolder));
         return false;
     }
     const auto file = stagedFileFor (path);
@@ -125,9 +144,9 @@ void ExportSink::addFile (const juce::File& source, int compressionLevel, const 
 {
     if (! folderMode)
     {
-        if (! isContainedPath (relativePath))
+        if (const auto why = whyNotContained (relativePath); why.isNotEmpty())
         {
-            failBecause ({});
+            failBecause (why);
             return;
         }
         const auto path = withForwardSlashes (relativePath);
@@ -191,9 +210,9 @@ void ExportSink::addData (const void* data, size_t numBytes, int compressionLeve
 {
     if (! folderMode)
     {
-        if (! isContainedPath (relativePath))
+        if (const auto why = whyNotContained (relativePath); why.isNotEmpty())
         {
-            failBecause ({});
+            failBecause (why);
             return;
         }
         const auto path = withForwardSlashes (relativePath);
@@ -212,13 +231,21 @@ void ExportSink::addData (const void* data, size_t numBytes, int compressionLeve
 
 bool ExportSink::moveStagedFilesIn (juce::Array<juce::File>& written)
 {
-    // Everything is checked before the first file moves.
+    // Everything is checked before the first file moves. Files written
+    // owner-only while they were staged (the rendered WAVs) arrive as any
+    // ordinary file of the user's would.
+    const auto permissions = static_cast<mode_t> (ordinaryFilePermissions());
     for (const auto& path : stagedPaths)
     {
         const auto destination = exportFolder.getChildFile (path);
         if (destination.isDirectory())
         {
-            failBecause ("A folder named \"" + destination.getFileName() + "\" stands where the file was to go.");
+            failBecause (whyNoFileCanGoTo (destination));
+            return false;
+        }
+        if (::chmod (stagedFileFor (path).getFullPathName().toRawUTF8(), permissions) != 0)
+        {
+            failBecause (describeWriteFailure (errno, exportFolder));
             return false;
         }
     }
@@ -332,10 +359,9 @@ ExportSink::ZipResult ExportSink::writeZip (const juce::File& destination)
         return ZipResult::tooLarge;
     if (folderMode || ! writesOk)
         return ZipResult::writeFailed;
-    if (destination == juce::File() || destination.isDirectory())
+    if (const auto why = whyNoFileCanGoTo (destination); why.isNotEmpty())
     {
-        failBecause (destination == juce::File() ? juce::String ("No file was chosen.")
-                                                  : "A folder named \"" + destination.getFileName() + "\" stands where the file was to go.");
+        failBecause (why);
         return ZipResult::couldNotOpen;
     }
     if (! destination.getParentDirectory().isDirectory())

@@ -51,18 +51,23 @@ public:
     // planned past the ZIP limits clears it.
     bool allWritesOk() const noexcept { return writesOk; }
 
-    // Why the first failure happened, in words for the user (may be empty
-    // for a refused path).
+    // Why the first failure happened, in words for the user.
     const juce::String& failureReason() const noexcept { return reason; }
 
     // ZIP delivery: true once the planned archive is past the ZIP limits.
     bool exceedsZipLimits() const noexcept { return zipTooLarge; }
 
     // Folder delivery: moves the staged files into the export folder in the
-    // order they were added and removes the staging folder. True when every
+    // order they were added, each with the permissions an ordinary new file
+    // gets under the user's umask, and removes the staging folder. True when every
     // file arrived and the export folder is a directory. The destination
     // files are appended to written.
     bool commitToFolder (juce::Array<juce::File>& written);
+
+    // Folder delivery: where the file added under relativePath waits until
+    // commitToFolder moves it in (a rename: its size and date stay). Empty
+    // for a ZIP delivery.
+    juce::File stagedFile (const juce::String& relativePath) const;
 
     // Folder delivery: the folder-relative paths of the staged files that
     // commitToFolder would put over existing files, in order of addition.
@@ -91,6 +96,9 @@ public:
     // file name; leading '/' characters are not allowed.
     static bool isContainedPath (const juce::String& relativePath);
 
+    // Why isContainedPath is false, naming the file; empty when it is true.
+    static juce::String whyNotContained (const juce::String& relativePath);
+
 private:
     ExportSink() = default;
 
@@ -112,5 +120,5 @@ private:
     ZipPlan zipPlan;
     bool zipTooLarge = false;
 
-    juce::File stagedFileFor (const juce::String& relativePath);
+    juce::File stagedFileFor (const juce::String& relativePath) const;
 };

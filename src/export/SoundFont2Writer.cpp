@@ -439,9 +439,10 @@ bool writeSoundFont2 (const juce::File& target, const std::vector<SampleModel>& 
     if (body.getDataSize() % 2 != 0)
         file.writeByte (0);
 
-    if (! replaceFileWithData (target, file.getData(), file.getDataSize()))
+    if (const auto written = replaceFileWithData (target, file.getData(), file.getDataSize()); written.failed())
     {
-        error = "Could not move temp file to: " + target.getFullPathName();
+        // A full stop between the path and the reason keeps them apart.
+        error = "Could not move temp file to: " + target.getFullPathName() + ". " + written.getErrorMessage();
         return false;
     }
     return true;

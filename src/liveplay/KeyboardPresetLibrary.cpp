@@ -1,5 +1,6 @@
 #include "liveplay/KeyboardPresetLibrary.h"
 
+#include "platform/BundledAssets.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 #include "platform/SafeFileReplace.h"
@@ -8,16 +9,18 @@
 
 namespace
 {
-bool readPresetFile (const juce::File& file, KeyboardPreset& preset)
+bool readPresetText (const juce::String& text, KeyboardPreset& preset)
 {
-    const auto root = juce::JSON::parse (file.loadFileAsString());
+    juce::var root;
+    if (! parseScreenedJson (text, root))
+        return false;
     const auto* object = root.getDynamicObject();
     return object != nullptr && ! root.isArray() && keyboardPresetFromJson (*object, preset);
 }
 } // namespace
 
 KeyboardPresetLibraryLoad loadKeyboardPresetLibraryFile (const juce::File& folder,
-                                                         const juce::Array<juce::File>& factoryFolders)
+                                                         const juce::StringArray& factoryPresetTexts)
 {
     KeyboardPresetLibraryLoad result;
 
@@ -72,18 +75,11 @@ KeyboardPresetLibraryLoad loadKeyboardPresetLibraryFile (const juce::File& folde
 
     if (result.presets.empty())
     {
-        for (const auto* name : factoryKeyboardPresetFiles)
+        for (const auto& text : factoryPresetTexts)
         {
-            for (const auto& factoryFolder : factoryFolders)
-            {
-                const auto factoryFile = factoryFolder.getChildFile (name);
-                if (! factoryFile.existsAsFile())
-                    continue;
-                KeyboardPreset preset;
-                if (readPresetFile (factoryFile, preset))
-                    result.presets.push_back (std::move (preset));
-                break;
-            }
+            KeyboardPreset preset;
+            if (readPresetText (text, preset))
+                result.presets.push_back (std::move (preset));
         }
         if (! result.presets.empty())
         {
@@ -125,19 +121,11 @@ juce::Result saveKeyboardPresetLibraryFile (const juce::File& folder, const std:
     return replaceFileWithData (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
-juce::Array<juce::File> factoryKeyboardPresetFolders (const juce::File& executable)
+juce::StringArray factoryKeyboardPresetTexts()
 {
-    juce::Array<juce::File> folders;
-    const auto exeFolder = executable.getParentDirectory();
-    folders.add (exeFolder.getParentDirectory().getChildFile ("Resources").getChildFile ("keyboard-presets"));
-    auto folder = exeFolder;
-    for (int i = 0; i < 8; ++i)
-    {
-        folders.add (folder.getChildFile ("resources").getChildFile ("keyboard-presets"));
-        const auto parent = folder.getParentDirectory();
-        if (parent == folder)
-            break;
-        folder = parent;
-    }
-    return folders;
+    juce::StringArray texts;
+    for (const auto* name : factoryKeyboardPresetFiles)
+        if (const auto text = findBundledAssetText (juce::String ("keyboard-presets/") + name); text.isNotEmpty())
+            texts.add (text);
+    return texts;
 }

@@ -22,9 +22,10 @@ inline const char* const keyboardPresetLibraryFileName = "keyboard-presets.json"
 inline const char* const legacyKeyboardPresetLibraryFileName = "chord-progression-library.json";
 inline const char* const keyboardPresetLibraryBackupName = "keyboard-presets.json.bak";
 
-// factoryFolders are searched in order for each factory file.
+// An empty library is seeded with the presets of factoryPresetTexts, in
+// order (factoryKeyboardPresetTexts() for the program's own).
 KeyboardPresetLibraryLoad loadKeyboardPresetLibraryFile (const juce::File& folder,
-                                                         const juce::Array<juce::File>& factoryFolders);
+                                                         const juce::StringArray& factoryPresetTexts);
 
 // Writes the library. With backupPending the present file is first copied to
 // the backup name (a numbered sibling when that exists) and the flag cleared;
@@ -32,11 +33,10 @@ KeyboardPresetLibraryLoad loadKeyboardPresetLibraryFile (const juce::File& folde
 juce::Result saveKeyboardPresetLibraryFile (const juce::File& folder, const std::vector<KeyboardPreset>& presets,
                                             int lastSelected, bool& backupPending);
 
-// Where the factory presets are looked for, beside a program at executable:
-// "Resources/keyboard-presets" next to its folder, then "resources/keyboard-presets"
-// in its folder and each parent, eight folders at most.
-juce::Array<juce::File> factoryKeyboardPresetFolders (const juce::File& executable);
-
-// The two factory files, in seeding order.
+// The two factory files, in seeding order, bundled with the program under
+// "keyboard-presets" (platform/BundledAssets.h).
 inline const char* const factoryKeyboardPresetFiles[] = { "melancholia.brindlex-keyboard-preset.json",
                                                           "a-new-day.brindlex-keyboard-preset.json" };
+
+// Their texts, in that order.
+juce::StringArray factoryKeyboardPresetTexts();

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,15 +19,34 @@ bool syncFolderToDisk (const juce::File& folder)
     return ok;
 }
 
+int ordinaryFilePermissions()
+{
+    // Read, never set: setting the umask even for a moment would change the
+    // files other threads make meanwhile.
+    int mask = 022;
+    const auto status = juce::File ("/proc/self/status").loadFileAsString();
+    for (const auto& line : juce::StringArray::fromLines (status))
+        if (line.startsWith ("Umask:"))
+            mask = (int) std::strtol (line.substring (6).trim().toRawUTF8(), nullptr, 8) & 0777;
+    return 0666 & ~mask;
+}
+
+juce::String whyNoFileCanGoTo (const juce::File& destination)
+{
+    if (destination == juce::File())
+        return "No file was chosen.";
+    if (destination.isDirectory())
+        return "A folder named \"" + destination.getFileName() + "\" stands where the file was to go.";
+    return {};
+}
+
 namespace
 {
 juce::Result replaceFileWithStreamThen (const juce::File& destination, const std::function<bool (juce::OutputStream&)>& writer,
                                         const std::function<juce::Result()>& beforeRename)
 {
-    if (destination == juce::File())
-        return juce::Result::fail ("No file was chosen.");
-    if (destination.isDirectory())
-        return juce::Result::fail ("A folder named \"" + destination.getFileName() + "\" stands where the file was to go.");
+    if (const auto why = whyNoFileCanGoTo (destination); why.isNotEmpty())
+        return juce::Result::fail (why);
 
     const auto folder = destination.getParentDirectory();
     const auto part = makePartFileFor (destination);

@@ -12,6 +12,10 @@
 
 juce::Result replaceFileWithData (const juce::File& destination, const void* data, size_t numBytes);
 
+// Why nothing can be put at destination, before anything is written ("No
+// file was chosen.", a folder standing there); empty when something can.
+juce::String whyNoFileCanGoTo (const juce::File& destination);
+
 juce::Result replaceFileWithCopy (const juce::File& destination, const juce::File& source);
 
 // As replaceFileWithData, running beforeRename once the new content is
@@ -25,6 +29,11 @@ juce::Result replaceFileWithData (const juce::File& destination, const void* dat
 // whether it succeeded; false with no failed write means it could not read
 // what it was to write.
 juce::Result replaceFileWithStream (const juce::File& destination, const std::function<bool (juce::OutputStream&)>& writer);
+
+// The permission bits an ordinary new file gets in this process: 0666 less
+// the umask. Files made private while they were being written get these
+// when they are delivered.
+int ordinaryFilePermissions();
 
 // Flushes a folder's entries (a rename into it, say) to the disk.
 bool syncFolderToDisk (const juce::File& folder);

@@ -83,7 +83,16 @@ private:
     juce::OutputStream& target;
 };
 
-bool writeWav (const juce::File& file, const SampleModel& sample, juce::String& error)
+// The audio files are made in a private folder inside temporaryFolder: the
+// failure names that folder, and its reason stays apart from the file name.
+juce::String audioFileFailure (const juce::String& name, const juce::File& temporaryFolder, const juce::String& reason)
+{
+    return withReason ("Could not create audio file: " + name + " in the temporary folder \""
+                           + temporaryFolder.getFullPathName() + "\".",
+                       reason);
+}
+
+bool writeWav (const juce::File& file, const SampleModel& sample, const juce::File& temporaryFolder, juce::String& error)
 {
     const auto name = file.getFileName();
     if (file.exists())
@@ -93,7 +102,7 @@ bool writeWav (const juce::File& file, const SampleModel& sample, juce::String& 
     CheckedFileOutputStream stream (file);
     if (! stream.openedOk())
     {
-        error = withReason ("Could not create audio file: " + name, stream.getStatus().getErrorMessage());
+        error = audioFileFailure (name, temporaryFolder, stream.getStatus().getErrorMessage());
         return false;
     }
 
@@ -111,7 +120,7 @@ bool writeWav (const juce::File& file, const SampleModel& sample, juce::String& 
     const auto status = stream.finish();
     if (! written || status.failed())
     {
-        error = withReason ("Could not create audio file: " + name, status.getErrorMessage());
+        error = audioFileFailure (name, temporaryFolder, status.getErrorMessage());
         return false;
     }
     return true;
@@ -198,7 +207,7 @@ bool writeSessionArchive (const juce::File& requestedTarget,
     for (size_t i = 0; i < samples.size(); ++i)
     {
         const auto file = audioFolder.getChildFile (sessionAudioFileName ((int) i + 1));
-        if (! writeWav (file, samples[i], error))
+        if (! writeWav (file, samples[i], parent, error))
             return false;
         audioFiles.add (file);
     }
@@ -255,7 +264,10 @@ bool writeSessionArchive (const juce::File& requestedTarget,
 
     if (! archiveHoldsEntries (work.partialArchive, entryNames))
     {
-        error = "Could not write session archive.";
+        // Gone when its folder was removed while the archive was written.
+        error = withReason ("Could not write session archive.",
+                            work.partialArchive.existsAsFile() ? juce::String ("The archive read back does not hold every file.")
+                                                               : describeWriteFailure (ENOENT, target.getParentDirectory()));
         return false;
     }
 

@@ -157,9 +157,11 @@ TEST_F (ExportRun, DecentFolderExportCarriesTheShippedPicture)
     ASSERT_TRUE (waitForExport());
 
     EXPECT_TRUE (destination.getChildFile ("Glass Pad.dspreset").existsAsFile()) << status();
-    EXPECT_EQ (destination.getChildFile ("Images/ds_background.png").getSize(),
-               EditorFiles::resourcesFolder().getChildFile ("ds_background.png").getSize());
-    EXPECT_GT (destination.getChildFile ("Images/ds_background.png").getSize(), 0);
+    juce::MemoryBlock delivered, shipped;
+    ASSERT_TRUE (destination.getChildFile ("Images/ds_background.png").loadFileAsData (delivered));
+    ASSERT_TRUE (testing_support::sourceDir().getChildFile ("resources/ds_background.png").loadFileAsData (shipped));
+    EXPECT_GT (delivered.getSize(), 0u);
+    EXPECT_EQ (delivered, shipped);
     EXPECT_EQ (destination.findChildFiles (juce::File::findFiles, false, "*.wav").size(), 3);
 }
 

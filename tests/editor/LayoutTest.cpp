@@ -417,7 +417,7 @@ TEST_F (Layout, LogosShowByScreenAndThemeAndTheNameStandsInForAMissingOne)
 {
     MainComponent editor;
     editor.setSize (1400, 900);
-    // The logos ship in resources.
+    // The logos ship with the program.
     ASSERT_NE (editor.whiteLogo, nullptr);
     ASSERT_NE (editor.darkLogo, nullptr);
     ASSERT_NE (editor.whiteLogoAlt, nullptr);

@@ -1,7 +1,8 @@
 // Ableton Sampler exports through the whole job: the ZIP in User Library
 // layout and the .adv beside a sample folder, each .adv checked with gzip
 // and xmllint; a missing template and an earlier .adv; the one question before
-// files of other exports in the shared sample folder are replaced.
+// files of other exports in the shared sample folder are replaced; the sizes
+// and dates the .adv records for its WAVs.
 
 #include "export/ExportJob.h"
 #include "export/ExportTargets.h"
@@ -10,6 +11,8 @@
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -189,5 +192,73 @@ TEST (AbletonExport, SameNamedFilesInTheSampleFolderAreReplacedOnlyWhenTheUserSa
         EXPECT_EQ (samples.getNumberOfChildFiles (juce::File::findFilesAndDirectories, ".*"), 0);
         EXPECT_EQ (samples.getChildFile ("Unrelated.wav").loadFileAsString(), "unrelated");
         EXPECT_EQ (adv.loadFileAsString(), "earlier preset");
+    }
+}
+
+TEST (AbletonExport, RecordedSizesAndDatesAreThoseOfTheDeliveredWavs)
+{
+    // Each zone's recorded file: its path, size and date as the .adv states them.
+    struct Recorded
+    {
+        juce::File file;
+        juce::int64 size = -1;
+        juce::int64 seconds = -1;
+    };
+    const auto recordedIn = [] (const juce::File& adv)
+    {
+        juce::FileInputStream in (adv);
+        juce::GZIPDecompressorInputStream gzip (&in, false, juce::GZIPDecompressorInputStream::gzipFormat);
+        std::vector<Recorded> zones;
+        const auto xml = juce::XmlDocument::parse (gzip.readEntireStreamAsString());
+        if (xml == nullptr)
+            return zones;
+        std::function<void (const juce::XmlElement&)> visit = [&] (const juce::XmlElement& e)
+        {
+            if (e.hasTagName ("SampleRef"))
+            {
+                const auto* fileRef = e.getChildByName ("FileRef");
+                const auto value = [] (const juce::XmlElement* parent, const char* name)
+                {
+                    const auto* child = parent != nullptr ? parent->getChildByName (name) : nullptr;
+                    return child != nullptr ? child->getStringAttribute ("Value") : juce::String();
+                };
+                zones.push_back ({ juce::File (value (fileRef, "Path")), value (fileRef, "OriginalFileSize").getLargeIntValue(),
+                                   value (&e, "LastModDate").getLargeIntValue() });
+            }
+            for (const auto* child : e.getChildIterator())
+                visit (*child);
+        };
+        visit (*xml);
+        return zones;
+    };
+
+    const auto root = testing_support::makeTempFolder ("ableton-sizes");
+    const auto samples = root.getChildFile ("Samples");
+    struct Case
+    {
+        const char* what;
+        int frames;
+    };
+    // The second and third exports replace the files of the first, longer and shorter.
+    for (const auto& c : { Case { "fresh folder", 9600 }, Case { "over shorter files", 24000 },
+                           Case { "over longer files", 4800 } })
+    {
+        SCOPED_TRACE (c.what);
+        const auto adv = root.getChildFile (juce::String (c.frames) + ".adv");
+        auto options = abletonOptions (false, adv, samples);
+        options.confirmReplacingSampleFiles = [] (const juce::File&, const juce::StringArray&) { return true; };
+        const auto outcome = runMultisampleExport (export_test::makeNoteSet ("Pad", 3, 48000.0, c.frames, 2), options);
+        ASSERT_EQ (outcome.status, Status::done) << outcome.statusLine;
+
+        const auto zones = recordedIn (adv);
+        ASSERT_EQ (zones.size(), 3u);
+        for (const auto& zone : zones)
+        {
+            ASSERT_TRUE (zone.file.existsAsFile()) << zone.file.getFullPathName();
+            EXPECT_EQ (zone.file.getParentDirectory(), samples);
+            EXPECT_EQ (zone.size, zone.file.getSize()) << zone.file.getFileName();
+            EXPECT_GT (zone.size, 44) << zone.file.getFileName();
+            EXPECT_EQ (zone.seconds, zone.file.getLastModificationTime().toMilliseconds() / 1000) << zone.file.getFileName();
+        }
     }
 }

@@ -20,6 +20,8 @@
 #include <map>
 #include <set>
 
+#include <sys/stat.h>
+
 namespace
 {
 using Status = ExportOutcome::Status;
@@ -495,4 +497,117 @@ TEST (ExportJob, UnwritableDestinationsAreReported)
     EXPECT_FALSE (zip.toast.has_value());
 
     EXPECT_EQ (everythingUnder (root), std::set<juce::String> ({ "file.txt" }));
+}
+
+// Delivered files get what any new file of the user's gets (0666 less the
+// umask); the rendered WAVs stay owner-only while they wait in a shared
+// temporary folder or in the staging folder.
+TEST (ExportJob, DeliveredFilesGetOrdinaryPermissionsAndWaitingWavsStayPrivate)
+{
+    const auto modeOf = [] (const juce::File& file)
+    {
+        struct stat info {};
+        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? static_cast<int> (info.st_mode & 07777) : -1;
+    };
+    struct Case { const char* target; bool folder; mode_t umask; };
+    const Case cases[] = {
+        { "other", true, 022 }, { "wav", true, 077 }, { "op-xy", true, 002 },
+        { "ableton", true, 027 }, { "other", false, 022 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.target) + (c.folder ? " folder, umask 0" : " zip, umask 0") + juce::String (c.umask / 64)
+                      + juce::String (c.umask / 8 % 8) + juce::String (c.umask % 8));
+        const auto previous = ::umask (c.umask);
+        const auto root = testing_support::makeTempFolder ("job-permissions");
+        const auto temporary = root.getChildFile ("shared-temp");
+        ASSERT_TRUE (temporary.createDirectory());
+        const bool ableton = juce::String (c.target) == "ableton";
+        auto options = optionsFor (c.target, c.folder && ! ableton, root.getChildFile (ableton ? "Pad.adv" : "Pad"));
+        options.isAbleton = ableton;
+        options.ableton.sampleFolder = root.getChildFile ("Samples");
+        options.temporaryFolder = temporary;
+
+        // Where the WAVs wait just before the preset is written, and their modes.
+        std::map<juce::String, int> waiting;
+        const auto outcome = runMultisampleExport (noteSet (3), options, [&] (const ExportProgress& p)
+        {
+            if (p.text != "Writing preset")
+                return;
+            for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories))
+            {
+                const auto file = entry.getFile();
+                if (file.hasFileExtension ("wav") || file.getFileName().startsWith (exportTemporaryFolderPrefix))
+                    waiting[file.getRelativePathFrom (root)] = modeOf (file);
+            }
+        });
+        ::umask (previous);
+        ASSERT_EQ (outcome.status, Status::done) << outcome.statusLine;
+
+        int waitingWavs = 0;
+        for (const auto& [path, mode] : waiting)
+        {
+            if (path.endsWith (".wav"))
+                ++waitingWavs;
+            EXPECT_EQ (mode, path.endsWith (".wav") ? 0600 : 0700) << path;
+        }
+        EXPECT_EQ (waitingWavs, 3);
+
+        ASSERT_FALSE (outcome.filesWritten.isEmpty());
+        for (const auto& file : outcome.filesWritten)
+            EXPECT_EQ (modeOf (file), 0666 & ~static_cast<int> (c.umask)) << file.getFullPathName();
+    }
+}
+
+// Each failure of a delivery says why: a folder removed while the export runs,
+// a .adv, a Bitwig archive or a SoundFont bank that cannot be written.
+TEST (ExportJob, DeliveryFailuresSayWhy)
+{
+    const auto root = testing_support::makeTempFolder ("job-reasons");
+    const auto blocker = root.getChildFile ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("a file, not a folder"));
+    const auto notAFolder = "\"" + blocker.getFullPathName() + "\" is a file, not a folder.";
+    const auto missing = root.getChildFile ("missing");
+    const auto doesNotExist = "The folder \"" + missing.getFullPathName() + "\" does not exist.";
+
+    struct Case
+    {
+        const char* what;
+        const char* target;
+        bool folder;
+        juce::File chosen;
+        bool removeFolderMidway;
+        juce::String statusLine;
+    };
+    const auto removed = root.getChildFile ("Removed");
+    const Case cases[] = {
+        { "folder removed mid-export", "other", true, removed, true,
+          "Export failed: could not write folder contents. The folder \"" + removed.getFullPathName() + "\" does not exist." },
+        { "Ableton .adv in a folder that cannot be made", "ableton", false, blocker.getChildFile ("Pad.adv"), false,
+          "ADV export failed: could not write .adv file. " + notAFolder },
+        { "Ableton .adv where a folder stands", "ableton", false, root.getChildFile ("Folder.adv"), false,
+          "ADV export failed: could not write .adv file. A folder named \"Folder.adv\" stands where the file was to go." },
+        { "Bitwig archive into a missing folder", "bitwig", false, missing.getChildFile ("Pad.multisample"), false,
+          "Export failed: could not write Bitwig .multisample. " + doesNotExist },
+        { "SoundFont bank into a missing folder", "sf2", false, missing.getChildFile ("Pad.sf2"), false,
+          "SF2 export failed: Could not move temp file to: " + missing.getChildFile ("Pad.sf2").getFullPathName() + ". "
+              + doesNotExist },
+    };
+    ASSERT_TRUE (root.getChildFile ("Folder.adv").createDirectory());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const bool ableton = juce::String (c.target) == "ableton";
+        auto options = optionsFor (c.target, c.folder, c.chosen);
+        options.isAbleton = ableton;
+        options.ableton.sampleFolder = root.getChildFile ("Samples");
+        const auto outcome = runMultisampleExport (noteSet (2), options, [&] (const ExportProgress& p)
+        {
+            if (c.removeFolderMidway && p.text == "Writing preset")
+                c.chosen.deleteRecursively();
+        });
+        EXPECT_EQ (outcome.status, Status::failed);
+        EXPECT_EQ (outcome.statusLine, c.statusLine);
+        EXPECT_TRUE (outcome.filesWritten.isEmpty());
+    }
 }

@@ -10,6 +10,7 @@
 #include "export/writers/BitwigWriter.h"
 #include "export/writers/DecentSamplerWriter.h"
 #include "export/writers/OpXyWriter.h"
+#include "platform/BundledAssets.h"
 
 #include "ExportTestFiles.h"
 #include "ExportTestSamples.h"
@@ -57,11 +58,9 @@ ExportJobOptions optionsFor (const juce::String& target, bool folder, const juce
     return o;
 }
 
-juce::File makePicture (const juce::File& folder)
+juce::MemoryBlock makePicture()
 {
-    const auto picture = folder.getChildFile ("ds_background.png");
-    EXPECT_TRUE (picture.replaceWithText ("png"));
-    return picture;
+    return { "png", 3 };
 }
 
 // The entries that are not WAV files, and how many WAV files there are.
@@ -213,7 +212,7 @@ TEST (ExportPresetTargets, ArchiveFailuresKeepTheEarlierFile)
 TEST (ExportPresetTargets, FolderExportsLayOutEachTarget)
 {
     const auto root = testing_support::makeTempFolder ("preset-folders");
-    const auto picture = makePicture (root);
+    const auto picture = makePicture();
 
     struct Case { const char* target; const char* chosen; const char* folder; Layout layout; };
     const Case cases[] = {
@@ -244,12 +243,12 @@ TEST (ExportPresetTargets, FolderExportsLayOutEachTarget)
 TEST (ExportPresetTargets, ZipExportsLayOutEachTarget)
 {
     const auto root = testing_support::makeTempFolder ("preset-zips");
-    struct Case { const char* target; juce::File picture; Layout layout; };
+    struct Case { const char* target; juce::MemoryBlock picture; Layout layout; };
     const Case cases[] = {
         { "op-xy", {}, { { "Pad.preset/patch.json" }, 6 } },
         { "bento", {}, { { "Pad/patch.xml" }, 6 } },
-        { "decent", makePicture (root), { { "Pad/Pad.dspreset", "Pad/Images/ds_background.png" }, 6 } },
-        { "decent", root.getChildFile ("absent.png"), { { "Pad/Pad.dspreset" }, 6 } },
+        { "decent", makePicture(), { { "Pad/Pad.dspreset", "Pad/Images/ds_background.png" }, 6 } },
+        { "decent", {}, { { "Pad/Pad.dspreset" }, 6 } },
     };
     for (const auto& c : cases)
     {
@@ -301,8 +300,7 @@ TEST (ExportPresetTargets, BitwigArchiveHoldsTheDocumentAndEveryWav)
 
 TEST (ExportPresetTargets, ShippedBackgroundPictureFitsThePresetWindow)
 {
-    juce::MemoryBlock png;
-    ASSERT_TRUE (juce::File (BRINDLEX_SOURCE_DIR).getChildFile ("resources/ds_background.png").loadFileAsData (png));
+    const auto png = findBundledAsset ("ds_background.png");
     ASSERT_GT (png.getSize(), 24u);
     const auto* b = static_cast<const unsigned char*> (png.getData());
     auto bigEndian = [&] (size_t at) { return (b[at] << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3]; };
@@ -327,4 +325,39 @@ TEST (ExportPresetTargets, OpXyKeyRangesComeFromThePitchOrder)
                                       json.getFullPathName() });
     EXPECT_EQ (ranges.exitCode, 0) << ranges.output;
     EXPECT_EQ (ranges.output, "[[48,0,54,true,true],[60,55,66,null,true],[72,67,127,true,true]]\n");
+}
+
+TEST (ExportPresetTargets, OpXyRootFolderNameIsTheFolderItLiesIn)
+{
+    const auto root = testing_support::makeTempFolder ("preset-opxy-root");
+    struct Case { const char* what; juce::String patch; };
+    const Case cases[] = {
+        { "plain", "Pad" },
+        { "leading dots", "..Dots" },
+        { "a tab", "Tab\tName" },
+        { "past the length rule", juce::String::repeatedString ("Very long name ", 17) },
+        { "unicode past the length rule",
+          juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 ("\xe6\x9c\xa8\xe7\x90\xb4 ")), 60) },
+        { "slashes and colons", "A/B:C" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto chosen = root.getChildFile (juce::String (c.what).replaceCharacter (' ', '-') + ".zip");
+        auto options = optionsFor ("op-xy", false, chosen);
+        options.patchNameText = c.patch;
+        const auto outcome = runMultisampleExport (export_test::makeNoteSet ("Pad", 2, 48000.0, 4800, 1), options);
+        ASSERT_EQ (outcome.status, Status::done) << outcome.statusLine;
+
+        const auto extracted = root.getChildFile ("x").getNonexistentChildFile ("zip", {}, false);
+        ASSERT_EQ (runProgram ({ "unzip", "-tq", chosen.getFullPathName() }).exitCode, 0);
+        ASSERT_TRUE (export_test::extractZip (chosen, extracted));
+        const auto folders = extracted.findChildFiles (juce::File::findDirectories, false);
+        ASSERT_EQ (folders.size(), 1);
+        const auto json = folders[0].getChildFile ("patch.json");
+        const auto name = runProgram ({ "jq", "-j", ".rootFolderName", json.getFullPathName() });
+        ASSERT_EQ (name.exitCode, 0) << name.output;
+        EXPECT_EQ (name.output + ".preset", folders[0].getFileName());
+        EXPECT_LE (folders[0].getFileName().getNumBytesAsUTF8(), exportFileNameBytes);
+    }
 }

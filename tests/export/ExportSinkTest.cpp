@@ -37,18 +37,33 @@ TEST (ExportSink, FolderPathsDropTheRootComponent)
         EXPECT_EQ (ExportSink::folderRelativePath (c.path), juce::String (c.expected)) << c.path;
 }
 
-TEST (ExportSink, PathsThatCouldLeaveTheExportAreRefused)
+TEST (ExportSink, PathsThatCouldLeaveTheExportAreRefusedNamingTheFile)
 {
-    struct Case { const char* path; bool contained; };
+    const auto longest = juce::String::repeatedString ("n", 196) + ".exs";
+    const auto tooLong = juce::String::repeatedString ("n", 200) + ".exs";
+    const juce::String badCharacters = " holds characters a file name cannot have (separators, control characters, blanks at its end).";
+    struct Case { juce::String path; juce::String reason; };
     const Case cases[] = {
-        { "Pad/Pad C3.wav", true }, { "x.wav", true }, { "Pad/Sub/x.wav", true },
-        { "../x.wav", false }, { "Pad/../../x.wav", false }, { "Pad/./x.wav", false },
-        { "/etc/x.wav", false }, { "Pad\\..\\x.wav", false }, { "Pad//x.wav", false }, { "", false },
+        { "Pad/Pad C3.wav", {} }, { "x.wav", {} }, { "Pad/Sub/x.wav", {} }, { "N/" + longest, {} },
+        { "../x.wav", "The file name \"..\" would leave the export." },
+        { "Pad/../../x.wav", "The file name \"..\" would leave the export." },
+        { "Pad/./x.wav", "The file name \".\" would leave the export." },
+        { "/etc/x.wav", "The path \"/etc/x.wav\" would leave the export." },
+        { "Pad\\..\\x.wav", "The file name \"..\" would leave the export." },
+        { "Pad//x.wav", "A file of the export has no name." },
+        { "", "A file of the export has no name." },
+        { "N/" + tooLong, "The file name \"" + tooLong + "\" is longer than 200 bytes (204)." },
+        { "Pad/.hidden.wav", "The file name \".hidden.wav\" starts with a dot or a blank." },
+        { "Pad/a\tb.wav", "The file name \"a\tb.wav\"" + badCharacters },
+        { "Pad/x.wav ", "The file name \"x.wav \"" + badCharacters },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (ExportSink::isContainedPath (c.path), c.contained) << c.path;
+    {
+        EXPECT_EQ (ExportSink::isContainedPath (c.path), c.reason.isEmpty()) << c.path;
+        EXPECT_EQ (ExportSink::whyNotContained (c.path), c.reason) << c.path;
+    }
 
-    // A refused path writes nothing and fails the export, in both deliveries.
+    // A refused path writes nothing and fails the export with its reason, in both deliveries.
     const auto root = testing_support::makeTempFolder ("sink-refused");
     const auto folder = root.getChildFile ("out");
     ASSERT_TRUE (folder.createDirectory());
@@ -56,14 +71,37 @@ TEST (ExportSink, PathsThatCouldLeaveTheExportAreRefused)
     const char data[] = "x";
     sink->addData (data, 1, 9, "Pad/../../escaped.txt");
     EXPECT_FALSE (sink->allWritesOk());
+    EXPECT_EQ (sink->failureReason(), "The file name \"..\" would leave the export.");
     juce::Array<juce::File> written;
     EXPECT_FALSE (sink->commitToFolder (written));
     EXPECT_FALSE (root.getChildFile ("escaped.txt").exists());
     EXPECT_TRUE (namesIn (folder).isEmpty());
 
     auto zip = ExportSink::forZip();
-    zip->addData (data, 1, 9, "../escaped.txt");
+    zip->addData (data, 1, 9, "N/" + tooLong);
     EXPECT_FALSE (zip->allWritesOk());
+    EXPECT_EQ (zip->failureReason(), "The file name \"" + tooLong + "\" is longer than 200 bytes (204).");
+}
+
+// The export folder removed while the export is staged: the failure says so.
+TEST (ExportSink, ARemovedExportFolderIsTheReason)
+{
+    const auto folder = testing_support::makeTempFolder ("sink-removed").getChildFile ("out");
+    ASSERT_TRUE (folder.createDirectory());
+    const char data[] = "x";
+    for (const bool beforeStaging : { true, false })
+    {
+        SCOPED_TRACE (beforeStaging);
+        ASSERT_TRUE (folder.createDirectory());
+        auto sink = ExportSink::forFolder (folder);
+        if (! beforeStaging)
+            sink->addData (data, 1, 9, "Pad/first.txt");
+        ASSERT_TRUE (folder.deleteRecursively());
+        sink->addData (data, 1, 9, "Pad/Pad.sfz");
+        juce::Array<juce::File> written;
+        EXPECT_FALSE (sink->commitToFolder (written));
+        EXPECT_EQ (sink->failureReason(), "The folder \"" + folder.getFullPathName() + "\" does not exist.");
+    }
 }
 
 // Staged files reach the folder only on commit, replacing earlier files of

@@ -37,6 +37,16 @@ inline ProgramResult runProgram (const juce::StringArray& arguments)
     return result;
 }
 
+// Unpacks an archive by the names its entries carry in UTF-8 (Python's
+// zipfile: unzip's reading of such names depends on the locale).
+inline bool extractZip (const juce::File& archive, const juce::File& folder)
+{
+    return runProgram ({ "python3", "-c", "import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])",
+                         archive.getFullPathName(), folder.getFullPathName() })
+               .exitCode
+           == 0;
+}
+
 // A folder export of `targetId` into `folder`, 24-bit WAV, no tail.
 inline ExportJobOptions folderExportOptions (const juce::String& targetId, const juce::File& folder,
                                              const juce::String& patchName)

@@ -10,11 +10,6 @@
 
 namespace
 {
-juce::Array<juce::File> factoryFolders()
-{
-    return { testing_support::sourceDir().getChildFile ("resources/keyboard-presets") };
-}
-
 juce::StringArray names (const std::vector<KeyboardPreset>& presets)
 {
     juce::StringArray n;
@@ -78,7 +73,7 @@ TEST (KeyboardPresetLibrary, ReadingCases)
             ASSERT_TRUE (folder.getChildFile (c.fileName).replaceWithText (c.text));
         }
 
-        const auto load = loadKeyboardPresetLibraryFile (folder, factoryFolders());
+        const auto load = loadKeyboardPresetLibraryFile (folder, factoryKeyboardPresetTexts());
         EXPECT_EQ (names (load.presets), c.expectedNames);
         EXPECT_EQ (load.lastSelected, c.expectedSelection);
         EXPECT_EQ (load.seeded, c.seeded);
@@ -86,10 +81,10 @@ TEST (KeyboardPresetLibrary, ReadingCases)
     }
 }
 
-TEST (KeyboardPresetLibrary, MissingFactoryFilesLeaveTheLibraryEmpty)
+TEST (KeyboardPresetLibrary, UnreadableFactoryPresetsLeaveTheLibraryEmpty)
 {
     const auto folder = testing_support::makeTempFolder ("library");
-    const auto load = loadKeyboardPresetLibraryFile (folder, { folder.getChildFile ("nowhere") });
+    const auto load = loadKeyboardPresetLibraryFile (folder, { "[{\"name\": \"in an array\"}]", "not json", "" });
     EXPECT_TRUE (load.presets.empty());
     EXPECT_EQ (load.lastSelected, -1);
     EXPECT_FALSE (load.seeded);
@@ -102,7 +97,7 @@ TEST (KeyboardPresetLibrary, SaveKeepsADamagedFileAsBackupAndLegacyFileUntouched
     const juce::String damaged = R"({"items": [{"name": "keep"}, {"format": "future-format", "name": "mine"}]})";
     ASSERT_TRUE (current.replaceWithText (damaged));
 
-    auto load = loadKeyboardPresetLibraryFile (folder, factoryFolders());
+    auto load = loadKeyboardPresetLibraryFile (folder, factoryKeyboardPresetTexts());
     ASSERT_TRUE (load.backupBeforeSave);
     ASSERT_TRUE (saveKeyboardPresetLibraryFile (folder, load.presets, -1, load.backupBeforeSave).wasOk());
     EXPECT_FALSE (load.backupBeforeSave);
@@ -110,7 +105,7 @@ TEST (KeyboardPresetLibrary, SaveKeepsADamagedFileAsBackupAndLegacyFileUntouched
 
     // A second damaged file later never overwrites the first backup.
     ASSERT_TRUE (current.replaceWithText ("garbage"));
-    load = loadKeyboardPresetLibraryFile (folder, factoryFolders());
+    load = loadKeyboardPresetLibraryFile (folder, factoryKeyboardPresetTexts());
     ASSERT_TRUE (saveKeyboardPresetLibraryFile (folder, load.presets, load.lastSelected, load.backupBeforeSave).wasOk());
     EXPECT_EQ (folder.getChildFile (keyboardPresetLibraryBackupName).loadFileAsString(), damaged);
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.bak").size(), 2);
@@ -120,7 +115,7 @@ TEST (KeyboardPresetLibrary, SaveKeepsADamagedFileAsBackupAndLegacyFileUntouched
     const auto legacy = legacyFolder.getChildFile (legacyKeyboardPresetLibraryFileName);
     const juce::String legacyText = R"([{"name": "old"}, {"name": ""}])";
     ASSERT_TRUE (legacy.replaceWithText (legacyText));
-    load = loadKeyboardPresetLibraryFile (legacyFolder, factoryFolders());
+    load = loadKeyboardPresetLibraryFile (legacyFolder, factoryKeyboardPresetTexts());
     EXPECT_FALSE (load.backupBeforeSave);
     ASSERT_TRUE (saveKeyboardPresetLibraryFile (legacyFolder, load.presets, -1, load.backupBeforeSave).wasOk());
     EXPECT_EQ (legacy.loadFileAsString(), legacyText);
@@ -147,19 +142,20 @@ TEST (KeyboardPresetLibrary, WrittenLibraryAsJqReadsIt)
     EXPECT_EQ (back.presets, presets);
 }
 
-TEST (KeyboardPresetLibrary, FactoryFoldersBesideTheProgram)
+TEST (KeyboardPresetLibrary, FactoryPresetsShipWithTheProgram)
 {
-    const auto folders = factoryKeyboardPresetFolders (juce::File ("/opt/app/bin/Brindlex"));
-    ASSERT_GE (folders.size(), 4);
-    EXPECT_EQ (folders[0].getFullPathName(), "/opt/app/Resources/keyboard-presets");
-    EXPECT_EQ (folders[1].getFullPathName(), "/opt/app/bin/resources/keyboard-presets");
-    EXPECT_EQ (folders[2].getFullPathName(), "/opt/app/resources/keyboard-presets");
-    EXPECT_EQ (folders[3].getFullPathName(), "/opt/resources/keyboard-presets");
-
-    // The factory files themselves are presets jq and the reader accept.
-    for (const auto* name : factoryKeyboardPresetFiles)
+    // The bundled texts are the source tree's files, byte for byte, in seeding
+    // order, and presets that jq and the reader accept.
+    const auto texts = factoryKeyboardPresetTexts();
+    ASSERT_EQ (texts.size(), (int) std::size (factoryKeyboardPresetFiles));
+    const auto folder = testing_support::makeTempFolder ("factory");
+    const auto shipped = testing_support::sourceDir().getChildFile ("resources/keyboard-presets");
+    for (int i = 0; i < texts.size(); ++i)
     {
-        const auto file = factoryFolders()[0].getChildFile (name);
-        EXPECT_EQ (jq (".format", file), "\"brindlex-keyboard-preset\"") << name;
+        const auto* name = factoryKeyboardPresetFiles[i];
+        EXPECT_EQ (texts[i], shipped.getChildFile (name).loadFileAsString()) << name;
+        const auto copy = folder.getChildFile (name);
+        ASSERT_TRUE (copy.replaceWithText (texts[i]));
+        EXPECT_EQ (jq (".format", copy), "\"brindlex-keyboard-preset\"") << name;
     }
 }

@@ -35,7 +35,8 @@ TEST (SessionFullDisk, SavesFailWithTheReasonAndKeepTheEarlierSession)
     SessionSaveOptions fullWork;
     fullWork.workFolderParent = disk.folder();
     EXPECT_FALSE (writeSessionArchive (target, content.samples, content.ui, error, fullWork));
-    EXPECT_EQ (error, "Could not create audio file: sample-0001.wav The disk is full.");
+    EXPECT_EQ (error, "Could not create audio file: sample-0001.wav in the temporary folder \"" + disk.folder().getFullPathName()
+                          + "\". The disk is full.");
 
     EXPECT_TRUE (bytesOf (target) == before);
     EXPECT_EQ (namesIn (disk.folder()).joinIntoString ("|"), "Set.brindlex|filler.bin");

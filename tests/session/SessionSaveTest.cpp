@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace session_fixtures;
 
 namespace
@@ -154,4 +157,41 @@ TEST (SessionSave, NonFiniteAudioIsStoredAsSilenceOrFullScale)
     EXPECT_NEAR (audio.getSample (0, 2), -1.0f, 1.0e-6f);
     EXPECT_NEAR (audio.getSample (0, 3), 1.0f, 1.0e-6f);
     deleteSessionWorkFolder (readFolder);
+}
+
+// The folder of the session removed while its archive is being written: the
+// failure says the folder is gone, whichever step noticed it.
+TEST (SessionSave, AFolderRemovedWhileSavingIsTheReason)
+{
+    SaveFixture f;
+    // Long enough that the archive takes a while to write.
+    f.content.samples.clear();
+    for (juce::uint32 i = 0; i < 6; ++i)
+        f.content.samples.push_back (makeSample ("Long " + juce::String (i), 2, 10 * 48000, 48000.0, 7 + i));
+    const auto sets = f.folder.getChildFile ("Sets");
+    ASSERT_TRUE (sets.createDirectory());
+
+    std::atomic<bool> finished { false };
+    std::atomic<bool> removed { false };
+    std::thread remover ([&]
+    {
+        while (! finished.load())
+        {
+            if (sets.getNumberOfChildFiles (juce::File::findFiles, "*") > 0) // the part file appeared
+            {
+                removed = sets.deleteRecursively();
+                return;
+            }
+            std::this_thread::yield();
+        }
+    });
+    juce::String error;
+    const bool saved = f.save (sets.getChildFile ("Set.brindlex"), error);
+    finished = true;
+    remover.join();
+
+    ASSERT_TRUE (removed.load()) << "the save ended before the folder could be removed";
+    EXPECT_FALSE (saved);
+    EXPECT_TRUE (error.endsWith (". The folder \"" + sets.getFullPathName() + "\" does not exist.")) << error;
+    EXPECT_TRUE (foldersStartingWith (f.work, sessionWriteFolderPrefix).isEmpty());
 }

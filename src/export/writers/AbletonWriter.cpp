@@ -1,5 +1,7 @@
 #include "export/writers/AbletonWriter.h"
 
+#include "platform/BundledAssets.h"
+
 #include <algorithm>
 
 namespace
@@ -16,35 +18,11 @@ juce::String tabbedLines (std::initializer_list<const char*> elements, bool fina
         lines.add ("\t\t\t\t" + juce::String (e));
     return lines.joinIntoString ("\n") + (finalLineFeed ? "\n" : "");
 }
-
-juce::File templateIn (const juce::File& folder, const juce::String& resourcesName, const juce::String& fileName)
-{
-    return folder.getChildFile (resourcesName).getChildFile ("ableton-export").getChildFile (fileName);
-}
 } // namespace
 
 juce::String loadAbletonExportTemplate (const juce::String& fileName)
 {
-    const auto executableFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-    auto file = templateIn (executableFolder.getParentDirectory(), "Resources", fileName);
-    if (! file.existsAsFile())
-    {
-        file = juce::File();
-        auto folder = executableFolder;
-        for (int i = 0; i < 8 && file == juce::File(); ++i, folder = folder.getParentDirectory())
-            if (const auto candidate = templateIn (folder, "resources", fileName); candidate.existsAsFile())
-                file = candidate;
-    }
-    if (file == juce::File())
-        return {};
-
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-        return {};
-    auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), static_cast<int> (bytes.getSize()));
-    if (text.startsWithChar (0xfeff))
-        text = text.substring (1);
-    return text;
+    return findBundledAssetText ("ableton-export/" + fileName);
 }
 
 juce::String fillAdvZoneTemplate (const juce::String& zoneTemplate, const juce::DynamicObject& region,

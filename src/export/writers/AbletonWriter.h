@@ -7,9 +7,10 @@
 #include <functional>
 
 // Ableton Sampler presets (.adv): a Live device preset, XML compressed with
-// gzip, assembled from two templates shipped in the resources folder
-// "ableton-export": the whole preset with "%MULTI_SAMPLE_PARTS%" where the
-// zones go, and one zone with placeholders for its values. Zones follow the
+// gzip, assembled from two templates bundled with the program under
+// "ableton-export" (platform/BundledAssets.h): the whole preset with
+// "%MULTI_SAMPLE_PARTS%" where the zones go, and one zone with placeholders
+// for its values. Zones follow the
 // velocity-layer plan shared with the SFZ writer. The zone template keeps
 // the zone's detune at 0: the WAVs already carry the import tune.
 
@@ -17,9 +18,7 @@ inline const juce::String abletonPresetTemplateName = "ADV11-Preset-Template.xml
 inline const juce::String abletonZoneTemplateName = "ADV-Zone-Template.xml";
 inline const juce::String abletonRelativeSamplePrefix = "Samples/Imported/";
 
-// The template's text: from the bundle's Contents/Resources/ableton-export,
-// else from a "resources/ableton-export" folder beside the executable or one
-// of its 7 nearest ancestors; empty when none is found or readable.
+// The bundled template's text; empty when there is none of that name.
 juce::String loadAbletonExportTemplate (const juce::String& fileName);
 
 // One zone: the template with its placeholders replaced, in a fixed order.
