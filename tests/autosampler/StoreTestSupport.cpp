@@ -50,7 +50,7 @@ juce::String logOfSavesOverFileSizeLimit (long limitBytes, const std::function<v
 
 juce::String xmllintErrors (const juce::File& file)
 {
-    const auto run = testing_support::runChild ({ "sh", "-c", "xmllint --noout \"$0\" 2>&1", file.getFullPathName().toStdString() });
+    const auto run = testing_support::runChild ({ "/bin/sh", "-c", "xmllint --noout \"$0\" 2>&1", file.getFullPathName().toStdString() });
     if (run.end.exitStatus != 0)
         return "xmllint failed: " + juce::String (run.output);
     return {};
