@@ -2,7 +2,7 @@
 
 #include "platform/SafeFileReplace.h"
 
-bool writePluginStoreText (const juce::File& file, const juce::String& text, const PluginStoreLog& log)
+bool writePluginStoreBytes (const juce::File& file, const juce::MemoryBlock& bytes, const PluginStoreLog& log)
 {
     auto report = [&] (const juce::String& why)
     {
@@ -19,11 +19,16 @@ bool writePluginStoreText (const juce::File& file, const juce::String& text, con
     if (! file.getParentDirectory().createDirectory())
         return report ("its folder could not be created");
 
-    const auto utf8 = text.toUTF8();
-    const auto result = replaceFileWithData (file, utf8.getAddress(), utf8.sizeInBytes() - 1);
+    const auto result = replaceFileWithData (file, bytes.getData(), bytes.getSize());
     if (result.failed())
         return report (result.getErrorMessage());
     return true;
+}
+
+bool writePluginStoreText (const juce::File& file, const juce::String& text, const PluginStoreLog& log)
+{
+    const auto utf8 = text.toUTF8();
+    return writePluginStoreBytes (file, juce::MemoryBlock (utf8.getAddress(), utf8.sizeInBytes() - 1), log);
 }
 
 juce::String formatPluginStoreXml (const juce::XmlElement& root)

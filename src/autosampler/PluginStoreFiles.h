@@ -12,6 +12,7 @@ using PluginStoreLog = std::function<void (const juce::String&)>;
 // so a failed write leaves the earlier file as it was. The failure is logged
 // with the file's path and false comes back: the caller keeps its state and
 // writes again next time.
+bool writePluginStoreBytes (const juce::File& file, const juce::MemoryBlock& bytes, const PluginStoreLog& log);
 bool writePluginStoreText (const juce::File& file, const juce::String& text, const PluginStoreLog& log);
 
 // XML stores: the default header, lines wrapped at 60 characters, CR LF.

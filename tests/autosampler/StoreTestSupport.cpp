@@ -55,4 +55,13 @@ juce::String xmllintErrors (const juce::File& file)
         return "xmllint failed: " + juce::String (run.output);
     return {};
 }
+juce::PluginDescription describedPlugin (const juce::String& name, const juce::String& file, const juce::String& format)
+{
+    juce::PluginDescription d;
+    d.name = name;
+    d.fileOrIdentifier = file;
+    d.pluginFormatName = format;
+    d.uniqueId = 0x51;
+    return d;
+}
 } // namespace store_test

@@ -2,6 +2,8 @@
 
 #include "autosampler/PluginStoreFiles.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <functional>
 
 namespace store_test
@@ -14,4 +16,7 @@ namespace store_test
 juce::String logOfSavesOverFileSizeLimit (long limitBytes, const std::function<void (const PluginStoreLog&)>& saves);
 
 juce::String xmllintErrors (const juce::File& file);
+
+// A description with the fields the plug-in keys are made of.
+juce::PluginDescription describedPlugin (const juce::String& name, const juce::String& file, const juce::String& format = "VST3");
 } // namespace store_test
