@@ -195,15 +195,7 @@ IsolatedHostList::IsolatedHostList (juce::File file, PluginStoreLog logTo)
 
 bool IsolatedHostList::loadIsolatedHostList()
 {
-    isolatedHostPlugins.clear();
-    if (isolatedHostListFile.existsAsFile())
-    {
-        juce::StringArray lines;
-        lines.addLines (isolatedHostListFile.loadFileAsString());
-        for (const auto& line : lines)
-            if (const auto entry = line.trim(); entry.isNotEmpty() && ! entry.startsWith ("#"))
-                isolatedHostPlugins.add (entry);
-    }
+    isolatedHostPlugins = readUserListEntries (isolatedHostListFile);
     if (! isolatedHostPlugins.isEmpty())
         return true;
     isolatedHostPlugins.add ("Modular|Softube");
@@ -221,21 +213,9 @@ bool IsolatedHostList::addToIsolatedHostList (const juce::String& entry)
 
 bool IsolatedHostList::appendLine (const juce::String& entry)
 {
-    // The file is the user's: its bytes stay as they are and the line goes at
-    // the end; the header is written only into a new file.
-    juce::MemoryBlock bytes;
-    if (isolatedHostListFile.existsAsFile() && ! isolatedHostListFile.loadFileAsData (bytes))
-    {
-        const auto line = "Could not read " + isolatedHostListFile.getFullPathName();
-        log ? log (line) : juce::Logger::writeToLog (line);
-        return false;
-    }
-    juce::MemoryOutputStream text (bytes, true);
-    if (bytes.isEmpty())
-        text << "# Plugins that should run in isolated host (one per line)\n";
-    else if (static_cast<const char*> (bytes.getData())[bytes.getSize() - 1] != '\n')
-        text << "\n";
-    text << entry.toRawUTF8() << "\n";
-    text.flush();
-    return writePluginStoreBytes (isolatedHostListFile, text.getMemoryBlock(), log);
+    // The file is the user's: the line goes at the end and the header only
+    // into a new (or empty) file.
+    const bool fresh = ! isolatedHostListFile.existsAsFile() || isolatedHostListFile.getSize() == 0;
+    return appendToPluginStoreFile (isolatedHostListFile,
+                                    (fresh ? "# Plugins that should run in isolated host (one per line)\n" : "") + entry + "\n", log);
 }

@@ -2,17 +2,21 @@
 
 #include "platform/SafeFileReplace.h"
 
+namespace
+{
+bool reportFailure (const PluginStoreLog& log, const juce::String& line)
+{
+    if (log)
+        log (line);
+    else
+        juce::Logger::writeToLog (line);
+    return false;
+}
+} // namespace
+
 bool writePluginStoreBytes (const juce::File& file, const juce::MemoryBlock& bytes, const PluginStoreLog& log)
 {
-    auto report = [&] (const juce::String& why)
-    {
-        const auto line = "Could not save " + file.getFullPathName() + ": " + why;
-        if (log)
-            log (line);
-        else
-            juce::Logger::writeToLog (line);
-        return false;
-    };
+    auto report = [&] (const juce::String& why) { return reportFailure (log, "Could not save " + file.getFullPathName() + ": " + why); };
 
     if (file == juce::File())
         return report ("no file");
@@ -29,6 +33,18 @@ bool writePluginStoreText (const juce::File& file, const juce::String& text, con
 {
     const auto utf8 = text.toUTF8();
     return writePluginStoreBytes (file, juce::MemoryBlock (utf8.getAddress(), utf8.sizeInBytes() - 1), log);
+}
+
+bool appendToPluginStoreFile (const juce::File& file, const juce::String& text, const PluginStoreLog& log)
+{
+    juce::MemoryBlock bytes;
+    if (file.existsAsFile() && ! file.loadFileAsData (bytes))
+        return reportFailure (log, "Could not read " + file.getFullPathName());
+    if (! bytes.isEmpty() && static_cast<const char*> (bytes.getData())[bytes.getSize() - 1] != '\n')
+        bytes.append ("\n", 1);
+    const auto utf8 = text.toUTF8();
+    bytes.append (utf8.getAddress(), utf8.sizeInBytes() - 1);
+    return writePluginStoreBytes (file, bytes, log);
 }
 
 juce::String formatPluginStoreXml (const juce::XmlElement& root)
@@ -63,6 +79,15 @@ juce::StringArray readListFileLines (const juce::File& file)
     lines.trim();
     lines.removeEmptyStrings (true);
     return lines;
+}
+
+juce::StringArray readUserListEntries (const juce::File& file)
+{
+    juce::StringArray entries;
+    for (const auto& line : readListFileLines (file))
+        if (! line.startsWith ("#"))
+            entries.add (line);
+    return entries;
 }
 
 juce::String formatListFileText (const juce::StringArray& entries)

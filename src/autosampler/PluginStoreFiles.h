@@ -15,6 +15,11 @@ using PluginStoreLog = std::function<void (const juce::String&)>;
 bool writePluginStoreBytes (const juce::File& file, const juce::MemoryBlock& bytes, const PluginStoreLog& log);
 bool writePluginStoreText (const juce::File& file, const juce::String& text, const PluginStoreLog& log);
 
+// Appends text to a user-editable file, leaving its bytes as they are: a
+// line end goes first when the file does not end with one. The whole file is
+// still replaced safely.
+bool appendToPluginStoreFile (const juce::File& file, const juce::String& text, const PluginStoreLog& log);
+
 // XML stores: the default header, lines wrapped at 60 characters, CR LF.
 juce::String formatPluginStoreXml (const juce::XmlElement& root);
 bool writePluginStoreXml (const juce::File& file, const juce::XmlElement& root, const PluginStoreLog& log);
@@ -27,6 +32,10 @@ std::unique_ptr<juce::XmlElement> readPluginStoreXml (const juce::File& file, co
 // or both, every line trimmed, blank lines dropped. A missing file or a folder
 // reads as no lines.
 juce::StringArray readListFileLines (const juce::File& file);
+
+// User-editable lists (the isolated-host list, the native-UI allow list): the
+// trimmed lines that are neither blank nor comments ("#"), duplicates kept.
+juce::StringArray readUserListEntries (const juce::File& file);
 
 // The write form of those files: entries trimmed, blanks dropped, CR LF
 // between entries and none after the last; no byte order mark.
