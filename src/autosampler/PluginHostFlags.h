@@ -1,0 +1,44 @@
+#pragma once
+
+#include "autosampler/PluginStoreFiles.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
+
+// The panel's plug-in switches kept in "plugin-host-flags.xml". The values
+// here are the panel's construction values; the "AU" box starts as the panel
+// shows it, so the caller sets scanPluginFilterAu before reading.
+struct PluginHostFlags
+{
+    bool experimentalVst3LoadGate = true;
+    bool experimentalVst3InitWorker = false;
+    bool sourceIsHardwareMode = false;
+    bool minimalAuHostUiForAll = false;
+    bool scanPluginFilterVst3 = true;
+    bool scanPluginFilterAu = true;
+    bool scanPluginFilterClap = true;
+    bool scanPluginFilterVst2 = false;
+    bool scanIncludeInstruments = true;
+    bool scanIncludeFx = true;
+    bool pluginScanLastIncludedInstruments = false;
+    bool pluginScanLastIncludedFx = false;
+};
+
+// The document written for the flags: one PLUGIN_HOST_FLAGS element, the
+// twelve attributes in the order above, each "1" or "0".
+std::unique_ptr<juce::XmlElement> createPluginHostFlagsXml (const PluginHostFlags& flags);
+
+bool savePluginHostFlags (const juce::File& file, const PluginHostFlags& flags, const PluginStoreLog& log);
+
+// Reads the flags file over `flags`. When the stored last-included flags have
+// to be worked out from the plug-in lists instead (no usable file, or a file
+// without either of them), returns the argument to do that with; the caller
+// then runs that refresh, which saves the flags.
+std::optional<bool> readPluginHostFlags (const juce::File& file, PluginHostFlags& flags);
+
+// The instrument list cache ("plugin-cache.xml"): the list's own XML, in the
+// list's order. Loading keeps the file's order (JUCE's addType puts each
+// description first, so they are added from the last one up).
+bool saveInstrumentPluginListCache (const juce::File& file, const juce::KnownPluginList& list, const PluginStoreLog& log);
+void loadPluginListCache (const juce::File& file, juce::KnownPluginList& list);

@@ -1,0 +1,72 @@
+#include "autosampler/PluginKeys.h"
+
+juce::String pluginIdentifierKey (const juce::PluginDescription& description)
+{
+    return description.createIdentifierString().trim();
+}
+
+juce::String pluginFileKey (const juce::PluginDescription& description)
+{
+    return description.fileOrIdentifier.trim();
+}
+
+juce::String quarantineEntryKey (const juce::String& entry)
+{
+    const auto bar = entry.indexOf (" | ");
+    return (bar >= 0 ? entry.substring (0, bar) : entry).trim();
+}
+
+bool listContainsPluginKey (const juce::StringArray& quarantineEntries, const juce::PluginDescription& description)
+{
+    static const juce::String namePrefix ("__BX_QNAME__:");
+    const auto name = description.name.trim();
+    const auto file = pluginFileKey (description);
+    const auto identifier = pluginIdentifierKey (description);
+
+    for (const auto& entry : quarantineEntries)
+    {
+        const auto key = quarantineEntryKey (entry);
+        if (key.isEmpty())
+            continue;
+        const auto named = key.startsWith (namePrefix) ? key.substring (namePrefix.length()).trim() : key;
+        if ((name.isNotEmpty() && named.equalsIgnoreCase (name))
+            || (file.isNotEmpty() && key.equalsIgnoreCase (file))
+            || (identifier.isNotEmpty() && key.equalsIgnoreCase (identifier)))
+            return true;
+    }
+    return false;
+}
+
+juce::StringArray splitReasonTags (const juce::String& reason)
+{
+    juce::StringArray tags;
+    tags.addTokens (reason, ";", "\"'");
+    tags.trim();
+    tags.removeEmptyStrings (true);
+    return tags;
+}
+
+bool isOnlyKnownScanReasonTags (const juce::String& reason)
+{
+    static const juce::StringArray known { "history-crash", "no-types-found", "no-scan-output", "sandbox-timeout",
+                                           "sandbox-start-failed", "no-matching-format", "not-an-instrument",
+                                           "license-prompt", "license", "preflight-timeout", "preflight-no-output",
+                                           "preflight-warn", "runtime-probe-timeout", "runtime-probe-no-output",
+                                           "effect-or-non-instrument", "recovered-after-previous-host-crash",
+                                           "recovered-after-reprepare-crash", "manually-skipped" };
+    if (reason.trim().isEmpty())
+        return false;
+
+    juce::StringArray tags;
+    tags.addTokens (reason, ";", {});
+    for (auto tag : tags)
+    {
+        tag = tag.trim().toLowerCase();
+        if (tag.isEmpty() || known.contains (tag))
+            continue;
+        if (tag.startsWith ("preflight-") && ! tag.startsWith ("preflight-failed"))
+            continue;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,221 @@
+#include "autosampler/PluginStabilityStore.h"
+
+#include "autosampler/PluginKeys.h"
+
+PluginStabilityStore::PluginStabilityStore (juce::File file, PluginStoreLog logTo)
+    : pluginStabilityFile (std::move (file)), log (std::move (logTo))
+{
+}
+
+namespace
+{
+bool isScanFindingReason (const juce::String& reason)
+{
+    for (const auto* prefix : { "preflight-", "create-instance-failed", "exception-during-preflight", "exit-" })
+        if (reason.startsWith (prefix))
+            return true;
+    for (const auto* whole : { "sandbox-timeout", "no-scan-output", "recovered-after-previous-host-crash", "manually-skipped",
+                               "license-prompt" })
+        if (reason == whole)
+            return true;
+    return false;
+}
+
+juce::String firstNonEmpty (const juce::StringPairArray& map, const juce::PluginDescription& description)
+{
+    for (const auto& key : { pluginIdentifierKey (description), pluginFileKey (description) })
+        if (key.isNotEmpty())
+            if (const auto value = map.getValue (key, {}); value.isNotEmpty())
+                return value;
+    return {};
+}
+} // namespace
+
+void PluginStabilityStore::loadPluginStabilityStore()
+{
+    pluginStabilityStates.clear();
+    pluginStabilityReasons.clear();
+    pluginStabilityMtimes.clear();
+
+    const auto xml = readPluginStoreXml (pluginStabilityFile, "PLUGIN_STABILITY");
+    if (xml == nullptr)
+        return;
+
+    for (const auto* entry : xml->getChildIterator())
+    {
+        if (! entry->getTagName().equalsIgnoreCase ("ENTRY"))
+            continue;
+        const auto key = entry->getStringAttribute ("key").trim();
+        if (key.isEmpty())
+            continue;
+        pluginStabilityStates.set (key, entry->getStringAttribute ("state", "untested").trim());
+        pluginStabilityReasons.set (key, entry->getStringAttribute ("reason").trim());
+        if (const auto mtime = entry->getStringAttribute ("mtimeMs"); mtime.isNotEmpty() && key.startsWith ("/"))
+            pluginStabilityMtimes.set (key.toLowerCase(), mtime);
+    }
+
+    bool migrated = false;
+    for (const auto& key : pluginStabilityStates.getAllKeys())
+    {
+        if (pluginStabilityStates[key].trim() == "unstable" && isScanFindingReason (pluginStabilityReasons[key].trim()))
+        {
+            pluginStabilityStates.set (key, "warn");
+            migrated = true;
+        }
+    }
+    if (migrated)
+        savePluginStabilityStore();
+}
+
+bool PluginStabilityStore::savePluginStabilityStore()
+{
+    if (pluginStabilityFile == juce::File())
+        return false;
+
+    juce::XmlElement root ("PLUGIN_STABILITY");
+    juce::StringArray written;
+    auto addEntry = [&] (const juce::String& key, const juce::String& state)
+    {
+        auto* entry = root.createNewChildElement ("ENTRY");
+        entry->setAttribute ("key", key);
+        entry->setAttribute ("state", state);
+        entry->setAttribute ("reason", pluginStabilityReasons.getValue (key, {}));
+        if (const auto mtime = pluginStabilityMtimes.getValue (key.toLowerCase(), {}); mtime.isNotEmpty())
+            entry->setAttribute ("mtimeMs", mtime);
+        written.add (key.toLowerCase());
+    };
+
+    for (const auto& key : pluginStabilityStates.getAllKeys())
+        addEntry (key, pluginStabilityStates.getValue (key, "untested"));
+    // A key with only a bundle time was seen by a scan that found nothing wrong.
+    for (const auto& key : pluginStabilityMtimes.getAllKeys())
+        if (! written.contains (key.toLowerCase()))
+            addEntry (key, "ok");
+    // A key with only reasons (a host tag for a plug-in never scanned) keeps them.
+    for (const auto& key : pluginStabilityReasons.getAllKeys())
+        if (! written.contains (key.toLowerCase()))
+            addEntry (key, "untested");
+
+    return writePluginStoreXml (pluginStabilityFile, root, log);
+}
+
+bool PluginStabilityStore::recordPluginStabilityOutcome (const juce::PluginDescription& description, const juce::String& state,
+                                                         const juce::String& reason)
+{
+    auto s = state.trim();
+    if (s.isEmpty())
+        s = "untested";
+    auto r = reason.trim();
+
+    for (const auto& key : { pluginIdentifierKey (description), pluginFileKey (description) })
+    {
+        if (key.isEmpty())
+            continue;
+        mergeStabilityReasonTags (pluginStabilityReasons.getValue (key, {}), r);
+        pluginStabilityStates.set (key, s);
+        pluginStabilityReasons.set (key, r);
+    }
+    return savePluginStabilityStore();
+}
+
+void PluginStabilityStore::noteStabilityReasonForPath (const juce::String& path, const juce::String& tag)
+{
+    const auto t = path.trim();
+    if (t.isEmpty() || ! t.startsWith ("/") || ! juce::File (t).exists())
+        return;
+
+    const auto full = juce::File (t).getFullPathName().trim();
+    pluginStabilityMtimes.set (full.toLowerCase(), juce::String (juce::File (full).getLastModificationTime().toMilliseconds()));
+    if (pluginStabilityStates.getValue (full, {}).isEmpty())
+        pluginStabilityStates.set (full, "ok");
+    if (tag.isNotEmpty())
+        pluginStabilityReasons.set (full, appendReasonTag (pluginStabilityReasons.getValue (full, {}), tag));
+}
+
+bool PluginStabilityStore::addPluginStabilityReasonTag (const juce::PluginDescription& description, const juce::String& tag)
+{
+    const auto t = tag.trim().toLowerCase();
+    if (t.isEmpty())
+        return true;
+    for (const auto& key : { pluginIdentifierKey (description), pluginFileKey (description) })
+        if (key.isNotEmpty())
+            pluginStabilityReasons.set (key, appendStabilityReasonTag (pluginStabilityReasons.getValue (key, {}), t));
+    return savePluginStabilityStore();
+}
+
+juce::String PluginStabilityStore::getPluginStabilityState (const juce::PluginDescription& description) const
+{
+    const auto state = firstNonEmpty (pluginStabilityStates, description);
+    return state.isNotEmpty() ? state : juce::String ("untested");
+}
+
+juce::String PluginStabilityStore::getPluginStabilityReason (const juce::PluginDescription& description) const
+{
+    return firstNonEmpty (pluginStabilityReasons, description);
+}
+
+bool PluginStabilityStore::hasCrashHistory (const juce::PluginDescription& description) const
+{
+    const auto reason = getPluginStabilityReason (description);
+    return reason.contains ("history-crash") || reason.contains ("recovered-after-previous-host-crash")
+           || reason.contains ("runtime-probe-failed");
+}
+
+void mergeStabilityReasonTags (const juce::String& storedReason, juce::String& newReason)
+{
+    if (! storedReason.toLowerCase().contains ("history-crash"))
+        return;
+    auto tags = splitReasonTags (newReason);
+    if (! tags.contains ("history-crash", true))
+        tags.add ("history-crash");
+    newReason = tags.joinIntoString ("; ");
+}
+
+juce::String appendReasonTag (const juce::String& existing, const juce::String& tag)
+{
+    if (tag.isEmpty() || existing.containsIgnoreCase (tag))
+        return existing;
+    if (existing.isEmpty())
+        return tag;
+    return existing + "; " + tag;
+}
+
+juce::String appendStabilityReasonTag (const juce::String& existing, const juce::String& tag)
+{
+    auto tags = splitReasonTags (existing);
+    if (! tags.contains (tag, true))
+        tags.add (tag);
+    return tags.joinIntoString ("; ");
+}
+
+IsolatedHostList::IsolatedHostList (juce::File file, PluginStoreLog logTo)
+    : isolatedHostListFile (std::move (file)), log (std::move (logTo))
+{
+}
+
+bool IsolatedHostList::loadIsolatedHostList()
+{
+    isolatedHostPlugins = readUserListEntries (isolatedHostListFile);
+    if (! isolatedHostPlugins.isEmpty())
+        return true;
+    isolatedHostPlugins.add ("Modular|Softube");
+    return appendLine ("Modular|Softube");
+}
+
+bool IsolatedHostList::addToIsolatedHostList (const juce::String& entry)
+{
+    const auto trimmed = entry.trim();
+    if (trimmed.isEmpty() || isolatedHostPlugins.contains (trimmed, true))
+        return true;
+    isolatedHostPlugins.add (trimmed);
+    return appendLine (trimmed);
+}
+
+bool IsolatedHostList::appendLine (const juce::String& entry)
+{
+    // The file is the user's: the line goes at the end and the header only
+    // into a new (or empty) file.
+    const bool fresh = ! isolatedHostListFile.existsAsFile() || isolatedHostListFile.getSize() == 0;
+    return appendToPluginStoreFile (isolatedHostListFile,
+                                    (fresh ? "# Plugins that should run in isolated host (one per line)\n" : "") + entry + "\n", log);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "autosampler/PluginStoreFiles.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// How well each plug-in behaved when scanned, probed and hosted, kept in
+// "plugin-stability.xml": a state ("ok", "warn", "fail", "untested",
+// "unstable"), reason tags joined by "; " and, for bundles, the bundle's
+// modification time. Each plug-in is stored under its identifier string and
+// its file key (PluginKeys.h); keys ignore letter case.
+class PluginStabilityStore
+{
+public:
+    PluginStabilityStore (juce::File file, PluginStoreLog log);
+
+    // Reads the file into the maps and turns "unstable" entries whose reason
+    // is a scan finding into "warn", saving only when that changed a state.
+    void loadPluginStabilityStore();
+
+    // Writes every key of the three maps: those with a state first, then keys
+    // with only an mtime (as "ok"), then keys with only reasons (as
+    // "untested"). False, and a log line, when the write failed.
+    bool savePluginStabilityStore();
+
+    // Stores a scan or load outcome under both keys, keeping a stored
+    // "history-crash" tag, and saves.
+    bool recordPluginStabilityOutcome (const juce::PluginDescription& description, const juce::String& state,
+                                       const juce::String& reason);
+
+    // Notes a bundle's modification time and a tag for its path (an existing
+    // absolute path only); the bundle gets "ok" when it has no state yet. Does
+    // not save.
+    void noteStabilityReasonForPath (const juce::String& path, const juce::String& tag);
+
+    // Appends a tag to the reasons under both keys and saves.
+    bool addPluginStabilityReasonTag (const juce::PluginDescription& description, const juce::String& tag);
+
+    // The state under the identifier string, else the file key, else "untested".
+    juce::String getPluginStabilityState (const juce::PluginDescription& description) const;
+    // The reasons under the identifier string, else the file key, else empty.
+    juce::String getPluginStabilityReason (const juce::PluginDescription& description) const;
+    // The reasons hold "history-crash", "recovered-after-previous-host-crash"
+    // or "runtime-probe-failed".
+    bool hasCrashHistory (const juce::PluginDescription& description) const;
+
+    const juce::File& file() const noexcept { return pluginStabilityFile; }
+
+    juce::StringPairArray pluginStabilityStates { true };
+    juce::StringPairArray pluginStabilityReasons { true };
+    // Lower-cased bundle path -> modification time in ms since 1970, as text.
+    juce::StringPairArray pluginStabilityMtimes { true };
+
+private:
+    juce::File pluginStabilityFile;
+    PluginStoreLog log;
+};
+
+// Carries "history-crash" from the stored reason into the new one.
+void mergeStabilityReasonTags (const juce::String& storedReason, juce::String& newReason);
+
+// Scan tags: appended unless the reason already holds the tag's text.
+juce::String appendReasonTag (const juce::String& existing, const juce::String& tag);
+
+// Host tags: the reason's tags plus the tag unless one equals it, joined by "; ".
+juce::String appendStabilityReasonTag (const juce::String& existing, const juce::String& tag);
+
+// The user-editable list of plug-ins that must run in the isolated host,
+// "plugin-isolated-host-list.txt". The program only ever appends to the file,
+// so the user's comments and layout stay.
+class IsolatedHostList
+{
+public:
+    IsolatedHostList (juce::File file, PluginStoreLog log);
+
+    // Reads the entries; an empty list gets "Modular|Softube", appended to the file.
+    bool loadIsolatedHostList();
+    // Appends an entry unless present (ignoring case). False when the entry
+    // was new and the file could not be written.
+    bool addToIsolatedHostList (const juce::String& entry);
+
+    const juce::File& file() const noexcept { return isolatedHostListFile; }
+
+    juce::StringArray isolatedHostPlugins;
+
+private:
+    bool appendLine (const juce::String& entry);
+
+    juce::File isolatedHostListFile;
+    PluginStoreLog log;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+// Where a store reports what went wrong (a failed write, say). The panel hands
+// its diagnostics log in; an empty one writes to juce::Logger.
+using PluginStoreLog = std::function<void (const juce::String&)>;
+
+// Every plug-in store is replaced whole through a part file (SafeFileReplace),
+// so a failed write leaves the earlier file as it was. The failure is logged
+// with the file's path and false comes back: the caller keeps its state and
+// writes again next time.
+bool writePluginStoreBytes (const juce::File& file, const juce::MemoryBlock& bytes, const PluginStoreLog& log);
+bool writePluginStoreText (const juce::File& file, const juce::String& text, const PluginStoreLog& log);
+
+// Appends text to a user-editable file, leaving its bytes as they are: a
+// line end goes first when the file does not end with one. The whole file is
+// still replaced safely.
+bool appendToPluginStoreFile (const juce::File& file, const juce::String& text, const PluginStoreLog& log);
+
+// XML stores: the default header, lines wrapped at 60 characters, CR LF.
+juce::String formatPluginStoreXml (const juce::XmlElement& root);
+bool writePluginStoreXml (const juce::File& file, const juce::XmlElement& root, const PluginStoreLog& log);
+
+// A store's XML root when the file exists, parses and its root has the tag
+// (ignoring case); null otherwise.
+std::unique_ptr<juce::XmlElement> readPluginStoreXml (const juce::File& file, const juce::String& rootTag);
+
+// Plain-text list files (the quarantine, the scan failures): split at CR, LF
+// or both, every line trimmed, blank lines dropped. A missing file or a folder
+// reads as no lines.
+juce::StringArray readListFileLines (const juce::File& file);
+
+// User-editable lists (the isolated-host list, the native-UI allow list): the
+// trimmed lines that are neither blank nor comments ("#"), duplicates kept.
+juce::StringArray readUserListEntries (const juce::File& file);
+
+// The write form of those files: entries trimmed, blanks dropped, CR LF
+// between entries and none after the last; no byte order mark.
+juce::String formatListFileText (const juce::StringArray& entries);
+bool writeListFile (const juce::File& file, const juce::StringArray& entries, const PluginStoreLog& log);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "autosampler/PluginHostFlags.h"
+#include "autosampler/PluginLoadPolicy.h"
+#include "autosampler/PluginQuarantine.h"
+#include "autosampler/PluginStabilityStore.h"
+
+// The autosampler's plug-in stores, all in one folder (the program's data
+// folder unless a test gives another). Every store reports a failed write
+// through the one log.
+class PluginStores
+{
+public:
+    explicit PluginStores (PluginStoreLog log = {});
+    PluginStores (const juce::File& folder, PluginStoreLog log);
+
+    const juce::File folder;
+    const juce::File hostFlagsFile;
+    const juce::File instrumentCacheFile;
+    const juce::File nativeUiAllowListFile;
+
+    PluginQuarantine quarantine;
+    PluginStabilityStore stability;
+    IsolatedHostList isolatedHosts;
+    PluginStoreLog log;
+};

@@ -1,0 +1,59 @@
+#include "autosampler/PluginKeys.h"
+
+#include "StoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+TEST (PluginKeys, QuarantineMatchesByNameFileOrIdentifier)
+{
+    const auto synth = store_test::describedPlugin ("  Big Synth ", " /Plug-Ins/Big.vst3 ");
+    const auto identifier = synth.createIdentifierString();
+    struct Case { juce::String entry; bool matches; };
+    const Case cases[] = {
+        { "/plug-ins/BIG.vst3", true },
+        { "/Plug-Ins/Big.vst3 | chosen by user", true },
+        { "  /Plug-Ins/Big.vst3   | x", true },
+        { "__BX_QNAME__:big synth | hidden", true },
+        { "__BX_QNAME__: Big Synth", true },
+        { "BIG SYNTH", true },
+        { identifier.toUpperCase() + " | x", true },
+        { "/Plug-Ins/Big.vst3.bak", false },
+        { "/Other/Big.vst3", false },
+        { "__BX_QNAME__:Big", false },
+        { "x | /Plug-Ins/Big.vst3", false },
+        { " | ", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (listContainsPluginKey (juce::StringArray (c.entry), synth), c.matches) << c.entry;
+
+    EXPECT_FALSE (listContainsPluginKey ({}, synth));
+    // An empty name or file never matches an entry by itself.
+    EXPECT_FALSE (listContainsPluginKey (juce::StringArray ("__BX_QNAME__:"), store_test::describedPlugin ("", "/x.vst3")));
+}
+
+TEST (PluginKeys, OnlyKnownScanReasonTags)
+{
+    struct Case { const char* reason; bool expected; };
+    const Case cases[] = {
+        { "", false },
+        { "   ", false },
+        { "history-crash", true },
+        { " Sandbox-Timeout ; license ", true },
+        { "preflight-anything-new", true },
+        { "preflight-failed", false },
+        { "preflight-failed-to-load", false },
+        { "no-types-found;;not-an-instrument", true },
+        { "recovered-after-reprepare-crash; manually-skipped", true },
+        { "history-slow-load", false },
+        { "sandbox-timeout; create-instance-failed", false },
+        { "exit-3", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (isOnlyKnownScanReasonTags (c.reason), c.expected) << '"' << c.reason << '"';
+}
+
+TEST (PluginKeys, ReasonTagsSplitOutsideQuotesOnly)
+{
+    EXPECT_EQ (splitReasonTags (" a ;; b;\"c; d\" ; 'e;f'"), juce::StringArray ({ "a", "b", "\"c; d\"", "'e;f'" }));
+    EXPECT_TRUE (splitReasonTags (" ; ").isEmpty());
+}
