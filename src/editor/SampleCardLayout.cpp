@@ -326,6 +326,9 @@ void SampleCardComponent::layoutActionRow (Rect& rest)
     for (auto& b : curveButtons)
         b.setBounds ({});
 
+    // The one-shot panel hid the zoom pair: a card back on a loop shows it again.
+    zoomLabel.setVisible (true);
+    zoomSlider.setVisible (true);
     block.removeFromLeft (8);
     place (zoomLabel, block.removeFromLeft (juce::jmin (block.getWidth(), juce::jmax (textWidth (zoomLabel, "Zoom"), 36) + 10)));
     place (zoomSlider, block.removeFromLeft (110));
