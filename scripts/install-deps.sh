@@ -24,6 +24,8 @@ packages=(
     fluidsynth fluid-soundfont-gm
     # session archives are checked with unzip -t and their JSON with jq; zip is the benchmark baseline
     unzip zip jq
+    # the click-through tests drive the real window under a window manager
+    openbox xdotool
 )
 
 missing=()
