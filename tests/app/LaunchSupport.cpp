@@ -178,9 +178,22 @@ std::optional<Window> waitForWindow (Display* d, const std::string& title, std::
     {
         if (findMainWindow (d, title))
         {
-            // Let start-up finish (dialogs, menu bar) before judging the window.
-            std::this_thread::sleep_for (std::chrono::milliseconds (500));
-            if (auto w = findMainWindow (d, title))
+            // Let start-up finish (dialogs, menu bar, the window's first size)
+            // before judging the window: its bounds hold still for 500 ms.
+            std::optional<Window> w;
+            juce::Rectangle<int> previous;
+            for (int settle = 0; settle < 20; ++settle)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (500));
+                w = findMainWindow (d, title);
+                if (! w)
+                    break;
+                const auto now = rootBounds (d, *w);
+                if (now == previous)
+                    return w;
+                previous = now;
+            }
+            if (w)
                 return w;
         }
         std::this_thread::sleep_for (std::chrono::milliseconds (100));

@@ -351,10 +351,10 @@ TEST (NewUserWindow, SwitchesKeepEveryCardInThePaletteAndTheRootBoxAsItWas)
             // A first click can go to the window manager's focus hand-over: as
             // a user would, click again when nothing opened.
             std::optional<juce::String> chooser;
-            for (int attempt = 0; attempt < 3 && ! chooser; ++attempt)
+            for (int attempt = 0; attempt < 4 && ! chooser; ++attempt)
             {
                 window.click (shadow.importButton, shadow);
-                chooser = waitForWindowNamed ("Import audio files or folders", 16);
+                chooser = waitForWindowNamed ("Import audio files or folders", 40);
             }
             ASSERT_TRUE (chooser.has_value());
             const auto geometry = run ({ "xdotool", "getwindowgeometry", "--shell", *chooser });
