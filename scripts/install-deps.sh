@@ -26,6 +26,8 @@ packages=(
     clang libclang-rt-14-dev
     # session archives are checked with unzip -t and their JSON with jq; zip is the benchmark baseline
     unzip zip jq
+    # the click-through tests drive the real window under a window manager
+    openbox xdotool
 )
 
 missing=()

@@ -23,6 +23,18 @@ juce::PopupMenu::Options HeaderComboDownwardPopupLookAndFeel::getOptionsForCombo
                                                           box);
 }
 
+juce::Font HeaderComboDownwardPopupLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    return juce::Font (std::min (13.0f, 0.85f * (float) box.getHeight()), juce::Font::bold);
+}
+
+juce::Label* HeaderComboDownwardPopupLookAndFeel::createComboBoxTextBox (juce::ComboBox& box)
+{
+    auto* label = LookAndFeel_V4::createComboBoxTextBox (box);
+    label->setMinimumHorizontalScale (1.0f);
+    return label;
+}
+
 void OnboardingWrapLabelLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     const int w = label.getWidth();

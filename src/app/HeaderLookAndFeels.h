@@ -20,11 +20,15 @@ public:
 };
 
 // Header combo boxes open as a drop-down list 2 pixels below the box, without
-// shifting to show the selected item over the box.
+// shifting to show the selected item over the box. Their text is bold, 13
+// pixels at most, and a long item goes onto a second line instead of being
+// squeezed and cut ("Tonverk+ (1 elmulti & 1 wav file)").
 class HeaderComboDownwardPopupLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
     juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox&, juce::Label&) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+    juce::Label* createComboBoxTextBox (juce::ComboBox&) override;
 };
 
 // Word-wrapped label text for the guided tours: no background, no outline, no

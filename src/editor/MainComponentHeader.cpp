@@ -56,8 +56,14 @@ void MainComponent::buildHeaderControls()
     // Window head.
     tourHelpButton.setTooltip ("Open the right tour for the current screen - landing, Easy or Expert editor, or the "
                                "Autosampler walkthrough.");
+    // The tips name the shortcuts of the system the program runs on.
+#if JUCE_MAC
     undoButton.setTooltip ("Undo (up to 5 steps). Shortcut: Cmd+Z (macOS) or Ctrl+Z (Windows).");
     redoButton.setTooltip ("Redo. Shortcut: Cmd+Shift+Z or Ctrl+Shift+Z.");
+#else
+    undoButton.setTooltip ("Undo (up to 5 steps). Shortcut: Ctrl+Z.");
+    redoButton.setTooltip ("Redo. Shortcut: Ctrl+Shift+Z.");
+#endif
     undoButton.onClick = [this] { undo(); };
     redoButton.onClick = [this] { redo(); };
 

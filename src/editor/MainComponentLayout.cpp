@@ -10,6 +10,7 @@
 #include "wavetable/WavetableExportProfiles.h"
 
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -98,6 +99,63 @@ std::optional<int> commonSplitNote (const std::vector<SampleModel>& set)
         note = s.autosampleDualLayerSplitMidi;
     }
     return note;
+}
+
+// The widest line of the text drawn on one line, or on two lines broken at
+// the space that balances them best.
+float twoLineTextWidth (const juce::Font& font, const juce::String& text)
+{
+    float best = font.getStringWidthFloat (text);
+    for (int i = text.indexOfChar (' '); i > 0; i = text.indexOfChar (i + 1, ' '))
+        best = juce::jmin (best, juce::jmax (font.getStringWidthFloat (text.substring (0, i)),
+                                             font.getStringWidthFloat (text.substring (i + 1))));
+    return best;
+}
+
+// The narrowest header combo box that shows each of its items whole (its look
+// wraps a long item onto a second line). Measured again only when the items
+// or the font change.
+int comboWidthForItems (juce::ComboBox& box)
+{
+    struct Measured
+    {
+        float fontHeight = 0.0f;
+        juce::StringArray items;
+        int width = 0;
+    };
+    static std::map<const juce::ComboBox*, Measured> measured;
+
+    // The look sizes the font by the box's height: every header box is 32
+    // high once placed, also when it is measured before its first placement.
+    if (box.getHeight() < 32)
+        box.setSize (box.getWidth(), 32);
+    const auto font = box.getLookAndFeel().getComboBoxFont (box);
+    auto& m = measured[&box];
+    bool same = m.fontHeight == font.getHeight() && m.items.size() == box.getNumItems();
+    for (int i = 0; same && i < box.getNumItems(); ++i)
+        same = m.items[i] == box.getItemText (i);
+    if (! same)
+    {
+        m = { font.getHeight(), {}, 0 };
+        float widest = 0.0f;
+        for (int i = 0; i < box.getNumItems(); ++i)
+        {
+            m.items.add (box.getItemText (i));
+            widest = juce::jmax (widest, twoLineTextWidth (font, box.getItemText (i)));
+        }
+        // The arrow's 30 pixels, the label's border of 5 on each side, and
+        // room for the line breaker's rounding.
+        m.width = (int) std::ceil (widest) + 30 + 10 + 6;
+    }
+    return m.width;
+}
+
+// A header text button as wide as its text in the editor's look needs.
+int textButtonWidth (MainComponent& editor, const juce::Button& b, int least)
+{
+    const auto& look = editor.getBrindlexLookAndFeel();
+    const juce::Font font (10.0f * look.uiScale * look.textScale, juce::Font::bold);
+    return juce::jmax (least, (int) std::ceil (font.getStringWidthFloat (b.getButtonText())) + 12);
 }
 
 } // namespace
@@ -548,6 +606,7 @@ void MainComponent::resized()
 
 void MainComponent::layoutCollapsedMidiStrip (int ox, int cw, int t44, int band, float s, int rw)
 {
+    rw = textButtonWidth (*this, rescanMidiButton, rw); // "Rescan" reads whole
     const int y = t44 + 1;
     const int h = juce::jmax (26, band - 2) - 2;
     const int m = juce::jmax (8, R (10.0f * s));
@@ -574,19 +633,25 @@ void MainComponent::layoutEasyBand (int ox, int cw, int y0, int b1, float s)
     const int controlY = y0 + vp + 32;
     const int sepTop = y0 + vp + 10, sepBottom = y0 + vp + 64;
 
-    const int mw = juce::jmax (142, juce::jmin (218, R (178.0f * s)));
+    // The MIDI, target and format boxes, "Rescan" and the "MONO" column are
+    // at least as wide as their texts need.
+    const int mw = juce::jmax (comboWidthForItems (midiInputBox), juce::jmax (142, juce::jmin (218, R (178.0f * s))));
+    const int rw = textButtonWidth (*this, rescanMidiButton, 32);
     const int zw = juce::jmax (44, juce::jmin (56, R (50.0f * s)));
-    const int fw = exportTargetBox.getSelectedId() == wavetableTargetId ? juce::jmax (220, juce::jmin (300, R (260.0f * s)))
-                                                                        : juce::jmax (140, juce::jmin (200, R (170.0f * s)));
+    const int fw = juce::jmax (comboWidthForItems (exportFormatBox),
+                               exportTargetBox.getSelectedId() == wavetableTargetId
+                                   ? juce::jmax (220, juce::jmin (300, R (260.0f * s)))
+                                   : juce::jmax (140, juce::jmin (200, R (170.0f * s))));
     const int tw = juce::jmax (96, juce::jmin (124, R (108.0f * s)));
-    const int lw = juce::jmax (156, juce::jmin (220, R (172.0f * s)));
+    const int targetW = juce::jmax (tw, comboWidthForItems (exportTargetBox));
+    int lw = juce::jmax (156, juce::jmin (220, R (172.0f * s)));
     const int monoText = (int) std::ceil (exportMonoLabel.getFont().getStringWidthFloat (exportMonoLabel.getText()));
     const int ow = juce::jmax (56, juce::jmin (80, monoText));
     const int ns = juce::jmax (120, juce::jmin (300, R (168.0f * s)));
     const int pp = juce::jmax (110, juce::jmin (200, R (0.78f * (float) juce::jmax (160, juce::jmin (260, R (220.0f * s))))));
 
     // Name editor and peak widths: the name editor gives way in 8-pixel steps.
-    const int F = mw + 2 * tw + fw + lw + ow + 2 * zw;
+    const int F = mw + tw + targetW + fw + lw + ow + 2 * zw + (rw - 32);
     const auto peak = [pp] (int r) { return r < 72 ? 78 : juce::jmin (pp, r) + 6; };
     int nw = ns;
     if (F + ns + 190 + peak (A - F - ns - 196) > A)
@@ -609,6 +674,24 @@ void MainComponent::layoutEasyBand (int ox, int cw, int y0, int b1, float s)
     if (freeRoom - nw - pw - 186 > 0)
         nw = juce::jmin (360, freeRoom - pw - 186);
 
+    // Where the boxes' texts took the room the row has not got, the "Loop on
+    // Release" column narrows to its label and the name editor gives way
+    // further, rather than the two sides of the row running into each other.
+    {
+        const int lwLeast = juce::jmin (lw, measureHeaderLabelWidth (loopOnReleaseLabel));
+        const auto total = [&]
+        {
+            return mw + rw + 34 + nw + tw + 20 + targetW + 20 + fw + 20 + pw + 20 + ow + 8 + 20 + lw + 20 + 2 * zw + 2;
+        };
+        while (total() > A && (lw > lwLeast || nw > 56))
+        {
+            if (lw > lwLeast)
+                lw = juce::jmax (lwLeast, lw - 2);
+            else
+                nw = juce::jmax (56, nw - 2);
+        }
+    }
+
     const auto separator = [&] (int x, bool ok)
     {
         if (xL < x && ok)
@@ -626,10 +709,11 @@ void MainComponent::layoutEasyBand (int ox, int cw, int y0, int b1, float s)
 
     // Left groups.
     group (&midiInLabel, midiInputBox, xL, mw);
-    showAt (rescanMidiButton, xL + mw + 8, controlY, 32, 32);
-    separator (xL + mw + 50, xL + mw + 50 < xR);
-    group (&patchNameLabel, namePrefixEditor, xL + mw + 60, nw);
-    const int applyX = xL + mw + 60 + nw + 6;
+    showAt (rescanMidiButton, xL + mw + 8, controlY, rw, 32);
+    const int nameX = xL + mw + rw + 28;
+    separator (nameX - 10, nameX - 10 < xR);
+    group (&patchNameLabel, namePrefixEditor, nameX, nw);
+    const int applyX = nameX + nw + 6;
     showAt (applyToAllHeaderButton, applyX, controlY, tw, 32);
     separator (applyX + tw + 10, applyX + tw + 10 < xR);
 
@@ -658,7 +742,7 @@ void MainComponent::layoutEasyBand (int ox, int cw, int y0, int b1, float s)
     group (nullptr, exportFormatBox, fx, fw);
     separator (fx - 10, fx < xS);
 
-    group (&exportTargetLabel, exportTargetBox, fx - 20 - tw, tw);
+    group (&exportTargetLabel, exportTargetBox, fx - 20 - targetW, targetW);
 
     livePlayToggle.setBounds ({});
 }
@@ -797,7 +881,7 @@ void MainComponent::layoutHeaderControls (juce::Rectangle<int> strip, float s)
     if (liveTab)
     {
         const int x0 = innerLeft;
-        const int rescanW = clampInt (R (68.0f * s), 60, 76);
+        const int rescanW = textButtonWidth (*this, rescanMidiButton, clampInt (R (68.0f * s), 60, 76));
         const int reverbW = clampInt (R (50.0f * s), 46, 56);
         int midiW = clampInt (R (156.0f * s), 132, 188);
         int modeW = clampInt (R (148.0f * s), 124, 176);
@@ -822,6 +906,7 @@ void MainComponent::layoutHeaderControls (juce::Rectangle<int> strip, float s)
             envW = juce::jmax (88, R ((float) envW * f));
             attackW = releaseW = envW;
         }
+        midiW = juce::jmax (midiW, comboWidthForItems (midiInputBox));
 
         L (midiInLabel, x0, midiW);
         C (midiInputBox, x0, midiW);
@@ -926,14 +1011,19 @@ void MainComponent::layoutHeaderControls (juce::Rectangle<int> strip, float s)
         const int Rx = right;
         const int buttonW = clampInt (R (50.0f * s), 44, 56);
         int exportW = 2 * buttonW + 2;
-        int formatW = exportTargetBox.getSelectedId() == wavetableTargetId ? clampInt (R (260.0f * s), 220, 300)
-                                                                           : clampInt (R (170.0f * s), 140, 200);
-        int targetW = clampInt (R (108.0f * s), 96, 124);
+        // The combo boxes never get narrower than their longest item needs.
+        const int formatMin = comboWidthForItems (exportFormatBox);
+        const int targetMin = comboWidthForItems (exportTargetBox);
+        const int tailMin = comboWidthForItems (tailModeBox);
+        int formatW = juce::jmax (formatMin, exportTargetBox.getSelectedId() == wavetableTargetId
+                                                 ? clampInt (R (260.0f * s), 220, 300)
+                                                 : clampInt (R (170.0f * s), 140, 200));
+        int targetW = juce::jmax (targetMin, clampInt (R (108.0f * s), 96, 124));
         int nameW = clampInt (R (0.68f * (float) clampInt (R (240.0f * s), 170, 280)), 100, 220);
         int loopOnReleaseW = clampInt (R (172.0f * s), 156, 220);
         int loopOnlyW = clampInt (R (114.0f * s), 102, 132);
         int monoW = clampInt (R (64.0f * s), 56, 72);
-        int tailW = clampInt (R (168.0f * s), 140, 200);
+        int tailW = juce::jmax (tailMin, clampInt (R (168.0f * s), 140, 200));
         int applyW = clampInt (R (92.0f * s), 80, 104);
 
         const int avail = juce::jmax (0, right - innerLeft);
@@ -958,9 +1048,9 @@ void MainComponent::layoutHeaderControls (juce::Rectangle<int> strip, float s)
             else if (loopOnlyW > loopOnlyMin) loopOnlyW = juce::jmax (loopOnlyW - 2, loopOnlyMin);
             else if (monoW > monoMin) monoW = juce::jmax (monoW - 2, monoMin);
             else if (nameW > 72) nameW = juce::jmax (nameW - 4, 72);
-            else if (formatW > 118) formatW -= 4;
-            else if (tailW > 118) tailW -= 4;
-            else if (targetW > 88) targetW -= 4;
+            else if (formatW > juce::jmax (118, formatMin)) formatW = juce::jmax (formatW - 4, formatMin);
+            else if (tailW > juce::jmax (118, tailMin)) tailW = juce::jmax (tailW - 4, tailMin);
+            else if (targetW > juce::jmax (88, targetMin)) targetW = juce::jmax (targetW - 4, targetMin);
             else if (exportW > 88) exportW -= 4;
             else if (applyW > 72) applyW -= 2;
             else if (peakW > 96) peakW = juce::jmax (peakW - 4, 96);
@@ -975,9 +1065,9 @@ void MainComponent::layoutHeaderControls (juce::Rectangle<int> strip, float s)
             else if (loopOnlyW > loopOnlyMin) --loopOnlyW;
             else if (monoW > monoMin) --monoW;
             else if (nameW > 56) --nameW;
-            else if (formatW > 100) --formatW;
-            else if (tailW > 100) --tailW;
-            else if (targetW > 80) --targetW;
+            else if (formatW > juce::jmax (100, formatMin)) --formatW;
+            else if (tailW > juce::jmax (100, tailMin)) --tailW;
+            else if (targetW > juce::jmax (80, targetMin)) --targetW;
             else if (exportW > 80) --exportW;
             else if (applyW > 64) --applyW;
             else if (peakW > 78) --peakW;

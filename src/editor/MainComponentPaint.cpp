@@ -152,8 +152,10 @@ void MainComponent::paintHeaderDecorations (juce::Graphics& g, const ThemePalett
     g.drawFittedText (title, card.getX() + 14, card.getY() + 84, card.getWidth() - 28, 24, juce::Justification::centred, 1);
     g.setColour (juce::Colour (palette.spare21));
     g.setFont (juce::Font (15.0f));
-    g.drawFittedText (subtitle, card.getX() + 20, card.getY() + 116, card.getWidth() - 40, 36,
-                      juce::Justification::centred, 2);
+    // Up to three whole lines rather than two squeezed ones: the cards are
+    // narrow in the smaller windows.
+    g.drawFittedText (subtitle, card.getX() + 20, card.getY() + 112, card.getWidth() - 40,
+                      juce::jmax (0, card.getHeight() - 112 - 4), juce::Justification::centredTop, 3, 1.0f);
 }
 
 void MainComponent::paint (juce::Graphics& g)

@@ -493,6 +493,9 @@ void SampleCardComponent::applyThemeColours()
 {
     const bool dark = darkThemeEnabled;
     refreshLabelColours();
+    // The label colours above include the rating's: a shown rating keeps its own.
+    if (seamlessValueLabel.getText() != "--")
+        setSeamlessMatch ((float) seamlessMatchScore);
 
     for (auto* slider : { &crossfadeSlider, &helixAmountSlider, &zoomSlider, &startTrimSlider, &endTrimSlider })
     {
@@ -526,6 +529,12 @@ void SampleCardComponent::applyThemeColours()
         setColourOf (*b, juce::TextButton::buttonColourId, juce::Colour (0xff1b1b1d));
         setColourOf (*b, juce::TextButton::textColourOffId, juce::Colours::white);
     }
+
+    // A toggle like the batch buttons: neutral off, the theme's accent on.
+    styleCardButton (moveBothToggle);
+    setColourOf (moveBothToggle, juce::TextButton::buttonOnColourId,
+                 dark ? themeEntry (14) : juce::Colour (cardLightColours::accent));
+    setColourOf (moveBothToggle, juce::TextButton::textColourOnId, juce::Colours::white);
 
     styleTrimModeButtons();
     refreshCurveButtons();

@@ -16,6 +16,12 @@ int textWidth (const juce::Label& label, const juce::String& text)
     return (int) std::ceil (label.getFont().getStringWidthFloat (text));
 }
 
+// "Start trim" and "End trim" share one width: 52, or what large text needs.
+int trimLabelWidth (const juce::Label& start, const juce::Label& end)
+{
+    return juce::jmax (52, textWidth (start, start.getText()) + 8, textWidth (end, end.getText()) + 8);
+}
+
 // A box of the given size, vertically centred on the row.
 Rect centredIn (Rect column, int height)
 {
@@ -119,11 +125,10 @@ void SampleCardComponent::resized()
             row.removeFromLeft (4);
         }
         place (snapshotResetButton, centredIn (row.removeFromLeft (56), 32));
-        row.removeFromLeft (8);
-        place (infoLabel, row);
     }
 
-    // Root row.
+    // Root row. The info line follows the root box: beside the snapshot row
+    // it had too little room to read whole at the smaller window sizes.
     {
         rest.removeFromTop (4);
         auto row = rest.removeFromTop (22);
@@ -131,6 +136,8 @@ void SampleCardComponent::resized()
         place (rootLabel, takeLeft (row, juce::jmax (textWidth (rootLabel, rootLabel.getText()), 34) + 12, middle - 9, 18));
         row.removeFromLeft (6);
         place (rootEditor, takeLeft (row, 132, middle - 10, 20));
+        row.removeFromLeft (16);
+        place (infoLabel, row);
     }
 
     rest.removeFromTop (4);
@@ -233,7 +240,7 @@ void SampleCardComponent::layoutOneShotTrimRow (Rect half, bool startSide)
     const int top = half.getY() + half.getHeight() / 2 - 16;
     const auto button = [top] (Rect piece) { return Rect (piece.getX(), top, piece.getWidth(), 32); };
 
-    place (label, half.removeFromLeft (52));
+    place (label, half.removeFromLeft (trimLabelWidth (startTrimLabel, endTrimLabel)));
     half.removeFromLeft (2);
     place (apply, button (half.removeFromRight (54)));
     half.removeFromRight (3);
@@ -319,13 +326,18 @@ void SampleCardComponent::layoutActionRow (Rect& rest)
             place (crossfadeLabel, group.removeFromLeft (L + 12));
             place (crossfadeSlider, group.removeFromLeft (juce::jmin (110, 268 - L)));
             group.removeFromLeft (juce::jmin (group.getWidth(), 4));
-            place (crossfadeValueLabel, group.removeFromLeft (58));
+            // Wider than 58 when large text or a long crossfade needs it.
+            place (crossfadeValueLabel,
+                   group.removeFromLeft (juce::jmax (58, textWidth (crossfadeValueLabel, crossfadeValueLabel.getText()) + 8)));
         }
         empty ({ &helixAmountLabel, &helixAmountSlider, &helixAmountValueLabel });
     }
     for (auto& b : curveButtons)
         b.setBounds ({});
 
+    // The one-shot panel hid the zoom pair: a card back on a loop shows it again.
+    zoomLabel.setVisible (true);
+    zoomSlider.setVisible (true);
     block.removeFromLeft (8);
     place (zoomLabel, block.removeFromLeft (juce::jmin (block.getWidth(), juce::jmax (textWidth (zoomLabel, "Zoom"), 36) + 10)));
     place (zoomSlider, block.removeFromLeft (110));
@@ -352,7 +364,7 @@ void SampleCardComponent::layoutTrimRow (Rect row, bool startSide)
     auto [label, slider, value, cut, fade, batch, apply] = trimRow (startSide);
     const int top = row.getY() + row.getHeight() / 2 - 16;
 
-    place (label, row.removeFromLeft (52));
+    place (label, row.removeFromLeft (trimLabelWidth (startTrimLabel, endTrimLabel)));
     place (slider, row.removeFromLeft ((int) ((float) row.getWidth() * 0.42f)));
     place (value, row.removeFromLeft (40));
     place (cut, takeLeft (row, 42, top, 32));

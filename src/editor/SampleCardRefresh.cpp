@@ -273,6 +273,11 @@ void SampleCardComponent::commitRootNoteText()
     const int oldRoot = s.rootNote;
     const auto text = rootEditor.getText().trim();
 
+    // The box still shows the model's own note: nothing was edited (a click
+    // in and out), so the export name keeps its spelling.
+    if (text == midiNoteToName (oldRoot, s.noteNameMiddleCIs3))
+        return;
+
     if (text.isEmpty())
     {
         s.rootNote = -1;

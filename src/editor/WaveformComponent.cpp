@@ -23,6 +23,10 @@ Frames clampFrames (Frames v, Frames lo, Frames hi) noexcept
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
+constexpr float transitionCaptionFontHeight = 10.0f;
+// The caption's line at the strip's bottom: the font and its 2-pixel inset.
+constexpr int transitionCaptionHeight = 14;
+
 void verticalLine (juce::Graphics& g, float x, float thickness, juce::Rectangle<int> area)
 {
     g.fillRect (juce::Rectangle<float> (x - thickness * 0.5f, (float) area.getY(), thickness, (float) area.getHeight()));
@@ -36,6 +40,20 @@ void labelledHandle (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour
     g.setColour (juce::Colours::white);
     g.setFont (juce::Font (fontHeight, juce::Font::bold));
     g.drawText (text, box, juce::Justification::centred, false);
+}
+// The Helix figures, below the row of loop flags and drawn over everything
+// else, so that an end flag in the corner leaves them readable.
+void drawHelixFigures (juce::Graphics& g, juce::Rectangle<int> area, int percent, double maxDiff, double meanDiff)
+{
+    g.setColour (themeEntry (11));
+    g.setFont (juce::Font (9.0f, juce::Font::bold));
+    const juce::String text = "Helix " + juce::String (juce::jlimit (0, 100, percent)) + "%  maxDiff="
+                            + juce::String (maxDiff, 6) + "  meanDiff=" + juce::String (meanDiff, 6);
+    constexpr int flagRow = 14 + 2;
+    g.drawText (text,
+                juce::Rectangle<int> (area.getX() + 6, area.getY() + flagRow, juce::jmax (area.getWidth() - 12, 0),
+                                      juce::jmax (area.getHeight() - flagRow - 4, 0)),
+                juce::Justification::topRight, false);
 }
 } // namespace
 
@@ -495,7 +513,8 @@ void WaveformComponent::paint (juce::Graphics& g)
     }
 
     const int n = helixBlendFrames (s);
-    if (shown && s.helixMode && xf == 0 && ! s.helixManualPending && n >= 9)
+    const bool helixFigures = shown && s.helixMode && xf == 0 && ! s.helixManualPending && n >= 9;
+    if (helixFigures)
         drawHelixPreview (g, area, n, buffer);
 
     g.setColour (juce::Colour (0x24DC2626u));
@@ -512,6 +531,8 @@ void WaveformComponent::paint (juce::Graphics& g)
 
     if (shown)
         drawMarkers (g, area);
+    if (helixFigures)
+        drawHelixFigures (g, area, s.helixAssistPercent, helixMetrics.maxDiff, helixMetrics.meanDiff);
 
     const auto strip = getTransitionStrip();
     if (! framedLayout() && strip.getWidth() >= 1 && strip.getHeight() >= 1)
@@ -679,15 +700,6 @@ void WaveformComponent::drawHelixPreview (juce::Graphics& g, juce::Rectangle<int
             m.meanDiff = sum / ((double) channels * n);
         }
     }
-
-    g.setColour (themeEntry (11));
-    g.setFont (juce::Font (9.0f, juce::Font::bold));
-    const juce::String text = "Helix " + juce::String (juce::jlimit (0, 100, s.helixAssistPercent)) + "%  maxDiff="
-                            + juce::String (m.maxDiff, 6) + "  meanDiff=" + juce::String (m.meanDiff, 6);
-    g.drawText (text,
-                juce::Rectangle<int> (area.getX() + 6, area.getY() + 4, juce::jmax (area.getWidth() - 12, 0),
-                                      juce::jmax (area.getHeight() - 8, 0)),
-                juce::Justification::topRight, false);
 }
 
 void WaveformComponent::drawTransitionView (juce::Graphics& g, juce::Rectangle<int> strip, const juce::AudioBuffer<float>& b)
@@ -728,8 +740,10 @@ void WaveformComponent::drawTransitionView (juce::Graphics& g, juce::Rectangle<i
         const Frames total = b.getNumSamples();
         const Frames leftFirst = shown ? E - w : total / 2 - w;
         const Frames rightFirst = shown ? S : total / 2;
-        const float mid = (float) (strip.getY() + strip.getHeight() / 2);
-        const float amplitude = 0.45f * (float) strip.getHeight();
+        // The curve keeps to the strip above its caption's line.
+        const auto curveArea = strip.withTrimmedBottom (juce::jmin (transitionCaptionHeight, strip.getHeight() / 2));
+        const float mid = (float) (curveArea.getY() + curveArea.getHeight() / 2);
+        const float amplitude = 0.45f * (float) curveArea.getHeight();
 
         auto& cache = stripCache;
         const float* data = b.getReadPointer (0);
@@ -788,7 +802,7 @@ void WaveformComponent::drawTransitionView (juce::Graphics& g, juce::Rectangle<i
     }
 
     g.setColour (themeEntry (12));
-    g.setFont (juce::Font (10.0f));
+    g.setFont (juce::Font (transitionCaptionFontHeight));
     const juce::String label = juce::String (helixPreview ? "Helix blend preview" : "Transition view") + "  |  Zoom "
                              + juce::String (juce::roundToInt (zoom)) + "x";
     g.drawFittedText (label,

@@ -229,6 +229,13 @@ void requestClose (Display* d, Window w)
 
 } // namespace
 
+void requestWindowClose (unsigned long window)
+{
+    XConnection x;
+    if (x.display != nullptr)
+        requestClose (x.display, (Window) window);
+}
+
 std::optional<juce::Rectangle<int>> runAndClose (const juce::File& home,
                                                  const std::function<void (unsigned long window)>& whileOpen,
                                                  const juce::StringArray& extraEnvironment)

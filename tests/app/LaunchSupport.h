@@ -36,6 +36,9 @@ private:
     pid_t pid = -1;
 };
 
+// Asks the window to close, as a window manager's close button does.
+void requestWindowClose (unsigned long window);
+
 // Runs one normal start: waits for the main window, returns its bounds, then
 // closes it the way a window manager would and expects a clean exit. Checks
 // on the open window (an X11 Window id) go in whileOpen.

@@ -75,20 +75,25 @@ inline SampleModel loopedNote (int root, int frames = 24000)
     return s;
 }
 
-// The window as the X server shows it; an invalid image when it cannot be read.
-inline juce::Image captureWindowImage (juce::Component& window)
+// An X11 window as the X server shows it; an invalid image when it cannot be read.
+inline juce::Image captureX11WindowImage (unsigned long x11Window)
 {
-    auto* peer = window.getPeer();
     int width = 0, height = 0;
     std::vector<std::uint32_t> pixels;
-    if (peer == nullptr
-        || ! captureX11Window ((unsigned long) (juce::pointer_sized_int) peer->getNativeHandle(), width, height, pixels))
+    if (! captureX11Window (x11Window, width, height, pixels))
         return {};
     juce::Image image (juce::Image::RGB, width, height, false);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * width + x)]));
     return image;
+}
+
+// The window as the X server shows it; an invalid image when it cannot be read.
+inline juce::Image captureWindowImage (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    return peer == nullptr ? juce::Image() : captureX11WindowImage ((unsigned long) (juce::pointer_sized_int) peer->getNativeHandle());
 }
 
 // Writes the image as test-artefacts/<name>.png in the build folder.

@@ -154,7 +154,9 @@ TEST_F (Layout, LiveTabWidthsShareTheExtraRoom)
         { 1166, 156, 148, 118, 118, 68, 50 },
         { 1176, 157, 150, 121, 122, 68, 50 },
         { 1400, 184, 213, 188, 189, 68, 50 },
-        { 400, 120, 112, 88, 88, 68, 50 }, // too narrow: minima, row overflows right
+        // Too narrow: minima, row overflows right; the MIDI box keeps what
+        // "Screen keyboard (no hardware)" needs on two lines.
+        { 400, 152, 112, 88, 88, 68, 50 },
     };
     for (const auto& c : cases)
     {
@@ -260,7 +262,7 @@ TEST_F (Layout, ExportWidthsAtScaleOneAndWhenSqueezed)
     editor.layoutHeaderControls ({ 0, 44, 2000, 150 }, 1.0f);
     EXPECT_EQ (editor.zipButton.getWidth(), 50);
     EXPECT_EQ (editor.exportFormatBox.getWidth(), 170);
-    EXPECT_EQ (editor.exportTargetBox.getWidth(), 108);
+    EXPECT_EQ (editor.exportTargetBox.getWidth(), 170); // its longest item on two lines
     EXPECT_EQ (editor.namePrefixEditor.getWidth(), 163);
     EXPECT_EQ (editor.loopOnReleaseToggle.getWidth(), 172);
     EXPECT_EQ (editor.exportLoopOnlyToggle.getWidth(), 114);
@@ -330,14 +332,14 @@ TEST_F (Layout, EasyBandGroupsAndSeparators)
     // vp = ((111 - 24 - 20) - 62) / 2 = 2.
     EXPECT_EQ (editor.midiInputBox.getBounds(), Rect (22, 45 + 2 + 32, 178, 32));
     EXPECT_EQ (editor.midiInLabel.getBounds(), Rect (22, 45 + 2 + 14, 178, 14));
-    EXPECT_EQ (editor.rescanMidiButton.getBounds(), Rect (208, 79, 32, 32));
+    EXPECT_EQ (editor.rescanMidiButton.getBounds(), Rect (208, 79, 47, 32)); // "Rescan" reads whole
     EXPECT_EQ (editor.folderButton.getRight(), 1378);
     EXPECT_EQ (editor.zipButton.getWidth(), 50);
     EXPECT_EQ (editor.exportFormatBox.getWidth(), 170);
-    EXPECT_EQ (editor.exportTargetBox.getWidth(), 108);
+    EXPECT_EQ (editor.exportTargetBox.getWidth(), 170);
     EXPECT_EQ (editor.loopOnReleaseToggle.getWidth(), 172);
     EXPECT_GE (editor.exportPeakSlider.getWidth(), 72);
-    EXPECT_EQ (editor.namePrefixEditor.getX(), 22 + 178 + 60);
+    EXPECT_EQ (editor.namePrefixEditor.getX(), 22 + 178 + 47 + 28);
     EXPECT_EQ (editor.applyToAllHeaderButton.getX(), editor.namePrefixEditor.getRight() + 6);
     EXPECT_TRUE (editor.patchNameLabel.isVisible());
     EXPECT_FALSE (editor.expertTabs.isVisible());
@@ -347,7 +349,7 @@ TEST_F (Layout, EasyBandGroupsAndSeparators)
     // Seven separators: two on the left, five on the right, 54 high.
     const auto xs = separatorXs (editor);
     ASSERT_EQ (xs.size(), 7u);
-    EXPECT_EQ (xs[0], 22 + 178 + 50);
+    EXPECT_EQ (xs[0], 22 + 178 + 47 + 18);
     EXPECT_EQ (xs[1], editor.applyToAllHeaderButton.getRight() + 10);
     EXPECT_EQ (xs[2], editor.zipButton.getX() - 10);
     EXPECT_EQ (xs[6], editor.exportFormatBox.getX() - 10);
@@ -913,14 +915,17 @@ TEST_F (Layout, BandWidthsAtSeveralWindowWidthsInBothModes)
     struct EasyCase
     {
         int width;
-        int midi, zip, format, target, loopOnRelease, name, peak;
+        int midi, zip, format, target, apply, loopOnRelease, name, peak;
     };
     // Easy band: the name editor grows into spare room up to 360 and gives way
     // in 8-pixel steps when the row is too narrow; the peak slider keeps 72.
     const EasyCase easyCases[] = {
-        { 1900, 178, 50, 170, 108, 172, 360, 172 },
-        { 1400, 178, 50, 170, 108, 172, 168, 100 },
-        { 1000, 142, 44, 140, 96, 156, 96, 72 },
+        // The target box shows "Tonverk+ (1 elmulti & 1 wav file)" on two
+        // lines; at 1000 "Loop on Release" narrows to its label and the name
+        // editor gives way below its usual floor.
+        { 1900, 178, 50, 170, 170, 108, 172, 360, 172 },
+        { 1400, 178, 50, 170, 170, 108, 172, 112, 79 },
+        { 1000, 152, 44, 140, 170, 96, 102, 56, 72 },
     };
     for (const auto& c : easyCases)
     {
@@ -934,7 +939,7 @@ TEST_F (Layout, BandWidthsAtSeveralWindowWidthsInBothModes)
         EXPECT_EQ (editor.zipButton.getWidth(), c.zip);
         EXPECT_EQ (editor.exportFormatBox.getWidth(), c.format);
         EXPECT_EQ (editor.exportTargetBox.getWidth(), c.target);
-        EXPECT_EQ (editor.applyToAllHeaderButton.getWidth(), c.target);
+        EXPECT_EQ (editor.applyToAllHeaderButton.getWidth(), c.apply);
         EXPECT_EQ (editor.loopOnReleaseToggle.getWidth(), c.loopOnRelease);
         EXPECT_EQ (editor.namePrefixEditor.getWidth(), c.name);
         EXPECT_EQ (editor.exportPeakSlider.getWidth(), c.peak);
@@ -949,7 +954,7 @@ TEST_F (Layout, BandWidthsAtSeveralWindowWidthsInBothModes)
     // min(1, width / 1400) and stay within their clamps.
     const ExpertCase expertCases[] = {
         { 1900, 200, 353, 338, 339, 68, 50, 82, 44, 348 }, // MIDI capped at 200
-        { 1000, 120, 112, 88, 88, 60, 46, 72, 40, 176 + 4 * 68 - 4 * 40 },
+        { 1000, 152, 112, 88, 88, 60, 46, 72, 40, 176 + 4 * 68 - 4 * 40 },
     };
     for (const auto& c : expertCases)
     {
