@@ -19,7 +19,6 @@
 
 namespace
 {
-constexpr int progressRepaintMs = 33;
 constexpr int fluxAlgorithm = 0, xrayAlgorithm = 1, helixAlgorithm = 2;
 constexpr int cardsPerSlice = 2;
 constexpr int applyToAllAttempts = 75;

@@ -244,7 +244,7 @@ private:
         return 1;                                                                                                      \
     }
 
-class ValueQueue : public Vst::IParamValueQueue
+class ValueQueue final : public Vst::IParamValueQueue
 {
 public:
     PH_OWNED_UNKNOWN (Vst::IParamValueQueue)
