@@ -15,6 +15,8 @@ packages=(
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils fonts-dejavu-core
+    # the click-through tests drive the real window under a window manager
+    openbox xdotool libxtst-dev
     libsndfile1-dev sndfile-programs flac
     # the export benchmark compares its rendering with sox
     sox

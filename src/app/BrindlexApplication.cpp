@@ -95,6 +95,11 @@ void BrindlexApplication::initialise (const juce::String& commandLine)
 
     // There is no system-wide menu bar here: the window shows the menus.
     mainWindow->setMenuBar (this);
+
+    // Once the window is set up: its clicks must not wait in Xlib's queue,
+    // and what its popups covered is drawn again when they close.
+    eventWake = std::make_unique<X11EventWake>();
+    closedPopupRepaint = std::make_unique<ClosedPopupRepaint>();
 }
 
 void BrindlexApplication::shutdown()
@@ -106,6 +111,8 @@ void BrindlexApplication::shutdown()
     SentryConsentDialog::dismissIfShowing();
 
     mainWindow.reset();
+    closedPopupRepaint.reset();
+    eventWake.reset();
     endWorkRecord(); // the window took its work folders with it
     closeCrashReporting();
 

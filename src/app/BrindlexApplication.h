@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/AppVersion.h"
+#include "app/ClosedPopupRepaint.h"
+#include "app/X11EventWake.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -43,6 +45,8 @@ public:
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
 private:
+    std::unique_ptr<X11EventWake> eventWake;
+    std::unique_ptr<ClosedPopupRepaint> closedPopupRepaint;
     std::unique_ptr<MainWindow> mainWindow;
 };
 

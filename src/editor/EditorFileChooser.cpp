@@ -21,6 +21,38 @@ void showEditorFileChooser (MainComponent& editor, std::unique_ptr<juce::FileCho
     runEditorFileChooser (editor, holder, std::make_unique<juce::FileChooser> (title, initialFile, pattern, native),
                           flags, [onChosen = std::move (onChosen)] (const juce::FileChooser& finished)
                           { onChosen (finished.getResult()); });
+
+    // JUCE's own browser opens inside an initial file that is an existing
+    // folder, with an empty name. A save dialog proposing the name of a folder
+    // that exists (an earlier folder export) starts beside it with that name.
+    if (! native && (flags & juce::FileBrowserComponent::saveMode) != 0 && initialFile.isDirectory())
+        if (auto* browser = shownFileBrowser())
+        {
+            browser->setRoot (initialFile.getParentDirectory());
+            browser->setFileName (initialFile.getFileName());
+        }
+}
+
+juce::FileBrowserComponent* shownFileBrowser()
+{
+    // JUCE's dialog enters its modal state as it is launched.
+    auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+    if (dialog == nullptr)
+        return nullptr;
+
+    std::function<juce::FileBrowserComponent* (juce::Component&)> find = [&find] (juce::Component& parent)
+        -> juce::FileBrowserComponent*
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (child))
+                return browser;
+            if (auto* inner = find (*child))
+                return inner;
+        }
+        return nullptr;
+    };
+    return find (*dialog);
 }
 
 void runEditorFileChooser (MainComponent& editor, std::unique_ptr<juce::FileChooser> MainComponent::*holder,

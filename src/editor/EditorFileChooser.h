@@ -16,6 +16,9 @@ void showEditorFileChooser (MainComponent& editor, std::unique_ptr<juce::FileCho
                             const juce::String& title, const juce::File& initialFile, const juce::String& pattern,
                             int browserFlags, std::function<void (const juce::File&)> onChosen);
 
+// The browser of the file dialog now shown by JUCE (the modal one), if any.
+juce::FileBrowserComponent* shownFileBrowser();
+
 // Launches chooser, held in the editor member `holder` with the same
 // replacement rule, and hands it, finished, to onFinished while the editor
 // still exists. For choosers that need more than one result.

@@ -1153,7 +1153,8 @@ private:
     // Card wiring (MainComponentCards.cpp).
     void playCardSample (SampleCardComponent& card, PlaybackMode mode);
     // When the output device could not be opened: shows the engine's reason
-    // in the status line and returns true (nothing is played).
+    // in the status line and returns true. Every way of making sound asks it
+    // first; Play buttons then play nothing, live notes are still made.
     bool reportAudioOutputUnavailable();
     void showCardsPlaybackState();
     void applyTrim (SampleCardComponent& card, bool startSide, int samples, bool batch);

@@ -18,6 +18,37 @@ constexpr int progressRepaintMs = 33;
 constexpr int toastHidePeriodMs = 50;
 constexpr float toastMessageWidth = 404.0f;
 
+// Asks before an export goes over what is there: Replace starts it at
+// location, Cancel leaves kept as it was and says so.
+void askBeforeExportingOver (MainComponent& editor, const juce::String& title, const juce::String& message,
+                             const MainComponent::PendingExport& pending, const juce::File& location,
+                             const juce::File& kept)
+{
+    askYesNo (editor, title, message, "Replace",
+              [safe = juce::WeakReference<MainComponent> (&editor), pending, location, kept] (bool confirmed)
+              {
+                  auto* e = safe.get();
+                  if (e == nullptr)
+                      return;
+                  if (confirmed)
+                      e->startExportJob (pending, location);
+                  else
+                      e->statusLabel.setText ("Export cancelled: " + kept.getFileName() + " was kept as it was.",
+                                              juce::dontSendNotification);
+              });
+}
+
+// Hidden entries (a staging folder an interrupted export left) do not count.
+bool folderHoldsVisibleEntries (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return false;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        if (! entry.getFile().getFileName().startsWithChar ('.'))
+            return true;
+    return false;
+}
+
 float laidOutMessageHeight (const juce::String& message)
 {
     juce::AttributedString text;
@@ -91,9 +122,13 @@ void MainComponent::runMultisampleExportDialog (bool isAbleton, AbletonExportOpt
     pending.ableton = options;
     pending.folderMode = ! isAbleton && exportToFolder;
 
-    const int flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
+    // The dialog's own overwrite question calls any existing folder a file:
+    // a folder export asks its own (continueExportWithChosenLocation), and
+    // only when the folder already holds files.
+    const int flags = juce::FileBrowserComponent::saveMode
                     | (spec.selectDirectories ? juce::FileBrowserComponent::canSelectDirectories
-                                              : juce::FileBrowserComponent::canSelectFiles);
+                                              : juce::FileBrowserComponent::canSelectFiles
+                                                    | juce::FileBrowserComponent::warnAboutOverwriting);
     auto onChosen = [safe = juce::WeakReference<MainComponent> (this), pending] (const juce::File& chosen)
     {
         if (auto* editor = safe.get())
@@ -111,7 +146,17 @@ void MainComponent::continueExportWithChosenLocation (const PendingExport& pendi
 
     if (pending.folderMode)
     {
-        startExportJob (pending, chosen);
+        juce::File typedName;
+        const auto folder = exportFolderFor (chosen, currentExportTargetKey(), typedName);
+        if (! folderHoldsVisibleEntries (folder))
+        {
+            startExportJob (pending, chosen);
+            return;
+        }
+        askBeforeExportingOver (*this, "Replace existing export?",
+                                "\"" + folder.getFileName() + "\" in " + folder.getParentDirectory().getFullPathName()
+                                    + " already holds files.\n\nThe export replaces those with the same names. Replace them?",
+                                pending, chosen, folder);
         return;
     }
 
@@ -129,19 +174,7 @@ void MainComponent::continueExportWithChosenLocation (const PendingExport& pendi
     const auto message = "\"" + destination.getFileName() + "\" already exists in "
                        + destination.getParentDirectory().getFullPathName() + ".\n\nThe export is saved with the "
                        + destination.getFileExtension() + " extension, so it would replace that file. Replace it?";
-    askYesNo (*this, "Replace existing file?", message, "Replace",
-              [safe = juce::WeakReference<MainComponent> (this), pending, destination] (bool confirmed)
-              {
-                  auto* editor = safe.get();
-                  if (editor == nullptr)
-                      return;
-                  if (confirmed)
-                      editor->startExportJob (pending, destination);
-                  else
-                      editor->statusLabel.setText ("Export cancelled: " + destination.getFileName()
-                                                       + " was kept as it was.",
-                                                   juce::dontSendNotification);
-              });
+    askBeforeExportingOver (*this, "Replace existing file?", message, pending, destination, destination);
 }
 
 //==============================================================================

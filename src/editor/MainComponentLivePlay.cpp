@@ -10,6 +10,10 @@ bool MainComponent::startLivePlayNote (int note, int velocity)
     if (! livePlayEnabled.load())
         return false;
 
+    // The note is still made (it sounds once an output opens), but the user
+    // hears nothing now and is told why, as Play on a card does.
+    reportAudioOutputUnavailable();
+
     const bool wavetableTarget = currentExportTargetKey() == "tonverk_wt";
     if (wavetableTarget)
     {

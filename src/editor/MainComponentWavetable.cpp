@@ -32,7 +32,12 @@ void MainComponent::createWavetableView()
     wavetableView->onSourceSampleChosen = [this] (int index) { showWavetableSampleInfo (index); };
     wavetableView->onPreviewPositionChanged = [this] (double position, bool glide)
     { onWavetablePositionChanged (position, glide); };
-    wavetableView->onPlayMorph = [this] { renderWavetablePreview(); };
+    wavetableView->onPlayMorph = [this]
+    {
+        // Nothing would sound: say why instead of starting the sweep.
+        if (! reportAudioOutputUnavailable())
+            renderWavetablePreview();
+    };
     wavetableView->onOctaveStep = [this] (int step) { onWavetableOctaveStep (step); };
     wavetableView->onMutationChanged = [this] { requestWavetableMutationRebuild(); };
     wavetableView->onDragPreviewStart = [this] { startWavetableDragPreview(); };

@@ -181,6 +181,7 @@ void MainComponent::startWavetableDragPreview()
     if (wavetablePreviewSettingsActive)
         playbackEngine.setLivePlaySettings (livePlayStartAndLoop, true, true, 4.0f, 70.0f, 0);
 
+    reportAudioOutputUnavailable();
     wavetablePreviewNote = note;
     playbackEngine.noteOn (note, -1, previewVelocity);
 }

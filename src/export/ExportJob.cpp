@@ -86,7 +86,8 @@ juce::File withExtension (const juce::File& file, const juce::String& extension)
     return file.getFileExtension().toLowerCase() == extension ? file : file.withFileExtension (extension);
 }
 
-// The folder a folder delivery writes into, from the dialog's choice.
+} // namespace
+
 juce::File exportFolderFor (const juce::File& chosen, const juce::String& targetId, juce::File& rememberedChoice)
 {
     auto folder = chosen;
@@ -102,6 +103,8 @@ juce::File exportFolderFor (const juce::File& chosen, const juce::String& target
     return folder;
 }
 
+namespace
+{
 juce::String sampleDisplayName (const SampleModel& sample)
 {
     if (sample.exportName.isNotEmpty())

@@ -116,6 +116,12 @@ struct ExportProgress
 // Called on the job's thread; keep it short (post to the message thread).
 using ExportProgressCallback = std::function<void (const ExportProgress&)>;
 
+// The folder a folder delivery writes into, from the dialog's choice: beside
+// a chosen file, under its name without the extension; for "op-xy" and
+// "bitwig" with ".preset" or ".multisample" added when the name lacks it, the
+// folder as chosen then being set in rememberedChoice.
+juce::File exportFolderFor (const juce::File& chosen, const juce::String& targetId, juce::File& rememberedChoice);
+
 // The copy of the set the job works on: every sample, but excluded samples
 // without their audio (only their names and mapping fields are read).
 std::vector<SampleModel> copySamplesForExport (const std::vector<SampleModel>& samples);

@@ -236,6 +236,22 @@ void requestWindowClose (unsigned long window)
         requestClose (x.display, (Window) window);
 }
 
+std::optional<unsigned long> findViewableWindow (const std::string& title)
+{
+    XConnection x;
+    if (x.display == nullptr)
+        return std::nullopt;
+    if (auto w = findMainWindow (x.display, title))
+        return (unsigned long) *w;
+    return std::nullopt;
+}
+
+juce::Rectangle<int> windowBoundsOnScreen (unsigned long window)
+{
+    XConnection x;
+    return x.display != nullptr ? rootBounds (x.display, (Window) window) : juce::Rectangle<int>();
+}
+
 std::optional<juce::Rectangle<int>> runAndClose (const juce::File& home,
                                                  const std::function<void (unsigned long window)>& whileOpen,
                                                  const juce::StringArray& extraEnvironment)

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 #include <sys/types.h>
 #include <vector>
 
@@ -38,6 +39,12 @@ private:
 
 // Asks the window to close, as a window manager's close button does.
 void requestWindowClose (unsigned long window);
+
+// The largest viewable window with this title, if any.
+std::optional<unsigned long> findViewableWindow (const std::string& title);
+
+// A window's area on the screen (the root window's coordinates).
+juce::Rectangle<int> windowBoundsOnScreen (unsigned long window);
 
 // Runs one normal start: waits for the main window, returns its bounds, then
 // closes it the way a window manager would and expects a clean exit. Checks

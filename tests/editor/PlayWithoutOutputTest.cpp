@@ -1,16 +1,21 @@
-// Without an audio output device Play says why instead of lighting up.
+// Without an audio output device Play says why instead of lighting up, and
+// every other way of making sound says so the same way.
 #include "app/settings/AppSettings.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"
+#include "editor/ScreenKeyboardCallOut.h"
+#include "editor/WavetableViewComponent.h"
 
 #include <gtest/gtest.h>
 
-TEST (PlayWithoutOutput, PlayShowsTheEnginesReasonAndStaysOff)
+namespace
 {
+// An editor holding one silent note, built where no output device opens.
+struct EditorWithoutOutput
+{
+    EditorWithoutOutput()
     {
-        MainComponent editor;
         editor.setSize (1400, 900);
-
         SampleModel s;
         s.fileName = "note.wav";
         s.sampleRate = 48000.0;
@@ -31,7 +36,20 @@ TEST (PlayWithoutOutput, PlayShowsTheEnginesReasonAndStaysOff)
                 break;
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         }
-        if (editor.playbackEngine.getInitState() == AudioInitState::Running)
+    }
+
+    bool outputOpened() const { return editor.playbackEngine.getInitState() == AudioInitState::Running; }
+
+    MainComponent editor;
+};
+} // namespace
+
+TEST (PlayWithoutOutput, PlayShowsTheEnginesReasonAndStaysOff)
+{
+    {
+        EditorWithoutOutput fixture;
+        auto& editor = fixture.editor;
+        if (fixture.outputOpened())
             GTEST_SKIP() << "this machine has an audio output device";
 
         ASSERT_EQ (editor.playbackEngine.getInitState(), AudioInitState::Failed);
@@ -46,6 +64,43 @@ TEST (PlayWithoutOutput, PlayShowsTheEnginesReasonAndStaysOff)
             EXPECT_FALSE (editor.playbackEngine.source.playing.load());
             EXPECT_FALSE (card.playing);
         }
+    }
+    appProperties().closeFiles();
+}
+
+TEST (PlayWithoutOutput, EveryOtherWayOfMakingSoundSaysWhyTheSameWay)
+{
+    {
+        EditorWithoutOutput fixture;
+        auto& editor = fixture.editor;
+        if (fixture.outputOpened())
+            GTEST_SKIP() << "this machine has an audio output device";
+        const auto reason = editor.playbackEngine.getLastError();
+        ASSERT_TRUE (reason.isNotEmpty());
+
+        // A key of the screen keyboard.
+        editor.showEditorScreenKeyboardForCard (*editor.sampleCardAt (0), std::nullopt, 0);
+        auto* flyout = editor.screenKeyboardFlyout();
+        ASSERT_NE (flyout, nullptr);
+        editor.statusLabel.setText ({}, juce::dontSendNotification);
+        flyout->keyboard.onNoteDown (60);
+        EXPECT_EQ (editor.statusLabel.getText(), reason);
+        flyout->keyboard.onNoteUp (60);
+        editor.closeEditorScreenKeyboard();
+
+        // Any other live note (MIDI, computer keyboard) starts the same way.
+        editor.statusLabel.setText ({}, juce::dontSendNotification);
+        editor.startLivePlayNote (62, 100);
+        EXPECT_EQ (editor.statusLabel.getText(), reason);
+
+        // Play morph does not start a sweep nobody hears.
+        ASSERT_NE (editor.wavetableView, nullptr);
+        editor.statusLabel.setText ({}, juce::dontSendNotification);
+        editor.wavetableView->playMorphButton.triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_EQ (editor.statusLabel.getText(), reason);
+        EXPECT_FALSE (editor.wavetableView->sweepPlaying);
+        EXPECT_FALSE (editor.playbackEngine.source.playing.load());
     }
     appProperties().closeFiles();
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <sys/types.h>
+
+namespace testing_support
+{
+// openbox on this process's X server while this lives, as a desktop session
+// has a window manager: it gives windows the focus and frames them.
+class WindowManager
+{
+public:
+    WindowManager();
+    ~WindowManager();
+
+    // True once openbox manages the screen.
+    bool running() const;
+
+private:
+    pid_t pid = -1;
+};
+} // namespace testing_support
