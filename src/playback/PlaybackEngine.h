@@ -212,10 +212,8 @@ public:
 
     // Starts a background open unless one is in flight or the device runs.
     void startAudioInitAsync();
-    // Synchronous open; the caller holds deviceMutex and closed the device first.
+    // Synchronous open; the caller holds deviceMutex.
     bool openAudioDevice (juce::String& errorOut);
-    // Takes the player off the device and closes it; the caller holds deviceMutex.
-    void closeDeviceLocked();
     // Silences everything and reopens on the current default device.
     void reconnectAudio();
     // Follows default-output changes from now on.
@@ -284,6 +282,7 @@ private:
     void runOpenAttempt (std::int64_t generation, bool viaMessageThread);
     void applyOpenResult (std::int64_t generation, bool success, const juce::String& error);
     void reapFinishedOpenThreads();
+    void closeDeviceLocked();
 
     juce::AudioSourcePlayer player;
 

@@ -33,9 +33,11 @@ int runCycles (const Setup& setup)
             bool opened = false;
             juce::String error;
             {
-                // What the engine's background start does on its thread, done here.
+                // What the engine's background start does on its thread, done
+                // here. A new engine has not handed its player to any device
+                // yet, so closing is all that comes before the open.
                 const std::lock_guard lock (engine->getDeviceMutex());
-                engine->closeDeviceLocked();
+                engine->closeAudioDevice();
                 opened = engine->openAudioDevice (error);
             }
 
