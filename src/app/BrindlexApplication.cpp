@@ -6,27 +6,18 @@
 #include "app/LegacyCleanup.h"
 #include "app/SentryConsentDialog.h"
 #include "app/settings/AppSettings.h"
+#include "editor/EditorUndoStressTest.h"
 #include "editor/MainComponent.h"
 #include "export/ExportJob.h"
 #include "platform/WorkLeftovers.h"
+#include "playback/PlaybackEngineStressTest.h"
 #include "session/SessionFiles.h"
 #include "pluginscan/RuntimeHost.h"
 #include "pluginscan/ScanCommandLine.h"
 
-#include <iostream>
 
 namespace
 {
-// Roles this build cannot run yet end the process with a clear message and a
-// failure status, never silently as success.
-void refuseUnavailableRole (const juce::String& option)
-{
-    std::cerr << "Brindlex: " << option << " is not available in this build." << std::endl;
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        app->setApplicationReturnValue (2);
-    juce::JUCEApplicationBase::quit();
-}
-
 // Saves and exports that a kill or a crash interrupted leave hidden part files
 // and staging folders beside the user's files and work folders in the
 // temporary folder. This instance records its own before making them; the
@@ -68,11 +59,20 @@ void BrindlexApplication::initialise (const juce::String& commandLine)
             quitWithStatus (runRuntimeHost (startup.pluginPath, startup.outputPath, startup.commandPath));
             return;
         case CommandLine::Mode::playbackEngineSelfTest:
-            refuseUnavailableRole (CommandLine::stressPlaybackEngine);
+            quitWithStatus (runPlaybackEngineStressTest());
             return;
         case CommandLine::Mode::normal:
             break;
     }
+
+    // Without a display there is no editor to test: say so and fail rather
+    // than build one that nobody can show.
+    if (startup.editorSelfTest)
+        if (const auto problem = EditorUndoStressTest::displayProblem(); problem.isNotEmpty())
+        {
+            quitWithStatus (EditorUndoStressTest::reportNotRun (problem));
+            return;
+        }
 
     initCrashReporting();
     cleanUpAfterEarlierRuns();
@@ -89,7 +89,7 @@ void BrindlexApplication::initialise (const juce::String& commandLine)
     if (startup.editorSelfTest)
     {
         mainWindow->setVisible (false);
-        refuseUnavailableRole (CommandLine::stressEditorUndo);
+        quitWithStatus (runEditorUndoRedoStressTestOn (mainWindow->getContentComponent()));
         return;
     }
 

@@ -1,5 +1,6 @@
 #include "playback/PlaybackEngine.h"
 
+#include <exception>
 #include <utility>
 
 namespace
@@ -7,6 +8,22 @@ namespace
 const char* const openFailedText = "Audio device initialisation failed.";
 const char* const openStalledText = "Audio initialisation timed out (device open stalled).";
 const char* const noDeviceText = "No audio output device is available.";
+
+juce::String describeOpenException (std::exception_ptr thrown)
+{
+    try
+    {
+        std::rethrow_exception (thrown);
+    }
+    catch (const std::exception& e)
+    {
+        return juce::String (openFailedText) + " " + juce::String (e.what());
+    }
+    catch (...)
+    {
+        return openFailedText;
+    }
+}
 } // namespace
 
 PlaybackEngine::PlaybackEngine (std::shared_ptr<platform::DefaultOutputWatcher> watcher)
@@ -134,8 +151,25 @@ void PlaybackEngine::runOpenAttempt (std::int64_t generation, bool viaMessageThr
 
     {
         const std::lock_guard lock (deviceMutex);
-        closeDeviceLocked();
-        success = openAudioDevice (error);
+        // An exception from a driver would end the process on this thread: it
+        // becomes a failed open, and the half-made device goes.
+        try
+        {
+            closeDeviceLocked();
+            success = openAudioDevice (error);
+        }
+        catch (...)
+        {
+            success = false;
+            error = describeOpenException (std::current_exception());
+            try
+            {
+                closeDeviceLocked();
+            }
+            catch (...)
+            {
+            }
+        }
         lastOpenedGeneration = generation;
     }
 

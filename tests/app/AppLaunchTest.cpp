@@ -170,14 +170,97 @@ TEST (AppLaunch, WorkerRolesWriteTheScanProgramsFiles)
     }
 }
 
-TEST (AppLaunch, PlaybackSelfTestNotInThisBuildFailsLoudly)
+namespace
 {
-    auto home = testing_support::makeTempFolder ("launch-role");
+const juce::String playbackReport ("Brindlex --stress-playback-engine: exit ");
+const juce::String editorReport ("Brindlex --stress-editor-undo: ");
+
+// The exit code the playback self-test's report line names, or -1 without one.
+int reportedPlaybackCode (const juce::String& errors)
+{
+    const auto at = errors.lastIndexOf (playbackReport);
+    return at < 0 ? -1 : errors.substring (at + playbackReport.length()).getIntValue();
+}
+} // namespace
+
+TEST (AppLaunch, SelfTestSwitchesChooseOneRole)
+{
+    const struct
+    {
+        const char* args;
+        bool playbackTest, scanRole;
+    } cases[] = {
+        { "--stress-playback-engine", true, false },
+        { "--stress-editor-undo --stress-playback-engine", true, false },
+        { "--stress-playback-engine --stress-editor-undo --scan-plugin /nowhere/Old.vst --scan-output OUT", false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args);
+        auto home = testing_support::makeTempFolder ("launch-selftest");
+        auto out = home.getChildFile ("scan.txt");
+        auto args = juce::StringArray::fromTokens (c.args, " ", "");
+        if (args.contains ("OUT"))
+            args.set (args.indexOf ("OUT"), out.getFullPathName());
+        auto stderrFile = home.getChildFile ("stderr.txt");
+
+        AppProcess app (home, args, stderrFile);
+        ASSERT_TRUE (app.started());
+        const auto status = app.waitForExit (std::chrono::seconds (60));
+        ASSERT_TRUE (status.has_value());
+        const auto errors = stderrFile.loadFileAsString();
+
+        EXPECT_FALSE (errors.contains (editorReport)) << errors;
+        EXPECT_EQ (out.existsAsFile(), c.scanRole);
+        if (c.playbackTest)
+        {
+            // No sound card: the first open fails (4). 0 only when a device
+            // really opened every time; an exception (2) never passes.
+            EXPECT_TRUE (*status == 0 || *status == 4) << *status << "\n" << errors;
+            EXPECT_EQ (reportedPlaybackCode (errors), *status) << errors;
+            EXPECT_TRUE (errors.endsWith (playbackReport + juce::String (*status) + "\n")) << errors;
+        }
+        else
+        {
+            EXPECT_EQ (*status, 0);
+            EXPECT_FALSE (errors.contains (playbackReport)) << errors;
+            EXPECT_TRUE (out.loadFileAsString().startsWith ("status=fail\r\nreason=no-matching-format"));
+        }
+    }
+}
+
+TEST (AppLaunch, EditorSelfTestPassesOnAFreshSettingsFolder)
+{
+    // No settings yet: the consent question is posted first and must not block.
+    auto home = testing_support::makeTempFolder ("launch-editor-selftest");
     auto stderrFile = home.getChildFile ("stderr.txt");
-    AppProcess app (home, { "--stress-playback-engine" }, stderrFile);
+    AppProcess app (home, { "--stress-editor-undo" }, stderrFile);
+    ASSERT_TRUE (app.started());
+    const auto status = app.waitForExit (std::chrono::seconds (120));
+    ASSERT_TRUE (status.has_value());
+    const auto errors = stderrFile.loadFileAsString();
+    EXPECT_EQ (*status, 0) << errors;
+    EXPECT_TRUE (errors.endsWith ("runEditorUndoRedoStressTest: finished OK (120 rounds, 2 samples).\n"
+                                  "Brindlex --stress-editor-undo: OK (exit 0)\n"))
+        << errors;
+}
+
+TEST (AppLaunch, EditorSelfTestWithoutADisplayFails)
+{
+    auto home = testing_support::makeTempFolder ("launch-no-display");
+    auto stderrFile = home.getChildFile ("stderr.txt");
+    // Everything a normal start gets but DISPLAY.
+    const juce::StringArray environment { "HOME=" + home.getFullPathName(),
+                                          "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
+                                          "PATH=/usr/bin:/bin" };
+    AppProcess app (juce::StringArray { "--stress-editor-undo" }, environment, stderrFile);
     ASSERT_TRUE (app.started());
     const auto status = app.waitForExit (std::chrono::seconds (30));
     ASSERT_TRUE (status.has_value());
-    EXPECT_NE (*status, 0);
-    EXPECT_TRUE (stderrFile.loadFileAsString().contains ("--stress-playback-engine")) << stderrFile.loadFileAsString();
+    const auto errors = stderrFile.loadFileAsString();
+    EXPECT_EQ (*status, 1) << errors;
+    EXPECT_TRUE (errors.endsWith ("runEditorUndoRedoStressTest: FAIL (DISPLAY is not set, so there is no display to run the editor on)\n"
+                                  "Brindlex --stress-editor-undo: FAIL (exit 1)\n"))
+        << errors;
 }

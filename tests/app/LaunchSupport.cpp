@@ -72,6 +72,11 @@ AppProcess::AppProcess (const juce::File& home, const juce::StringArray& args, c
     pid = spawnProgram (brindlexBinary().getFullPathName(), args, environment, stderrFile);
 }
 
+AppProcess::AppProcess (const juce::StringArray& args, const juce::StringArray& environment, const juce::File& stderrFile)
+    : pid (spawnProgram (brindlexBinary().getFullPathName(), args, environment, stderrFile))
+{
+}
+
 AppProcess::~AppProcess()
 {
     if (pid > 0)

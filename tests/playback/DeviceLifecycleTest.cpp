@@ -117,6 +117,8 @@ TEST_F (DeviceLifecycle, FailureIsReportedAndReopeningWorks)
     const Case cases[] = {
         { FakeDeviceScript::Behaviour::fails, true, "The fake device refused to open." },
         { FakeDeviceScript::Behaviour::opens, false, "No audio output device is available." },
+        // A driver that throws on the open thread must not end the process.
+        { FakeDeviceScript::Behaviour::throws, true, "Audio device initialisation failed. The fake driver threw." },
     };
     for (const auto& c : cases)
     {

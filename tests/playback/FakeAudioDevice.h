@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 
 namespace playback_test
 {
@@ -11,7 +12,7 @@ namespace playback_test
 // and what happened. Outlives the engine that owns the device type.
 struct FakeDeviceScript
 {
-    enum class Behaviour { opens, fails, hangs };
+    enum class Behaviour { opens, fails, hangs, throws };
 
     std::atomic<Behaviour> behaviour { Behaviour::opens };
     // A hanging open waits for this (bounded, so a broken test cannot hang).
@@ -76,6 +77,8 @@ public:
         {
             case FakeDeviceScript::Behaviour::fails:
                 return "The fake device refused to open.";
+            case FakeDeviceScript::Behaviour::throws:
+                throw std::runtime_error ("The fake driver threw.");
             case FakeDeviceScript::Behaviour::hangs:
                 script->hanging = true;
                 script->releaseHang.wait (script->hangLimitMs);

@@ -1,0 +1,83 @@
+// The editor self-test's 120 rounds of focus changes, loop nudges, undo and
+// redo, against as many bare card rebuilds and focus changes (what each undo
+// and redo does at least) on the same editor, pass after pass in one process.
+// `x_rebuild_focus` is the self-test's median over the baseline's (target: at
+// most 2); `selftest_ms` and `rebuild_focus_ms` are the medians. Needs an X
+// display (run under `xvfb-run -a`).
+
+#include "PassTimes.h"
+
+#include "editor/EditorUndoStressTest.h"
+#include "editor/MainComponent.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+// The self-test reports on the error stream; the benchmark's table stays readable.
+struct QuietErrorStream
+{
+    QuietErrorStream()
+    {
+        std::fflush (stderr);
+        saved = dup (2);
+        const int devNull = open ("/dev/null", O_WRONLY);
+        dup2 (devNull, 2);
+        close (devNull);
+    }
+    ~QuietErrorStream()
+    {
+        std::fflush (stderr);
+        dup2 (saved, 2);
+        close (saved);
+    }
+    int saved = -1;
+};
+
+void rebuildAndFocus (MainComponent& editor, int rounds)
+{
+    for (int round = 0; round < rounds; ++round)
+    {
+        editor.rebuildSampleCards();
+        editor.focusSample (round % 2);
+        // Undo destroys the old cards at once; the rebuild leaves them to the message loop.
+        editor.destroyRetiredSampleCards (1000.0);
+    }
+}
+
+void BM_SelfTestVsRebuildAndFocus (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    auto editor = std::make_unique<MainComponent>();
+    std::vector<double> selfTestTimes, baselineTimes;
+    bool passed = true;
+
+    for (auto _ : state)
+    {
+        double selfTest = 0.0;
+        {
+            const QuietErrorStream quiet;
+            selfTest = timed ([&] { passed = runEditorUndoRedoStressTest (*editor) == 0 && passed; });
+        }
+        // The self-test left its two samples in the editor.
+        const double baseline = timed ([&] { rebuildAndFocus (*editor, EditorUndoStressTest::rounds); });
+
+        selfTestTimes.push_back (selfTest);
+        baselineTimes.push_back (baseline);
+        state.SetIterationTime (selfTest);
+    }
+
+    if (! passed)
+        state.SkipWithError ("the self-test failed");
+    state.counters["selftest_ms"] = median (selfTestTimes) * 1000.0;
+    state.counters["rebuild_focus_ms"] = median (baselineTimes) * 1000.0;
+    state.counters["x_rebuild_focus"] = median (selfTestTimes) / median (baselineTimes);
+    editor.reset();
+}
+} // namespace
+
+BENCHMARK (BM_SelfTestVsRebuildAndFocus)->Iterations (9)->UseManualTime()->Unit (benchmark::kMillisecond);

@@ -1,0 +1,1 @@
+brindlex_add_benchmark(editor_undo_stress PRIVATE_HOME LIBS brindlex_editor)
