@@ -77,6 +77,13 @@ Sf2RouteResult importSoundFont2Files (const juce::Array<juce::File>& sf2Files, S
         const auto& preset = sf.presets[(size_t) index];
         const auto groupId = soundFont2PresetGroupId (file, index, preset.name);
         const auto zones = resolveSoundFont2Zones (sf, index);
+        if (zones.size() >= maxResolvedSoundFont2Zones)
+        {
+            importErrorText = "SoundFont preset '" + preset.name + "' has more zones than can be imported.";
+            if (pending.names (file))
+                pending.clear();
+            continue;
+        }
         if (zones.empty())
         {
             importErrorText = "SoundFont preset '" + preset.name + "' has no playable zones.";

@@ -155,6 +155,8 @@ std::vector<SoundFont2ResolvedZone> resolveSoundFont2Zones (const SoundFont2File
         {
             if (iz.isGlobal || iz.sampleId < 0 || iz.sampleId >= (int) sf.sampleHeaders.size())
                 continue;
+            if (result.size() >= maxResolvedSoundFont2Zones)
+                return result;
             const auto& header = sf.sampleHeaders[(size_t) iz.sampleId];
 
             SoundFont2ResolvedZone z;

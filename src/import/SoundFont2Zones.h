@@ -24,6 +24,13 @@ struct SoundFont2ResolvedZone
     bool loops = false;
 };
 
+// A preset makes at most one sample per header, and real presets have a few
+// thousand zones; a crafted bank that crosses every preset zone with every
+// instrument zone could ask for hundreds of millions. Resolving stops here.
+constexpr size_t maxResolvedSoundFont2Zones = size_t (1) << 20;
+
+// At most maxResolvedSoundFont2Zones zones; a preset that reaches the limit is
+// refused by the route.
 std::vector<SoundFont2ResolvedZone> resolveSoundFont2Zones (const SoundFont2File& soundFont, int presetIndex);
 
 // Appends one sample per kept zone to samples; importErrorText takes the read

@@ -112,3 +112,41 @@ TEST (SoundFont2ImportRoute, FailuresNameTheirFile)
     EXPECT_EQ (error, "SoundFont preset 'Silent' has no playable zones.");
     EXPECT_TRUE (collected.empty());
 }
+
+// Every preset zone crossed with every instrument zone: a bank of a few
+// kilobytes that would ask for over a million zones (and gigabytes once read)
+// is refused with its reason, and the earlier route's samples stay.
+TEST (SoundFont2ImportRoute, APresetCrossingMoreZonesThanCanBeImportedIsRefused)
+{
+    static const auto folder = testing_support::makeTempFolder ("sf2cross");
+    for (const auto& [presetZones, refused] : { std::pair { 1000, false }, std::pair { 1100, true } })
+    {
+        SCOPED_TRACE (presetZones);
+        B b;
+        b.samples.push_back (B::sample ("S", { 1, 2, 3, 4 }, 0, 0, 44100, 60));
+        B::Header instrument { "I", {} };
+        for (int i = 0; i < 1000; ++i)
+            instrument.zones.push_back ({ B::range (43, i % 128, i % 128), B::gen (53, 0) });
+        b.instruments.push_back (instrument);
+        B::Header preset = B::header ("Cross", {});
+        for (int i = 0; i < presetZones; ++i)
+            preset.zones.push_back ({ B::range (44, i % 128, 127), B::gen (41, 0) });
+        b.presets.push_back (preset);
+        const auto file = b.writeTo (folder.getChildFile ("Cross" + juce::String (presetZones) + ".sf2"));
+
+        Sf2PendingChoice pending;
+        std::vector<SampleModel> collected (1); // an earlier route's sample
+        juce::String error;
+        importSoundFont2Files ({ file }, pending, collected, error);
+        if (refused)
+        {
+            EXPECT_EQ (error, "SoundFont preset 'Cross' has more zones than can be imported.");
+            EXPECT_EQ (collected.size(), 1u);
+        }
+        else
+        {
+            EXPECT_TRUE (error.isEmpty()) << error;
+            EXPECT_EQ (collected.size(), 2u); // one header, one sample
+        }
+    }
+}
