@@ -9,6 +9,7 @@
 
 #include "editor/EditorUndoStressTest.h"
 #include "editor/MainComponent.h"
+#include "editor/SampleCardComponent.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,6 +50,13 @@ void rebuildAndFocus (MainComponent& editor, int rounds)
     }
 }
 
+void renderPendingPreviews (MainComponent& editor)
+{
+    for (auto& card : editor.cards)
+        if (auto* sampleCard = dynamic_cast<SampleCardComponent*> (card.get()))
+            sampleCard->handleUpdateNowIfNeeded();
+}
+
 void BM_SelfTestVsRebuildAndFocus (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
@@ -61,7 +69,12 @@ void BM_SelfTestVsRebuildAndFocus (benchmark::State& state)
         double selfTest = 0.0;
         {
             const QuietErrorStream quiet;
-            selfTest = timed ([&] { passed = runEditorUndoRedoStressTest (*editor) == 0 && passed; });
+            selfTest = timed ([&]
+            {
+                passed = runEditorUndoRedoStressTest (*editor) == 0 && passed;
+                // Previews left to render once the changes pause count too.
+                renderPendingPreviews (*editor);
+            });
         }
         // The self-test left its two samples in the editor.
         const double baseline = timed ([&] { rebuildAndFocus (*editor, EditorUndoStressTest::rounds); });

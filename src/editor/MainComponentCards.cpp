@@ -242,6 +242,9 @@ SampleCardComponent& MainComponent::addSampleCard (size_t index)
     card->refreshFromModel();
     if (cardBuild.prepareCard)
         cardBuild.prepareCard (*card);
+    // The card that was to render it is gone; this one renders it instead.
+    if (card->sample->renderedLoopOutdated && ! card->previewRebuildPending)
+        card->schedulePreviewRebuild();
     auto& added = *card;
     cards.push_back (std::move (card));
     return added;

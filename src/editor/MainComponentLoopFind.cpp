@@ -345,7 +345,12 @@ void MainComponent::nudgeFocusedLoop (int startDelta, int endDelta)
     auto& s = samples[(size_t) focusedIndex];
     if (nudgeLoopPoints (s, startDelta, endDelta))
         s.loopBoundsAuthority = 1;
-    refreshCardOf (focusedIndex, true);
+    // Held arrow keys nudge many times a second: the preview renders once they pause.
+    if (auto* card = sampleCardAt (focusedIndex))
+    {
+        card->schedulePreviewRebuild();
+        card->refreshFromModel();
+    }
     waveformView.repaint();
     updateCrossfadeShapeControls();
     updateSampleInfoText();

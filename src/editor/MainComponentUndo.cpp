@@ -118,14 +118,22 @@ void MainComponent::restoreEditorSnapshot()
 
     // The cards point into the replaced vector: build them anew first.
     // The snapshots keep their rendered loops, but the switches that shape
-    // them may have changed since.
+    // them may have changed since. A run of undos renders only what is left
+    // on screen once it is over.
     rebuildSampleCardsInSlices (
         [] (SampleCardComponent& card)
         {
-            if (card.sample->hasExistingLoop && card.sample->loopStart < card.sample->loopEnd)
+            if (! card.sample->hasExistingLoop || card.sample->loopStart >= card.sample->loopEnd)
+                return;
+            // A snapshot without any preview gets one at once; the card never shows none.
+            if (card.sample->renderedLoop.getNumSamples() == 0)
             {
                 card.rebuildLoopPreview();
                 card.refreshFromModel();
+            }
+            else
+            {
+                card.schedulePreviewRebuild();
             }
         },
         {});

@@ -129,6 +129,8 @@ public:
     // Refreshes.
     void refreshFromModel();
     void rebuildLoopPreview();
+    // Renders the preview from the message loop, once for a burst of changes.
+    void schedulePreviewRebuild();
     void refreshCrossfadeSlider();
     void refreshCurveButtons();
     void refreshTrimControls();

@@ -85,9 +85,7 @@ void SampleCardComponent::crossfadeChanged()
     crossfadeValueLabel.setText (juce::String (s.crossfadeSamples) + " smp", juce::dontSendNotification);
     waveform.repaint();
     infoLabel.setText (refreshInfoText(), juce::dontSendNotification);
-
-    previewRebuildPending = true;
-    triggerAsyncUpdate();
+    schedulePreviewRebuild();
 }
 
 void SampleCardComponent::helixAmountChanged()

@@ -142,6 +142,7 @@ void SampleCardComponent::refreshFromModel()
 void SampleCardComponent::rebuildLoopPreview()
 {
     auto& s = *sample;
+    s.renderedLoopOutdated = false;
     if (s.audio.getNumSamples() < 1 || ! s.hasExistingLoop || s.loopStart >= s.loopEnd)
     {
         // The audio may have changed in place (a trim) even without a loop.
@@ -169,6 +170,13 @@ void SampleCardComponent::rebuildLoopPreview()
     waveform.audioChanged();
     waveform.repaint();
     setSeamlessMatch (cardSeamlessPercent (s) / 100.0f);
+}
+
+void SampleCardComponent::schedulePreviewRebuild()
+{
+    sample->renderedLoopOutdated = true;
+    previewRebuildPending = true;
+    triggerAsyncUpdate();
 }
 
 void SampleCardComponent::handleAsyncUpdate()

@@ -50,6 +50,9 @@ struct SampleModel
     juce::int64 length = 0;
     SharedAudioBuffer audio;
     SharedAudioBuffer renderedLoop;
+    // Set while renderedLoop lags the loop settings: an edit asked its card to
+    // render again once the burst of changes is over.
+    bool renderedLoopOutdated = false;
     juce::int64 loopStart = 0;
     juce::int64 loopEnd = 0;
     int loopBoundsAuthority = 0; // 0 a loop search, 1 the user

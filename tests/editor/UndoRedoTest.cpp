@@ -1,7 +1,11 @@
 #include "app/settings/AppSettings.h"
+#include "editor/EditorUndoStressTest.h"
 #include "editor/MainComponent.h"
+#include "editor/SampleCardComponent.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace
 {
@@ -137,6 +141,70 @@ TEST_F (UndoRedo, RestoredCopiesAreIndependentOfTheLiveSet)
     EXPECT_EQ (editor.samples.front().audio.getSample (0, 0), 3.0f);
     editor.redo();
     EXPECT_EQ (editor.samples.front().audio.getSample (0, 0), 42.0f);
+}
+
+namespace
+{
+bool samePreview (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
+}
+// What the card shows once the message loop ran: the preview of the last
+// settings, exactly as a render made right away would give it.
+void expectPreviewOfLastChange (MainComponent& e, const char* after)
+{
+    SCOPED_TRACE (after);
+    auto* card = e.sampleCardAt (e.focusedIndex);
+    ASSERT_NE (card, nullptr);
+    EXPECT_TRUE (card->previewRebuildPending);
+    card->handleUpdateNowIfNeeded();
+    EXPECT_FALSE (card->sample->renderedLoopOutdated);
+    const juce::AudioBuffer<float> shown (card->sample->renderedLoop.read());
+
+    card->rebuildLoopPreview();
+    const auto& direct = card->sample->renderedLoop.read();
+    EXPECT_GT (shown.getNumSamples(), 0);
+    EXPECT_TRUE (samePreview (shown, direct));
+}
+} // namespace
+
+TEST_F (UndoRedo, LoopPreviewRendersOnceABurstOfChangesIsOver)
+{
+    editor.samples = { makeStressTestSample (0), makeStressTestSample (1) };
+    editor.loopModeEnabled = true;
+    editor.setSize (1600, 900);
+    editor.rebuildSampleCards();
+    editor.focusSample (1);
+    auto* card = editor.sampleCardAt (1);
+    ASSERT_NE (card, nullptr);
+    card->rebuildLoopPreview();
+    const juce::AudioBuffer<float> before (editor.samples[1].renderedLoop.read());
+
+    for (int step = 0; step < 3; ++step)
+    {
+        editor.pushUndoSnapshot();
+        editor.nudgeFocusedLoop (13, -17);
+    }
+    // Nothing rendered yet: the held keys may still be nudging.
+    EXPECT_TRUE (editor.samples[1].renderedLoopOutdated);
+    EXPECT_TRUE (samePreview (editor.samples[1].renderedLoop.read(), before));
+    expectPreviewOfLastChange (editor, "nudges");
+
+    editor.undo();
+    editor.undo();
+    editor.redo();
+    expectPreviewOfLastChange (editor, "undo, undo, redo");
+
+    // Cards rebuilt before the message loop ran: the new card renders what the old one left.
+    editor.nudgeFocusedLoop (-7, 0);
+    editor.rebuildSampleCards();
+    editor.focusSample (1);
+    expectPreviewOfLastChange (editor, "nudge, then the cards rebuilt");
 }
 
 TEST_F (UndoRedo, RefusedWhileAJobRuns)
