@@ -108,7 +108,9 @@ std::optional<std::pair<unsigned long, juce::Rectangle<int>>> settledWindow (con
 {
     juce::Rectangle<int> last;
     int steady = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds (30);
+    // A first start on a busy machine (every GUI test starting its own program)
+    // can take well over half a minute to show and place its windows.
+    const auto deadline = Clock::now() + std::chrono::seconds (90);
     while (Clock::now() < deadline)
     {
         if (auto w = findViewableWindow (title))
