@@ -442,6 +442,11 @@ TEST (NewUserWindow, SwitchesKeepEveryCardInThePaletteAndTheRootBoxAsItWas)
             const auto question = waitForWindowNamed ("Save changes\\?");
             ASSERT_TRUE (question.has_value()) << "no question about the unsaved samples";
             clickInWindow (*question, dontSave);
+            // A busy machine can show the question before it takes clicks: answer
+            // again while it is still there.
+            for (int again = 0; again < 10 && waitForWindowNamed ("Save changes\\?", 4).has_value(); ++again)
+                if (const auto still = waitForWindowNamed ("Save changes\\?", 1))
+                    clickInWindow (*still, dontSave);
         });
         EXPECT_TRUE (bounds.has_value());
         darkThemeEnabled = false;
