@@ -189,6 +189,15 @@ std::optional<juce::String> waitForWindowNamed (const juce::String& title, int q
     return std::nullopt;
 }
 
+int windowHeight (const juce::String& id)
+{
+    const auto lines = juce::StringArray::fromLines (run ({ "xdotool", "getwindowgeometry", "--shell", id }));
+    for (auto& line : lines)
+        if (line.startsWith ("HEIGHT="))
+            return line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
+    return 0;
+}
+
 void clickInWindow (const juce::String& id, juce::Point<int> at)
 {
     run ({ "xdotool", "mousemove", "--window", id, juce::String (at.x), juce::String (at.y), "click", "1" });
@@ -366,8 +375,23 @@ TEST (NewUserWindow, SwitchesKeepEveryCardInThePaletteAndTheRootBoxAsItWas)
 
             const auto modeDialog = waitForWindowNamed ("Import Mode");
             ASSERT_TRUE (modeDialog.has_value()) << "no import mode question";
-            clickInWindow (*modeDialog, spots.findNewLoops);
-            clickInWindow (*modeDialog, spots.xray);
+            // A busy machine can drop a click while the dialog takes focus: the
+            // window grows when the algorithms unfold, and goes once one is chosen.
+            const int foldedHeight = windowHeight (*modeDialog);
+            for (int attempt = 0; attempt < 4 && windowHeight (*modeDialog) <= foldedHeight; ++attempt)
+            {
+                clickInWindow (*modeDialog, spots.findNewLoops);
+                for (int wait = 0; wait < 20 && windowHeight (*modeDialog) <= foldedHeight; ++wait)
+                    std::this_thread::sleep_for (250ms);
+            }
+            ASSERT_GT (windowHeight (*modeDialog), foldedHeight) << "\"Find New Loops\" did not unfold the algorithms";
+            for (int attempt = 0; attempt < 4 && waitForWindowNamed ("Import Mode", 1).has_value(); ++attempt)
+            {
+                clickInWindow (*modeDialog, spots.xray);
+                for (int wait = 0; wait < 20 && waitForWindowNamed ("Import Mode", 1).has_value(); ++wait)
+                    std::this_thread::sleep_for (250ms);
+            }
+            ASSERT_FALSE (waitForWindowNamed ("Import Mode", 1).has_value()) << "X-ray did not start the import";
 
             // The import expands the header as it starts.
             shadow.samples = { modelNote ("Pad A2.wav", 45), modelNote ("Pad C3.wav", 48) };
@@ -378,15 +402,19 @@ TEST (NewUserWindow, SwitchesKeepEveryCardInThePaletteAndTheRootBoxAsItWas)
 
             // The cards are there once the first root box shows its note.
             auto image = window.settledCapture (tag + "2-imported");
-            for (int attempt = 0; attempt < 60; ++attempt)
+            bool cardsShown = false;
+            for (int attempt = 0; attempt < 60 && ! cardsShown; ++attempt)
             {
                 const auto root = window.onScreen (shadow.sampleCardAt (0)->rootEditor, shadow);
-                if (distance (image.getPixelAt (root.getX() + 4, root.getCentreY()), startDark ? themeEntry (4)
-                                                                                                : juce::Colour (0xfff7f6f3)) < 12)
-                    break;
-                std::this_thread::sleep_for (500ms);
-                image = window.settledCapture (tag + "2-imported");
+                cardsShown = distance (image.getPixelAt (root.getX() + 4, root.getCentreY()),
+                                       startDark ? themeEntry (4) : juce::Colour (0xfff7f6f3)) < 12;
+                if (! cardsShown)
+                {
+                    std::this_thread::sleep_for (500ms);
+                    image = window.settledCapture (tag + "2-imported");
+                }
             }
+            ASSERT_TRUE (cardsShown) << "no cards after the import (test-artefacts new-user-window-" << tag << "2)";
             checkCards (image, window, shadow, "after the import");
 
             // The theme, switched live.
