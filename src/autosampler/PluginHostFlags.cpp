@@ -69,12 +69,17 @@ std::optional<bool> readPluginHostFlags (const juce::File& file, PluginHostFlags
     return xml->getBoolAttribute ("scanIncludeFx", true);
 }
 
-bool saveInstrumentPluginListCache (const juce::File& file, const juce::KnownPluginList& list, const PluginStoreLog& log)
+bool savePluginListCache (const juce::File& file, const juce::KnownPluginList& list, const PluginStoreLog& log)
 {
     if (file == juce::File())
         return false;
     const auto xml = list.createXml();
     return xml != nullptr && writePluginStoreXml (file, *xml, log);
+}
+
+bool saveInstrumentPluginListCache (const juce::File& file, const juce::KnownPluginList& list, const PluginStoreLog& log)
+{
+    return savePluginListCache (file, list, log);
 }
 
 void loadPluginListCache (const juce::File& file, juce::KnownPluginList& list)

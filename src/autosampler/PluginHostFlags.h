@@ -37,8 +37,10 @@ bool savePluginHostFlags (const juce::File& file, const PluginHostFlags& flags, 
 // then runs that refresh, which saves the flags.
 std::optional<bool> readPluginHostFlags (const juce::File& file, PluginHostFlags& flags);
 
-// The instrument list cache ("plugin-cache.xml"): the list's own XML, in the
-// list's order. Loading keeps the file's order (JUCE's addType puts each
-// description first, so they are added from the last one up).
+// The plug-in list caches ("plugin-cache.xml" for instruments,
+// "plugin-fx-cache.xml" for effects): the list's own XML, in the list's order.
+// Loading keeps the file's order (JUCE's addType puts each description first,
+// so they are added from the last one up).
+bool savePluginListCache (const juce::File& file, const juce::KnownPluginList& list, const PluginStoreLog& log);
 bool saveInstrumentPluginListCache (const juce::File& file, const juce::KnownPluginList& list, const PluginStoreLog& log);
 void loadPluginListCache (const juce::File& file, juce::KnownPluginList& list);

@@ -12,6 +12,7 @@ PluginStores::PluginStores (const juce::File& storeFolder, PluginStoreLog logTo)
       hostFlagsFile (folder.getChildFile ("plugin-host-flags.xml")),
       instrumentCacheFile (folder.getChildFile ("plugin-cache.xml")),
       nativeUiAllowListFile (folder.getChildFile ("plugin-native-ui-allow-list.txt")),
+      fxCacheFile (folder.getChildFile ("plugin-fx-cache.xml")),
       quarantine (folder.getChildFile ("plugin-quarantine.txt"), logTo),
       stability (folder.getChildFile ("plugin-stability.xml"), logTo),
       isolatedHosts (folder.getChildFile ("plugin-isolated-host-list.txt"), logTo),

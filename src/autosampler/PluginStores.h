@@ -18,6 +18,7 @@ public:
     const juce::File hostFlagsFile;
     const juce::File instrumentCacheFile;
     const juce::File nativeUiAllowListFile;
+    const juce::File fxCacheFile;
 
     PluginQuarantine quarantine;
     PluginStabilityStore stability;

@@ -10,6 +10,7 @@ TEST (PluginStores, LiveInTheDataFolderAndShareOneLog)
     const PluginStores defaults;
     EXPECT_EQ (defaults.folder, getAppDataDirectory());
     EXPECT_EQ (defaults.quarantine.file(), getAppDataDirectory().getChildFile ("plugin-quarantine.txt"));
+    EXPECT_EQ (defaults.fxCacheFile, getAppDataDirectory().getChildFile ("plugin-fx-cache.xml"));
 
     // A folder that cannot be created (a file stands in its way): each store
     // says so through the shared log and keeps its state.
