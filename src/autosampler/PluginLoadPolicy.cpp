@@ -51,25 +51,9 @@ juce::String describePluginRisk (int risk)
 
 bool isNativeUiAllowListed (const juce::StringArray& nativeUiAllowList, const juce::PluginDescription& description)
 {
-    for (const auto& raw : nativeUiAllowList)
-    {
-        const auto entry = raw.trim();
-        if (entry.isEmpty() || entry.startsWith ("#"))
-            continue;
-        if (entry.contains ("|"))
-        {
-            juce::StringArray parts;
-            parts.addTokens (entry, "|", {});
-            const auto namePart = parts[0].toLowerCase();
-            const auto makerPart = parts[1].toLowerCase();
-            if (description.name.toLowerCase().contains (namePart) && description.manufacturerName.toLowerCase().contains (makerPart))
-                return true;
-        }
-        else if (entry.equalsIgnoreCase (description.createIdentifierString()))
-        {
+    for (const auto& entry : nativeUiAllowList)
+        if (pluginEntryFormMatches (entry, description))
             return true;
-        }
-    }
     return false;
 }
 
