@@ -9,7 +9,7 @@ const juce::String slowLoadTag ("history-slow-load");
 constexpr juce::int64 slowLoadMs = 15000;
 } // namespace
 
-juce::String crashRecoveryMarkerKey (const juce::PluginDescription& description)
+juce::String crashRecoveryKeyOf (const juce::PluginDescription& description)
 {
     const auto file = pluginFileKey (description);
     return file.isNotEmpty() ? file : pluginIdentifierKey (description);
@@ -35,7 +35,7 @@ void CrashRecoveryMarker::remove()
 
 void CrashRecoveryMarker::markPluginLoadInProgress (const juce::PluginDescription& description)
 {
-    crashRecoveryMarkerKey = ::crashRecoveryMarkerKey (description);
+    crashRecoveryMarkerKey = crashRecoveryKeyOf (description);
     if (crashRecoveryMarkerKey.isNotEmpty())
         write (crashRecoveryMarkerKey);
 }
@@ -48,7 +48,7 @@ void CrashRecoveryMarker::clearPluginLoadInProgress()
 
 void CrashRecoveryMarker::markReprepareInProgress (const juce::PluginDescription& description)
 {
-    write (repreparePrefix + ::crashRecoveryMarkerKey (description));
+    write (repreparePrefix + crashRecoveryKeyOf (description));
 }
 
 void CrashRecoveryMarker::clearReprepareMarker (const juce::PluginDescription& description)
@@ -57,7 +57,7 @@ void CrashRecoveryMarker::clearReprepareMarker (const juce::PluginDescription& d
         return;
     const auto text = markerFile.loadFileAsString().trim();
     if (text.startsWithIgnoreCase (repreparePrefix)
-        && text.substring (repreparePrefix.length()).trim().equalsIgnoreCase (::crashRecoveryMarkerKey (description)))
+        && text.substring (repreparePrefix.length()).trim().equalsIgnoreCase (crashRecoveryKeyOf (description)))
         remove();
 }
 

@@ -9,7 +9,7 @@
 
 // The key the marker names a plug-in by: its trimmed file-or-identifier, or
 // its trimmed identifier string when that is empty.
-juce::String crashRecoveryMarkerKey (const juce::PluginDescription& description);
+juce::String crashRecoveryKeyOf (const juce::PluginDescription& description);
 
 // "plugin-runtime-state.txt": the whole file is one key with no line end, or
 // "reprepare|" and the key while a re-prepare of the audio callback runs. It
