@@ -1,5 +1,6 @@
 #pragma once
 
+#include "autosampler/PluginDescriptionMatch.h"
 #include "autosampler/PluginStoreFiles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,8 +15,8 @@
 // FX list is never deduplicated.
 struct PluginDescriptionMatching
 {
-    std::function<bool (const juce::PluginDescription&, const juce::PluginDescription&)> descriptionsMatch;
-    std::function<juce::String (const juce::String&)> normalisedBundlePath;
+    std::function<bool (const juce::PluginDescription&, const juce::PluginDescription&)> descriptionsMatch = pluginDescriptionsMatch;
+    std::function<juce::String (const juce::String&)> normalisedBundlePath = ::normalisedBundlePath;
 };
 
 // The three effect format switches; they narrow only the effect catalog.

@@ -37,6 +37,20 @@ bool listContainsPluginKey (const juce::StringArray& quarantineEntries, const ju
     return false;
 }
 
+bool pluginEntryFormMatches (const juce::String& rawEntry, const juce::PluginDescription& description)
+{
+    const auto entry = rawEntry.trim();
+    if (entry.isEmpty() || entry.startsWith ("#"))
+        return false;
+    if (! entry.contains ("|"))
+        return entry.equalsIgnoreCase (description.createIdentifierString());
+
+    juce::StringArray parts;
+    parts.addTokens (entry, "|", {});
+    return description.name.toLowerCase().contains (parts[0].toLowerCase())
+           && description.manufacturerName.toLowerCase().contains (parts[1].toLowerCase());
+}
+
 juce::StringArray splitReasonTags (const juce::String& reason)
 {
     juce::StringArray tags;

@@ -14,6 +14,12 @@ juce::String pluginFileKey (const juce::PluginDescription& description);
 // ignoring letter case.
 bool listContainsPluginKey (const juce::StringArray& quarantineEntries, const juce::PluginDescription& description);
 
+// One entry of the user-editable plug-in lists (the native-UI allow list, the
+// isolated-host list): "Name|Maker", where each lower-cased side is contained
+// in the plug-in's lower-cased name or maker and an empty side matches all, or
+// a whole identifier string (ignoring case). Blank and "#" entries match nothing.
+bool pluginEntryFormMatches (const juce::String& entry, const juce::PluginDescription& description);
+
 // The key of one quarantine entry.
 juce::String quarantineEntryKey (const juce::String& entry);
 

@@ -51,25 +51,9 @@ juce::String describePluginRisk (int risk)
 
 bool isNativeUiAllowListed (const juce::StringArray& nativeUiAllowList, const juce::PluginDescription& description)
 {
-    for (const auto& raw : nativeUiAllowList)
-    {
-        const auto entry = raw.trim();
-        if (entry.isEmpty() || entry.startsWith ("#"))
-            continue;
-        if (entry.contains ("|"))
-        {
-            juce::StringArray parts;
-            parts.addTokens (entry, "|", {});
-            const auto namePart = parts[0].toLowerCase();
-            const auto makerPart = parts[1].toLowerCase();
-            if (description.name.toLowerCase().contains (namePart) && description.manufacturerName.toLowerCase().contains (makerPart))
-                return true;
-        }
-        else if (entry.equalsIgnoreCase (description.createIdentifierString()))
-        {
+    for (const auto& entry : nativeUiAllowList)
+        if (pluginEntryFormMatches (entry, description))
             return true;
-        }
-    }
     return false;
 }
 
@@ -119,12 +103,15 @@ juce::int64 pluginBundleBytes (const juce::String& path, juce::int64 stopAbove)
         return 0;
 
     // The default iterator does not descend into folder links, so a link back
-    // up the tree is never walked.
+    // up the tree is never walked. A link to one of the bundle's own files
+    // would count that file twice; one to a file outside counts it.
+    const auto inside = fs::weakly_canonical (root, error).string() + "/";
     juce::int64 total = 0;
     fs::recursive_directory_iterator it (root, fs::directory_options::skip_permission_denied, error);
     for (; ! error && it != fs::recursive_directory_iterator(); it.increment (error))
     {
-        if (it->is_regular_file (error))
+        const bool linkIntoBundle = it->is_symlink (error) && fs::canonical (it->path(), error).string().starts_with (inside);
+        if (! linkIntoBundle && it->is_regular_file (error))
         {
             const auto size = it->file_size (error);
             total += error ? 0 : static_cast<juce::int64> (size);

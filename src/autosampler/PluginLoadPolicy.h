@@ -46,7 +46,8 @@ bool isExtraBoldPlugin (const juce::PluginDescription& description);
 bool matchesRolandModelList (const juce::String& lowerText);
 
 // The bytes of the files below a bundle folder (or of a bundle file), 0 when
-// missing. The walk follows no folder links and stops once past `stopAbove`.
+// missing. The walk follows no folder links, skips links to the bundle's own
+// files and stops once past `stopAbove`.
 juce::int64 pluginBundleBytes (const juce::String& path, juce::int64 stopAbove);
 
 // True for names of typical effect plug-ins ("eq" as a word, "reverb",

@@ -2,14 +2,19 @@
 
 #include "platform/SafeFileReplace.h"
 
-namespace
-{
-bool reportFailure (const PluginStoreLog& log, const juce::String& line)
+void writePluginStoreLogLine (const PluginStoreLog& log, const juce::String& line)
 {
     if (log)
         log (line);
     else
         juce::Logger::writeToLog (line);
+}
+
+namespace
+{
+bool reportFailure (const PluginStoreLog& log, const juce::String& line)
+{
+    writePluginStoreLogLine (log, line);
     return false;
 }
 } // namespace

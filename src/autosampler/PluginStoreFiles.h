@@ -8,6 +8,9 @@
 // its diagnostics log in; an empty one writes to juce::Logger.
 using PluginStoreLog = std::function<void (const juce::String&)>;
 
+// Sends a line to the log, or to juce::Logger when there is none.
+void writePluginStoreLogLine (const PluginStoreLog& log, const juce::String& line);
+
 // Every plug-in store is replaced whole through a part file (SafeFileReplace),
 // so a failed write leaves the earlier file as it was. The failure is logged
 // with the file's path and false comes back: the caller keeps its state and

@@ -16,6 +16,9 @@ PluginStores::PluginStores (const juce::File& storeFolder, PluginStoreLog logTo)
       quarantine (folder.getChildFile ("plugin-quarantine.txt"), logTo),
       stability (folder.getChildFile ("plugin-stability.xml"), logTo),
       isolatedHosts (folder.getChildFile ("plugin-isolated-host-list.txt"), logTo),
+      crashRecoveryMarker (folder.getChildFile ("plugin-runtime-state.txt"), logTo),
+      formatPreferences (folder.getChildFile ("plugin-format-preferences.xml"), logTo),
+      uiSizes (folder.getChildFile ("plugin-ui-sizes.xml"), logTo),
       log (std::move (logTo))
 {
 }

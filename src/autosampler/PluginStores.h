@@ -1,9 +1,11 @@
 #pragma once
 
 #include "autosampler/PluginHostFlags.h"
+#include "autosampler/PluginLoadHistory.h"
 #include "autosampler/PluginLoadPolicy.h"
 #include "autosampler/PluginQuarantine.h"
 #include "autosampler/PluginStabilityStore.h"
+#include "autosampler/PluginUiSizes.h"
 
 // The autosampler's plug-in stores, all in one folder (the program's data
 // folder unless a test gives another). Every store reports a failed write
@@ -23,5 +25,8 @@ public:
     PluginQuarantine quarantine;
     PluginStabilityStore stability;
     IsolatedHostList isolatedHosts;
+    CrashRecoveryMarker crashRecoveryMarker;
+    PluginFormatPreferences formatPreferences;
+    PluginUiSizes uiSizes;
     PluginStoreLog log;
 };

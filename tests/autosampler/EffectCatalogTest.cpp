@@ -233,6 +233,20 @@ TEST (EffectCatalog, DedupeKeepsTheExistingBundleThenAnIdThenTheNewerFile)
     }
 }
 
+TEST (EffectCatalog, DedupeByDefaultUsesTheSharedDescriptionMatching)
+{
+    // The same effect found twice under one id, and another maker's effect of the same name.
+    juce::StringArray lines;
+    EffectCatalog catalog ({}, [&] (const juce::String& line) { lines.add (line); }, {});
+    auto other = effect ("Verb", "/c", "VST3", 0);
+    other.manufacturerName = "Someone Else";
+    for (const auto& d : { effect ("Verb", "/a", "VST3", 7), effect ("Verb", "/b", "VST3", 7), other })
+        catalog.fxList.addType (d);
+    catalog.dedupeFxCatalog();
+    EXPECT_EQ (catalog.fxList.getNumTypes(), 2);
+    EXPECT_EQ (lines, juce::StringArray ("FX catalog dedupe: 3 -> 2"));
+}
+
 TEST (EffectCatalog, DedupeWithoutDuplicatesLeavesListFileAndLogAlone)
 {
     const auto file = testing_support::makeTempFolder ("fx-no-dupes").getChildFile ("plugin-fx-cache.xml");
@@ -243,15 +257,6 @@ TEST (EffectCatalog, DedupeWithoutDuplicatesLeavesListFileAndLogAlone)
     logged.catalog.dedupeFxCatalog();
     EXPECT_EQ (logged.catalog.fxList.getNumTypes(), 3);
     EXPECT_TRUE (logged.lines.isEmpty());
-    EXPECT_EQ (file.loadFileAsString(), "earlier");
-
-    // Without matching rules nothing is removed.
-    EffectCatalog unmatched (file, {}, {});
-    unmatched.fxList.addType (effect ("Verb", "/a", "VST3", 5));
-    unmatched.fxList.addType (effect ("Verb", "/a", "VST3", 5));
-    unmatched.fxList.addType (effect ("Verb", "/b", "VST3", 5));
-    unmatched.dedupeFxCatalog();
-    EXPECT_EQ (unmatched.fxList.getNumTypes(), 2);
     EXPECT_EQ (file.loadFileAsString(), "earlier");
 }
 

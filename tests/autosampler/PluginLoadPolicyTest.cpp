@@ -112,6 +112,38 @@ TEST (PluginLoadPolicy, BundleWalkStopsPastTheLimitAndFollowsNoLinks)
         ASSERT_TRUE (many.getChildFile ("f" + juce::String (i)).replaceWithText ("0123456789"));
     EXPECT_EQ (pluginBundleBytes (many.getFullPathName(), 1000), 500);
     EXPECT_EQ (pluginBundleBytes (many.getFullPathName(), 95), 100); // stops at the first total past 95
+
+    // A link to a file of the bundle is not that file again; one to a file
+    // outside counts what it reaches.
+    namespace fs = std::filesystem;
+    const fs::path linked ((bundle + "/Contents").toStdString());
+    fs::create_symlink (linked / "x86_64-linux" / "plugin.so", linked / "again.so");
+    fs::create_symlink ("plugin.so", linked / "x86_64-linux" / "relative.so");
+    EXPECT_EQ (pluginBundleBytes (bundle, 1 << 30), 1000);
+    fs::create_symlink (many.getChildFile ("f0").getFullPathName().toStdString(), linked / "outside.so");
+    EXPECT_EQ (pluginBundleBytes (bundle, 1 << 30), 1010);
+}
+
+TEST (PluginLoadPolicy, BundleWalkStopsOncePast50MiB)
+{
+    // Five sparse 20 MiB libraries: the walk stops at the third, the first
+    // total past 52,428,800 bytes, and the plug-in counts as large.
+    namespace fs = std::filesystem;
+    const auto bundle = testing_support::makeTempFolder ("bundle-large").getChildFile ("Big.vst3");
+    const fs::path root (bundle.getFullPathName().toStdString());
+    fs::create_directories (root / "Contents");
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto part = root / "Contents" / ("part" + std::to_string (i) + ".so");
+        std::ofstream (part).close();
+        fs::resize_file (part, 20 * 1024 * 1024);
+    }
+    EXPECT_EQ (pluginBundleBytes (bundle.getFullPathName(), 52428800), 3 * 20 * 1024 * 1024);
+    EXPECT_EQ (pluginBundleBytes (bundle.getFullPathName(), 1LL << 40), 5 * 20 * 1024 * 1024);
+
+    PluginStabilityStore stability ({}, {});
+    const auto policy = makePluginLoadPolicy (make ("VST3", "Big", "Small Maker", bundle.getFullPathName()), stability, {});
+    EXPECT_EQ (summary (policy), "medium 2200 20 strict");
 }
 
 TEST (PluginLoadPolicy, NativeUiAllowListEntries)

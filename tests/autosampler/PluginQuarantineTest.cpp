@@ -102,6 +102,14 @@ TEST (PluginQuarantine, LoadingPurgesLegacyScanFailuresAndSavesOnlyThen)
     EXPECT_EQ (quarantine.quarantineEntries, kept);
     EXPECT_EQ (file.loadFileAsString(), kept.joinIntoString ("\r\n"));
 
+    // What the program wrote reads back and saves to the same bytes.
+    const auto written = store_test::bytesOf (file);
+    PluginQuarantine reread (file, {});
+    EXPECT_TRUE (reread.loadPluginQuarantineList());
+    EXPECT_EQ (reread.quarantineEntries, kept);
+    EXPECT_TRUE (reread.savePluginQuarantineList());
+    EXPECT_EQ (store_test::bytesOf (file), written);
+
     // Nothing to purge: the file (here with LF line ends) is left untouched.
     const char* plain = "/p/Keep.vst3\n/p/Other.vst3\n";
     writeRaw (file, plain);

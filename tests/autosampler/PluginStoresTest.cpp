@@ -1,6 +1,8 @@
 #include "autosampler/PluginStores.h"
 
 #include "app/settings/AppSettings.h"
+#include "StoreTestSupport.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -28,4 +30,46 @@ TEST (PluginStores, LiveInTheDataFolderAndShareOneLog)
     for (const auto* name : { "plugin-quarantine.txt", "plugin-stability.xml", "plugin-isolated-host-list.txt", "plugin-host-flags.xml" })
         EXPECT_TRUE (lines.joinIntoString ("\n").contains (blocker.getChildFile (name).getFullPathName())) << name;
     EXPECT_EQ (blocker.loadFileAsString(), "not a folder");
+}
+
+TEST (PluginStores, FailedWritesOfTheLoadStoresKeepTheOldFilesAndAreLogged)
+{
+    const auto folder = testing_support::makeTempFolder ("stores-fail");
+    const PluginStores paths (folder, {});
+    const auto markerFile = paths.crashRecoveryMarker.file();
+    const auto preferencesFile = paths.formatPreferences.file();
+    const auto sizesFile = paths.uiSizes.file();
+    const auto allowListFile = paths.nativeUiAllowListFile;
+    EXPECT_EQ (markerFile.getFileName(), "plugin-runtime-state.txt");
+    EXPECT_EQ (preferencesFile.getFileName(), "plugin-format-preferences.xml");
+    EXPECT_EQ (sizesFile.getFileName(), "plugin-ui-sizes.xml");
+
+    const std::pair<juce::File, const char*> earlier[] = {
+        { markerFile, "/p/Earlier.vst3" },
+        { preferencesFile, "<PLUGIN_FORMAT_PREFERENCES/>" },
+        { sizesFile, "<PLUGIN_UI_SIZES/>" },
+        { allowListFile, "# only my notes\n" },
+    };
+    for (const auto& [file, text] : earlier)
+        ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
+
+    const auto log = store_test::logOfSavesOverFileSizeLimit (80, [&] (const PluginStoreLog& childLog)
+    {
+        PluginStores stores (folder, childLog);
+        stores.crashRecoveryMarker.markPluginLoadInProgress (
+            store_test::describedPlugin ("Synth", "/Library/Audio/Plug-Ins/VST3/A Synth With A Rather Long Bundle Name Past The Limit.vst3"));
+        if (stores.formatPreferences.rememberLoadedFormat (store_test::describedPlugin ("A synth", "/p/a.vst3")))
+            childLog ("preferences save reported success");
+        if (stores.uiSizes.savePluginUiSize (true, "VST3-A synth", { 1, 2, 3, 4 }))
+            childLog ("sizes save reported success");
+        if (loadNativeUiAllowList (stores.nativeUiAllowListFile, stores.log).size() != 2)
+            childLog ("allow list lost its defaults");
+    });
+    EXPECT_FALSE (log.contains ("child:") || log.contains ("reported success") || log.contains ("lost")) << log;
+    for (const auto& [file, text] : earlier)
+    {
+        EXPECT_TRUE (log.contains ("Could not save " + file.getFullPathName())) << log;
+        EXPECT_EQ (file.loadFileAsString(), text);
+    }
+    EXPECT_EQ (testing_support::namesIn (folder).size(), 4);
 }

@@ -55,6 +55,14 @@ juce::String xmllintErrors (const juce::File& file)
         return "xmllint failed: " + juce::String (run.output);
     return {};
 }
+
+std::string bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes.toString().toStdString();
+}
+
 juce::PluginDescription describedPlugin (const juce::String& name, const juce::String& file, const juce::String& format)
 {
     juce::PluginDescription d;

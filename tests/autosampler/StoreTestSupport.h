@@ -17,6 +17,9 @@ juce::String logOfSavesOverFileSizeLimit (long limitBytes, const std::function<v
 
 juce::String xmllintErrors (const juce::File& file);
 
+// A file's bytes exactly (no line-end or encoding changes); empty when missing.
+std::string bytesOf (const juce::File& file);
+
 // A description with the fields the plug-in keys are made of.
 juce::PluginDescription describedPlugin (const juce::String& name, const juce::String& file, const juce::String& format = "VST3");
 } // namespace store_test
