@@ -222,6 +222,7 @@ void PluginScanner::tick()
 
 void PluginScanner::readEndedChild (int exitCode)
 {
+    lastExitCode = exitCode;
     auto text = readScanResultFile (pluginScanResultPath);
     if (! text.has_value())
     {

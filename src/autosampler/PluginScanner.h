@@ -57,6 +57,8 @@ public:
     // The running child's process id, -1 without one.
     int getChildProcessId() const;
     const juce::File& getResultFile() const noexcept { return pluginScanResultPath; }
+    // The exit code handed to the reader for the last ended child.
+    int getLastExitCode() const noexcept { return lastExitCode; }
     const juce::File& getStateFile() const noexcept { return stateFile; }
 
     // What the panel shows: its status label, the scan row's progress label
@@ -93,6 +95,7 @@ private:
     int pluginScanQueueIndex = 0;
     int pluginScanQueueTotal = 0;
     int unscannedCount = 0;
+    int lastExitCode = 0;
     juce::String pluginScanCurrentPath;
     juce::File pluginScanResultPath;
     std::unique_ptr<SpawnedProcess> pluginScanProcess;
