@@ -20,6 +20,9 @@ juce::File locatePluginScanHelperBeside (const juce::File& executable);
 std::optional<juce::String> readScanResultFile (const juce::File& file);
 constexpr size_t maxScanResultBytes = 1 << 20;
 
+// "plugin-scan-result-" + the value in lower-case hex without leading zeros + ".txt".
+juce::String scanResultFileName (juce::uint32 value);
+
 // Runs a queue of bundles through the scan program, one child at a time,
 // driven by the owner's timer calling tick(). Each child's result goes to
 // the result reader; a bundle whose child cannot start, runs past the time-out

@@ -189,6 +189,24 @@ TEST (PluginScanner, SkipKillsTheChildAndListsTheBundle)
     ASSERT_TRUE (f.runToEnd());
     EXPECT_TRUE (ScanFixture::find (f.instruments, "Next").has_value());
     EXPECT_FALSE (f.scanner->skipVisible);
+
+    // "Skip" just after the child ended changes nothing: its result is read.
+    ASSERT_TRUE (f.scanner->startQueue ({ f.fakeBundle ("Quick.vst3", resultCommands ("Quick", 6)) }, false, true, true));
+    const auto proc = juce::File ("/proc/" + juce::String (f.scanner->getChildProcessId()) + "/stat");
+    for (int i = 0; i < 2000 && ! proc.loadFileAsString().fromLastOccurrenceOf (")", false, false).trim().startsWith ("Z"); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_FALSE (f.scanner->skip());
+    ASSERT_TRUE (f.runToEnd());
+    EXPECT_EQ (f.reasonOf ("Quick"), "instrument-or-non-effect");
+    EXPECT_EQ (f.scanner->statusText, "Scanned VST3/AU/CLAP successfully.");
+}
+
+TEST (PluginScanner, ResultFileNamesHaveNoLeadingZeros)
+{
+    EXPECT_EQ (scanResultFileName (0), "plugin-scan-result-0.txt");
+    EXPECT_EQ (scanResultFileName (0xffff), "plugin-scan-result-ffff.txt");
+    EXPECT_EQ (scanResultFileName (0x00abcdefu), "plugin-scan-result-abcdef.txt");
+    EXPECT_EQ (scanResultFileName (0xffffffffu), "plugin-scan-result-ffffffff.txt");
 }
 
 TEST (PluginScanner, TheEndOfAQueueSavesAndSaysWhetherAllWentWell)
