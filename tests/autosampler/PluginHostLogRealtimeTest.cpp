@@ -49,7 +49,7 @@ using Open = int (*) (const char*, int, ...);
 using Openat = int (*) (int, const char*, int, ...);
 using Write = ssize_t (*) (int, const void*, size_t);
 std::atomic<MutexLock> realMutexLock { nullptr };
-std::atomic<Open> realOpen { nullptr }, realOpen64 { nullptr };
+std::atomic<Open> realOpen { nullptr };
 std::atomic<Openat> realOpenat { nullptr };
 std::atomic<Write> realWrite { nullptr };
 
@@ -86,15 +86,8 @@ int open (const char* path, int flags, ...)
     return next (realOpen, "open") (path, flags, mode);
 }
 
-int open64 (const char* path, int flags, ...)
-{
-    countIf (openCalls);
-    va_list args;
-    va_start (args, flags);
-    const auto mode = modeArgument (flags, args);
-    va_end (args);
-    return next (realOpen64, "open64") (path, flags, mode);
-}
+// The same call in glibc on 64-bit systems.
+int open64 (const char* path, int flags, ...) __attribute__ ((alias ("open")));
 
 int openat (int folder, const char* path, int flags, ...)
 {
