@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <string_view>
 #include <unistd.h>
 
@@ -237,10 +238,14 @@ struct FdOut
             buffer[used++] = bytes[i];
         }
     }
-    void reopen (const char* path, int extraFlags) noexcept
+    // The folder is made when missing (one level: the writer makes the rest).
+    void reopen (const std::string& path, const std::string& folder, int extraFlags) noexcept
     {
         close();
-        fd = ::open (path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | extraFlags, 0666);
+        const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | extraFlags;
+        fd = ::open (path.c_str(), flags, 0666);
+        if (fd < 0 && errno == ENOENT && ::mkdir (folder.c_str(), 0777) == 0)
+            fd = ::open (path.c_str(), flags, 0666);
     }
     void close() noexcept
     {
@@ -329,6 +334,8 @@ PluginHostLog::PluginHostLog (juce::File diagnosticsFile, juce::File liveTraceFi
       pluginHostLiveTraceFile (std::move (liveTraceFile)),
       diagnosticsPath (pluginHostDiagnosticsFile.getFullPathName().toStdString()),
       liveTracePath (pluginHostLiveTraceFile.getFullPathName().toStdString()),
+      diagnosticsFolder (pluginHostDiagnosticsFile.getParentDirectory().getFullPathName().toStdString()),
+      liveTraceFolder (pluginHostLiveTraceFile.getParentDirectory().getFullPathName().toStdString()),
       mask (juce::nextPowerOfTwo ((int) juce::jlimit<size_t> (2, 1 << 20, capacity)) - 1),
       cells (new Cell[mask + 1]),
       sink (sinkToUse != nullptr ? std::move (sinkToUse) : makePluginHostLogFileSink()),
@@ -655,13 +662,13 @@ void PluginHostLog::writeQueuedRecordsAfterCrash() noexcept
         const auto time = civilFromSeconds (floorDiv (cell->timeMs, 1000) + offset);
         if (cell->kind == liveTraceReset)
         {
-            liveTrace.reopen (liveTracePath.c_str(), O_TRUNC);
+            liveTrace.reopen (liveTracePath, liveTraceFolder, O_TRUNC);
             putResetLine (liveTrace, time);
         }
         else if (cell->kind == diagnosticsLine)
         {
             if (diagnostics.fd < 0)
-                diagnostics.reopen (diagnosticsPath.c_str(), 0);
+                diagnostics.reopen (diagnosticsPath, diagnosticsFolder, 0);
             if (! cell->continuesPrevious)
                 putDiagnosticsHead (diagnostics, time);
             putDiagnosticsBody (diagnostics, cell->text, cell->length);
@@ -671,7 +678,7 @@ void PluginHostLog::writeQueuedRecordsAfterCrash() noexcept
         else
         {
             if (liveTrace.fd < 0)
-                liveTrace.reopen (liveTracePath.c_str(), 0);
+                liveTrace.reopen (liveTracePath, liveTraceFolder, 0);
             if (! cell->continuesPrevious)
                 putLiveTraceHead (liveTrace, time, cell->thread);
             liveTrace.put (cell->text, cell->length);

@@ -121,7 +121,7 @@ private:
     void writeQueuedRecordsAfterCrash() noexcept;
     static void crashFlush (void* context) noexcept;
 
-    const std::string diagnosticsPath, liveTracePath;
+    const std::string diagnosticsPath, liveTracePath, diagnosticsFolder, liveTraceFolder;
     const size_t mask;
     std::unique_ptr<Cell[]> cells;
     alignas (64) std::atomic<std::uint64_t> enqueuePos { 0 };

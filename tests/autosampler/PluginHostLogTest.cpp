@@ -2,13 +2,17 @@
 // reset, appends from many threads, and that the files stay whole.
 #include "autosampler/PluginHostLog.h"
 
+#include "platform/CrashSignalHandler.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <regex>
 #include <set>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -200,4 +204,70 @@ TEST (PluginHostLog, LongTextsStayWhole)
     ASSERT_EQ (trace.size(), 2u);
     EXPECT_TRUE (trace[0].ends_with ("| " + expected));
     EXPECT_TRUE (trace[1].ends_with ("| " + expected.substr (0, PluginHostLog::maxTextBytes - 1)));
+}
+
+namespace
+{
+// Takes the writer's first batch and never returns, like a hung disk.
+class HungSink final : public PluginHostLogSink
+{
+public:
+    explicit HungSink (std::atomic<bool>& enteredFlag) : entered (enteredFlag) {}
+    bool append (const juce::File&, const char*, size_t) override { return hang(); }
+    bool replace (const juce::File&, const char*, size_t) override { return hang(); }
+
+private:
+    bool hang()
+    {
+        entered.store (true);
+        for (;;)
+            std::this_thread::sleep_for (std::chrono::seconds (1));
+    }
+    std::atomic<bool>& entered;
+};
+} // namespace
+
+TEST (PluginHostLog, TheCrashHandlerWritesWhatIsStillQueued)
+{
+    const Logs logs;
+    const auto reports = testing_support::makeTempFolder ("crash-reports");
+    const pid_t child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        if (! crashreport::signals::install (reports.getFullPathName().toStdString(), {}))
+            _exit (10);
+        std::atomic<bool> writerHung { false };
+        auto* log = new PluginHostLog (logs.diagnostics, logs.trace, 64, std::make_unique<HungSink> (writerHung));
+        log->appendPluginHostLiveTrace ("taken by the writer");
+        while (! writerHung.load())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        log->appendPluginHostLiveTrace ("gone with the reset");
+        log->resetPluginLiveTrace();
+        log->appendPluginHostDiagnostics ("loadSelectedPlugin: begin\nsecond line");
+        for (int i = 0; i < 20; ++i)
+            log->appendFromAudioThread (PluginHostLogTarget::liveTrace, ("[RT] block " + std::to_string (i)).c_str());
+        raise (SIGSEGV);
+        _exit (11);
+    }
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFSIGNALED (status)) << "exit " << WEXITSTATUS (status);
+    EXPECT_EQ (WTERMSIG (status), SIGSEGV);
+
+    const auto trace = linesOf (bytesOf (logs.trace), "\n");
+    ASSERT_EQ (trace.size(), 21u);
+    EXPECT_TRUE (std::regex_match (trace[0], resetLine)) << trace[0];
+    for (int i = 0; i < 20; ++i)
+    {
+        std::smatch match;
+        ASSERT_TRUE (std::regex_match (trace[(size_t) i + 1], match, liveTraceLine)) << trace[(size_t) i + 1];
+        EXPECT_EQ (match[2].str(), "[RT] block " + std::to_string (i));
+    }
+    const auto diagnostics = linesOf (bytesOf (logs.diagnostics), "\r\n");
+    ASSERT_EQ (diagnostics.size(), 2u);
+    EXPECT_TRUE (std::regex_match (diagnostics[0], std::regex (R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \| loadSelectedPlugin: begin)")));
+    EXPECT_EQ (diagnostics[1], "second line");
+    // The crash report itself is still written first.
+    EXPECT_EQ (reports.findChildFiles (juce::File::findFiles, false, "*.report").size(), 1);
 }
