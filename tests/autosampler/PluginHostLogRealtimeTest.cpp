@@ -219,9 +219,15 @@ TEST (PluginHostLogRealtime, TheCountersSeeWhatTheyCount)
     EXPECT_GE (counts.opens, 1);
     EXPECT_GE (counts.writes, 1);
 
-    // And the appends for other threads do lock (they wake the writer).
+    // And waiting for the writer does lock.
     PluginHostLog log ({}, testing_support::makeTempFolder ("counters").getChildFile ("trace.log"));
-    EXPECT_GT (countedOnThread ([&log] { log.appendPluginHostLiveTrace ("not real-time"); }).locks, 0);
+    EXPECT_GT (countedOnThread ([&log]
+                                {
+                                    log.appendPluginHostLiveTrace ("not real-time");
+                                    log.flush();
+                                })
+                   .locks,
+               0);
 }
 
 TEST (PluginHostLogRealtime, AudioThreadAppendsNeverWaitAllocateOrTouchFiles)
