@@ -579,6 +579,10 @@ void PluginHostLog::flush()
 
 void PluginHostLog::writerLoop()
 {
+    // Audio-thread lines wake nobody: they are picked up within the poll
+    // time, short while lines come and longer once the logs are quiet.
+    constexpr int busyPollMs = 10, quietPollMs = 100;
+    int pollMs = busyPollMs;
     for (;;)
     {
         drain();
@@ -587,9 +591,13 @@ void PluginHostLog::writerLoop()
         writerWaiting.store (true, std::memory_order_seq_cst);
         if (! hasPublishedRecord())
         {
-            // Audio-thread lines wake nobody: they are picked up within this time.
-            if (! wake.wait (stopping.load() ? 1 : 10) && ! hasPublishedRecord())
+            const bool woken = wake.wait (stopping.load() ? 1 : pollMs);
+            pollMs = busyPollMs;
+            if (! woken && ! hasPublishedRecord())
+            {
                 sink->idle();
+                pollMs = quietPollMs;
+            }
         }
         writerWaiting.store (false, std::memory_order_relaxed);
     }

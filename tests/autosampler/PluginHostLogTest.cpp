@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 #include <regex>
 #include <set>
 #include <sys/wait.h>
@@ -161,11 +162,20 @@ TEST (PluginHostLog, ManyThreadsLoseNoLine)
         // A small queue, so the appends have to wait for room.
         PluginHostLog log (logs.diagnostics, logs.trace, 64);
         std::vector<std::thread> writers;
+        // All alive at once, so no two share a thread number.
+        std::atomic<int> started { 0 };
         for (int t = 0; t < threads; ++t)
-            writers.emplace_back ([&log, t]
+            writers.emplace_back ([&log, &started, t]
                                   {
+                                      started.fetch_add (1);
+                                      while (started.load() < threads)
+                                          std::this_thread::yield();
                                       for (int i = 0; i < linesEach; ++i)
-                                          log.appendPluginHostDiagnostics ("thread " + juce::String (t) + " line " + juce::String (i));
+                                      {
+                                          const auto text = "thread " + juce::String (t) + " line " + juce::String (i);
+                                          log.appendPluginHostDiagnostics (text);
+                                          log.appendPluginHostLiveTrace (text);
+                                      }
                                   });
         for (auto& w : writers)
             w.join();
@@ -179,6 +189,22 @@ TEST (PluginHostLog, ManyThreadsLoseNoLine)
         EXPECT_TRUE (seen.insert (match[1].str()).second) << "twice: " << line;
     }
     EXPECT_EQ (seen.size(), (size_t) (threads * linesEach));
+
+    // The trace's lines are whole too, and each carries its own thread's number.
+    std::map<std::string, std::string> threadOf;
+    std::set<std::string> tids;
+    size_t traceLines = 0;
+    for (const auto& line : linesOf (bytesOf (logs.trace), "\n"))
+    {
+        std::smatch match;
+        ASSERT_TRUE (std::regex_match (line, match, liveTraceLine)) << line;
+        const auto writer = match[2].str().substr (0, match[2].str().find (" line"));
+        EXPECT_EQ (threadOf.emplace (writer, match[1].str()).first->second, match[1].str()) << line;
+        tids.insert (match[1].str());
+        ++traceLines;
+    }
+    EXPECT_EQ (traceLines, (size_t) (threads * linesEach));
+    EXPECT_EQ (tids.size(), (size_t) threads);
 }
 
 TEST (PluginHostLog, LongTextsStayWhole)
