@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
+#include <iomanip>
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -263,6 +266,9 @@ TEST (PluginHostLog, TheCrashHandlerWritesWhatIsStillQueued)
     {
         if (! crashreport::signals::install (reports.getFullPathName().toStdString(), {}))
             _exit (10);
+        // Five hours east of UTC, so a handler that ignored the zone would show.
+        setenv ("TZ", "BRX-5", 1);
+        tzset();
         std::atomic<bool> writerHung { false };
         auto* log = new PluginHostLog (logs.diagnostics, logs.trace, 64, std::make_unique<HungSink> (writerHung));
         log->appendPluginHostLiveTrace ("taken by the writer");
@@ -284,6 +290,11 @@ TEST (PluginHostLog, TheCrashHandlerWritesWhatIsStillQueued)
     const auto trace = linesOf (bytesOf (logs.trace), "\n");
     ASSERT_EQ (trace.size(), 21u);
     EXPECT_TRUE (std::regex_match (trace[0], resetLine)) << trace[0];
+    // The handler works out local time without the C library: it must agree
+    // with it.
+    std::tm written {};
+    std::istringstream (trace[1].substr (0, 19)) >> std::get_time (&written, "%Y-%m-%d %H:%M:%S");
+    EXPECT_LT (std::abs (std::difftime (timegm (&written) - 5 * 3600, std::time (nullptr))), 120.0) << trace[1];
     for (int i = 0; i < 20; ++i)
     {
         std::smatch match;
