@@ -53,12 +53,14 @@ enum class PluginHostLogTarget
 // already made (a literal, or a char buffer filled on the stack): it copies
 // at most maxTextBytes of it, the time and pthread_self() into a free record
 // and returns; no allocation, lock or file call. When the queue is full the
-// line is dropped and counted, and the writer logs the count.
+// line is dropped and counted, and the writer logs the count. Such lines
+// wake nobody; the writer picks them up within 100 ms.
 //
 //     log.appendFromAudioThread (PluginHostLogTarget::liveTrace, "[RT] bypass: non-finite output");
 //
 // The other appends are for every other thread: they never drop a line and
-// wait for room when the queue is full.
+// wait for room when the queue is full. The log must outlive every thread
+// that appends to it.
 class PluginHostLog
 {
 public:
