@@ -157,18 +157,19 @@ template <typename Out>
 void putDiagnosticsBody (Out& out, const char* text, size_t length)
 {
     size_t start = 0;
-    for (size_t i = 0; i < length; ++i)
+    while (const auto* found = std::memchr (text + start, '\n', length - start))
     {
-        if (text[i] == '\r' && i + 1 < length && text[i + 1] == '\n')
+        const auto at = (size_t) (static_cast<const char*> (found) - text);
+        if (at > 0 && text[at - 1] == '\r')
         {
-            ++i;
+            out.put (text + start, at + 1 - start);
         }
-        else if (text[i] == '\n')
+        else
         {
-            out.put (text + start, i - start);
+            out.put (text + start, at - start);
             out.put ("\r\n", 2);
-            start = i + 1;
         }
+        start = at + 1;
     }
     out.put (text + start, length - start);
 }
