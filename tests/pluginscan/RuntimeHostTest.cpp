@@ -247,6 +247,16 @@ TEST_F (RuntimeHost, RunsEveryRecordAboveTheLastTakenAndReportsItWithoutBeating)
     // Taking a command rewrites the file but is no beat: four takes within a
     // beat or two leave at most two beat times.
     EXPECT_LE (beatsSeen.size(), 2u);
+
+    // A note taken in the same pass as a render reaches the synth before the
+    // render takes it away from the device.
+    const auto out = folder.getChildFile ("after-note.wav");
+    ASSERT_TRUE (command.replaceWithText ("seq=5\r\ncmd=noteOn\r\nnote=20\r\ntimeMs=1\r\nseq=6\r\ncmd=render\r\nnote=100\r\n"
+                                          "durationMs=100\r\noutputPath=" + out.getFullPathName()));
+    ASSERT_TRUE (waitFor ([&] { return out.existsAsFile(); }));
+    const auto after = log.loadFileAsString();
+    EXPECT_TRUE (after.contains ("note-on 0 20"));
+    EXPECT_LT (after.indexOf ("note-on 0 20"), after.indexOf ("note-on 0 100"));
 }
 
 TEST_F (RuntimeHost, RendersHoldTheSynthsSineAtTheirRates)

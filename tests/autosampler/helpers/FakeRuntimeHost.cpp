@@ -6,6 +6,7 @@
 //   sleep <ms>                wait
 //   exit <n>                  exit with n
 //   hang                      wait for ever
+//   note                      append the wall-clock time in ms as a line to <script>.starts
 //   beat <ms> [take] [count]  write "status=running", a fresh heartbeatMs and lastSeq every
 //                             ms; "take" reports the highest seq of the command file as
 //                             taken (else -1); after count beats go on (without: for ever)
@@ -88,6 +89,11 @@ int main (int argc, char* argv[])
             int status = 0;
             words >> status;
             return status;
+        }
+        else if (word == "note")
+        {
+            std::ofstream out (script + ".starts", std::ios::app);
+            out << wallMs() << "\n";
         }
         else if (word == "hang")
         {
