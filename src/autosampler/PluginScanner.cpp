@@ -56,6 +56,11 @@ std::optional<juce::String> readScanResultFile (const juce::File& file)
     return juce::String::fromUTF8 (utf8.data(), (int)utf8.size());
 }
 
+juce::String scanResultFileName (juce::uint32 value)
+{
+    return "plugin-scan-result-" + juce::String::toHexString (value).toLowerCase() + ".txt";
+}
+
 namespace
 {
 juce::String lastPathComponent (const juce::String& path)
@@ -142,8 +147,7 @@ bool PluginScanner::startSandboxScanForCandidate()
         const auto name = lastPathComponent (pluginScanCurrentPath);
         writePluginStoreText (stateFile, pluginScanCurrentPath, targets.stores.log);
 
-        const auto hex = juce::String::toHexString ((int)(juce::uint32)random.nextInt());
-        pluginScanResultPath = targets.stores.folder.getChildFile ("plugin-scan-result-" + hex + ".txt");
+        pluginScanResultPath = targets.stores.folder.getChildFile (scanResultFileName ((juce::uint32)random.nextInt()));
         pluginScanResultPath.deleteFile();
 
         dropChild();
@@ -222,6 +226,7 @@ void PluginScanner::tick()
 
 void PluginScanner::readEndedChild (int exitCode)
 {
+    lastExitCode = exitCode;
     auto text = readScanResultFile (pluginScanResultPath);
     if (! text.has_value())
     {

@@ -20,6 +20,9 @@ juce::File locatePluginScanHelperBeside (const juce::File& executable);
 std::optional<juce::String> readScanResultFile (const juce::File& file);
 constexpr size_t maxScanResultBytes = 1 << 20;
 
+// "plugin-scan-result-" + the value in lower-case hex without leading zeros + ".txt".
+juce::String scanResultFileName (juce::uint32 value);
+
 // Runs a queue of bundles through the scan program, one child at a time,
 // driven by the owner's timer calling tick(). Each child's result goes to
 // the result reader; a bundle whose child cannot start, runs past the time-out
@@ -57,6 +60,8 @@ public:
     // The running child's process id, -1 without one.
     int getChildProcessId() const;
     const juce::File& getResultFile() const noexcept { return pluginScanResultPath; }
+    // The exit code handed to the reader for the last ended child.
+    int getLastExitCode() const noexcept { return lastExitCode; }
     const juce::File& getStateFile() const noexcept { return stateFile; }
 
     // What the panel shows: its status label, the scan row's progress label
@@ -93,6 +98,7 @@ private:
     int pluginScanQueueIndex = 0;
     int pluginScanQueueTotal = 0;
     int unscannedCount = 0;
+    int lastExitCode = 0;
     juce::String pluginScanCurrentPath;
     juce::File pluginScanResultPath;
     std::unique_ptr<SpawnedProcess> pluginScanProcess;
