@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <regex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -354,6 +355,37 @@ TEST_F (RuntimeHostClientTest, CommandRecordsAreWrittenAsTheHostReadsThemAndKept
     auto inside = outside;
     inside.output = client->getFolder().getChildFile ("x.wav");
     EXPECT_EQ (client->appendRuntimeHostRender (inside), 1);
+}
+
+TEST_F (RuntimeHostClientTest, TwoWritersKeepEveryRecordWholeAndInSeqOrder)
+{
+    client = std::make_unique<RuntimeHostClient> (settings (juce::File (BRINDLEX_FAKE_RUNTIME_HOST)));
+    ASSERT_TRUE (startAndWait (script ("beat 50")).first);
+    // The capture job's thread renders while the message thread previews.
+    std::thread job ([this] {
+        RuntimeHostRender render;
+        render.note = 60;
+        render.durationMs = 100;
+        render.output = client->getFolder().getChildFile ("r.wav");
+        for (int i = 0; i < 200; ++i)
+            client->appendRuntimeHostRender (render);
+    });
+    for (int i = 0; i < 200; ++i)
+        client->appendRuntimeHostCommand ("noteOn", 60, 100);
+    job.join();
+
+    const auto lines = juce::StringArray::fromLines (client->getCommandFile().loadFileAsString());
+    int expectedSeq = 1, renders = 0, notes = 0;
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        if (! lines[i].startsWith ("seq="))
+            continue;
+        EXPECT_EQ (lines[i], "seq=" + juce::String (expectedSeq++));
+        renders += lines[i + 1] == "cmd=render" ? 1 : 0;
+        notes += lines[i + 1] == "cmd=noteOn" ? 1 : 0;
+    }
+    EXPECT_EQ (renders, 200);
+    EXPECT_EQ (notes, 200);
 }
 
 TEST_F (RuntimeHostClientTest, AFolderOthersCanWriteIsReplacedByAPrivateOne)
