@@ -7,8 +7,8 @@
 #include "platform/SpawnedProcess.h"
 #include "pluginscan/RuntimeCommand.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace
 {

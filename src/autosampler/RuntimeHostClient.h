@@ -165,5 +165,4 @@ private:
     std::optional<juce::PluginDescription> restartPlugin;
     int restartAttempts = 0;
     juce::int64 lastRestartAtMs = 0;
-    bool restarting = false;
 };

@@ -482,7 +482,8 @@ TEST_F (RuntimeHostClientTest, AHungSynthIsKilledWithinTheHeartbeatLimitAndTheWi
     juce::Timer::callAfterDelay (5, ping);
     ASSERT_TRUE (pumpUntil ([&] { return client->getRuntimeHostState() == 0; }, 10.0));
     const auto took = juce::Time::getMillisecondCounterHiRes() - noteAt;
-    EXPECT_GT (took, 2900.0);
+    // The last beat came up to one beat (300 ms) before the note.
+    EXPECT_GT (took, 2600.0);
     EXPECT_LT (took, 4500.0);
     EXPECT_LT (longestGap, 250.0);
     EXPECT_EQ (ended, "runtime host: heartbeat lost");
