@@ -57,6 +57,7 @@ void RuntimeAudioCallback::audioDeviceIOCallbackWithContext (const float* const*
                                                              int numOutputs, int numSamples,
                                                              const juce::AudioIODeviceCallbackContext&)
 {
+    deviceCallbacks.fetch_add (1, std::memory_order_relaxed);
     if (numSamples < 1 || numOutputs < 1 || outputs == nullptr)
         return;
     for (int j = 0; j < numOutputs; ++j)
@@ -70,7 +71,10 @@ void RuntimeAudioCallback::audioDeviceIOCallbackWithContext (const float* const*
         midiQueue.clear();
     }
     if (activeNotes.load() <= 0 && blockMidi.isEmpty() && availableSamples <= 0 && tailBlocks <= 0)
+    {
+        blockMidiWaiting = false;
         return;
+    }
 
     const int n = plugin.getTotalNumOutputChannels() < 2 ? 1 : 2;
     renderBuffer.setSize (n, blockSize, false, false, true);
@@ -106,6 +110,25 @@ void RuntimeAudioCallback::audioDeviceIOCallbackWithContext (const float* const*
         written += count;
         availableSamples -= count;
     }
+    blockMidiWaiting = ! blockMidi.isEmpty();
+}
+
+bool RuntimeAudioCallback::waitForQueuedMidi (int maxMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + maxMs;
+    for (;;)
+    {
+        bool queued;
+        {
+            const juce::ScopedLock scoped (lock);
+            queued = ! midiQueue.isEmpty();
+        }
+        if (! queued && ! blockMidiWaiting)
+            return true;
+        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+            return false;
+        juce::Thread::sleep (1);
+    }
 }
 
 void RuntimeAudioCallback::audioDeviceStopped()
@@ -113,6 +136,7 @@ void RuntimeAudioCallback::audioDeviceStopped()
     const juce::ScopedLock scoped (lock);
     midiQueue.clear();
     blockMidi.clear();
+    blockMidiWaiting = false;
     readPosition = 0;
     availableSamples = 0;
 }

@@ -24,6 +24,10 @@ public:
     // Worker thread: waits at most for the short queue lock.
     void queueMidiMessage (const juce::MidiMessage& message);
 
+    // Worker thread: waits until the device has handed every queued message
+    // to the plug-in, at most `maxMs`. False when some is still waiting.
+    bool waitForQueuedMidi (int maxMs);
+
     void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
                                            int numOutputs, int numSamples,
                                            const juce::AudioIODeviceCallbackContext& context) override;
@@ -31,6 +35,10 @@ public:
     void audioDeviceStopped() override;
 
     int activeNoteCount() const { return activeNotes.load(); }
+
+    // How many device callbacks have begun: the host beats only while this
+    // grows, so a plug-in stuck in its process call stops the heartbeat.
+    uint64_t deviceCallbackCount() const { return deviceCallbacks.load (std::memory_order_relaxed); }
 
 private:
     juce::AudioPluginInstance& plugin;
@@ -43,4 +51,6 @@ private:
     const int blockSize;
     std::atomic<int> activeNotes { 0 };
     std::atomic<int> tailBlocks { 0 };
+    std::atomic<uint64_t> deviceCallbacks { 0 };
+    std::atomic<bool> blockMidiWaiting { false };
 };

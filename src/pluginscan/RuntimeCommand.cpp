@@ -1,5 +1,6 @@
 #include "pluginscan/RuntimeCommand.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,16 +36,41 @@ RuntimeCommand RuntimeCommand::parse (const juce::StringArray& lines)
     return command;
 }
 
+std::vector<RuntimeCommand> RuntimeCommand::parseRecords (const juce::StringArray& lines)
+{
+    std::vector<RuntimeCommand> records;
+    juce::StringArray record;
+    const auto finish = [&] {
+        if (! record.isEmpty())
+            records.push_back (parse (record));
+        record.clear();
+    };
+    for (const auto& line : lines)
+    {
+        if (line.startsWith ("seq="))
+            finish();
+        record.add (line);
+    }
+    finish();
+    std::stable_sort (records.begin(), records.end(),
+                      [] (const RuntimeCommand& a, const RuntimeCommand& b) { return a.seq < b.seq; });
+    return records;
+}
+
+bool isTrustedCommandFolder (const juce::File& folder)
+{
+    struct stat folderInfo {};
+    return stat (folder.getFullPathName().toRawUTF8(), &folderInfo) == 0 && S_ISDIR (folderInfo.st_mode)
+           && folderInfo.st_uid == getuid() && (folderInfo.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 bool isTrustedCommandFile (const juce::File& commandFile)
 {
-    struct stat fileInfo {}, folderInfo {};
-    const auto folder = commandFile.getParentDirectory();
-    if (lstat (commandFile.getFullPathName().toRawUTF8(), &fileInfo) != 0
-        || stat (folder.getFullPathName().toRawUTF8(), &folderInfo) != 0)
+    struct stat fileInfo {};
+    if (lstat (commandFile.getFullPathName().toRawUTF8(), &fileInfo) != 0)
         return false;
-    const auto user = getuid();
-    return S_ISREG (fileInfo.st_mode) && fileInfo.st_uid == user && S_ISDIR (folderInfo.st_mode)
-           && folderInfo.st_uid == user && (folderInfo.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return S_ISREG (fileInfo.st_mode) && fileInfo.st_uid == getuid()
+           && isTrustedCommandFolder (commandFile.getParentDirectory());
 }
 
 bool isInsideFolder (const juce::String& path, const juce::File& folder)

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <vector>
 
 // One command of the runtime-host command file, with the file's defaults.
 struct RuntimeCommand
@@ -20,6 +21,12 @@ struct RuntimeCommand
 
     // Lines that begin exactly with "<key>="; the last line of a key counts.
     static RuntimeCommand parse (const juce::StringArray& lines);
+
+    // The command file holds every command the host may not have taken yet,
+    // each record starting with its "seq=" line. The records in seq order
+    // (file order among equal numbers); lines before the first "seq=" line
+    // form a record without a number, which never runs.
+    static std::vector<RuntimeCommand> parseRecords (const juce::StringArray& lines);
 };
 
 // Trusts a command file only when it is a regular file of this user in a
@@ -27,4 +34,7 @@ struct RuntimeCommand
 // lies inside that folder: so no other user can have the host delete or
 // write files on its behalf.
 bool isTrustedCommandFile (const juce::File& commandFile);
+// The folder half of that rule: an existing folder of this user that no one
+// else can write. The application checks its folder with it before writing.
+bool isTrustedCommandFolder (const juce::File& folder);
 bool isInsideFolder (const juce::String& path, const juce::File& folder);

@@ -16,6 +16,7 @@ namespace
 {
 constexpr int passesPerHeartbeat = 15;
 constexpr int passSleepMs = 20;
+constexpr double heartbeatIntervalMs = passesPerHeartbeat * passSleepMs;
 
 // Wakes the command loop as soon as a file is moved or written into the
 // command file's folder, so a command waits no pass; without it the loop
@@ -130,7 +131,8 @@ public:
         stateFile.deleteFile();
         if (commandFile != juce::File())
             commandFile.deleteFile();
-        writeRuntimeHostState (stateFile, "starting", {});
+        heartbeatMs = runtimeHostWallClockMs();
+        writeState ("starting", {});
 
         formats.addDefaultFormats();
         Failure failure;
@@ -162,22 +164,27 @@ public:
 
         callback = std::make_unique<RuntimeAudioCallback> (*plugin, format.blockSize);
         devices->addAudioCallback (callback.get());
-        writeRuntimeHostState (stateFile, "running", {});
+        beat();
 
         // The heartbeat keeps its pace of 15 idle passes however often
-        // commands wake the loop.
+        // commands wake the loop, and comes only while the device keeps
+        // calling the audio callback: a plug-in stuck in its process call
+        // leaves the callback count where it was, and the application then
+        // sees the beat stop although this loop still runs.
         CommandFolderWatch watch (commandFile);
-        auto lastBeat = juce::Time::getMillisecondCounterHiRes();
         for (;;)
         {
             if (getppid() != parent)
                 return stop();
-            runPendingCommand();
-            const auto now = juce::Time::getMillisecondCounterHiRes();
-            if (now - lastBeat >= passesPerHeartbeat * passSleepMs)
+            runPendingCommands();
+            if (juce::Time::getMillisecondCounterHiRes() - lastBeatAt >= heartbeatIntervalMs)
             {
-                writeRuntimeHostState (stateFile, "running", {});
-                lastBeat = now;
+                const auto callbacks = callback->deviceCallbackCount();
+                if (callbacks != callbacksAtLastBeat)
+                {
+                    callbacksAtLastBeat = callbacks;
+                    beat();
+                }
             }
             watch.wait (passSleepMs);
         }
@@ -192,7 +199,8 @@ private:
     int fail (const juce::String& reason, int status)
     {
         closeDevices();
-        writeRuntimeHostState (stateFile, "fail", reason);
+        heartbeatMs = runtimeHostWallClockMs();
+        writeState ("fail", reason);
         return status;
     }
 
@@ -213,17 +221,50 @@ private:
         }
     }
 
-    void runPendingCommand()
+    // The state file with the last beat's time and the last seq taken.
+    void writeState (const juce::String& status, const juce::String& reason)
+    {
+        writeRuntimeHostState (stateFile, status, reason, heartbeatMs, lastSeq);
+    }
+
+    void beat()
+    {
+        heartbeatMs = runtimeHostWallClockMs();
+        lastBeatAt = juce::Time::getMillisecondCounterHiRes();
+        writeState ("running", {});
+    }
+
+    // The file keeps every command the application wrote that this host may
+    // not have taken yet: each record above the last seq taken runs, in seq
+    // order. What was taken is reported in the state file (the beat's time
+    // left as it was), so the application drops those records.
+    void runPendingCommands()
     {
         if (commandFile == juce::File() || ! commandFile.existsAsFile())
             return;
         if (! isTrustedCommandFile (commandFile))
             return;
-        const auto command = RuntimeCommand::parse (juce::StringArray::fromLines (commandFile.loadFileAsString()));
-        if (command.seq <= lastSeq || command.cmd.isEmpty())
-            return;
-        lastSeq = command.seq;
+        bool took = false;
+        for (const auto& command : RuntimeCommand::parseRecords (juce::StringArray::fromLines (commandFile.loadFileAsString())))
+        {
+            if (command.seq <= lastSeq || command.cmd.isEmpty())
+                continue;
+            lastSeq = command.seq;
+            took = true;
+            if (command.cmd == "render")
+            {
+                // Seen as taken while it renders, so nothing else waits on it.
+                writeState ("running", {});
+                took = false;
+            }
+            runCommand (command);
+        }
+        if (took)
+            writeState ("running", {});
+    }
 
+    void runCommand (const RuntimeCommand& command)
+    {
         if (command.cmd == "noteOn" && command.note >= 0)
             callback->queueMidiMessage (noteOn (command));
         else if (command.cmd == "noteOff" && command.note >= 0)
@@ -240,10 +281,17 @@ private:
         if (! isInsideFolder (command.outputPath, folder)
             || (command.statePath.isNotEmpty() && ! isInsideFolder (command.statePath, folder)))
             return;
+        // Notes taken before the render reach the plug-in first: removing
+        // the callback would drop them. A stuck device does not hold it long.
+        callback->waitForQueuedMidi (100);
         // Once removed, the device manager calls the callback no more: it
         // removes it under the same lock its device callback runs in.
         devices->removeAudioCallback (callback.get());
-        renderNoteToFile (*plugin, command, format, preparedRate);
+        // The render runs inside this loop: it beats between its blocks.
+        renderNoteToFile (*plugin, command, format, preparedRate, [this] {
+            if (juce::Time::getMillisecondCounterHiRes() - lastBeatAt >= heartbeatIntervalMs)
+                beat();
+        });
         preparedRate = format.runningRate;
         devices->addAudioCallback (callback.get());
     }
@@ -257,19 +305,28 @@ private:
     RuntimeHostFormat format;
     double preparedRate = 0.0;
     int64_t lastSeq = -1;
+    int64_t heartbeatMs = 0;
+    double lastBeatAt = 0.0;
+    uint64_t callbacksAtLastBeat = 0;
 };
 } // namespace
 
-bool writeRuntimeHostState (const juce::File& stateFile, const juce::String& status, const juce::String& reason)
+int64_t runtimeHostWallClockMs()
 {
     struct timeval now {};
     gettimeofday (&now, nullptr);
-    const auto heartbeatMs = (int64_t)now.tv_sec * 1000 + (int64_t)now.tv_usec / 1000;
+    return (int64_t)now.tv_sec * 1000 + (int64_t)now.tv_usec / 1000;
+}
+
+bool writeRuntimeHostState (const juce::File& stateFile, const juce::String& status, const juce::String& reason,
+                            int64_t heartbeatMs, int64_t lastSeq)
+{
     juce::StringArray lines;
     lines.add ("status=" + status);
     if (reason.isNotEmpty())
         lines.add ("reason=" + resultValue (reason));
     lines.add ("heartbeatMs=" + juce::String (heartbeatMs));
+    lines.add ("lastSeq=" + juce::String (lastSeq));
     return stateFile.replaceWithText (lines.joinIntoString ("\n"));
 }
 

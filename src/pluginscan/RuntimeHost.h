@@ -16,5 +16,11 @@ using DeviceManagerFactory = std::function<std::unique_ptr<juce::AudioDeviceMana
 int runRuntimeHost (const juce::String& pluginPath, const juce::String& statePath, const juce::String& commandPath,
                     const DeviceManagerFactory& makeDeviceManager = {});
 
-// Replaces the state file whole: status, reason when not empty, heartbeatMs.
-bool writeRuntimeHostState (const juce::File& stateFile, const juce::String& status, const juce::String& reason);
+// Replaces the state file whole, CR LF between lines: status, reason when not
+// empty, heartbeatMs (the wall-clock time of the last beat, which only the
+// beat moves) and lastSeq (the last command taken, -1 for none).
+bool writeRuntimeHostState (const juce::File& stateFile, const juce::String& status, const juce::String& reason,
+                            int64_t heartbeatMs, int64_t lastSeq);
+
+// Milliseconds since 1970 by the wall clock.
+int64_t runtimeHostWallClockMs();

@@ -73,7 +73,8 @@ void prepareForLivePlay (juce::AudioPluginInstance& plugin, const RuntimeHostFor
 }
 
 bool renderNoteToFile (juce::AudioPluginInstance& plugin, const RuntimeCommand& command,
-                       const RuntimeHostFormat& format, double preparedRate)
+                       const RuntimeHostFormat& format, double preparedRate,
+                       const std::function<void()>& betweenBlocks)
 {
     const double rate = clampHostRate (command.sampleRate.value_or (format.runningRate), format.runningRate);
     if (std::abs (preparedRate - rate) > 0.5)
@@ -135,6 +136,8 @@ bool renderNoteToFile (juce::AudioPluginInstance& plugin, const RuntimeCommand& 
         if (channels == 2 && blockOutputs == 1)
             result.copyFrom (1, position, block, 0, 0, n);
         position += n;
+        if (betweenBlocks)
+            betweenBlocks();
     }
 
     block.setSize (block.getNumChannels(), format.blockSize, false, false, true);

@@ -5,6 +5,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 // What the host fixed at start-up.
 struct RuntimeHostFormat
 {
@@ -29,6 +31,8 @@ void prepareForLivePlay (juce::AudioPluginInstance& plugin, const RuntimeHostFor
 // The file is written beside the target and moved over it when complete, so
 // a reader never sees a partial file; a render that fails, or meets a
 // sample that is not finite, leaves nothing at the path. `preparedRate` is
-// the rate the plug-in was last prepared at. Returns true when the file was written.
+// the rate the plug-in was last prepared at. `betweenBlocks` runs after each
+// rendered block (the host beats from it). Returns true when the file was written.
 bool renderNoteToFile (juce::AudioPluginInstance& plugin, const RuntimeCommand& command,
-                       const RuntimeHostFormat& format, double preparedRate);
+                       const RuntimeHostFormat& format, double preparedRate,
+                       const std::function<void()>& betweenBlocks = {});

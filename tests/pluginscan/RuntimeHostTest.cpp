@@ -329,3 +329,52 @@ TEST_F (RuntimeHost, EndsSoonAfterItsParent)
     if (! gone())
         ::kill (hostPid, SIGKILL);
 }
+
+TEST_F (RuntimeHost, RunsEveryRecordAboveTheLastTakenAndReportsItWithoutBeating)
+{
+    startRunning (plugintest::installedVst3(), { { "BRINDLEX_TEST_PLUGIN_LOG_MIDI", "1" } });
+    const auto field = [this] (const char* key) {
+        for (const auto& line : juce::StringArray::fromLines (juce::String (scantest::fileBytes (state))))
+            if (line.startsWith (key))
+                return line.fromFirstOccurrenceOf ("=", false, false).getLargeIntValue();
+        return (juce::int64)-2;
+    };
+    EXPECT_EQ (field ("lastSeq="), -1);
+
+    // Records the host took already stay in the file and do not run again.
+    const juce::String records[] = { "seq=1\r\ncmd=noteOn\r\nnote=60\r\ntimeMs=1",
+                                     "seq=2\r\ncmd=noteOff\r\nnote=60\r\ntimeMs=1",
+                                     "seq=3\r\ncmd=noteOn\r\nnote=61\r\ntimeMs=1",
+                                     "seq=4\r\ncmd=noteOff\r\nnote=61\r\ntimeMs=1" };
+    std::set<juce::int64> beatsSeen;
+    juce::String text;
+    for (const auto& record : records)
+    {
+        text << (text.isEmpty() ? "" : "\r\n") << record;
+        ASSERT_TRUE (command.replaceWithText (text));
+        const auto taken = record.fromFirstOccurrenceOf ("seq=", false, false).getLargeIntValue();
+        ASSERT_TRUE (waitFor ([&] { return field ("lastSeq=") == taken; }, 5.0));
+        beatsSeen.insert (field ("heartbeatMs="));
+    }
+    ASSERT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("note-off 0 61"); }));
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    const auto lines = juce::StringArray::fromLines (log.loadFileAsString());
+    juce::StringArray notes;
+    for (const auto& line : lines)
+        if (line.startsWith ("note-"))
+            notes.add (line.upToFirstOccurrenceOf (" 0.", false, false));
+    EXPECT_EQ (notes.joinIntoString ("|"), "note-on 0 60|note-off 0 60|note-on 0 61|note-off 0 61");
+    // Taking a command rewrites the file but is no beat: four takes within a
+    // beat or two leave at most two beat times.
+    EXPECT_LE (beatsSeen.size(), 2u);
+
+    // A note taken in the same pass as a render reaches the synth before the
+    // render takes it away from the device.
+    const auto out = folder.getChildFile ("after-note.wav");
+    ASSERT_TRUE (command.replaceWithText ("seq=5\r\ncmd=noteOn\r\nnote=20\r\ntimeMs=1\r\nseq=6\r\ncmd=render\r\nnote=100\r\n"
+                                          "durationMs=100\r\noutputPath=" + out.getFullPathName()));
+    ASSERT_TRUE (waitFor ([&] { return out.existsAsFile(); }));
+    const auto after = log.loadFileAsString();
+    EXPECT_TRUE (after.contains ("note-on 0 20"));
+    EXPECT_LT (after.indexOf ("note-on 0 20"), after.indexOf ("note-on 0 100"));
+}

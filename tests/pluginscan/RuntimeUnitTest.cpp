@@ -33,6 +33,27 @@ TEST (RuntimeCommand, ParsesKeysWithTheirDefaults)
     EXPECT_EQ (RuntimeCommand::parse ({ "velocity=0" }).velocity, 1);
 }
 
+TEST (RuntimeCommand, AFileOfSeveralRecordsGivesEachInSeqOrder)
+{
+    // Each record starts at its seq line and keeps its own keys; lines before
+    // the first seq line never make a runnable record.
+    const auto records = RuntimeCommand::parseRecords (juce::StringArray::fromLines (
+        "cmd=noteOn\r\nnote=1\r\nseq=7\r\ncmd=noteOff\r\nnote=60\r\ntimeMs=1\r\nseq=5\r\ncmd=noteOn\r\nnote=61\r\n"
+        "velocity=3\r\ntimeMs=2\r\nseq=6\r\ncmd=allNotesOff\r\ntimeMs=3"));
+    ASSERT_EQ (records.size(), 4u);
+    EXPECT_EQ (records[0].seq, -1);
+    EXPECT_EQ (records[1].seq, 5);
+    EXPECT_EQ (records[1].note, 61);
+    EXPECT_EQ (records[1].velocity, 3);
+    EXPECT_EQ (records[2].seq, 6);
+    EXPECT_EQ (records[2].cmd, "allNotesOff");
+    EXPECT_EQ (records[2].note, -1);
+    EXPECT_EQ (records[3].seq, 7);
+    EXPECT_EQ (records[3].cmd, "noteOff");
+    EXPECT_EQ (records[3].velocity, 100);
+    EXPECT_TRUE (RuntimeCommand::parseRecords ({}).empty());
+}
+
 TEST (RuntimeCommand, RatesAreClampedToWhatTheHostPlays)
 {
     const std::pair<double, double> cases[] = { { 22050.0, 44100.0 }, { 30000.0, 44100.0 }, { 96000.0, 96000.0 },
@@ -48,9 +69,12 @@ TEST (RuntimeCommand, OnlyAPrivateCommandFileIsObeyed)
     const auto command = folder.getChildFile ("command.txt");
     ASSERT_TRUE (command.replaceWithText ("seq=0"));
     EXPECT_TRUE (isTrustedCommandFile (command));
+    EXPECT_TRUE (isTrustedCommandFolder (folder));
 
     chmod (folder.getFullPathName().toRawUTF8(), 0777);
     EXPECT_FALSE (isTrustedCommandFile (command));
+    EXPECT_FALSE (isTrustedCommandFolder (folder));
+    EXPECT_FALSE (isTrustedCommandFolder (command));
     chmod (folder.getFullPathName().toRawUTF8(), 0700);
 
     const auto link = folder.getChildFile ("link.txt");
