@@ -287,7 +287,7 @@ private:
         // Once removed, the device manager calls the callback no more: it
         // removes it under the same lock its device callback runs in.
         devices->removeAudioCallback (callback.get());
-        // The render runs inside this loop: it beats between its blocks.
+        // The render runs inside this loop: it beats between its steps and blocks.
         renderNoteToFile (*plugin, command, format, preparedRate, [this] {
             if (juce::Time::getMillisecondCounterHiRes() - lastBeatAt >= heartbeatIntervalMs)
                 beat();

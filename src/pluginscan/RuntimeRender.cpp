@@ -39,26 +39,44 @@ int roundedSamples (int milliseconds, double rate)
     return (int)std::llround ((double)milliseconds / 1000.0 * rate);
 }
 
-bool writeWav (const juce::File& target, const juce::AudioBuffer<float>& audio, double rate)
+// Writes the render block by block into a hidden file beside the target,
+// which replaces the target only once every block is written: the note is
+// never held whole, so no step grows with its length.
+class StreamedWav
 {
-    if (target.isDirectory() || ! target.getParentDirectory().isDirectory())
-        return false;
-    const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+public:
+    StreamedWav (const juce::File& target, double rate, int channels)
+        : temporary (target, juce::TemporaryFile::useHiddenFile)
     {
+        if (target.isDirectory() || ! target.getParentDirectory().isDirectory())
+            return;
         auto stream = temporary.getFile().createOutputStream();
         if (stream == nullptr)
-            return false;
-        std::unique_ptr<juce::OutputStream> output (stream.release());
-        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-            output.get(), rate, (unsigned int)audio.getNumChannels(), 16, {}, 0));
-        if (writer == nullptr)
-            return false;
-        output.release(); // the writer owns the stream now
-        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! writer->flush())
-            return false;
+            return;
+        writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), rate, (unsigned int)channels, 16, {}, 0));
+        if (writer != nullptr)
+            stream.release(); // the writer owns the stream now
     }
-    return temporary.overwriteTargetFileWithTemporary();
-}
+
+    bool write (const juce::AudioBuffer<float>& audio, int samples)
+    {
+        ok = ok && writer != nullptr && writer->writeFromAudioSampleBuffer (audio, 0, samples);
+        return ok;
+    }
+
+    bool finish()
+    {
+        if (! ok || writer == nullptr || ! writer->flush())
+            return false;
+        writer.reset();
+        return temporary.overwriteTargetFileWithTemporary();
+    }
+
+private:
+    juce::TemporaryFile temporary;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    bool ok = true;
+};
 } // namespace
 
 void applyLiveLayout (juce::AudioPluginInstance& plugin)
@@ -74,13 +92,18 @@ void prepareForLivePlay (juce::AudioPluginInstance& plugin, const RuntimeHostFor
 
 bool renderNoteToFile (juce::AudioPluginInstance& plugin, const RuntimeCommand& command,
                        const RuntimeHostFormat& format, double preparedRate,
-                       const std::function<void()>& betweenBlocks)
+                       const std::function<void()>& afterEachStep)
 {
+    const auto stepDone = [&] {
+        if (afterEachStep)
+            afterEachStep();
+    };
     const double rate = clampHostRate (command.sampleRate.value_or (format.runningRate), format.runningRate);
     if (std::abs (preparedRate - rate) > 0.5)
     {
         plugin.releaseResources();
         prepare (plugin, format.inputChannels, format.outputChannels, rate, format.blockSize);
+        stepDone();
     }
 
     const juce::File stateFile (command.statePath);
@@ -93,6 +116,7 @@ bool renderNoteToFile (juce::AudioPluginInstance& plugin, const RuntimeCommand& 
             plugin.reset();
         }
         stateFile.deleteFile();
+        stepDone();
     }
 
     plugin.setNonRealtime (true);
@@ -105,9 +129,12 @@ bool renderNoteToFile (juce::AudioPluginInstance& plugin, const RuntimeCommand& 
     const int blockOutputs = std::max (1, std::min (plugin.getTotalNumOutputChannels(), channels));
     plugin.releaseResources();
     prepare (plugin, std::max (0, plugin.getTotalNumInputChannels()), blockOutputs, rate, format.blockSize);
+    stepDone();
 
-    juce::AudioBuffer<float> result (channels, std::max (1, total));
-    result.clear();
+    const juce::File target (command.outputPath);
+    StreamedWav output (target, rate, channels);
+    juce::AudioBuffer<float> result (channels, format.blockSize);
+    bool written = true;
     const auto note = command.note & 0x7f;
     const auto velocity = (juce::uint8)juce::jlimit (1, 127, command.velocity);
     bool allFinite = true;
@@ -132,12 +159,14 @@ bool renderNoteToFile (juce::AudioPluginInstance& plugin, const RuntimeCommand& 
         plugin.processBlock (block, midi);
         allFinite = applyOutputPeakCeiling (block) && allFinite;
         for (int c = 0; c < blockOutputs; ++c)
-            result.copyFrom (c, position, block, c, 0, n);
+            result.copyFrom (c, 0, block, c, 0, n);
         if (channels == 2 && blockOutputs == 1)
-            result.copyFrom (1, position, block, 0, 0, n);
+            result.copyFrom (1, 0, block, 0, 0, n);
+        // After a failed write the plug-in still plays the note out, so the
+        // live state it is left in does not depend on the disk.
+        written = allFinite && written && output.write (result, n);
         position += n;
-        if (betweenBlocks)
-            betweenBlocks();
+        stepDone();
     }
 
     block.setSize (block.getNumChannels(), format.blockSize, false, false, true);
@@ -151,9 +180,9 @@ bool renderNoteToFile (juce::AudioPluginInstance& plugin, const RuntimeCommand& 
     // The plug-in plays live at the device's rate, whatever the render used.
     plugin.releaseResources();
     prepareForLivePlay (plugin, format);
+    stepDone();
 
-    const juce::File target (command.outputPath);
-    if (allFinite && writeWav (target, result, rate))
+    if (written && output.finish())
         return true;
     // An older file at the path must not pass for this render.
     if (target.existsAsFile())

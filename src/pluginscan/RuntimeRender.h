@@ -31,8 +31,10 @@ void prepareForLivePlay (juce::AudioPluginInstance& plugin, const RuntimeHostFor
 // The file is written beside the target and moved over it when complete, so
 // a reader never sees a partial file; a render that fails, or meets a
 // sample that is not finite, leaves nothing at the path. `preparedRate` is
-// the rate the plug-in was last prepared at. `betweenBlocks` runs after each
-// rendered block (the host beats from it). Returns true when the file was written.
+// the rate the plug-in was last prepared at. `afterEachStep` runs after each
+// preparing call and each rendered block (the host beats from it); the audio
+// goes to disk block by block, so nothing between two of its calls grows with
+// the note's length. Returns true when the file was written.
 bool renderNoteToFile (juce::AudioPluginInstance& plugin, const RuntimeCommand& command,
                        const RuntimeHostFormat& format, double preparedRate,
-                       const std::function<void()>& betweenBlocks = {});
+                       const std::function<void()>& afterEachStep = {});

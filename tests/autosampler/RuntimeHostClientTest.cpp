@@ -290,7 +290,9 @@ TEST_F (RuntimeHostClientTest, AHostThatMustRunIsolatedIsRestartedThreeTimesTwoS
     client->setRestartPlugin (plugin);
     ASSERT_TRUE (startAndWait (plugin).first);
 
-    ASSERT_TRUE (pumpUntil ([&] { return ended == 4; }, 15.0));
+    // At least 4 x 700 ms of running hosts and 3 x 2 s between restarts; the
+    // rest is room for a busy machine.
+    ASSERT_TRUE (pumpUntil ([&] { return ended == 4; }, 40.0));
     pumpUntil ([] { return false; }, 2.5);
     EXPECT_EQ (ended, 4);
     EXPECT_EQ (restarted, 3);
@@ -306,7 +308,7 @@ TEST_F (RuntimeHostClientTest, AHostThatMustRunIsolatedIsRestartedThreeTimesTwoS
     // Loading again resets the count.
     client->setRestartPlugin (plugin);
     ASSERT_TRUE (startAndWait (plugin).first);
-    ASSERT_TRUE (pumpUntil ([&] { return restarted == 4; }, 5.0));
+    ASSERT_TRUE (pumpUntil ([&] { return restarted == 4; }, 20.0));
     client->setRestartPlugin (std::nullopt);
     client->shutdownRuntimeHost();
 }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <sndfile.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 TEST (RuntimeCommand, ParsesKeysWithTheirDefaults)
@@ -115,4 +117,70 @@ TEST (OutputPeakCeiling, ScalesLoudBlocksAndSilencesNonFiniteOnes)
             for (int i = 0; i < 4; ++i)
                 EXPECT_EQ (block.getSample (c, i), 0.0f);
     }
+}
+
+namespace
+{
+// The most memory this process has held so far, in kilobytes.
+long peakResidentKb()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+} // namespace
+
+// The host beats only between the render's steps, so no step may grow with
+// the note: a long note goes to disk block by block instead of being held
+// whole and written at the end.
+TEST (RuntimeRender, ALongNoteGoesToDiskAsItRenders)
+{
+    juce::VST3PluginFormat vst3;
+    juce::OwnedArray<juce::PluginDescription> types;
+    vst3.findAllTypesForFile (types, BRINDLEX_TEST_VST3);
+    ASSERT_FALSE (types.isEmpty());
+    juce::String error;
+    auto synth = vst3.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+    ASSERT_NE (synth, nullptr) << error;
+    RuntimeHostFormat format;
+    prepareForLivePlay (*synth, format);
+
+    const auto folder = scantest::privateFolder ("render");
+    RuntimeCommand command;
+    command.note = 69;
+    command.durationMs = 40000;
+    command.tailMs = 0;
+    command.sampleRate = 192000.0;
+    command.outputPath = folder.getChildFile ("long.wav").getFullPathName();
+    const juce::File target (command.outputPath);
+    const auto frames = 40 * 192000;
+
+    const auto peakBefore = peakResidentKb();
+    int steps = 0;
+    bool targetSeenEarly = false;
+    ASSERT_TRUE (renderNoteToFile (*synth, command, format, format.runningRate, [&] {
+        ++steps;
+        targetSeenEarly = targetSeenEarly || target.exists();
+    }));
+    const auto grownKb = peakResidentKb() - peakBefore;
+
+    // The whole note in floats would be 2 x 7680000 x 4 bytes, 60 MB.
+    EXPECT_LT (grownKb, 16 * 1024) << "the render held " << grownKb << " kB more at its peak";
+    EXPECT_GE (steps, frames / format.blockSize);
+    EXPECT_FALSE (targetSeenEarly) << "a reader must never see a partial file";
+
+    SF_INFO info {};
+    SNDFILE* file = sf_open (target.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    ASSERT_NE (file, nullptr) << sf_strerror (nullptr);
+    std::vector<float> start (2 * 4800);
+    const auto read = sf_readf_float (file, start.data(), 4800);
+    sf_close (file);
+    EXPECT_EQ (info.frames, frames);
+    EXPECT_EQ (info.samplerate, 192000);
+    EXPECT_EQ (info.channels, 2);
+    EXPECT_EQ (read, 4800);
+    EXPECT_GT (*std::max_element (start.begin(), start.end()), 0.05f);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(), 1)
+        << "no temporary file stays beside the render";
+    folder.deleteRecursively();
 }
