@@ -1,16 +1,12 @@
 #include "jobs/AutoloopDiagnosticLog.h"
 
+#include "platform/StateFolder.h"
+
 #include <algorithm>
 
 juce::File autoloopDiagnosticLogFile()
 {
-    juce::File state;
-    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_STATE_HOME", {});
-    if (xdg.isNotEmpty() && juce::File::isAbsolutePath (xdg))
-        state = juce::File (xdg);
-    else
-        state = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/state");
-    return state.getChildFile ("Brindlex").getChildFile ("Brindlex-autoloop-diag.log");
+    return brindlexStateFolder().getChildFile ("Brindlex-autoloop-diag.log");
 }
 
 juce::String autoloopDiagnosticHeader (const juce::Time& time, int sampleCount)

@@ -35,6 +35,24 @@ std::atomic<unsigned> reportCounter { 0 };
 std::mutex headerMutex;
 std::vector<std::unique_ptr<std::string>> headers;
 
+struct FlushSlot
+{
+    std::atomic<bool> taken { false };
+    std::atomic<CrashFlushHook> hook { nullptr };
+    std::atomic<void*> context { nullptr };
+};
+FlushSlot flushSlots[8];
+
+void runFlushHooks()
+{
+    for (auto& slot : flushSlots)
+    {
+        auto* context = slot.context.load (std::memory_order_acquire);
+        if (auto hook = slot.hook.load (std::memory_order_acquire))
+            hook (context);
+    }
+}
+
 void* altStackMemory = nullptr;
 stack_t previousAltStack {};
 
@@ -290,7 +308,10 @@ void handleFatalSignal (int sig, siginfo_t*, void*)
 {
     // One report per crash, even when a second thread faults meanwhile.
     if (reportsInProgress.fetch_add (1) == 0)
+    {
         writeReport (sig);
+        runFlushHooks();
+    }
 
     // Let the default action end the process once this handler returns.
     struct sigaction defaultAction {};
@@ -373,5 +394,28 @@ void uninstall()
 bool isInstalled()
 {
     return installed.load();
+}
+
+int addCrashFlushHook (CrashFlushHook hook, void* context)
+{
+    for (int i = 0; i < (int) (sizeof (flushSlots) / sizeof (flushSlots[0])); ++i)
+    {
+        bool free = false;
+        if (! flushSlots[i].taken.compare_exchange_strong (free, true))
+            continue;
+        flushSlots[i].context.store (context, std::memory_order_release);
+        flushSlots[i].hook.store (hook, std::memory_order_release);
+        return i;
+    }
+    return -1;
+}
+
+void removeCrashFlushHook (int slot)
+{
+    if (slot < 0 || slot >= (int) (sizeof (flushSlots) / sizeof (flushSlots[0])))
+        return;
+    flushSlots[slot].hook.store (nullptr, std::memory_order_release);
+    flushSlots[slot].context.store (nullptr, std::memory_order_release);
+    flushSlots[slot].taken.store (false);
 }
 } // namespace crashreport::signals

@@ -18,4 +18,13 @@ void updateHeader (const std::string& headerLines);
 void uninstall();
 
 bool isInstalled();
+
+// Work the handler does once the report is written: saving what another part
+// of the program still holds in memory (queued log lines, say). A hook runs
+// inside the signal handler, so it may only make async-signal-safe calls.
+// Hooks outlive install and uninstall; there are a few slots, and add returns
+// -1 when all are taken.
+using CrashFlushHook = void (*) (void* context) noexcept;
+int addCrashFlushHook (CrashFlushHook hook, void* context);
+void removeCrashFlushHook (int slot);
 } // namespace crashreport::signals
