@@ -541,20 +541,19 @@ void AutosamplerRuntime::requeuePreviewMidi (const juce::MidiBuffer& events)
 {
     if (events.isEmpty())
         return;
-    // Back into the queue when its lock is free and the events fit; else the
-    // callback keeps them itself and hands them in with a later block.
-    {
-        const juce::ScopedTryLock scoped (midiQueueMutex);
-        if (scoped.isLocked() && fits (pendingPreviewMidi, events, realtimeMidiBytes))
-        {
-            pendingPreviewMidi.addEvents (events, 0, -1, 0);
-            return;
-        }
-    }
+    // The callback keeps what it puts back itself and hands it in first with
+    // the next block: no lock, so a busy queue can neither stall the block
+    // nor lose a note-off. Only when the carry-over is full does it try the queue.
     if (fits (midiCarryOver, events, realtimeMidiBytes))
         midiCarryOver.addEvents (events, 0, -1, 0);
     else
-        droppedPreviewEvents += events.getNumEvents();
+    {
+        const juce::ScopedTryLock scoped (midiQueueMutex);
+        if (scoped.isLocked() && fits (pendingPreviewMidi, events, realtimeMidiBytes))
+            pendingPreviewMidi.addEvents (events, 0, -1, 0);
+        else
+            droppedPreviewEvents += events.getNumEvents();
+    }
     carryOverEventCount = midiCarryOver.getNumEvents();
 }
 
@@ -698,13 +697,14 @@ void AutosamplerRuntime::audioDeviceIOCallbackWithContext (const float* const* i
 
     if (needsRePrepare)
     {
-        trace ("[RT] re-prepare -> defer to message thread (was %d now %d)", p, n);
+        if (traced)
+            trace ("[RT] re-prepare -> defer to message thread (was %d now %d)", p, n);
         rePrepareInProgress = true;
-        diagnostics ("[AudioCallback] block-size change: prepare %d -> %d deferred to message thread", p, n);
         preparedForRealtime = false;
         requeuePreviewMidi (incomingMidi);
         if (! deferredReprepareQueued.exchange (true))
         {
+            diagnostics ("[AudioCallback] block-size change: prepare %d -> %d deferred to message thread", p, n);
             deferredReprepareBlockSize = n;
             deferredReprepareChannels = std::max (1, outs);
             deferredReprepareRequested = true;
@@ -922,6 +922,7 @@ void AutosamplerRuntime::audioDeviceAboutToStart (juce::AudioIODevice* device)
     pluginProcessingEnabled = false;
     callbackInFlight = false;
     audioThreadId = nullptr;
+    pluginControlsRefreshPending = true;
     // A device with inputs only feeds the monitor ring: the plug-ins stay as
     // the output device prepared them.
     if (outputs < 1)
@@ -968,7 +969,6 @@ void AutosamplerRuntime::audioDeviceAboutToStart (juce::AudioIODevice* device)
         prepareFxChainForRealtime (outputs);
         reserveRealtimeStorage (preparedBlockSize);
     }
-    pluginControlsRefreshPending = true;
 }
 
 void AutosamplerRuntime::audioDeviceStopped()

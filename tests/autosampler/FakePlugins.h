@@ -62,7 +62,7 @@ public:
     float onePoleCoefficient = 0.2f;
 
     // What happened.
-    std::atomic<int> prepares { 0 }, blocks { 0 }, lastBlockLength { 0 }, maxBlockLength { 0 };
+    std::atomic<int> prepares { 0 }, blocks { 0 }, lastBlockLength { 0 }, maxBlockLength { 0 }, lastChannels { 0 };
     std::atomic<double> preparedRate { 0.0 };
     std::atomic<int> preparedBlock { 0 };
     std::atomic<juce::Thread::ThreadID> lastPrepareThread { nullptr };
@@ -117,6 +117,7 @@ public:
         const int b = blocks++;
         const int n = buffer.getNumSamples();
         lastBlockLength = n;
+        lastChannels = buffer.getNumChannels();
         maxBlockLength = std::max (maxBlockLength.load(), n);
         if (throwBlocks > 0)
         {
