@@ -43,6 +43,16 @@ int clampIndex (int value, int count)
     return juce::jlimit (0, std::max (0, count - 1), value);
 }
 
+// JUCE's VST3 instance skips a prepare whose rate and size equal its play
+// configuration while it is active, and that configuration is set just
+// before: without the release a running synth kept its old rate, out of tune.
+void prepareAtFormat (juce::AudioPluginInstance& plugin, int inputs, int outputs, double rate, int blockSize)
+{
+    plugin.releaseResources();
+    plugin.setPlayConfigDetails (inputs, outputs, rate, blockSize);
+    plugin.prepareToPlay (rate, blockSize);
+}
+
 bool isNoteEvent (const juce::MidiMessage& m)
 {
     const auto status = m.getRawData()[0] & 0xf0;
@@ -236,9 +246,8 @@ void AutosamplerRuntime::prepareFxChainForRealtime (int outputChannels)
         try
         {
             applyEffectBusLayout (*plugin, channels);
-            plugin->setPlayConfigDetails (std::max (0, plugin->getTotalNumInputChannels()),
-                                          juce::jlimit (1, 2, plugin->getTotalNumOutputChannels()), rate, blockSize);
-            plugin->prepareToPlay (rate, blockSize);
+            prepareAtFormat (*plugin, std::max (0, plugin->getTotalNumInputChannels()),
+                             juce::jlimit (1, 2, plugin->getTotalNumOutputChannels()), rate, blockSize);
         }
         catch (...)
         {
@@ -421,10 +430,8 @@ void AutosamplerRuntime::preparePluginForRealtime (juce::AudioPluginInstance& pl
     const int c = std::max (1, channelCount);
     if (applyLayout)
         applyPluginBusLayout (plugin, c);
-    plugin.setPlayConfigDetails (std::max (0, plugin.getTotalNumInputChannels()),
-                                 juce::jlimit (1, 2, plugin.getTotalNumOutputChannels()), preparedSampleRate,
-                                 preparedBlockSize);
-    plugin.prepareToPlay (preparedSampleRate, preparedBlockSize);
+    prepareAtFormat (plugin, std::max (0, plugin.getTotalNumInputChannels()),
+                     juce::jlimit (1, 2, plugin.getTotalNumOutputChannels()), preparedSampleRate, preparedBlockSize);
 }
 
 void AutosamplerRuntime::reserveRealtimeStorage (int blockSize)
@@ -559,8 +566,9 @@ void AutosamplerRuntime::requeuePreviewMidi (const juce::MidiBuffer& events)
 
 void AutosamplerRuntime::dropPreviewMidi()
 {
-    midiCarryOver.clear();
-    carryOverEventCount = 0;
+    // Any device thread may get here; the carry-over belongs to the pinned
+    // rendering thread, which empties it at its next block.
+    carryOverClearRequested = true;
     const juce::ScopedTryLock scoped (midiQueueMutex);
     if (scoped.isLocked())
         pendingPreviewMidi.clear();
@@ -591,12 +599,6 @@ void AutosamplerRuntime::audioDeviceIOCallbackWithContext (const float* const* i
     const int n = numSamples;
     if (n < 1)
         return;
-    if (carryOverClearRequested.exchange (false))
-    {
-        midiCarryOver.clear();
-        carryOverEventCount = 0;
-    }
-
     int outs = numOutputs >= 1 && outputs != nullptr ? numOutputs : 0;
     for (int c = 0; c < outs; ++c)
         if (outputs[c] == nullptr)
@@ -641,7 +643,7 @@ void AutosamplerRuntime::audioDeviceIOCallbackWithContext (const float* const* i
     }
 
     const bool f0 = firstCbPending.load();
-    int queued = midiCarryOver.getNumEvents();
+    int queued = carryOverEventCount.load();
     {
         const juce::ScopedTryLock scoped (midiQueueMutex);
         if (scoped.isLocked())
@@ -659,6 +661,11 @@ void AutosamplerRuntime::audioDeviceIOCallbackWithContext (const float* const* i
         std::atomic<bool>& flag;
         ~InFlight() { flag = false; }
     } inFlight { callbackInFlight };
+    if (carryOverClearRequested.exchange (false))
+    {
+        midiCarryOver.clear();
+        carryOverEventCount = 0;
+    }
 
     const bool preLine = queued > 0 || f0;
     if (preLine)

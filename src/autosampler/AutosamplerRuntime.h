@@ -172,8 +172,8 @@ public:
     std::atomic<double> inputDeviceSampleRate { 0.0 }, outputDeviceSampleRate { 0.0 }, monitorRateCorrection { 1.0 };
     std::atomic<bool> monitorRingSilent { true };
 
-    // Events the callback took but could not render yet (busy queue lock):
-    // only the callback's thread touches it; a stop empties it through the flag.
+    // Events the callback took but could not render yet: only the pinned
+    // rendering thread touches it; others empty it through the flag.
     juce::MidiBuffer midiCarryOver;
     std::atomic<bool> carryOverClearRequested { false };
     std::atomic<int> droppedPreviewEvents { 0 }, carryOverEventCount { 0 };

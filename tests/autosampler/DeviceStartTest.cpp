@@ -52,17 +52,7 @@ TEST (DeviceStart, FakeSynthPlaysA4At440OnEveryRate)
         rig.instrument (0);
         rig.startDevice (rate, 512);
         rig.note (69);
-        std::vector<float> played;
-        for (int b = 0; b < (int)(rate / 512); ++b)
-        {
-            const auto out = rig.block (512);
-            played.insert (played.end(), out.getReadPointer (0), out.getReadPointer (0) + 512);
-        }
-        int crossings = 0;
-        for (size_t i = 1; i < played.size(); ++i)
-            crossings += played[i - 1] < 0.0f && played[i] >= 0.0f ? 1 : 0;
-        const double hz = crossings * rate / (double)played.size();
-        EXPECT_NEAR (hz, 440.0, 2.0) << rate;
+        EXPECT_NEAR (zeroCrossingHz (playBlocks (rig, (int)(rate / 512), 512), rate), 440.0, 2.0) << rate;
     }
 }
 

@@ -222,12 +222,7 @@ TEST (RuntimeCallback, LayerTwoRendersExactlyTheDeviceBlock)
 
     // Both layers hold the same sine; the sum stays continuous across blocks.
     rig.note (69);
-    std::vector<float> played;
-    for (int b = 0; b < 8; ++b)
-    {
-        const auto out = rig.block (256);
-        played.insert (played.end(), out.getReadPointer (0), out.getReadPointer (0) + 256);
-    }
+    const auto played = playBlocks (rig, 8, 256);
     EXPECT_EQ (second.lastBlockLength, 256);
     const float maxStep = 2.0f * 0.25f * 100.0f / 127.0f * 2.0f * juce::MathConstants<float>::pi * 440.0f / 48000.0f;
     float largest = 0.0f;

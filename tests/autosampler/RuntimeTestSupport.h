@@ -7,6 +7,7 @@
 #include "autosampler/AutosamplerRuntime.h"
 
 #include <memory>
+#include <vector>
 
 namespace runtime_test
 {
@@ -118,6 +119,26 @@ struct RuntimeRig
     std::unique_ptr<fake_audio::FakeAudioDevice> device;
     juce::StringArray statusTexts, progressTexts;
 };
+
+// Channel 0 of `blocks` blocks of `n` samples.
+inline std::vector<float> playBlocks (RuntimeRig& rig, int blocks, int n)
+{
+    std::vector<float> played;
+    for (int b = 0; b < blocks; ++b)
+    {
+        const auto out = rig.block (n);
+        played.insert (played.end(), out.getReadPointer (0), out.getReadPointer (0) + n);
+    }
+    return played;
+}
+
+inline double zeroCrossingHz (const std::vector<float>& samples, double rate)
+{
+    int crossings = 0;
+    for (size_t i = 1; i < samples.size(); ++i)
+        crossings += samples[i - 1] < 0.0f && samples[i] >= 0.0f ? 1 : 0;
+    return crossings * rate / (double)samples.size();
+}
 
 inline float peakOf (const juce::AudioBuffer<float>& b)
 {

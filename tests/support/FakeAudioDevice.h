@@ -194,8 +194,6 @@ private:
     // between blocks, as the test sets it.
     void run() override
     {
-        if (script->threadStarted)
-            script->threadStarted();
         const int maxFrames = 8192;
         const int outs = std::max (0, activeOutputs.getHighestBit() + 1);
         const int ins = std::max (0, activeInputs.getHighestBit() + 1);
@@ -204,6 +202,9 @@ private:
         std::vector<float*> outPointers ((size_t)outs);
         std::vector<const float*> inPointers ((size_t)ins);
         juce::int64 frame = 0;
+        // After the thread's own storage: from here on, only the callback works.
+        if (script->threadStarted)
+            script->threadStarted();
         auto next = juce::Time::getMillisecondCounterHiRes();
         while (! threadShouldExit())
         {
