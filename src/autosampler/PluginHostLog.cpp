@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <string_view>
 #include <unistd.h>
 
@@ -144,10 +145,9 @@ TextBuffer resetTime (const Civil& c) noexcept
 // The pieces of the three kinds of line, for any output with
 // put (const char*, size_t).
 template <typename Out>
-void putDiagnosticsHead (Out& out, const Civil& time)
+void putDiagnosticsHead (Out& out, const TextBuffer& time)
 {
-    const auto t = logTime (time);
-    out.put (t.text, t.used);
+    out.put (time.text, time.used);
     out.put (" | ", 3);
 }
 
@@ -174,10 +174,9 @@ void putDiagnosticsBody (Out& out, const char* text, size_t length)
 }
 
 template <typename Out>
-void putLiveTraceHead (Out& out, const Civil& time, std::uint64_t thread)
+void putLiveTraceHead (Out& out, const TextBuffer& time, std::uint64_t thread)
 {
-    const auto t = logTime (time);
-    out.put (t.text, t.used);
+    out.put (time.text, time.used);
     TextBuffer tid;
     tid.put (" | tid=");
     tid.putNumber (thread);
@@ -237,10 +236,14 @@ struct FdOut
             buffer[used++] = bytes[i];
         }
     }
-    void reopen (const char* path, int extraFlags) noexcept
+    // The folder is made when missing (one level: the writer makes the rest).
+    void reopen (const std::string& path, const std::string& folder, int extraFlags) noexcept
     {
         close();
-        fd = ::open (path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | extraFlags, 0666);
+        const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | extraFlags;
+        fd = ::open (path.c_str(), flags, 0666);
+        if (fd < 0 && errno == ENOENT && ::mkdir (folder.c_str(), 0777) == 0)
+            fd = ::open (path.c_str(), flags, 0666);
     }
     void close() noexcept
     {
@@ -254,20 +257,65 @@ struct FdOut
 class FileSink final : public PluginHostLogSink
 {
 public:
-    bool append (const juce::File& file, const char* bytes, size_t size) override { return write (file, bytes, size, O_APPEND); }
-    bool replace (const juce::File& file, const char* bytes, size_t size) override { return write (file, bytes, size, O_TRUNC); }
+    ~FileSink() override { idle(); }
+
+    bool append (const juce::File& file, const char* bytes, size_t size) override
+    {
+        auto& open = openFor (file, 0);
+        return open.fd >= 0 && writeAll (open.fd, bytes, size);
+    }
+
+    bool replace (const juce::File& file, const char* bytes, size_t size) override
+    {
+        auto& open = openFor (file, O_TRUNC);
+        return open.fd >= 0 && writeAll (open.fd, bytes, size);
+    }
+
+    void idle() override
+    {
+        for (auto& open : files)
+            closeFile (open);
+    }
 
 private:
-    static bool write (const juce::File& file, const char* bytes, size_t size, int flags)
+    struct OpenFile
     {
+        juce::File file;
+        int fd = -1;
+    };
+    // The diagnostics log and the live trace.
+    OpenFile files[2];
+
+    static void closeFile (OpenFile& open)
+    {
+        if (open.fd >= 0)
+            ::close (open.fd);
+        open = {};
+    }
+
+    // The file's descriptor, opened for appending when it is not open yet or
+    // truncateFlag asks for an empty file.
+    OpenFile& openFor (const juce::File& file, int truncateFlag)
+    {
+        OpenFile* slot = nullptr;
+        for (auto& open : files)
+            if (open.fd >= 0 && open.file == file)
+                slot = &open;
+        if (slot != nullptr && truncateFlag == 0)
+            return *slot;
+        for (auto& open : files)
+            if (slot == nullptr && open.fd < 0)
+                slot = &open;
+        if (slot == nullptr)
+            slot = &files[0];
+        closeFile (*slot);
         const auto path = file.getFullPathName();
-        auto fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
-        if (fd < 0 && errno == ENOENT && file.getParentDirectory().createDirectory().wasOk())
-            fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
-        if (fd < 0)
-            return false;
-        const bool written = writeAll (fd, bytes, size);
-        return ::close (fd) == 0 && written;
+        const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | truncateFlag;
+        slot->fd = ::open (path.toRawUTF8(), flags, 0666);
+        if (slot->fd < 0 && errno == ENOENT && file.getParentDirectory().createDirectory().wasOk())
+            slot->fd = ::open (path.toRawUTF8(), flags, 0666);
+        slot->file = file;
+        return *slot;
     }
 };
 } // namespace
@@ -306,7 +354,10 @@ struct PluginHostLog::WriterState
 
     std::int64_t cachedSecond = std::numeric_limits<std::int64_t>::min();
     Civil cachedTime {};
+    TextBuffer cachedLogTime {};
 
+    // The local time of a record's second, as fields and as log text; the
+    // C library is asked once per second.
     const Civil& localTime (std::int64_t timeMs, std::atomic<long>& offsetForCrashes)
     {
         const auto second = floorDiv (timeMs, 1000);
@@ -318,8 +369,15 @@ struct PluginHostLog::WriterState
             localtime_r (&t, &local);
             offsetForCrashes.store (local.tm_gmtoff);
             cachedTime = { local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec };
+            cachedLogTime = logTime (cachedTime);
         }
         return cachedTime;
+    }
+
+    const TextBuffer& localLogTime (std::int64_t timeMs, std::atomic<long>& offsetForCrashes)
+    {
+        localTime (timeMs, offsetForCrashes);
+        return cachedLogTime;
     }
 };
 
@@ -329,6 +387,8 @@ PluginHostLog::PluginHostLog (juce::File diagnosticsFile, juce::File liveTraceFi
       pluginHostLiveTraceFile (std::move (liveTraceFile)),
       diagnosticsPath (pluginHostDiagnosticsFile.getFullPathName().toStdString()),
       liveTracePath (pluginHostLiveTraceFile.getFullPathName().toStdString()),
+      diagnosticsFolder (pluginHostDiagnosticsFile.getParentDirectory().getFullPathName().toStdString()),
+      liveTraceFolder (pluginHostLiveTraceFile.getParentDirectory().getFullPathName().toStdString()),
       mask (juce::nextPowerOfTwo ((int) juce::jlimit<size_t> (2, 1 << 20, capacity)) - 1),
       cells (new Cell[mask + 1]),
       sink (sinkToUse != nullptr ? std::move (sinkToUse) : makePluginHostLogFileSink()),
@@ -469,7 +529,18 @@ void PluginHostLog::pushWaiting (int kind, const juce::String& text)
         left -= piece;
         first = false;
     } while (left > 0);
-    wake.signal();
+
+    // Only a writer about to sleep needs waking. Without a fence here a push
+    // can miss a writer just going to sleep: it then waits out the writer's
+    // poll time, which is cheaper than a fence on every line.
+    if (writerWaiting.load (std::memory_order_relaxed))
+        wake.signal();
+}
+
+bool PluginHostLog::hasPublishedRecord() const noexcept
+{
+    const auto position = dequeuePos.load (std::memory_order_relaxed);
+    return cells[position & mask].sequence.load (std::memory_order_acquire) == position + 1;
 }
 
 void PluginHostLog::appendPluginHostDiagnostics (const juce::String& text)
@@ -508,14 +579,29 @@ void PluginHostLog::flush()
 
 void PluginHostLog::writerLoop()
 {
+    // Audio-thread lines wake nobody: they are picked up within the poll
+    // time, short while lines come and longer once the logs are quiet.
+    constexpr int busyPollMs = 10, quietPollMs = 100;
+    int pollMs = busyPollMs;
     for (;;)
     {
         drain();
         if (stopping.load() && dequeuePos.load() == enqueuePos.load())
             break;
-        // Audio-thread lines wake nobody: they are picked up within this time.
-        wake.wait (stopping.load() ? 1 : 10);
+        writerWaiting.store (true, std::memory_order_seq_cst);
+        if (! hasPublishedRecord())
+        {
+            const bool woken = wake.wait (stopping.load() ? 1 : pollMs);
+            pollMs = busyPollMs;
+            if (! woken && ! hasPublishedRecord())
+            {
+                sink->idle();
+                pollMs = quietPollMs;
+            }
+        }
+        writerWaiting.store (false, std::memory_order_relaxed);
     }
+    sink->idle();
 }
 
 void PluginHostLog::drain()
@@ -566,7 +652,7 @@ void PluginHostLog::drain()
                 }
                 if (! cell->continuesNext)
                 {
-                    const auto& time = w.localTime (timeMs, utcOffsetSeconds);
+                    const auto& time = w.localLogTime (timeMs, utcOffsetSeconds);
                     StringOut out { diagnostics ? w.diagnostics : w.liveTrace };
                     if (diagnostics)
                     {
@@ -593,7 +679,7 @@ void PluginHostLog::drain()
         if (const auto dropped = droppedDiagnostics.exchange (0))
         {
             StringOut out { w.diagnostics };
-            putDiagnosticsHead (out, w.localTime (now, utcOffsetSeconds));
+            putDiagnosticsHead (out, w.localLogTime (now, utcOffsetSeconds));
             const auto note = "PluginHostLog: " + std::to_string (dropped) + " lines dropped, the queue was full\r\n";
             out.put (note.data(), note.size());
             ++w.diagnosticsLines;
@@ -601,7 +687,7 @@ void PluginHostLog::drain()
         if (const auto dropped = droppedTrace.exchange (0))
         {
             StringOut out { w.liveTrace };
-            putLiveTraceHead (out, w.localTime (now, utcOffsetSeconds), thisThread());
+            putLiveTraceHead (out, w.localLogTime (now, utcOffsetSeconds), thisThread());
             const auto note = "PluginHostLog: " + std::to_string (dropped) + " lines dropped, the queue was full\n";
             out.put (note.data(), note.size());
             ++w.liveTraceLines;
@@ -655,15 +741,15 @@ void PluginHostLog::writeQueuedRecordsAfterCrash() noexcept
         const auto time = civilFromSeconds (floorDiv (cell->timeMs, 1000) + offset);
         if (cell->kind == liveTraceReset)
         {
-            liveTrace.reopen (liveTracePath.c_str(), O_TRUNC);
+            liveTrace.reopen (liveTracePath, liveTraceFolder, O_TRUNC);
             putResetLine (liveTrace, time);
         }
         else if (cell->kind == diagnosticsLine)
         {
             if (diagnostics.fd < 0)
-                diagnostics.reopen (diagnosticsPath.c_str(), 0);
+                diagnostics.reopen (diagnosticsPath, diagnosticsFolder, 0);
             if (! cell->continuesPrevious)
-                putDiagnosticsHead (diagnostics, time);
+                putDiagnosticsHead (diagnostics, logTime (time));
             putDiagnosticsBody (diagnostics, cell->text, cell->length);
             if (! cell->continuesNext)
                 diagnostics.put ("\r\n", 2);
@@ -671,9 +757,9 @@ void PluginHostLog::writeQueuedRecordsAfterCrash() noexcept
         else
         {
             if (liveTrace.fd < 0)
-                liveTrace.reopen (liveTracePath.c_str(), 0);
+                liveTrace.reopen (liveTracePath, liveTraceFolder, 0);
             if (! cell->continuesPrevious)
-                putLiveTraceHead (liveTrace, time, cell->thread);
+                putLiveTraceHead (liveTrace, logTime (time), cell->thread);
             liveTrace.put (cell->text, cell->length);
             if (! cell->continuesNext)
                 liveTrace.put ("\n", 1);

@@ -23,9 +23,12 @@ public:
     virtual bool append (const juce::File& file, const char* bytes, size_t size) = 0;
     // Empties the file (creating it and its folder), then writes the bytes.
     virtual bool replace (const juce::File& file, const char* bytes, size_t size) = 0;
+    // The writer has had nothing to do for a while: a good time to close files.
+    virtual void idle() {}
 };
 
-// The files, opened for each batch and closed after it.
+// The files, kept open while lines keep coming and closed when the writer
+// idles, so a log that is moved or deleted is made afresh.
 std::unique_ptr<PluginHostLogSink> makePluginHostLogFileSink();
 
 enum class PluginHostLogTarget
@@ -116,12 +119,13 @@ private:
     Cell* claimForPop (std::uint64_t& position) noexcept;
     void release (Cell* cell, std::uint64_t position) noexcept;
     void pushWaiting (int kind, const juce::String& text);
+    bool hasPublishedRecord() const noexcept;
     void writerLoop();
     void drain();
     void writeQueuedRecordsAfterCrash() noexcept;
     static void crashFlush (void* context) noexcept;
 
-    const std::string diagnosticsPath, liveTracePath;
+    const std::string diagnosticsPath, liveTracePath, diagnosticsFolder, liveTraceFolder;
     const size_t mask;
     std::unique_ptr<Cell[]> cells;
     alignas (64) std::atomic<std::uint64_t> enqueuePos { 0 };
@@ -133,7 +137,8 @@ private:
     std::unique_ptr<PluginHostLogSink> sink;
     juce::WaitableEvent wake;
     std::atomic<bool> stopping { false };
-    std::mutex writtenMutex;
+    alignas (64) std::atomic<bool> writerWaiting { false };
+    alignas (64) std::mutex writtenMutex;
     std::condition_variable writtenChanged;
     std::uint64_t writtenUpTo = 0; // guarded by writtenMutex
     struct WriterState;

@@ -2,13 +2,21 @@
 // reset, appends from many threads, and that the files stay whole.
 #include "autosampler/PluginHostLog.h"
 
+#include "platform/CrashSignalHandler.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <ctime>
+#include <iomanip>
+#include <map>
 #include <regex>
 #include <set>
+#include <sstream>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -157,11 +165,20 @@ TEST (PluginHostLog, ManyThreadsLoseNoLine)
         // A small queue, so the appends have to wait for room.
         PluginHostLog log (logs.diagnostics, logs.trace, 64);
         std::vector<std::thread> writers;
+        // All alive at once, so no two share a thread number.
+        std::atomic<int> started { 0 };
         for (int t = 0; t < threads; ++t)
-            writers.emplace_back ([&log, t]
+            writers.emplace_back ([&log, &started, t]
                                   {
+                                      started.fetch_add (1);
+                                      while (started.load() < threads)
+                                          std::this_thread::yield();
                                       for (int i = 0; i < linesEach; ++i)
-                                          log.appendPluginHostDiagnostics ("thread " + juce::String (t) + " line " + juce::String (i));
+                                      {
+                                          const auto text = "thread " + juce::String (t) + " line " + juce::String (i);
+                                          log.appendPluginHostDiagnostics (text);
+                                          log.appendPluginHostLiveTrace (text);
+                                      }
                                   });
         for (auto& w : writers)
             w.join();
@@ -175,6 +192,22 @@ TEST (PluginHostLog, ManyThreadsLoseNoLine)
         EXPECT_TRUE (seen.insert (match[1].str()).second) << "twice: " << line;
     }
     EXPECT_EQ (seen.size(), (size_t) (threads * linesEach));
+
+    // The trace's lines are whole too, and each carries its own thread's number.
+    std::map<std::string, std::string> threadOf;
+    std::set<std::string> tids;
+    size_t traceLines = 0;
+    for (const auto& line : linesOf (bytesOf (logs.trace), "\n"))
+    {
+        std::smatch match;
+        ASSERT_TRUE (std::regex_match (line, match, liveTraceLine)) << line;
+        const auto writer = match[2].str().substr (0, match[2].str().find (" line"));
+        EXPECT_EQ (threadOf.emplace (writer, match[1].str()).first->second, match[1].str()) << line;
+        tids.insert (match[1].str());
+        ++traceLines;
+    }
+    EXPECT_EQ (traceLines, (size_t) (threads * linesEach));
+    EXPECT_EQ (tids.size(), (size_t) threads);
 }
 
 TEST (PluginHostLog, LongTextsStayWhole)
@@ -200,4 +233,78 @@ TEST (PluginHostLog, LongTextsStayWhole)
     ASSERT_EQ (trace.size(), 2u);
     EXPECT_TRUE (trace[0].ends_with ("| " + expected));
     EXPECT_TRUE (trace[1].ends_with ("| " + expected.substr (0, PluginHostLog::maxTextBytes - 1)));
+}
+
+namespace
+{
+// Takes the writer's first batch and never returns, like a hung disk.
+class HungSink final : public PluginHostLogSink
+{
+public:
+    explicit HungSink (std::atomic<bool>& enteredFlag) : entered (enteredFlag) {}
+    bool append (const juce::File&, const char*, size_t) override { return hang(); }
+    bool replace (const juce::File&, const char*, size_t) override { return hang(); }
+
+private:
+    bool hang()
+    {
+        entered.store (true);
+        for (;;)
+            std::this_thread::sleep_for (std::chrono::seconds (1));
+    }
+    std::atomic<bool>& entered;
+};
+} // namespace
+
+TEST (PluginHostLog, TheCrashHandlerWritesWhatIsStillQueued)
+{
+    const Logs logs;
+    const auto reports = testing_support::makeTempFolder ("crash-reports");
+    const pid_t child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        if (! crashreport::signals::install (reports.getFullPathName().toStdString(), {}))
+            _exit (10);
+        // Five hours east of UTC, so a handler that ignored the zone would show.
+        setenv ("TZ", "BRX-5", 1);
+        tzset();
+        std::atomic<bool> writerHung { false };
+        auto* log = new PluginHostLog (logs.diagnostics, logs.trace, 64, std::make_unique<HungSink> (writerHung));
+        log->appendPluginHostLiveTrace ("taken by the writer");
+        while (! writerHung.load())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        log->appendPluginHostLiveTrace ("gone with the reset");
+        log->resetPluginLiveTrace();
+        log->appendPluginHostDiagnostics ("loadSelectedPlugin: begin\nsecond line");
+        for (int i = 0; i < 20; ++i)
+            log->appendFromAudioThread (PluginHostLogTarget::liveTrace, ("[RT] block " + std::to_string (i)).c_str());
+        raise (SIGSEGV);
+        _exit (11);
+    }
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFSIGNALED (status)) << "exit " << WEXITSTATUS (status);
+    EXPECT_EQ (WTERMSIG (status), SIGSEGV);
+
+    const auto trace = linesOf (bytesOf (logs.trace), "\n");
+    ASSERT_EQ (trace.size(), 21u);
+    EXPECT_TRUE (std::regex_match (trace[0], resetLine)) << trace[0];
+    // The handler works out local time without the C library: it must agree
+    // with it.
+    std::tm written {};
+    std::istringstream (trace[1].substr (0, 19)) >> std::get_time (&written, "%Y-%m-%d %H:%M:%S");
+    EXPECT_LT (std::abs (std::difftime (timegm (&written) - 5 * 3600, std::time (nullptr))), 120.0) << trace[1];
+    for (int i = 0; i < 20; ++i)
+    {
+        std::smatch match;
+        ASSERT_TRUE (std::regex_match (trace[(size_t) i + 1], match, liveTraceLine)) << trace[(size_t) i + 1];
+        EXPECT_EQ (match[2].str(), "[RT] block " + std::to_string (i));
+    }
+    const auto diagnostics = linesOf (bytesOf (logs.diagnostics), "\r\n");
+    ASSERT_EQ (diagnostics.size(), 2u);
+    EXPECT_TRUE (std::regex_match (diagnostics[0], std::regex (R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \| loadSelectedPlugin: begin)")));
+    EXPECT_EQ (diagnostics[1], "second line");
+    // The crash report itself is still written first.
+    EXPECT_EQ (reports.findChildFiles (juce::File::findFiles, false, "*.report").size(), 1);
 }

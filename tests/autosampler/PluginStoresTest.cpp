@@ -1,5 +1,8 @@
 #include "autosampler/PluginStores.h"
 
+#include "StoreTestSupport.h"
+#include "autosampler/PluginHostLog.h"
+
 #include "app/settings/AppSettings.h"
 #include "support/TestEnvironment.h"
 
@@ -27,4 +30,45 @@ TEST (PluginStores, LiveInTheDataFolderAndShareOneLog)
     for (const auto* name : { "plugin-quarantine.txt", "plugin-stability.xml", "plugin-isolated-host-list.txt", "plugin-host-flags.xml" })
         EXPECT_TRUE (lines.joinIntoString ("\n").contains (blocker.getChildFile (name).getFullPathName())) << name;
     EXPECT_EQ (blocker.loadFileAsString(), "not a folder");
+}
+
+TEST (PluginStores, FailedWritesReachTheHostDiagnosticsLog)
+{
+    // The stores' folder and the log's folder; every store write outgrows the
+    // child's file size limit, the log's few lines stay far below it.
+    const auto folder = testing_support::makeTempFolder ("stores-full");
+    const auto logFile = testing_support::makeTempFolder ("stores-log").getChildFile ("plugin-host-diagnostics.log");
+    const auto quarantineFile = folder.getChildFile ("plugin-quarantine.txt");
+    const auto stabilityFile = folder.getChildFile ("plugin-stability.xml");
+    const auto listFile = folder.getChildFile ("plugin-isolated-host-list.txt");
+    const std::string nearlyFullList = "# Plugins that should run in isolated host (one per line)\n" + std::string (930, 'x') + "\n";
+    for (const auto& [file, text] : { std::pair { quarantineFile, std::string ("/p/Old.vst3") },
+                                      std::pair { stabilityFile, std::string ("earlier store") },
+                                      std::pair { listFile, nearlyFullList } })
+        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+
+    const auto childLog = store_test::logOfSavesOverFileSizeLimit (1000, [&] (const PluginStoreLog&)
+    {
+        PluginHostLog hostLog (logFile, {});
+        PluginStores stores (folder, hostLog.storeLog());
+        for (int i = 0; i < 100; ++i)
+            stores.quarantine.quarantineEntries.add ("/Library/Audio/Plug-Ins/VST3/Plugin" + juce::String (i) + ".vst3");
+        for (int i = 0; i < 50; ++i)
+            stores.stability.pluginStabilityStates.set ("/Library/Audio/Plug-Ins/VST3/Plugin" + juce::String (i) + ".vst3", "ok");
+        if (stores.quarantine.savePluginQuarantineList() || stores.stability.savePluginStabilityStore()
+            || stores.isolatedHosts.addToIsolatedHostList ("A longer entry|Maker"))
+            hostLog.appendPluginHostDiagnostics ("a save reported success");
+    });
+    EXPECT_EQ (childLog, "");
+
+    const auto log = logFile.loadFileAsString();
+    EXPECT_FALSE (log.contains ("reported success")) << log;
+    for (const auto& file : { quarantineFile, stabilityFile, listFile })
+        EXPECT_TRUE (log.contains (file.getFullPathName())) << log;
+    EXPECT_EQ (log.length(), log.replace ("\r\n", "").length() + 2 * juce::StringArray::fromLines (log.trimEnd()).size())
+        << "every line ends in CR LF";
+    EXPECT_EQ (quarantineFile.loadFileAsString(), "/p/Old.vst3");
+    EXPECT_EQ (stabilityFile.loadFileAsString(), "earlier store");
+    EXPECT_EQ (listFile.loadFileAsString().toStdString(), nearlyFullList);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 3);
 }

@@ -1,0 +1,1 @@
+brindlex_add_benchmark(plugin_host_log PRIVATE_HOME LIBS brindlex_autosampler)
