@@ -788,7 +788,6 @@ void AutosamplerRuntime::renderPluginBlock (float* const* outputs, int outs, int
         const bool twoLayers = l2 != nullptr;
         // The instrument may write into its MIDI buffer: it gets a copy, and
         // safeMidi stays for the effects and for queueing again.
-        juce::MidiBuffer* layerOneMidi = &layer1Midi;
         float level1 = layer1Level.load (std::memory_order_relaxed);
         float level2 = layer2Level.load (std::memory_order_relaxed);
         if (twoLayers)
@@ -807,7 +806,7 @@ void AutosamplerRuntime::renderPluginBlock (float* const* outputs, int outs, int
 
         try
         {
-            l1->processBlock (processBuffer, *layerOneMidi);
+            l1->processBlock (processBuffer, layer1Midi);
         }
         catch (...)
         {

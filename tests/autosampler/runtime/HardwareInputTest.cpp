@@ -95,6 +95,26 @@ TEST (HardwareInput, CaptureLatchesOnTheFirstAudibleBlockAndOverflows)
     }
 }
 
+TEST (HardwareInput, CaptureTakesEveryBlockWhileTheJobHoldsItsLock)
+{
+    // The capture buffer changes hands by atomics: a job busy under
+    // captureLock costs the audio thread no wait and no block.
+    Hardware hw;
+    hw.runtime.armCapture (2048);
+    {
+        const LockHolder job (hw.runtime.captureLock);
+        for (int b = 0; b < 4; ++b)
+            hw.io ({ 0.25f, 0.5f }, 256);
+    }
+    EXPECT_EQ (hw.runtime.captureWritePosition, 1024);
+    const auto captured = hw.runtime.finishCapture();
+    ASSERT_EQ (captured.getNumSamples(), 1024);
+    EXPECT_FLOAT_EQ (captured.getSample (0, 1023), 0.5f);
+    EXPECT_FLOAT_EQ (captured.getSample (1, 1023), 0.25f);
+    hw.io ({ 0.25f, 0.5f }, 256); // disarmed: nothing more is written
+    EXPECT_EQ (hw.runtime.captureWritePosition, 1024);
+}
+
 TEST (HardwareInput, SplitDevicesMonitorThroughTheRing)
 {
     {

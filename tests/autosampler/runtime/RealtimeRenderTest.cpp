@@ -99,6 +99,17 @@ TEST (RealtimeRender, KeyboardSplitRoutesNotesAndSharesControllers)
     }
 }
 
+TEST (RealtimeRender, SilentLayerCopyKeepsEverythingButNewNotes)
+{
+    const auto in = events ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), juce::MidiMessage::noteOn (1, 61, (juce::uint8)0),
+                              juce::MidiMessage::noteOff (1, 62), juce::MidiMessage::pitchWheel (1, 100) });
+    juce::MidiBuffer out;
+    AutosamplerRuntime::copyLayerMidi (in, 0.000009f, out);
+    EXPECT_EQ (codes (out), (std::vector<int> { on + 61, off + 62, 0xe0 * 1000 + 100 }));
+    AutosamplerRuntime::copyLayerMidi (in, 0.00001f, out);
+    EXPECT_EQ (out.getNumEvents(), 4);
+}
+
 TEST (RealtimeRender, NoteOffFollowsItsNoteOnWhenTheSplitMoves)
 {
     SplitRuntime s (60);

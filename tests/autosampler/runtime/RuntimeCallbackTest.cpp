@@ -1,37 +1,11 @@
 #include "RuntimeTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <thread>
 
 using namespace runtime_test;
 
 namespace
 {
-// Holds a lock from another thread (the locks are recursive, so the test's
-// own thread could always enter them) until released.
-class LockHolder
-{
-public:
-    explicit LockHolder (juce::CriticalSection& lock)
-        : thread ([this, &lock] {
-              const juce::ScopedLock held (lock);
-              locked.signal();
-              release.wait (20000);
-          })
-    {
-        locked.wait (20000);
-    }
-    ~LockHolder()
-    {
-        release.signal();
-        thread.join();
-    }
-
-private:
-    juce::WaitableEvent locked, release;
-    std::thread thread;
-};
-
 // A started rig with one fake synth, its first callback already taken.
 struct Playing : RuntimeRig
 {

@@ -7,6 +7,7 @@
 #include "autosampler/AutosamplerRuntime.h"
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace runtime_test
@@ -139,6 +140,31 @@ inline double zeroCrossingHz (const std::vector<float>& samples, double rate)
         crossings += samples[i - 1] < 0.0f && samples[i] >= 0.0f ? 1 : 0;
     return crossings * rate / (double)samples.size();
 }
+
+// Holds a lock from another thread (the locks are recursive, so the test's
+// own thread could always enter them) until released.
+class LockHolder
+{
+public:
+    explicit LockHolder (juce::CriticalSection& lock)
+        : thread ([this, &lock] {
+              const juce::ScopedLock held (lock);
+              locked.signal();
+              release.wait (20000);
+          })
+    {
+        locked.wait (20000);
+    }
+    ~LockHolder()
+    {
+        release.signal();
+        thread.join();
+    }
+
+private:
+    juce::WaitableEvent locked, release;
+    std::thread thread;
+};
 
 inline float peakOf (const juce::AudioBuffer<float>& b)
 {
