@@ -17,7 +17,7 @@ constexpr double rate = 48000.0;
 constexpr int blockFrames = 256;
 constexpr int blocks = int (60.0 * rate / blockFrames);
 constexpr int blocksPerChord = 94; // about half a second
-constexpr float costNormalised = 0.3f; // 30 rounds of work per frame
+constexpr float costNormalised = 1.0f; // 100 rounds of work per frame
 
 // The block's MIDI: every chord releases the previous one and strikes three notes.
 std::vector<juce::MidiMessage> chordEvents (int block)
