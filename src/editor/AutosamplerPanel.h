@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -57,9 +58,9 @@ public:
     virtual void updateSustainAndTailControls() = 0;
     virtual void updateCaptureSummary() = 0;
 
-    // The editor's two preview volumes, read by the panel's audio; the
-    // editor outlives the panel.
-    virtual void setPreviewGains (float* editorPreviewGain, float* hardwareLivePreviewGain) = 0;
+    // The editor's two preview volumes, read by the panel's audio thread
+    // while the message thread changes them; the editor outlives the panel.
+    virtual void setPreviewGains (std::atomic<float>* editorPreviewGain, std::atomic<float>* hardwareLivePreviewGain) = 0;
     virtual void setUiScale (float scale) = 0;
     virtual void applyThemeColours() = 0;
     virtual void resetStartButton() = 0;
@@ -109,7 +110,7 @@ public:
     void updateLoopAlgorithmButtons() override {}
     void updateSustainAndTailControls() override {}
     void updateCaptureSummary() override {}
-    void setPreviewGains (float*, float*) override {}
+    void setPreviewGains (std::atomic<float>*, std::atomic<float>*) override {}
     void setUiScale (float) override {}
     void applyThemeColours() override;
     void resetStartButton() override {}

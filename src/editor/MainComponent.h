@@ -302,7 +302,8 @@ public:
     bool headerCollapseSavedForAutosampler = false;
     bool headerCollapseBeforeAutosampler = false;
     // The preview volumes the panel reads.
-    float editorPreviewGain = 1.0f, hardwareLivePreviewGain = 1.0f;
+    // Read by the autosampler panel's audio thread.
+    std::atomic<float> editorPreviewGain { 1.0f }, hardwareLivePreviewGain { 1.0f };
 
     //==============================================================================
     // Autosample import (MainComponentAutosampleImport.cpp): a finished capture

@@ -154,7 +154,7 @@ void MainComponent::setUpPreviewVolumeAndScrollToast()
     slider.onValueChange = [this]
     {
         editorPreviewGain = (float) editorPreviewGainSlider.getValue();
-        playbackEngine.outputGain = editorPreviewGain;
+        playbackEngine.outputGain = editorPreviewGain.load();
         if (autosampler != nullptr)
             autosampler->setPreviewGains (&editorPreviewGain, &hardwareLivePreviewGain);
     };

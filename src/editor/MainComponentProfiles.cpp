@@ -89,7 +89,7 @@ void MainComponent::applyEditorProfileState (const juce::var& editorObject)
 
     editorPreviewGainSlider.setValue (s.editorPreviewGain, juce::dontSendNotification);
     editorPreviewGain = (float) s.editorPreviewGain;
-    playbackEngine.outputGain = editorPreviewGain;
+    playbackEngine.outputGain = editorPreviewGain.load();
     hardwareLivePreviewGainSlider.setValue (s.hardwareLivePreviewGain, juce::dontSendNotification);
     hardwareLivePreviewGain = (float) s.hardwareLivePreviewGain;
     if (autosampler != nullptr)

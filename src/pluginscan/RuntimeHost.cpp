@@ -1,5 +1,6 @@
 #include "pluginscan/RuntimeHost.h"
 
+#include "platform/RealtimeDeviceFormat.h"
 #include "pluginhost/ClapPlugin.h"
 #include "pluginscan/PluginClassification.h"
 #include "pluginscan/PluginScan.h"
@@ -153,7 +154,7 @@ public:
         if (device == nullptr)
             return fail ("runtime-host-audio-device-missing", 4);
 
-        format.runningRate = clampHostRate (device->getCurrentSampleRate(), 48000.0);
+        format.runningRate = realtimePrepareSampleRate (device->getCurrentSampleRate());
         format.blockSize = std::max (64, device->getCurrentBufferSizeSamples());
         const int deviceOutputs = std::max (1, device->getActiveOutputChannels().countNumberOfSetBits());
         applyLiveLayout (*plugin);

@@ -16,8 +16,9 @@ struct RuntimeHostFormat
     int outputChannels = 2;
 };
 
-// 44100 below 44100, at most 384000; a rate that is not finite or is below
-// 22050 gives `fallback`.
+// The render rate of a command: 44100 below 44100, at most 384000; a rate
+// that is not finite or is below 22050 gives `fallback`. The running rate
+// follows the device instead (realtimePrepareSampleRate).
 double clampHostRate (double rate, double fallback);
 
 // Stereo first output bus, the other output buses and every input disabled.

@@ -15,7 +15,7 @@
 #include "editor/SampleCardComponent.h"
 #include "editor/ScreenKeyboardCallOut.h"
 #include "export/ExportTargets.h"
-#include "playback/FakeAudioDevice.h"
+#include "support/FakeAudioDevice.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "editor/ImportModeDialog.h"
 #include "editor/MainComponent.h"
 #include "model/SampleModel.h"
-#include "playback/FakeAudioDevice.h"
+#include "support/FakeAudioDevice.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -225,8 +225,8 @@ inline bool openFakeOutput (MainComponent& editor)
     auto& engine = editor.playbackEngine;
     if (! pumpUntil ([&] { return engine.getInitState() != AudioInitState::Starting; }))
         return false;
-    engine.addAudioDeviceType (std::make_unique<playback_test::FakeAudioDeviceType> (
-        std::make_shared<playback_test::FakeDeviceScript>()));
+    engine.addAudioDeviceType (std::make_unique<fake_audio::FakeAudioDeviceType> (
+        std::make_shared<fake_audio::FakeDeviceScript>()));
     engine.setCurrentAudioDeviceType ("Fake", false);
     engine.reconnectAudio();
     return pumpUntil ([&] { return engine.getInitState() == AudioInitState::Running; });

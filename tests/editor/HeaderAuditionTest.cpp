@@ -5,7 +5,7 @@
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"
-#include "playback/FakeAudioDevice.h"
+#include "support/FakeAudioDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ protected:
             const auto s = engine.getInitState();
             return s != AudioInitState::Starting && s != AudioInitState::Idle;
         }));
-        engine.addAudioDeviceType (std::make_unique<playback_test::FakeAudioDeviceType> (script));
+        engine.addAudioDeviceType (std::make_unique<fake_audio::FakeAudioDeviceType> (script));
         engine.setCurrentAudioDeviceType ("Fake", false);
         engine.reconnectAudio();
         ASSERT_TRUE (pumpUntil ([&] { return engine.getInitState() == AudioInitState::Running; }));
@@ -68,7 +68,7 @@ protected:
     }
     int mode() const { return editor->playbackEngine.source.mode.load(); }
 
-    std::shared_ptr<playback_test::FakeDeviceScript> script = std::make_shared<playback_test::FakeDeviceScript>();
+    std::shared_ptr<fake_audio::FakeDeviceScript> script = std::make_shared<fake_audio::FakeDeviceScript>();
     std::unique_ptr<MainComponent> editor;
 };
 } // namespace

@@ -26,7 +26,7 @@ struct RecordingPanel : AutosamplerPanel
     void updateLoopAlgorithmButtons() override {}
     void updateSustainAndTailControls() override {}
     void updateCaptureSummary() override { ++summaryUpdates; }
-    void setPreviewGains (float* a, float* b) override { gains = { a, b }; }
+    void setPreviewGains (std::atomic<float>* a, std::atomic<float>* b) override { gains = { a, b }; }
     void setUiScale (float) override {}
     void applyThemeColours() override {}
     void resetStartButton() override { ++resets; }
@@ -40,7 +40,7 @@ struct RecordingPanel : AutosamplerPanel
     juce::StringArray algorithmNames;
     int choiceId = 3, blend = 3, summaryUpdates = 0, resets = 0, attaches = 0, adopted = -1;
     std::vector<bool> easyModes;
-    std::pair<float*, float*> gains {};
+    std::pair<std::atomic<float>*, std::atomic<float>*> gains {};
 };
 
 class HeaderModes : public ::testing::Test

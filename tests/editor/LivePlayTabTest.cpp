@@ -183,7 +183,7 @@ TEST_F (LivePlayTab, TheUserSetsUpLivePlayAndPlaysFromAKeyboard)
     // The preview volume down to silence.
     editor->editorPreviewGainSlider.setValue (0.0, juce::sendNotificationSync);
     EXPECT_EQ (editor->playbackEngine.outputGain.load(), 0.0f);
-    EXPECT_EQ (editor->editorPreviewGain, 0.0f);
+    EXPECT_EQ (editor->editorPreviewGain.load(), 0.0f);
     EXPECT_EQ (editor->editorPreviewGainSlider.getTextFromValue (0.5), "0.500x");
 
     // Scrolling the cards shows which card is at the top, then hides again.

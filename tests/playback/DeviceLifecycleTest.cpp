@@ -1,4 +1,4 @@
-#include "FakeAudioDevice.h"
+#include "support/FakeAudioDevice.h"
 #include "PlaybackTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <thread>
 
 using namespace playback_test;
+using namespace fake_audio;
 
 namespace
 {

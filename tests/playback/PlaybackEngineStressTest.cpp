@@ -2,7 +2,7 @@
 // exit code and report line for each way a device can behave, and that every
 // cycle's engine is really gone (device closed, listener removed, no open
 // left running) when it returns.
-#include "FakeAudioDevice.h"
+#include "support/FakeAudioDevice.h"
 
 #include "playback/PlaybackEngineStressTest.h"
 
@@ -10,7 +10,7 @@
 
 #include <thread>
 
-using namespace playback_test;
+using namespace fake_audio;
 
 namespace
 {

@@ -1,5 +1,5 @@
 #include "../pluginhost/PluginTestSupport.h"
-#include "CountingAllocator.h"
+#include "support/CountingAllocator.h"
 
 #include "pluginbridge/BrindlexClapPluginFormat.h"
 #include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"

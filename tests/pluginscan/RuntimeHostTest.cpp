@@ -210,6 +210,20 @@ TEST_F (RuntimeHost, BeatsAndPlaysNotesOnce)
     EXPECT_LE (peak, 0.8912509f + 1e-6f);
 }
 
+TEST_F (RuntimeHost, LivePlayKeepsItsPitchOnADeviceBelow44100)
+{
+    // The synth is prepared at the device's own 22050 Hz: prepared at 44100 it
+    // would play A4 an octave low.
+    startRunning (plugintest::installedVst3(), {}, 22050.0);
+    const auto before = record.getSize();
+    send ("cmd=noteOn\nnote=69");
+    std::this_thread::sleep_for (std::chrono::milliseconds (600));
+    send ("cmd=allNotesOff");
+    const auto played = recorded (before);
+    ASSERT_GT (played.size(), 4000u);
+    EXPECT_NEAR (frequencyOf (played, 2, 22050.0, 0, played.size() / 2), 440.0, 5.0);
+}
+
 TEST_F (RuntimeHost, RendersHoldTheSynthsSineAtTheirRates)
 {
     startRunning (plugintest::installedVst3());

@@ -2,6 +2,7 @@
 #include "pluginscan/RuntimeCommand.h"
 #include "pluginscan/RuntimeRender.h"
 #include "pluginscan/ScanTestSupport.h"
+#include "platform/RealtimeDeviceFormat.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -63,6 +64,18 @@ TEST (RuntimeCommand, RatesAreClampedToWhatTheHostPlays)
                                                 { std::numeric_limits<double>::quiet_NaN(), 48000.0 } };
     for (const auto& [rate, expected] : cases)
         EXPECT_EQ (clampHostRate (rate, 48000.0), expected) << rate;
+}
+
+TEST (RuntimeCommand, TheRunningRateIsTheDevicesOwn)
+{
+    // A device at 44100 or 22050 Hz plays at its own rate: preparing at any
+    // other rate would put every note out of tune.
+    const std::pair<double, double> cases[] = { { 22050.0, 22050.0 }, { 44100.0, 44100.0 }, { 48000.0, 48000.0 },
+                                                { 96000.0, 96000.0 }, { 500000.0, 384000.0 }, { 0.0, 48000.0 },
+                                                { -1.0, 48000.0 },
+                                                { std::numeric_limits<double>::quiet_NaN(), 48000.0 } };
+    for (const auto& [rate, expected] : cases)
+        EXPECT_EQ (realtimePrepareSampleRate (rate), expected) << rate;
 }
 
 TEST (RuntimeCommand, OnlyAPrivateCommandFileIsObeyed)

@@ -1,0 +1,146 @@
+#include "CountingAllocator.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <new>
+
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+}
+
+namespace
+{
+std::atomic<long> allocations { 0 };
+std::atomic<long> watchedAllocations { 0 };
+std::atomic<long> watchedOpens { 0 };
+// Plain thread-local data of the program itself needs no allocation to reach.
+thread_local bool threadWatched = false;
+
+void noteAllocation() noexcept
+{
+    if (threadWatched)
+        watchedAllocations.fetch_add (1, std::memory_order_relaxed);
+}
+
+void noteOpen() noexcept
+{
+    if (threadWatched)
+        watchedOpens.fetch_add (1, std::memory_order_relaxed);
+}
+
+template <typename Function>
+Function next (const char* name)
+{
+    return reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
+}
+
+int forwardOpen (bool open64, const char* path, int flags, va_list args)
+{
+    noteOpen();
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? (mode_t)va_arg (args, int) : 0;
+    using Open = int (*) (const char*, int, ...);
+    static const auto realOpen = next<Open> ("open");
+    static const auto realOpen64 = next<Open> ("open64");
+    return (open64 ? realOpen64 : realOpen) (path, flags, mode);
+}
+} // namespace
+
+long allocationCount()
+{
+    return allocations.load();
+}
+
+void watchThisThread (bool watched)
+{
+    threadWatched = watched;
+}
+
+long watchedAllocationCount()
+{
+    return watchedAllocations.load();
+}
+
+long watchedFileOpenCount()
+{
+    return watchedOpens.load();
+}
+
+// Kept in their own file, so the compiler never sees malloc and free paired
+// with new and delete in one unit.
+void* operator new (std::size_t size)
+{
+    ++allocations;
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete (void* p) noexcept
+{
+    std::free (p);
+}
+
+void operator delete (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+
+extern "C"
+{
+    void* malloc (size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (size_t count, size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* p, size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc (p, size);
+    }
+
+    int open (const char* path, int flags, ...)
+    {
+        va_list args;
+        va_start (args, flags);
+        const int result = forwardOpen (false, path, flags, args);
+        va_end (args);
+        return result;
+    }
+
+    int open64 (const char* path, int flags, ...)
+    {
+        va_list args;
+        va_start (args, flags);
+        const int result = forwardOpen (true, path, flags, args);
+        va_end (args);
+        return result;
+    }
+
+    FILE* fopen (const char* path, const char* mode)
+    {
+        noteOpen();
+        static const auto real = next<FILE* (*) (const char*, const char*)> ("fopen");
+        return real (path, mode);
+    }
+
+    FILE* fopen64 (const char* path, const char* mode)
+    {
+        noteOpen();
+        static const auto real = next<FILE* (*) (const char*, const char*)> ("fopen64");
+        return real (path, mode);
+    }
+}
