@@ -96,9 +96,11 @@ void BrindlexApplication::initialise (const juce::String& commandLine)
     // There is no system-wide menu bar here: the window shows the menus.
     mainWindow->setMenuBar (this);
 
-    // Once the window is set up: its clicks must not wait in Xlib's queue,
+    // Once the window is set up: its clicks must not wait in Xlib's queue, a
+    // window manager's word that it did not move must not close its menus,
     // and what its popups covered is drawn again when they close.
     eventWake = std::make_unique<X11EventWake>();
+    stillWindowNotices = std::make_unique<X11StillWindowNotices>();
     closedPopupRepaint = std::make_unique<ClosedPopupRepaint>();
 }
 
@@ -113,6 +115,7 @@ void BrindlexApplication::shutdown()
     mainWindow.reset();
     closedPopupRepaint.reset();
     eventWake.reset();
+    stillWindowNotices.reset();
     endWorkRecord(); // the window took its work folders with it
     closeCrashReporting();
 

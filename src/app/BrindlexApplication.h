@@ -3,6 +3,7 @@
 #include "app/AppVersion.h"
 #include "app/ClosedPopupRepaint.h"
 #include "app/X11EventWake.h"
+#include "app/X11StillWindowNotices.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -46,6 +47,7 @@ public:
 
 private:
     std::unique_ptr<X11EventWake> eventWake;
+    std::unique_ptr<X11StillWindowNotices> stillWindowNotices;
     std::unique_ptr<ClosedPopupRepaint> closedPopupRepaint;
     std::unique_ptr<MainWindow> mainWindow;
 };

@@ -3,102 +3,25 @@
 // File opens its menu window right after a start, after the privacy question
 // and after the About box, start after start. Screenshots of each open menu
 // are kept in test-artefacts.
-#include "app/BrindlexMenuBar.h"
-#include "app/MenuBarLookAndFeel.h"
-#include "editor/EditorTestDriving.h"
-
 #include "LaunchSupport.h"
-#include "ScreenCapture.h"
+#include "MenuWindows.h"
 #include "support/TestEnvironment.h"
 #include "support/WindowManager.h"
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
 #include <chrono>
-#include <csignal>
-#include <sys/wait.h>
 #include <thread>
 
 namespace
 {
 using namespace launch_support;
+using namespace menu_windows;
 using Clock = std::chrono::steady_clock;
 
 void sleepMs (int ms)
 {
     std::this_thread::sleep_for (std::chrono::milliseconds (ms));
-}
-
-juce::StringArray displayEnvironment()
-{
-    return { "DISPLAY=" + testing_support::testDisplay(), "HOME=" + testing_support::testHome().getFullPathName(),
-             "PATH=/usr/bin:/bin" };
-}
-
-// Runs a program to its end; true when it exited 0.
-bool run (const juce::String& program, const juce::StringArray& args)
-{
-    const auto pid = spawnProgram (program, args, displayEnvironment(),
-                                   testing_support::testHome().getChildFile ("tool-stderr.txt"));
-    int status = 0;
-    return pid > 0 && waitpid (pid, &status, 0) == pid && WIFEXITED (status) && WEXITSTATUS (status) == 0;
-}
-
-bool clickAt (juce::Point<int> p)
-{
-    return run ("/usr/bin/xdotool", { "mousemove", juce::String (p.x), juce::String (p.y), "click", "1" });
-}
-
-// Menus are override-redirect windows the window manager does not frame.
-std::vector<juce::Rectangle<int>> shownPopupWindows()
-{
-    std::vector<juce::Rectangle<int>> found;
-    Display* d = XOpenDisplay (nullptr);
-    if (d == nullptr)
-        return found;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count))
-        for (unsigned int i = 0; i < count; ++i)
-        {
-            XWindowAttributes a {};
-            // openbox keeps a 1x1 window of its own mapped.
-            if (XGetWindowAttributes (d, children[i], &a) && a.override_redirect && a.map_state == IsViewable
-                && a.width > 20 && a.height > 20)
-                found.push_back ({ a.x, a.y, a.width, a.height });
-        }
-    if (children != nullptr)
-        XFree (children);
-    XCloseDisplay (d);
-    return found;
-}
-
-// Waits, without touching the pointer, for a popup whose top-left corner lies
-// under the given point of the bar.
-std::optional<juce::Rectangle<int>> waitForMenuBelow (juce::Point<int> item, int barBottom)
-{
-    const auto deadline = Clock::now() + std::chrono::seconds (3);
-    while (Clock::now() < deadline)
-    {
-        for (const auto& r : shownPopupWindows())
-            if (std::abs (r.getY() - barBottom) <= 12 && r.getX() <= item.x && r.getRight() > item.x)
-                return r;
-        sleepMs (20);
-    }
-    return std::nullopt;
-}
-
-bool waitUntilNoPopup()
-{
-    for (int i = 0; i < 100; ++i)
-    {
-        if (shownPopupWindows().empty())
-            return true;
-        sleepMs (20);
-    }
-    return false;
 }
 
 // The window once it has its size and has stopped moving: the window manager
@@ -127,56 +50,6 @@ std::optional<std::pair<unsigned long, juce::Rectangle<int>>> settledWindow (con
     return std::nullopt;
 }
 
-void keepScreenshot (const juce::String& name)
-{
-    Display* d = XOpenDisplay (nullptr);
-    ASSERT_NE (d, nullptr);
-    const auto root = DefaultRootWindow (d);
-    XCloseDisplay (d);
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels;
-    ASSERT_TRUE (captureX11Window ((unsigned long) root, width, height, pixels));
-    juce::Image image (juce::Image::RGB, width, height, false);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * width + x)]));
-    EXPECT_TRUE (editor_test::saveTestArtefact (image, "menu-click-through-" + name));
-}
-
-// Where the bar's items and the menus' first items are, from the look the
-// program gives them.
-struct BarGeometry
-{
-    explicit BarGeometry (juce::Rectangle<int> window)
-    {
-        MenuBarLookAndFeel look;
-        juce::MenuBarComponent bar;
-        bar.setLookAndFeel (&look);
-        bar.setBounds (0, 0, window.getWidth(), look.getDefaultMenuBarHeight());
-        const auto names = BrindlexMenuBar::getMenuBarNames();
-        int x = window.getX();
-        for (int i = 0; i < names.size(); ++i)
-        {
-            const int w = look.getMenuBarItemWidth (bar, i, names[i]);
-            itemCentres.push_back ({ x + w / 2, window.getY() + bar.getHeight() / 2 });
-            x += w;
-        }
-        barBottom = window.getY() + bar.getHeight();
-        int itemWidth = 0;
-        look.getIdealPopupMenuItemSize ("About Brindlex", false, -1, itemWidth, firstItemHeight);
-        menuBorder = look.getPopupMenuBorderSize();
-        bar.setLookAndFeel (nullptr);
-    }
-
-    juce::Point<int> item (const juce::String& name) const
-    {
-        return itemCentres[(size_t) BrindlexMenuBar::getMenuBarNames().indexOf (name)];
-    }
-
-    std::vector<juce::Point<int>> itemCentres;
-    int barBottom = 0, firstItemHeight = 0, menuBorder = 0;
-};
-
 juce::File freshHome (bool privacyAnswered)
 {
     auto home = testing_support::makeTempFolder ("menu-home");
@@ -188,25 +61,6 @@ juce::File freshHome (bool privacyAnswered)
                                   "  <VALUE name=\"sentryConsentAsked\" val=\"1\"/>\n</PROPERTIES>\n");
     }
     return home;
-}
-
-// One click on File opens its menu; a second click on File closes it.
-::testing::AssertionResult fileOpensAtTheFirstClick (const BarGeometry& bar, const juce::String& stage)
-{
-    const auto file = bar.item ("File");
-    if (! clickAt (file))
-        return ::testing::AssertionFailure() << "xdotool failed";
-    const auto menu = waitForMenuBelow (file, bar.barBottom);
-    if (! menu)
-    {
-        keepScreenshot (stage + "-no-menu");
-        return ::testing::AssertionFailure() << "no menu window after one click on File " << stage;
-    }
-    keepScreenshot (stage);
-    clickAt (file);
-    if (! waitUntilNoPopup())
-        return ::testing::AssertionFailure() << "the menu stayed open " << stage;
-    return ::testing::AssertionSuccess();
 }
 } // namespace
 

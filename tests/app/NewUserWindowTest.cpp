@@ -20,6 +20,7 @@
 #include "editor/UnsavedChanges.h"
 
 #include "LaunchSupport.h"
+#include "MenuWindows.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -228,24 +229,114 @@ ImportDialogSpots importDialogSpots()
     return spots;
 }
 
-// Where "Don't Save" lies in the question the program asks when it quits
-// with unsaved samples, from the same question asked here.
-juce::Point<int> dontSaveSpot()
+juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
 {
-    showUnsavedChangesAlert (nullptr, makeUnsavedChangesQuestion ({}, "quitting"), [] (UnsavedChangesChoice) {});
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == text)
+            return b;
+        if (auto* inner = findButton (*child, text))
+            return inner;
+    }
+    return nullptr;
+}
+
+// Where a button of the alert now shown in this process lies in its window;
+// the alert is then closed unanswered.
+juce::Point<int> buttonInShownAlert (const juce::String& text)
+{
     pump (100);
     juce::Point<int> spot;
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
         {
-            for (auto* child : alert->getChildren())
-                if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == "Don't Save")
-                    spot = alert->getLocalPoint (b, b->getLocalBounds().getCentre());
+            if (auto* b = findButton (*alert, text))
+                spot = alert->getLocalPoint (b, b->getLocalBounds().getCentre());
             alert->exitModalState (0);
         }
     pump (100);
     return spot;
+}
+
+// Where "Don't Save" lies in the question the program asks when it quits
+// with unsaved samples, from the same question asked here.
+juce::Point<int> dontSaveSpot()
+{
+    showUnsavedChangesAlert (nullptr, makeUnsavedChangesQuestion ({}, "quitting"), [] (UnsavedChangesChoice) {});
+    return buttonInShownAlert ("Don't Save");
+}
+
+// Where Choose lies in the folder chooser that Folder opens, from the shadow
+// editor's own chooser (JUCE's dialog, the same size everywhere).
+juce::Point<int> chooseSpot (MainComponent& shadow)
+{
+    shadow.folderButton.onClick();
+    pump (100);
+    juce::Point<int> spot;
+    if (auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()))
+    {
+        if (auto* choose = findButton (*dialog, "Choose"))
+            spot = dialog->getLocalPoint (choose, choose->getLocalBounds().getCentre());
+        dialog->exitModalState (0);
+    }
+    pump (100);
+    return spot;
+}
+
+// Where Replace lies in the question the program asks when the chosen folder
+// holds an earlier export: the shadow editor asks it about the same folder.
+juce::Point<int> replaceSpot (MainComponent& shadow, const juce::File& folder)
+{
+    shadow.launchFileChooser = [folder] (const juce::String&, const juce::File&, int,
+                                         std::function<void (const juce::File&)> onChosen) { onChosen (folder); };
+    shadow.folderButton.onClick();
+    shadow.launchFileChooser = nullptr;
+    return buttonInShownAlert ("Replace");
+}
+
+// What a folder export left on the disk: every visible file under the folder
+// by its path in it, with its modification time; empty while the export is
+// still under way (its hidden staging folder is there) or no preset is in.
+std::map<juce::String, juce::Time> finishedExport (const juce::File& folder)
+{
+    std::map<juce::String, juce::Time> files;
+    bool preset = false;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories
+                                                                                   | juce::File::ignoreHiddenFiles))
+        if (entry.getFile().existsAsFile())
+        {
+            files[entry.getFile().getRelativePathFrom (folder)] = entry.getModificationTime();
+            preset = preset || ! entry.getFile().hasFileExtension ("wav");
+        }
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        if (entry.getFile().getFileName().startsWithChar ('.'))
+            return {};
+    return preset ? files : std::map<juce::String, juce::Time> {};
+}
+
+// Waits for the export's files to be on the disk and to stay as they are.
+std::map<juce::String, juce::Time> waitForExport (const juce::File& folder,
+                                                  const std::function<bool (const std::map<juce::String, juce::Time>&)>& done)
+{
+    std::map<juce::String, juce::Time> last;
+    for (int attempt = 0; attempt < 240; ++attempt)
+    {
+        auto now = finishedExport (folder);
+        if (! now.empty() && done (now) && now == last)
+            return now;
+        last = std::move (now);
+        std::this_thread::sleep_for (500ms);
+    }
+    return {};
+}
+
+juce::String listed (const std::map<juce::String, juce::Time>& files)
+{
+    juce::StringArray names;
+    for (const auto& [name, time] : files)
+        names.add (name);
+    return names.joinIntoString (", ");
 }
 
 // The card buttons whose colours the theme sets, with the fill and text the
@@ -310,6 +401,124 @@ void checkCards (const juce::Image& image, const ProgramWindow& window, MainComp
         EXPECT_GE (colours.size(), 3u) << step << ", card " << i + 1 << ": no Zoom slider at " << zoom.toString();
     }
 }
+
+// Folder, Choose in the program's folder chooser, then the same again: the
+// second time the program asks its own Replace question, answered Replace.
+// The folder on the disk is checked after each export, and one click on File
+// after each export opens its menu.
+void exportTwiceThenOpenFile (const ProgramWindow& window, MainComponent& shadow, const juce::File& documents,
+                              const juce::String& tag)
+{
+    const menu_windows::BarGeometry bar (windowBoundsOnScreen (window.window));
+
+    // Back to Easy, where the header shows Zip and Folder (Expert keeps them
+    // on its Export tab). Clicked again when the header did not change.
+    const auto expert = window.capture();
+    shadow.easyModeButton.triggerClick();
+    pump (50);
+    const auto folderArea = window.onScreen (shadow.folderButton, shadow);
+    ASSERT_TRUE (shadow.folderButton.isVisible() && ! folderArea.isEmpty());
+    bool easy = false;
+    for (int attempt = 0; attempt < 4 && ! easy; ++attempt)
+    {
+        window.click (shadow.easyModeButton, shadow);
+        easy = ! ProgramWindow::sameIn (window.settledCapture (tag + "8-easy"), expert, folderArea);
+    }
+    ASSERT_TRUE (easy) << "Easy did not bring the header back";
+    const auto choose = chooseSpot (shadow);
+    ASSERT_NE (choose, juce::Point<int>()) << "no Choose button in the folder chooser";
+
+    // A first click can go to the window manager's focus hand-over: click again
+    // only when no chooser opened.
+    auto openChooser = [&] (const juce::String& step) -> std::optional<juce::String>
+    {
+        std::optional<juce::String> chooser;
+        for (int attempt = 0; attempt < 4 && ! chooser; ++attempt)
+        {
+            window.click (shadow.folderButton, shadow);
+            chooser = waitForWindowNamed ("Export Folder", 40);
+        }
+        if (chooser)
+        {
+            std::this_thread::sleep_for (500ms);
+            ProgramWindow::save (editor_test::captureX11WindowImage ((unsigned long) chooser->getLargeIntValue()),
+                                 tag + step);
+        }
+        return chooser;
+    };
+    // Choose again while the chooser is still there after a while.
+    auto pressChoose = [&] (const juce::String& chooser)
+    {
+        for (int attempt = 0; attempt < 4 && waitForWindowNamed ("Export Folder", 1).has_value(); ++attempt)
+        {
+            clickInWindow (chooser, choose);
+            for (int wait = 0; wait < 20 && waitForWindowNamed ("Export Folder", 1).has_value(); ++wait)
+                std::this_thread::sleep_for (250ms);
+        }
+        return ! waitForWindowNamed ("Export Folder", 1).has_value();
+    };
+
+    // The first export: the chooser proposes a new folder in Documents.
+    const auto first = openChooser ("9-export-chooser-first");
+    ASSERT_TRUE (first.has_value()) << "Folder opened no chooser";
+    ASSERT_TRUE (pressChoose (*first)) << "Choose did not close the chooser";
+    ASSERT_FALSE (waitForWindowNamed ("Replace existing export\\?", 2).has_value())
+        << "a new folder is replaced without asking";
+    juce::File folder;
+    for (int attempt = 0; attempt < 120 && folder == juce::File(); ++attempt)
+    {
+        const auto made = documents.findChildFiles (juce::File::findDirectories, false);
+        if (made.size() == 1)
+            folder = made[0];
+        else
+            std::this_thread::sleep_for (250ms);
+    }
+    ASSERT_NE (folder, juce::File()) << "no export folder in " << documents.getFullPathName();
+    const auto exported = waitForExport (folder, [] (auto&) { return true; });
+    ASSERT_FALSE (exported.empty()) << "the export did not finish in " << folder.getFullPathName();
+    int wavs = 0;
+    for (const auto& [name, time] : exported)
+        wavs += name.endsWithIgnoreCase (".wav") ? 1 : 0;
+    EXPECT_EQ (wavs, 2) << listed (exported);
+    window.settledCapture (tag + "10-exported");
+    EXPECT_TRUE (menu_windows::fileOpensAtTheFirstClick (bar, "after-export"));
+
+    // The second export: beside the first with its name, and the program's
+    // own question about the folder, never the chooser's about a "file".
+    const auto replace = replaceSpot (shadow, folder);
+    ASSERT_NE (replace, juce::Point<int>()) << "no Replace button in the question";
+    const auto second = openChooser ("11-export-chooser-again");
+    ASSERT_TRUE (second.has_value()) << "Folder opened no chooser the second time";
+    ASSERT_TRUE (pressChoose (*second)) << "Choose did not close the chooser the second time";
+    auto question = waitForWindowNamed ("Replace existing export\\?");
+    ASSERT_TRUE (question.has_value()) << "no Replace question about the earlier export";
+    EXPECT_FALSE (waitForWindowNamed ("File already exists", 1).has_value());
+    std::this_thread::sleep_for (300ms);
+    ProgramWindow::save (editor_test::captureX11WindowImage ((unsigned long) question->getLargeIntValue()),
+                         tag + "12-replace-question");
+    // Answered again while it is still shown, as a busy machine can drop the first click.
+    for (int attempt = 0; attempt < 10 && question.has_value(); ++attempt)
+    {
+        clickInWindow (*question, replace);
+        question = waitForWindowNamed ("Replace existing export\\?", 4);
+    }
+    ASSERT_FALSE (question.has_value()) << "Replace did not answer the question";
+
+    // Every file written anew, in the same folder under the same names.
+    const auto again = waitForExport (folder, [&] (const auto& files)
+    {
+        for (const auto& [name, time] : files)
+            if (auto earlier = exported.find (name); earlier != exported.end() && time <= earlier->second)
+                return false;
+        return true;
+    });
+    ASSERT_FALSE (again.empty()) << "the second export did not replace the files in " << folder.getFullPathName()
+                                 << " (" << listed (finishedExport (folder)) << ")";
+    EXPECT_EQ (listed (again), listed (exported));
+    EXPECT_EQ (documents.findChildFiles (juce::File::findDirectories, false).size(), 1);
+    window.settledCapture (tag + "13-exported-again");
+    EXPECT_TRUE (menu_windows::fileOpensAtTheFirstClick (bar, "after-replace-and-export"));
+}
 } // namespace
 
 TEST (NewUserWindow, SwitchesKeepEveryCardInThePaletteAndTheRootBoxAsItWas)
@@ -332,6 +541,8 @@ TEST (NewUserWindow, SwitchesKeepEveryCardInThePaletteAndTheRootBoxAsItWas)
                                   + "  <VALUE name=\"mainWindowBounds\" val=\"20,20,1600,1000\"/>\n"
                                   + "  <VALUE name=\"uiDarkThemeEnabled\" val=\"" + (startDark ? "1" : "0") + "\"/>\n"
                                   + "</PROPERTIES>\n");
+        // Exports are proposed in Documents.
+        home.getChildFile ("Documents").createDirectory();
         editor_test::writeSteadyNote (home, "Pad A2.wav", 110.0);
         editor_test::writeSteadyNote (home, "Pad C3.wav", 130.81);
 
@@ -464,6 +675,9 @@ TEST (NewUserWindow, SwitchesKeepEveryCardInThePaletteAndTheRootBoxAsItWas)
                                window.onScreen (card.rootEditor, shadow).reduced (3) })
                 EXPECT_EQ (ProgramWindow::differences (image, beforeRoot, area, tag + "7-differences"), "")
                     << "the card's name or root changed (test-artefacts new-user-window-" << tag << "7)";
+
+            if (! startDark)
+                exportTwiceThenOpenFile (window, shadow, home.getChildFile ("Documents"), tag);
 
             // Quitting asks about the unsaved samples: they are not kept.
             requestWindowClose (id);
