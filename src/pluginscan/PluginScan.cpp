@@ -46,7 +46,56 @@ juce::Array<const juce::PluginDescription*> viewOf (const juce::OwnedArray<juce:
     return view;
 }
 
-juce::StringArray scanClap (const juce::String& pluginPath, bool loadPreflight, bool runtimeProbe)
+// Loads plug-in `index` of the bundle and activates it once.
+ScanOutcome clapPreflight (const juce::String& pluginPath, uint32_t index)
+{
+    ph::PluginHost host;
+    ScanOutcome outcome;
+    if (auto plugin = host.load (pluginPath.toStdString(), index))
+    {
+        if (! plugin->activate (44100.0, 512))
+            outcome.warn ("activate-failed");
+        plugin->deactivate();
+    }
+    else
+    {
+        outcome.warn ("create-instance-failed: " + fromUtf8 (host.last_error()));
+    }
+    return outcome;
+}
+
+// Every plug-in of a CLAP bundle, described as the CLAP format lists it.
+void collectClapTypes (const juce::String& pluginPath, const ph::ClapBundleScanResult& first,
+                       juce::OwnedArray<juce::PluginDescription>& found, juce::Array<uint32_t>& indices)
+{
+    const auto trimmedPath = pluginPath.trim();
+    const auto add = [&] (uint32_t index, const ph::ClapBundleScanResult& scan)
+    {
+        auto* d = found.add (new juce::PluginDescription());
+        d->name = d->descriptiveName = fromUtf8 (scan.name);
+        d->pluginFormatName = "CLAP";
+        d->manufacturerName = fromUtf8 (scan.vendor);
+        d->category = "CLAP";
+        d->version = fromUtf8 (scan.version);
+        d->uniqueId = BrindlexClapPluginFormat::uniqueIdFor (trimmedPath, (int)index, fromUtf8 (scan.id));
+        d->deprecatedUid = 0;
+        d->numInputChannels = 0;
+        d->numOutputChannels = 2;
+        d->fileOrIdentifier = trimmedPath;
+        d->isInstrument = scan.isInstrument;
+        indices.add (index);
+    };
+    add (0, first);
+    const auto count = ph::PluginHost().count_plugins (pluginPath.toStdString());
+    for (uint32_t i = 1; i < count; ++i)
+    {
+        ph::ClapBundleScanResult scan;
+        if (ph::scan_clap_bundle (pluginPath.toStdString(), i, scan) && scan.found)
+            add (i, scan);
+    }
+}
+
+juce::StringArray scanClap (const juce::String& pluginPath, bool loadPreflight, bool runtimeProbe, bool scanEffects)
 {
     juce::StringArray lines;
     ph::ClapBundleScanResult scan;
@@ -57,48 +106,52 @@ juce::StringArray scanClap (const juce::String& pluginPath, bool loadPreflight, 
         addLineIfNotEmpty (lines, "detail", fromUtf8 (scan.error));
         return lines;
     }
+
+    // The bundle's other plug-ins: its effects are listed like those of the
+    // framework formats, and an effect scan takes the first of them.
+    juce::OwnedArray<juce::PluginDescription> descriptions;
+    juce::Array<uint32_t> indices;
+    collectClapTypes (pluginPath, scan, descriptions, indices);
+
+    if (scanEffects)
+    {
+        const auto preflight = [&] (const juce::PluginDescription& chosen, bool)
+        {
+            ScanChecks checks;
+            if (loadPreflight || runtimeProbe)
+                checks.preflight = clapPreflight (pluginPath, indices[descriptions.indexOf (&chosen)]);
+            return checks;
+        };
+        return scanLinesFor (descriptions, true, preflight);
+    }
+
     if (! scan.isInstrument)
-        return { "status=ok", "instrument=false", "reason=effect-or-non-instrument" };
+    {
+        lines = { "status=ok", "instrument=false", "reason=effect-or-non-instrument" };
+        appendEffectEntries (lines, descriptions);
+        addDescriptionKeys (lines, *descriptions.getFirst());
+        return lines;
+    }
 
     // A CLAP plug-in's runtime probe is its activation, so asking for the
     // probe runs the preflight too.
     ScanChecks checks;
     if (loadPreflight || runtimeProbe)
     {
-        ph::PluginHost host;
-        ScanOutcome outcome;
-        if (auto plugin = host.load (pluginPath.toStdString(), 0))
-        {
-            if (! plugin->activate (44100.0, 512))
-                outcome.warn ("activate-failed");
-            plugin->deactivate();
-        }
-        else
-        {
-            outcome.warn ("create-instance-failed: " + fromUtf8 (host.last_error()));
-        }
-        checks.preflight = outcome;
+        checks.preflight = clapPreflight (pluginPath, 0);
         if (runtimeProbe)
-            checks.runtimeProbe = outcome;
+            checks.runtimeProbe = checks.preflight;
     }
 
-    const auto trimmedPath = pluginPath.trim();
+    const auto& chosen = *descriptions.getFirst();
     lines.add ("status=ok");
     lines.add ("instrument=true");
-    addLine (lines, "name", fromUtf8 (scan.name));
-    lines.add ("format=CLAP");
-    addLine (lines, "manufacturer", fromUtf8 (scan.vendor));
-    lines.add ("category=CLAP");
-    addLine (lines, "version", fromUtf8 (scan.version));
-    lines.add ("uniqueId=" + juce::String (BrindlexClapPluginFormat::uniqueIdFor (trimmedPath, 0, fromUtf8 (scan.id))));
-    lines.add ("deprecatedUid=0");
-    lines.add ("numInputs=0");
-    lines.add ("numOutputs=2");
-    addLine (lines, "file", trimmedPath);
+    addDescriptionKeys (lines, chosen);
     lines.add ("preflight=" + checks.preflight.word);
     addLineIfNotEmpty (lines, "preflightReason", checks.preflight.reason);
     lines.add ("runtimeProbe=" + checks.runtimeProbe.word);
     addLineIfNotEmpty (lines, "runtimeProbeReason", checks.runtimeProbe.reason);
+    appendEffectEntries (lines, descriptions);
     return lines;
 }
 
@@ -269,6 +322,6 @@ void appendEffectEntries (juce::StringArray& lines, const juce::OwnedArray<juce:
 juce::StringArray runPluginScan (const juce::String& pluginPath, bool loadPreflight, bool runtimeProbe, bool scanEffects)
 {
     if (juce::File (pluginPath).getFileExtension().equalsIgnoreCase (".clap"))
-        return scanClap (pluginPath, loadPreflight, runtimeProbe);
+        return scanClap (pluginPath, loadPreflight, runtimeProbe, scanEffects);
     return scanWithFramework (pluginPath, loadPreflight, runtimeProbe, scanEffects);
 }

@@ -105,6 +105,25 @@ TEST_F (ScanProgram, PathsKeepSpacesQuotesAndTabs)
     EXPECT_NE (lines.find ("\nfile=" + shown + "\n"), std::string::npos) << lines;
 }
 
+namespace
+{
+// The description keys of plug-in `index` of the test CLAP bundle.
+std::string clapKeys (const std::string& prefix, const std::string& clap, uint32_t index, const std::map<std::string, std::string>& env = {})
+{
+    for (const auto& [name, value] : env)
+        setenv (name.c_str(), value.c_str(), 1);
+    ph::ClapBundleScanResult scan;
+    const bool found = ph::scan_clap_bundle (clap, index, scan);
+    for (const auto& [name, value] : env)
+        unsetenv (name.c_str());
+    EXPECT_TRUE (found);
+    const auto id = BrindlexClapPluginFormat::uniqueIdFor (clap, (int)index, juce::String::fromUTF8 (scan.id.c_str()));
+    return joined ({ prefix + "name=" + scan.name, prefix + "format=CLAP", prefix + "manufacturer=" + scan.vendor,
+                     prefix + "category=CLAP", prefix + "version=" + scan.version, prefix + "uniqueId=" + std::to_string (id),
+                     prefix + "deprecatedUid=0", prefix + "numInputs=0", prefix + "numOutputs=2", prefix + "file=" + clap });
+}
+} // namespace
+
 TEST_F (ScanProgram, ClapInstrumentMatchesTheBridgesId)
 {
     const auto clap = plugintest::installedClap();
@@ -112,12 +131,20 @@ TEST_F (ScanProgram, ClapInstrumentMatchesTheBridgesId)
     ASSERT_TRUE (ph::scan_clap_bundle (clap, 0, scan));
     const auto id = BrindlexClapPluginFormat::uniqueIdFor (clap, 0, juce::String::fromUTF8 (scan.id.c_str()));
 
+    // Plug-in 0 is the instrument; the bundle's effect (plug-in 1) is listed
+    // with the id the CLAP format gives that index.
     const auto expected = joined ({ "status=ok", "instrument=true", "name=Brindlex Test Synth", "format=CLAP",
                                     "manufacturer=Brindlex Tests", "category=CLAP", "version=1.0.0",
                                     "uniqueId=" + std::to_string (id), "deprecatedUid=0", "numInputs=0", "numOutputs=2",
-                                    "file=" + clap, "preflight=ok", "runtimeProbe=ok" });
+                                    "file=" + clap, "preflight=ok", "runtimeProbe=ok", "effectCount=1",
+                                    clapKeys ("effect[0].", clap, 1) });
     EXPECT_EQ (scanToFile (clap, {}), expected);
-    EXPECT_EQ (scanToFile (clap, { "--load-preflight", "--runtime-probe", "--scan-fx" }), expected);
+    EXPECT_EQ (scanToFile (clap, { "--load-preflight", "--runtime-probe" }), expected);
+    EXPECT_NE (expected.find ("effect[0].name=Brindlex Test Effect\n"), std::string::npos);
+
+    // An effect scan takes the bundle's first effect.
+    EXPECT_EQ (scanToFile (clap, { "--scan-fx", "--load-preflight" }),
+               joined ({ "status=ok", "instrument=false", "reason=effect", clapKeys ("", clap, 1), "preflight=ok" }));
 
     // The probe of a CLAP plug-in is its activation: a failing one is no "ok".
     const auto failed = scanToFile (clap, { "--runtime-probe" }, 0, { { "BRINDLEX_TEST_PLUGIN_FAULT", "fail@activate" } });
@@ -147,13 +174,17 @@ TEST_F (ScanProgram, FourMebibyteNameIsCleanedWithinTheScanLimit)
     EXPECT_EQ (lines.substr (nameLine + 6, lines.find ('\n', nameLine + 1) - nameLine - 6), expected);
 }
 
-TEST_F (ScanProgram, ClapEffectIsNoInstrumentWhateverWasAsked)
+TEST_F (ScanProgram, ClapBundleWhoseFirstPlugInIsAnEffect)
 {
     const auto clap = plugintest::installedClap();
     const std::map<std::string, std::string> effectFirst { { "BRINDLEX_TEST_CLAP_FIRST", "1" } };
-    const auto expected = joined ({ "status=ok", "instrument=false", "reason=effect-or-non-instrument" });
-    EXPECT_EQ (scanToFile (clap, {}, 0, effectFirst), expected);
-    EXPECT_EQ (scanToFile (clap, { "--scan-fx", "--load-preflight", "--runtime-probe" }, 0, effectFirst), expected);
+    // No instrument from plug-in 0; the effect list, then the effect once more.
+    const auto effect = clapKeys ("", clap, 0, effectFirst);
+    EXPECT_EQ (scanToFile (clap, {}, 0, effectFirst),
+               joined ({ "status=ok", "instrument=false", "reason=effect-or-non-instrument", "effectCount=1",
+                         clapKeys ("effect[0].", clap, 0, effectFirst), effect }));
+    EXPECT_EQ (scanToFile (clap, { "--scan-fx", "--load-preflight", "--runtime-probe" }, 0, effectFirst),
+               joined ({ "status=ok", "instrument=false", "reason=effect", effect, "preflight=ok" }));
 }
 
 TEST_F (ScanProgram, BrokenClapGivesTheLibrarysText)
