@@ -47,6 +47,11 @@ constexpr int pluginCacheValidationIntervalMs = 60000;
 // What the panel loads its plug-in state into at start.
 struct PluginStartupState
 {
+    PluginStartupState (PluginStores& s, juce::KnownPluginList& i, EffectCatalog& e, PluginHostFlags& f)
+        : stores (s), instruments (i), effects (e), flags (f)
+    {
+    }
+
     PluginStores& stores;
     juce::KnownPluginList& instruments;
     EffectCatalog& effects;
