@@ -103,3 +103,33 @@ TEST (PluginScanRow, ShowsTheScannerTextsAndSkip)
     EXPECT_TRUE (f.row.skipButton.isVisible());
     EXPECT_FALSE (f.row.skipButton.isEnabled());
 }
+
+TEST (PluginScanRow, PaintsEveryControlInsideTheRow)
+{
+    RowFixture f;
+    f.scanner.statusText = "Plugin scan complete: 2 instruments, 2 FX (0 warn) from 2 candidates.";
+    f.scanner.progressText = "Scanned VST3/AU/CLAP successfully.";
+    f.row.refresh();
+    f.row.setSize (720, f.row.getPreferredHeight());
+    for (auto* c : f.row.getChildren())
+    {
+        if (c->isVisible())
+        {
+            EXPECT_TRUE (f.row.getLocalBounds().contains (c->getBounds())) << c->getName();
+        }
+    }
+    // The row paints no background of its own: it is shown on the panel's.
+    juce::Image image (juce::Image::ARGB, f.row.getWidth(), f.row.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (f.row.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+        g.drawImageAt (f.row.createComponentSnapshot (f.row.getLocalBounds(), true, 1.0f), 0, 0);
+    }
+    const auto folder = testing_support::binaryDir().getChildFile ("test-artefacts");
+    folder.createDirectory();
+    juce::FileOutputStream out (folder.getChildFile ("plugin-scan-row.png"));
+    out.setPosition (0);
+    out.truncate();
+    ASSERT_TRUE (out.openedOk());
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
