@@ -46,7 +46,7 @@ juce::File fileAt (const juce::String& path)
 juce::Time modificationTimeOf (const juce::String& path)
 {
     const auto file = fileAt (path);
-    return file.exists() ? file.getLastModificationTime() : juce::Time (0);
+    return file.exists() ? juce::Time (fileModificationMs (file)) : juce::Time (0);
 }
 
 struct ScanEntry

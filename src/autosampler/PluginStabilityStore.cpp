@@ -125,7 +125,7 @@ void PluginStabilityStore::noteStabilityReasonForPath (const juce::String& path,
         return;
 
     const auto full = juce::File (t).getFullPathName().trim();
-    pluginStabilityMtimes.set (full.toLowerCase(), juce::String (juce::File (full).getLastModificationTime().toMilliseconds()));
+    pluginStabilityMtimes.set (full.toLowerCase(), juce::String (fileModificationMs (juce::File (full))));
     if (pluginStabilityStates.getValue (full, {}).isEmpty())
         pluginStabilityStates.set (full, "ok");
     if (tag.isNotEmpty())

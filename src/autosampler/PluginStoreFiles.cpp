@@ -2,6 +2,8 @@
 
 #include "platform/SafeFileReplace.h"
 
+#include <sys/stat.h>
+
 void writePluginStoreLogLine (const PluginStoreLog& log, const juce::String& line)
 {
     if (log)
@@ -106,4 +108,12 @@ juce::String formatListFileText (const juce::StringArray& entries)
 bool writeListFile (const juce::File& file, const juce::StringArray& entries, const PluginStoreLog& log)
 {
     return writePluginStoreText (file, formatListFileText (entries), log);
+}
+
+juce::int64 fileModificationMs (const juce::File& file)
+{
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return 0;
+    return (juce::int64) info.st_mtim.tv_sec * 1000 + info.st_mtim.tv_nsec / 1000000;
 }

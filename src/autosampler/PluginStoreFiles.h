@@ -31,6 +31,11 @@ bool writePluginStoreXml (const juce::File& file, const juce::XmlElement& root, 
 // (ignoring case); null otherwise.
 std::unique_ptr<juce::XmlElement> readPluginStoreXml (const juce::File& file, const juce::String& rootTag);
 
+// A file's modification time in ms since 1970 (seconds × 1000 + ns ÷ 10^6),
+// 0 when it cannot be read. JUCE's own time drops the milliseconds on Linux,
+// so every stored and compared bundle time comes from here.
+juce::int64 fileModificationMs (const juce::File& file);
+
 // Plain-text list files (the quarantine, the scan failures): split at CR, LF
 // or both, every line trimmed, blank lines dropped. A missing file or a folder
 // reads as no lines.

@@ -1,0 +1,188 @@
+#include "autosampler/PluginScanQueue.h"
+
+#include "autosampler/PluginListUpkeep.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+void call (const std::function<void()>& hook)
+{
+    if (hook)
+        hook();
+}
+
+const char* const scanQuestion =
+    "How should Brindlex scan for plugins?\n\nOne sandbox pass classifies each bundle as instrument and/or effect (like "
+    "Logic/Ableton). Use the Instruments and FX checkboxes in the scan row to choose what is kept (both on by "
+    "default).\n\nIncremental Scan - only new or modified plugins. Fast when you just added a few plugins.\n\nFull "
+    "Rescan - every installed plugin again. Slower; needed for sub-instruments inside one bundle (for example Repro-1 "
+    "and Repro-5).";
+} // namespace
+
+PluginScanQueue::PluginScanQueue (PluginScanner& s, PluginScanTargets& t, PluginScanQueueHooks h)
+    : scanner (s), targets (t), hooks (std::move (h))
+{
+}
+
+void PluginScanQueue::changed()
+{
+    call (hooks.onDisplayChanged);
+}
+
+bool PluginScanQueue::refuseWhileBusy()
+{
+    if (scanner.isScanning())
+    {
+        scanner.progressText = alreadyRunningText;
+        changed();
+        return true;
+    }
+    if (hooks.isCaptureOrSourceSwitchRunning && hooks.isCaptureOrSourceSwitchRunning())
+    {
+        scanner.statusText = refusedText;
+        changed();
+        return true;
+    }
+    return false;
+}
+
+void PluginScanQueue::scanPlugins()
+{
+    if (refuseWhileBusy())
+        return;
+    std::weak_ptr<bool> weak = alive;
+    auto onChoice = [this, weak] (int choice)
+    {
+        const auto owner = weak.lock();
+        if (owner == nullptr || ! *owner)
+            return;
+        if (choice == 1 || choice == 2)
+            beginPluginScan (choice == 2);
+    };
+    if (hooks.askScanKind)
+    {
+        hooks.askScanKind (onChoice);
+        return;
+    }
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::InfoIcon)
+                                      .withTitle ("Plugin Scan")
+                                      .withMessage (scanQuestion)
+                                      .withButton ("Incremental Scan")
+                                      .withButton ("Full Rescan")
+                                      .withButton ("Cancel"),
+                                  onChoice);
+}
+
+void PluginScanQueue::setupFailuresFile (bool createFolder)
+{
+    if (createFolder)
+        targets.stores.folder.createDirectory();
+    if (targets.failuresFile == juce::File())
+        targets.failuresFile = targets.stores.folder.getChildFile ("plugin-scan-failures.txt");
+}
+
+juce::Array<juce::File> PluginScanQueue::collectPluginScanCandidates (bool fullRescan) const
+{
+    PluginScanCandidateInputs in;
+    in.searchPathText = searchPathText;
+    in.home = home;
+    in.includeInstruments = targets.flags.scanIncludeInstruments;
+    in.includeFx = targets.flags.scanIncludeFx;
+    in.formatVst3 = targets.flags.scanPluginFilterVst3;
+    // The "AU" box is hidden on this system and counts for nothing.
+    in.formatAu = false;
+    in.formatClap = targets.flags.scanPluginFilterClap;
+    in.instruments = &targets.instruments;
+    in.effects = &targets.effects;
+    in.stability = &targets.stores.stability;
+    in.lastIncludedInstruments = targets.flags.pluginScanLastIncludedInstruments;
+    in.lastIncludedFx = targets.flags.pluginScanLastIncludedFx;
+    in.quarantineEntries = targets.stores.quarantine.quarantineEntries;
+    in.failuresFile = targets.failuresFile;
+    return ::collectPluginScanCandidates (in, fullRescan);
+}
+
+void PluginScanQueue::beginPluginScan (bool fullRescan)
+{
+    if (refuseWhileBusy())
+        return;
+    auto& flags = targets.flags;
+    if (! flags.scanIncludeInstruments && ! flags.scanIncludeFx)
+        flags.scanIncludeInstruments = flags.scanIncludeFx = true;
+    pluginScanIncludesInstruments = flags.scanIncludeInstruments;
+    pluginScanIncludesFx = flags.scanIncludeFx;
+    call (hooks.registerPluginFormats);
+    call (hooks.unloadInstruments);
+    validateStoredPlugins (targets.instruments, false, targets.stores.instrumentCacheFile, targets.stores.log, {});
+    call (hooks.refreshPluginChooserLists);
+    setupFailuresFile (true);
+
+    const auto queue = collectPluginScanCandidates (fullRescan);
+    if (queue.isEmpty())
+    {
+        call (hooks.refreshPluginChooserLists);
+        scanner.statusText = fullRescan ? "Full rescan found no plugins. Check your scan paths."
+                                        : "No new plugins found. Use Full Rescan if you expect sub-instruments inside a bundle.";
+        scanner.progressText = fullRescan ? "Full rescan skipped: scan paths are empty."
+                                          : "Incremental scan skipped: no new or updated candidates.";
+        changed();
+        return;
+    }
+    juce::StringArray words;
+    if (flags.scanIncludeInstruments)
+        words.add ("Instruments");
+    if (flags.scanIncludeFx)
+        words.add ("FX");
+    auto text = juce::String (fullRescan ? "Full rescan in progress" : "Scanning new and modified plugins");
+    if (! words.isEmpty())
+        text << " (" << words.joinIntoString ("+") << ")";
+    startSandboxScanQueue (queue, text + "...");
+}
+
+void PluginScanQueue::startSandboxScanQueue (const juce::Array<juce::File>& queue, const juce::String& statusText)
+{
+    scanner.statusText = statusText;
+    scanner.progressText = "Preparing sandbox scan...";
+    call (hooks.closeEditorWindow);
+    scanner.startQueue (queue, statusText.contains ("Retry"), pluginScanIncludesInstruments, pluginScanIncludesFx);
+    call (hooks.refreshPluginControls);
+    changed();
+}
+
+void PluginScanQueue::retryQuarantinedPlugins()
+{
+    if (refuseWhileBusy())
+        return;
+    setupFailuresFile (false);
+    juce::StringArray paths;
+    for (const auto& entry : targets.stores.quarantine.quarantineEntries)
+        paths.addIfNotAlreadyThere (entry.upToFirstOccurrenceOf (" | ", false, false).trim());
+    for (const auto& line : readListFileLines (targets.failuresFile))
+        paths.addIfNotAlreadyThere (line.upToFirstOccurrenceOf ("|", false, false).trim());
+
+    juce::Array<juce::File> queue;
+    for (const auto& path : paths)
+    {
+        if (! path.startsWithChar ('/'))
+            continue;
+        const juce::File bundle (path);
+        const auto ext = bundle.getFileExtension().toLowerCase();
+        if (bundle.exists() && (ext == ".vst3" || ext == ".component" || ext == ".clap"))
+            queue.add (bundle);
+    }
+    if (queue.isEmpty())
+    {
+        scanner.progressText = "No quarantined plugins to retry.";
+        changed();
+        return;
+    }
+    startSandboxScanQueue (queue, "Retrying quarantined plugins...");
+}
+
+void PluginScanQueue::skipCurrentScanItem()
+{
+    if (scanner.skip())
+        changed();
+}

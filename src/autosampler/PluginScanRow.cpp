@@ -1,0 +1,131 @@
+#include "autosampler/PluginScanRow.h"
+
+#include "autosampler/PluginSearchFolders.h"
+
+PluginScanRow::PluginScanRow (PluginScanQueue& q, PluginScanner& s, PluginHostFlags& f, std::function<void()> save)
+    : queue (q), scanner (s), flags (f), saveHostFlags (std::move (save))
+{
+    for (auto* b : { &scanButton, &retryButton, &skipButton, &addFolderButton, &useDefaultsButton })
+        addAndMakeVisible (b);
+    for (auto* b : { &vst3Box, &auBox, &clapBox, &vst2Box, &instrumentsBox, &fxBox })
+        addAndMakeVisible (b);
+    // Audio Units do not exist on this system: the box is kept but never shown.
+    auBox.setVisible (false);
+    scanButton.onClick = [this] { queue.scanPlugins(); };
+    retryButton.onClick = [this] { queue.retryQuarantinedPlugins(); };
+    skipButton.onClick = [this] { queue.skipCurrentScanItem(); };
+    addFolderButton.onClick = [this] { addPluginSearchFolder(); };
+    useDefaultsButton.onClick = [this] { resetPluginScanPaths(); };
+    vst3Box.onClick = [this] { boxClicked (vst3Box, { &vst3Box, &auBox, &clapBox }); };
+    auBox.onClick = [this] { boxClicked (auBox, { &vst3Box, &auBox, &clapBox }); };
+    clapBox.onClick = [this] { boxClicked (clapBox, { &vst3Box, &auBox, &clapBox }); };
+    vst2Box.onClick = [this] { boxClicked (vst2Box, { &vst2Box }); };
+    instrumentsBox.onClick = [this] { boxClicked (instrumentsBox, { &instrumentsBox, &fxBox }); };
+    fxBox.onClick = [this] { boxClicked (fxBox, { &instrumentsBox, &fxBox }); };
+
+    scanPathsEditor.setMultiLine (true, true);
+    scanPathsEditor.setReturnKeyStartsNewLine (true);
+    scanPathsEditor.setTextToShowWhenEmpty (pluginScanPathHint(), juce::Colour (0xff9a9aa0));
+    scanPathsEditor.onTextChange = [this] { queue.searchPathText = scanPathsEditor.getText(); };
+    addAndMakeVisible (scanPathsEditor);
+    addAndMakeVisible (progressLabel);
+    addAndMakeVisible (statusLabel);
+    resetPluginScanPaths();
+    showFlags();
+    refresh();
+}
+
+PluginScanRow::~PluginScanRow()
+{
+    *alive = false;
+}
+
+void PluginScanRow::showFlags()
+{
+    vst3Box.setToggleState (flags.scanPluginFilterVst3, juce::dontSendNotification);
+    auBox.setToggleState (flags.scanPluginFilterAu, juce::dontSendNotification);
+    clapBox.setToggleState (flags.scanPluginFilterClap, juce::dontSendNotification);
+    vst2Box.setToggleState (flags.scanPluginFilterVst2, juce::dontSendNotification);
+    instrumentsBox.setToggleState (flags.scanIncludeInstruments, juce::dontSendNotification);
+    fxBox.setToggleState (flags.scanIncludeFx, juce::dontSendNotification);
+}
+
+void PluginScanRow::storeFlags()
+{
+    flags.scanPluginFilterVst3 = vst3Box.getToggleState();
+    flags.scanPluginFilterAu = auBox.getToggleState();
+    flags.scanPluginFilterClap = clapBox.getToggleState();
+    flags.scanPluginFilterVst2 = vst2Box.getToggleState();
+    flags.scanIncludeInstruments = instrumentsBox.getToggleState();
+    flags.scanIncludeFx = fxBox.getToggleState();
+}
+
+void PluginScanRow::boxClicked (juce::ToggleButton& clicked, std::initializer_list<juce::ToggleButton*> group)
+{
+    bool anyOn = false;
+    for (auto* box : group)
+        // A hidden box counts for nothing.
+        anyOn = anyOn || (box->isVisible() && box->getToggleState());
+    if (! anyOn && group.size() > 1)
+        clicked.setToggleState (true, juce::dontSendNotification);
+    storeFlags();
+    if (saveHostFlags)
+        saveHostFlags();
+}
+
+void PluginScanRow::refresh()
+{
+    statusLabel.setText (scanner.statusText, juce::dontSendNotification);
+    progressLabel.setText (scanner.progressText, juce::dontSendNotification);
+    skipButton.setVisible (scanner.skipVisible);
+    skipButton.setEnabled (scanner.skipEnabled);
+    scanButton.setEnabled (! scanner.isScanning());
+    retryButton.setEnabled (! scanner.isScanning());
+    // The queue's end may have changed the boxes (both kinds turned on).
+    showFlags();
+}
+
+void PluginScanRow::resetPluginScanPaths()
+{
+    scanPathsEditor.setText (defaultPluginScanPathText(), juce::dontSendNotification);
+    queue.searchPathText = scanPathsEditor.getText();
+}
+
+void PluginScanRow::addPluginSearchFolder()
+{
+    std::weak_ptr<bool> weak = alive;
+    auto apply = [this, weak] (const juce::File& chosen)
+    {
+        if (const auto owner = weak.lock(); owner == nullptr || ! *owner)
+            return;
+        const auto text = addPluginSearchFolderToText (scanPathsEditor.getText(), chosen);
+        if (text == scanPathsEditor.getText())
+            return;
+        scanPathsEditor.setText (text, juce::dontSendNotification);
+        queue.searchPathText = text;
+    };
+    if (chooseFolder)
+    {
+        chooseFolder (apply);
+        return;
+    }
+    pluginFolderChooser = std::make_unique<juce::FileChooser> ("Choose plugin folder",
+                                                               juce::File::getSpecialLocation (juce::File::userHomeDirectory), "*", true);
+    pluginFolderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                                      [apply] (const juce::FileChooser& chooser) { apply (chooser.getResult()); });
+}
+
+void PluginScanRow::resized()
+{
+    auto area = getLocalBounds();
+    auto buttons = area.removeFromTop (28);
+    for (auto* b : { &scanButton, &retryButton, &skipButton, &addFolderButton, &useDefaultsButton })
+        b->setBounds (buttons.removeFromLeft (juce::jmin (130, buttons.getWidth())).reduced (2));
+    auto boxes = area.removeFromTop (26);
+    for (auto* b : { &vst3Box, &clapBox, &vst2Box, &instrumentsBox, &fxBox })
+        b->setBounds (boxes.removeFromLeft (juce::jmin (100, boxes.getWidth())).reduced (2));
+    auBox.setBounds ({});
+    statusLabel.setBounds (area.removeFromBottom (22));
+    progressLabel.setBounds (area.removeFromBottom (22));
+    scanPathsEditor.setBounds (area.reduced (2));
+}

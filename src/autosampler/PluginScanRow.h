@@ -1,0 +1,51 @@
+#pragma once
+
+#include "autosampler/PluginScanQueue.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+// The scan row: "Scan for Plugins", "Retry Quarantined", "Skip", the folder
+// buttons, the format and kind boxes, the scan-path field, the progress label
+// and a status line. It shows the scanner's texts and hands its buttons to the
+// scan queue; the boxes are the host flags and are saved on every click.
+class PluginScanRow : public juce::Component
+{
+public:
+    PluginScanRow (PluginScanQueue& queue, PluginScanner& scanner, PluginHostFlags& flags, std::function<void()> saveHostFlags);
+    ~PluginScanRow() override;
+
+    // Shows the chooser for "Add Folder..." and calls back with the chosen
+    // folder (an empty file when cancelled). Empty: JUCE's folder chooser.
+    std::function<void (std::function<void (const juce::File&)>)> chooseFolder;
+
+    // Reads the scanner's texts and state into the labels and buttons.
+    void refresh();
+    // Sets the boxes from the host flags.
+    void showFlags();
+    void resetPluginScanPaths();
+    void addPluginSearchFolder();
+
+    void resized() override;
+    int getPreferredHeight() const { return 220; }
+
+    juce::TextButton scanButton { "Scan for Plugins" }, retryButton { "Retry Quarantined" }, skipButton { "Skip" },
+        addFolderButton { "Add Folder..." }, useDefaultsButton { "Use Defaults" };
+    juce::ToggleButton vst3Box { "VST3" }, auBox { "AU" }, clapBox { "CLAP" }, vst2Box { "VST2" },
+        instrumentsBox { "Instruments" }, fxBox { "FX" };
+    juce::TextEditor scanPathsEditor;
+    juce::Label progressLabel, statusLabel;
+
+private:
+    void boxClicked (juce::ToggleButton& clicked, std::initializer_list<juce::ToggleButton*> group);
+    void storeFlags();
+
+    PluginScanQueue& queue;
+    PluginScanner& scanner;
+    PluginHostFlags& flags;
+    std::function<void()> saveHostFlags;
+    std::unique_ptr<juce::FileChooser> pluginFolderChooser;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+};

@@ -1,0 +1,135 @@
+// The scan row's boxes keep one of each group on and are saved with every
+// click, "Add Folder..." and "Use Defaults" rewrite the folder text, and the
+// row shows the scanner's texts.
+#include "../ScanTestFixture.h"
+#include "autosampler/PluginScanRow.h"
+
+namespace
+{
+struct RowFixture : ScanFixture
+{
+    RowFixture()
+        : scanner (targets), queue (scanner, targets, {}),
+          row (queue, scanner, flags, [this] { ++saves; savePluginHostFlags (stores.hostFlagsFile, flags, {}); })
+    {
+        flags.scanPluginFilterAu = false;
+        row.showFlags();
+        row.setSize (700, row.getPreferredHeight());
+    }
+
+    PluginScanner scanner;
+    PluginScanQueue queue;
+    PluginScanRow row;
+    int saves = 0;
+};
+} // namespace
+
+TEST (PluginScanRow, BoxClicksKeepOneOfEachGroupOnAndSaveTheFlags)
+{
+    RowFixture f;
+    ASSERT_FALSE (f.row.auBox.isVisible());
+    f.row.vst3Box.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_FALSE (f.flags.scanPluginFilterVst3);
+    // The last shown format box goes back on; the hidden "AU" box does not count.
+    f.row.clapBox.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (f.row.clapBox.getToggleState());
+    EXPECT_TRUE (f.flags.scanPluginFilterClap);
+    EXPECT_FALSE (f.flags.scanPluginFilterAu);
+
+    f.row.instrumentsBox.triggerClick();
+    f.row.fxBox.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_FALSE (f.flags.scanIncludeInstruments);
+    EXPECT_TRUE (f.flags.scanIncludeFx);
+
+    // "VST2" is stored only, and may be off alone.
+    f.row.vst2Box.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (f.flags.scanPluginFilterVst2);
+    EXPECT_EQ (f.saves, 5);
+    PluginHostFlags reread;
+    readPluginHostFlags (f.stores.hostFlagsFile, reread);
+    EXPECT_FALSE (reread.scanPluginFilterVst3);
+    EXPECT_TRUE (reread.scanPluginFilterClap);
+    EXPECT_FALSE (reread.scanIncludeInstruments);
+    EXPECT_TRUE (reread.scanPluginFilterVst2);
+}
+
+TEST (PluginScanRow, AddFolderAndUseDefaultsRewriteTheText)
+{
+    RowFixture f;
+    const auto defaults = f.row.scanPathsEditor.getText();
+    EXPECT_FALSE (defaults.contains ("~"));
+    EXPECT_TRUE (defaults.contains ("/usr/lib/vst3;\n"));
+
+    const auto chosen = f.folder.getChildFile ("Chosen");
+    ASSERT_TRUE (chosen.createDirectory());
+    juce::File answer;
+    f.row.chooseFolder = [&] (std::function<void (const juce::File&)> done) { done (answer); };
+    f.row.scanPathsEditor.setText (" /a ,\n\n/b ", juce::sendNotification);
+
+    answer = juce::File(); // cancelled
+    f.row.addFolderButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (f.row.scanPathsEditor.getText(), " /a ,\n\n/b ");
+
+    answer = chosen;
+    for (int i = 0; i < 2; ++i)
+    {
+        f.row.addFolderButton.triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+    EXPECT_EQ (f.row.scanPathsEditor.getText(), "/a;\n/b;\n" + chosen.getFullPathName());
+    EXPECT_EQ (f.queue.searchPathText, f.row.scanPathsEditor.getText());
+
+    f.row.useDefaultsButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (f.row.scanPathsEditor.getText(), defaults);
+    EXPECT_EQ (f.queue.searchPathText, defaults);
+}
+
+TEST (PluginScanRow, ShowsTheScannerTextsAndSkip)
+{
+    RowFixture f;
+    EXPECT_FALSE (f.row.skipButton.isVisible());
+    f.scanner.statusText = "status";
+    f.scanner.progressText = "progress";
+    f.scanner.skipVisible = true;
+    f.row.refresh();
+    EXPECT_EQ (f.row.statusLabel.getText(), "status");
+    EXPECT_EQ (f.row.progressLabel.getText(), "progress");
+    EXPECT_TRUE (f.row.skipButton.isVisible());
+    EXPECT_FALSE (f.row.skipButton.isEnabled());
+}
+
+TEST (PluginScanRow, PaintsEveryControlInsideTheRow)
+{
+    RowFixture f;
+    f.scanner.statusText = "Plugin scan complete: 2 instruments, 2 FX (0 warn) from 2 candidates.";
+    f.scanner.progressText = "Scanned VST3/AU/CLAP successfully.";
+    f.row.refresh();
+    f.row.setSize (720, f.row.getPreferredHeight());
+    for (auto* c : f.row.getChildren())
+    {
+        if (c->isVisible())
+        {
+            EXPECT_TRUE (f.row.getLocalBounds().contains (c->getBounds())) << c->getName();
+        }
+    }
+    // The row paints no background of its own: it is shown on the panel's.
+    juce::Image image (juce::Image::ARGB, f.row.getWidth(), f.row.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (f.row.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+        g.drawImageAt (f.row.createComponentSnapshot (f.row.getLocalBounds(), true, 1.0f), 0, 0);
+    }
+    const auto folder = testing_support::binaryDir().getChildFile ("test-artefacts");
+    folder.createDirectory();
+    juce::FileOutputStream out (folder.getChildFile ("plugin-scan-row.png"));
+    out.setPosition (0);
+    out.truncate();
+    ASSERT_TRUE (out.openedOk());
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
