@@ -236,6 +236,8 @@ public:
     // slice per message; this destroys for about the given time now.
     void destroyRetiredSampleCards (double milliseconds);
     bool retiredSampleCardsLeft() const noexcept { return ! cardBuild.retired.empty(); }
+    // How often a replaced set took its cards down at once (undo, redo, imports).
+    juce::uint64 sampleCardSetsTakenDown() const noexcept { return cardRebuildGeneration; }
 
     // The card at a sample index (null when there is none).
     SampleCardComponent* sampleCardAt (int index) const;
