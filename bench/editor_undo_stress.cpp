@@ -2,7 +2,10 @@
 // redo, against as many bare card rebuilds and focus changes (what each undo
 // and redo does at least) on the same editor, pass after pass in one process.
 // `x_rebuild_focus` is the self-test's median over the baseline's (target: at
-// most 2); `selftest_ms` and `rebuild_focus_ms` are the medians. Needs an X
+// most 2); `selftest_ms` and `rebuild_focus_ms` are the medians. The rounds
+// make more undos and redos than there are rounds (`undo_redo_calls`), each
+// rebuilding the cards: `x_per_undo_redo` sets the self-test against that many
+// rebuilds and focus changes, at the baseline's cost per call. Needs an X
 // display (run under `xvfb-run -a`).
 
 #include "PassTimes.h"
@@ -63,18 +66,22 @@ void BM_SelfTestVsRebuildAndFocus (benchmark::State& state)
     auto editor = std::make_unique<MainComponent>();
     std::vector<double> selfTestTimes, baselineTimes;
     bool passed = true;
+    juce::uint64 undoRedoCalls = 0;
 
     for (auto _ : state)
     {
         double selfTest = 0.0;
         {
             const QuietErrorStream quiet;
+            // Only undo and redo take the cards down at once.
+            const auto cardsTakenDown = editor->sampleCardSetsTakenDown();
             selfTest = timed ([&]
             {
                 passed = runEditorUndoRedoStressTest (*editor) == 0 && passed;
                 // Previews left to render once the changes pause count too.
                 renderPendingPreviews (*editor);
             });
+            undoRedoCalls = editor->sampleCardSetsTakenDown() - cardsTakenDown;
         }
         // The self-test left its two samples in the editor.
         const double baseline = timed ([&] { rebuildAndFocus (*editor, EditorUndoStressTest::rounds); });
@@ -89,6 +96,9 @@ void BM_SelfTestVsRebuildAndFocus (benchmark::State& state)
     state.counters["selftest_ms"] = median (selfTestTimes) * 1000.0;
     state.counters["rebuild_focus_ms"] = median (baselineTimes) * 1000.0;
     state.counters["x_rebuild_focus"] = median (selfTestTimes) / median (baselineTimes);
+    state.counters["undo_redo_calls"] = (double) undoRedoCalls;
+    state.counters["x_per_undo_redo"] =
+        median (selfTestTimes) / (median (baselineTimes) * (double) undoRedoCalls / EditorUndoStressTest::rounds);
     editor.reset();
 }
 } // namespace

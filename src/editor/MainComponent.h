@@ -236,6 +236,8 @@ public:
     // slice per message; this destroys for about the given time now.
     void destroyRetiredSampleCards (double milliseconds);
     bool retiredSampleCardsLeft() const noexcept { return ! cardBuild.retired.empty(); }
+    // How often a replaced set took its cards down at once (undo, redo, imports).
+    juce::uint64 sampleCardSetsTakenDown() const noexcept { return cardRebuildGeneration; }
 
     // The card at a sample index (null when there is none).
     SampleCardComponent* sampleCardAt (int index) const;
@@ -700,8 +702,11 @@ public:
     // No last live note, and every card shows that nothing plays.
     void forgetLiveNotes();
     // updateLivePlayStatus for a refresh of the set: the status line keeps
-    // what the refresh reported.
+    // what the refresh reported, and live play that is on keeps its inputs.
     void resumeLivePlay (bool enable);
+    // The second half of switching live play on, once the inputs are open:
+    // the engine plays the set, and the toggle and status line say so.
+    void playLiveThroughOpenInputs();
 
     //==============================================================================
     // Wavetable mode (MainComponentWavetable.cpp, MainComponentWavetablePreview.cpp,
@@ -813,6 +818,8 @@ public:
     juce::StringArray midiInputIds;
     std::vector<std::unique_ptr<MidiInputPort>> openMidiInputs;
     int openMidiInputCount = 0;
+    // Live play switched itself on and its inputs have stayed open since.
+    bool livePlayInputsKept = false;
     LiveMidiQueue liveMidiQueue;
     // Copied by the MIDI thread into the tasks it posts; set once by the constructor.
     juce::WeakReference<MainComponent> midiThreadSelf;

@@ -84,6 +84,7 @@ void MainComponent::closeMidiInputs()
         input->stop();
     openMidiInputs.clear();
     openMidiInputCount = 0;
+    livePlayInputsKept = false;
 }
 
 int MainComponent::openAllMidiInputs()
@@ -169,25 +170,8 @@ void MainComponent::updateLivePlayStatus (bool enable)
             return;
         }
 
-        const auto group = mostFrequentSourceName (samples, focusedIndex);
-        {
-            const std::lock_guard lock (playbackEngine.source.mutex);
-            playbackEngine.source.liveSamples = &samples;
-            playbackEngine.source.activePresetGroupId = group;
-            playbackEngine.source.liveEnabled = true;
-        }
-        applyLivePlaySettings();
-        livePlayEnabled = true;
-        livePlayToggle.setToggleState (true, juce::dontSendNotification);
-
-        if (samples.empty())
-            statusLabel.setText ("Live Play active, but no samples loaded.", juce::dontSendNotification);
-        else if (openMidiInputCount < 1)
-            statusLabel.setText ("Live Play active (screen keyboard, no hardware MIDI).", juce::dontSendNotification);
-        else
-            statusLabel.setText ("Live Play active (MIDI inputs open: " + juce::String (openMidiInputCount) + ").",
-                                 juce::dontSendNotification);
-        updateMidiRouteStatus();
+        playLiveThroughOpenInputs();
+        livePlayInputsKept = true;
         return;
     }
 
@@ -405,9 +389,38 @@ void MainComponent::finishMidiChordFill (const std::vector<int>& notes, int slot
         midiChordFill.slot = slot == 3 ? 0 : slot + 1;
 }
 
+void MainComponent::playLiveThroughOpenInputs()
+{
+    const auto group = mostFrequentSourceName (samples, focusedIndex);
+    {
+        const std::lock_guard lock (playbackEngine.source.mutex);
+        playbackEngine.source.liveSamples = &samples;
+        playbackEngine.source.activePresetGroupId = group;
+        playbackEngine.source.liveEnabled = true;
+    }
+    applyLivePlaySettings();
+    livePlayEnabled = true;
+    livePlayToggle.setToggleState (true, juce::dontSendNotification);
+
+    if (samples.empty())
+        statusLabel.setText ("Live Play active, but no samples loaded.", juce::dontSendNotification);
+    else if (openMidiInputCount < 1)
+        statusLabel.setText ("Live Play active (screen keyboard, no hardware MIDI).", juce::dontSendNotification);
+    else
+        statusLabel.setText ("Live Play active (MIDI inputs open: " + juce::String (openMidiInputCount) + ").",
+                             juce::dontSendNotification);
+    updateMidiRouteStatus();
+}
+
 void MainComponent::resumeLivePlay (bool enable)
 {
     const auto report = statusLabel.getText();
-    updateLivePlayStatus (enable);
+    // Live play that is on keeps the inputs it opened: every undo and import
+    // would otherwise ask the system for its MIDI devices and reopen them.
+    // The device list is read again when live play is switched on and by Rescan.
+    if (enable && livePlayEnabled.load() && livePlayInputsKept && ! autosamplerOpen)
+        playLiveThroughOpenInputs();
+    else
+        updateLivePlayStatus (enable);
     statusLabel.setText (report, juce::dontSendNotification);
 }

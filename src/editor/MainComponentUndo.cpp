@@ -125,8 +125,10 @@ void MainComponent::restoreEditorSnapshot()
         {
             if (! card.sample->hasExistingLoop || card.sample->loopStart >= card.sample->loopEnd)
                 return;
-            // A snapshot without any preview gets one at once; the card never shows none.
-            if (card.sample->renderedLoop.getNumSamples() == 0)
+            // A snapshot without any preview gets one at once; the card never
+            // shows none. One whose render was still due when it was taken
+            // is due again, as it was then.
+            if (card.sample->renderedLoop.getNumSamples() == 0 && ! card.sample->renderedLoopOutdated)
             {
                 card.rebuildLoopPreview();
                 card.refreshFromModel();

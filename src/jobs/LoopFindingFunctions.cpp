@@ -9,6 +9,10 @@
 #include <tuple>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 using Frames = long long; // window sums can pass the int range on very long buffers
@@ -1227,6 +1231,30 @@ void refineExistingLoop (SampleModel& s, int length, int startLow, int startHigh
     s.hasExistingLoop = s.loopEnd > s.loopStart;
 }
 
+float largestNeighbourStep (const float* x, int start, int end) noexcept
+{
+    // Steps are float differences, so their largest is the same however the
+    // maximum is grouped; a NaN step is passed over, as std::max passes it.
+    float largest = 0.0f;
+    int i = start + 1;
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128 lanes = _mm_setzero_ps();
+    for (; i + 4 <= end; i += 4)
+    {
+        const __m128 step = _mm_and_ps (_mm_sub_ps (_mm_loadu_ps (x + i), _mm_loadu_ps (x + i - 1)), magnitude);
+        lanes = _mm_max_ps (step, lanes); // keeps lanes where step is NaN
+    }
+    alignas (16) float lane[4];
+    _mm_store_ps (lane, lanes);
+    for (const float v : lane)
+        largest = std::max (largest, v);
+#endif
+    for (; i < end; ++i)
+        largest = std::max (largest, std::abs (x[i] - x[i - 1]));
+    return largest;
+}
+
 SeamStep measureSeamStep (const juce::AudioBuffer<float>& buffer, int start, int end)
 {
     // Every channel is heard, so each one's seam counts.
@@ -1238,9 +1266,7 @@ SeamStep measureSeamStep (const juce::AudioBuffer<float>& buffer, int start, int
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
         const float* x = buffer.getReadPointer (ch);
-        double largest = 0.0;
-        for (int i = start + 1; i < end; ++i)
-            largest = std::max (largest, (double) std::abs (x[i] - x[i - 1]));
+        const double largest = largestNeighbourStep (x, start, end);
         step.largestStep = std::max (step.largestStep, largest);
         if (largest > 1.0e-9)
             step.ratio = std::max (step.ratio, std::abs ((double) x[start] - x[end - 1]) / largest);

@@ -173,6 +173,8 @@ struct SeamStep
     double ratio = 0.0;
 };
 SeamStep measureSeamStep (const juce::AudioBuffer<float>& buffer, int start, int end);
+// The largest |x[i] - x[i - 1]| for start < i < end (0 when none), NaN steps left out.
+float largestNeighbourStep (const float* x, int start, int end) noexcept;
 
 // The highest Seamless Match (0..100) such a seam may be rated: just below
 // "Great" above the ratio heard, then 30 less for every doubling.

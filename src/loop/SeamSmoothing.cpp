@@ -1,4 +1,5 @@
 #include "loop/LoopEngine.h"
+#include "loop/SeamSmoothing.h"
 
 #include "loop/LoopMath.h"
 
@@ -93,14 +94,47 @@ double rmsOf (const float* data, int count)
         sum += (double) data[i] * data[i];
     return count > 0 ? std::sqrt (sum / count) : 0.0;
 }
+
+// The weights of frame G of the continuation, n frames long.
+struct FrameWeights
+{
+    double loop, source, fadeOut, decay;
+};
+
+FrameWeights frameWeights (int G, int n, double h)
+{
+    const double x = (double) G / (double) std::max (n - 1, 1);
+    FrameWeights w;
+    w.loop = x <= 0.2 ? 1.0 : (1.0 + std::cos ((x - 0.2) / 0.8 * pi)) / 2.0;
+    w.source = 0.0;
+    if (x > 0.4 && x < 1.0)
+    {
+        w.source = 0.22 * (1.0 - std::cos ((x - 0.4) / 0.6 * 2.0 * pi)) / 2.0;
+        if (x < 0.65)
+            w.source += 0.05 * (1.0 - std::cos ((x - 0.4) / 0.25 * 2.0 * pi)) / 2.0;
+    }
+    w.fadeOut = x <= 0.85 ? 1.0 : (1.0 + std::cos (std::min ((x - 0.85) / 0.15, 1.0) * pi)) / 2.0;
+    w.decay = std::exp (-G / h);
+    return w;
+}
+
+float continuationFrame (const FrameWeights& w, const seamsmoothing::ChannelScale& scale, double loopPart, float sourceFrame)
+{
+    const double value = (scale.gain * sourceFrame * w.source + loopPart * w.loop) * w.decay * w.fadeOut;
+    const double bound = scale.ceiling * w.decay;
+    return (float) limit (value, -bound, bound);
+}
 } // namespace
 
-void LoopEngine::smoothRenderedSeam (juce::AudioBuffer<float>& rendered, const juce::AudioBuffer<float>& source, int loopStart, int loopEnd, int rootNote, double sampleRate)
+namespace seamsmoothing
 {
+Plan planContinuation (const juce::AudioBuffer<float>& rendered, const juce::AudioBuffer<float>& source, int loopStart, int loopEnd, int rootNote, double sampleRate)
+{
+    Plan plan;
     const int frames = rendered.getNumSamples();
     if (rendered.getNumChannels() < 1 || frames < 1 || source.getNumChannels() != rendered.getNumChannels() || source.getNumSamples() != frames
         || loopStart < 0 || ! (loopStart + 1 < loopEnd) || ! (loopEnd < frames))
-        return;
+        return plan;
 
     const double rate = sampleRate > 500.0 && sampleRate < 384000.0 ? sampleRate : 48000.0;
     const int L = loopEnd - loopStart;
@@ -112,9 +146,12 @@ void LoopEngine::smoothRenderedSeam (juce::AudioBuffer<float>& rendered, const j
     if (steady && n >= 1801)
         h = std::max ({ 0.62 * rate, n / 5.8, h });
 
+    plan.loopStart = loopStart;
+    plan.loopEnd = loopEnd;
+    plan.decayFrames = h;
     for (int ch = 0; ch < rendered.getNumChannels(); ++ch)
     {
-        float* out = rendered.getWritePointer (ch);
+        const float* out = rendered.getReadPointer (ch);
         const float* src = source.getReadPointer (ch);
 
         float peak = 0.0f;
@@ -134,25 +171,60 @@ void LoopEngine::smoothRenderedSeam (juce::AudioBuffer<float>& rendered, const j
         float tailPeak = 0.0f;
         for (int k = 0; k < O; ++k)
             tailPeak = std::max (tailPeak, std::abs (src[loopEnd + k]));
-        const double ceiling = std::max ({ 1e-9, (double) peak, 1.05 * tailPeak * C });
+        plan.channels.push_back ({ C, std::max ({ 1e-9, (double) peak, 1.05 * tailPeak * C }) });
+    }
+    return plan;
+}
 
-        for (int G = 0; G < n; ++G)
+// The continuation reads only frames before the loop end, so the channels
+// may be written block by block, side by side.
+void continueLoop (const Plan& plan, juce::AudioBuffer<float>& rendered, const juce::AudioBuffer<float>& source)
+{
+    const int L = plan.loopEnd - plan.loopStart;
+    const int n = rendered.getNumSamples() - plan.loopEnd;
+    constexpr int blockFrames = 1024;
+    std::vector<FrameWeights> weights ((size_t) std::min (n, blockFrames));
+    for (int from = 0; from < n; from += blockFrames)
+    {
+        const int count = std::min (blockFrames, n - from);
+        for (int j = 0; j < count; ++j)
+            weights[(size_t) j] = frameWeights (from + j, n, plan.decayFrames);
+
+        for (size_t ch = 0; ch < plan.channels.size(); ++ch)
         {
-            const double x = (double) G / (double) std::max (n - 1, 1);
-            const double loopPart = out[loopStart + (G % L)];
-            const double loopWeight = x <= 0.2 ? 1.0 : (1.0 + std::cos ((x - 0.2) / 0.8 * pi)) / 2.0;
-            double sourceWeight = 0.0;
-            if (x > 0.4 && x < 1.0)
+            const auto& scale = plan.channels[ch];
+            float* out = rendered.getWritePointer ((int) ch);
+            const float* src = source.getReadPointer ((int) ch) + plan.loopEnd + from;
+            float* to = out + plan.loopEnd + from;
+            int inLoop = from % L;
+            for (int j = 0; j < count; ++j)
             {
-                sourceWeight = 0.22 * (1.0 - std::cos ((x - 0.4) / 0.6 * 2.0 * pi)) / 2.0;
-                if (x < 0.65)
-                    sourceWeight += 0.05 * (1.0 - std::cos ((x - 0.4) / 0.25 * 2.0 * pi)) / 2.0;
+                to[j] = continuationFrame (weights[(size_t) j], scale, out[plan.loopStart + inLoop], src[j]);
+                if (++inLoop == L)
+                    inLoop = 0;
             }
-            const double fadeOut = x <= 0.85 ? 1.0 : (1.0 + std::cos (std::min ((x - 0.85) / 0.15, 1.0) * pi)) / 2.0;
-            const double decay = std::exp (-G / h);
-            const double value = (C * src[loopEnd + G] * sourceWeight + loopPart * loopWeight) * decay * fadeOut;
-            const double bound = ceiling * decay;
-            out[loopEnd + G] = (float) limit (value, -bound, bound);
         }
     }
+}
+
+void continueLoopDirect (const Plan& plan, juce::AudioBuffer<float>& rendered, const juce::AudioBuffer<float>& source)
+{
+    const int L = plan.loopEnd - plan.loopStart;
+    const int n = rendered.getNumSamples() - plan.loopEnd;
+    for (size_t ch = 0; ch < plan.channels.size(); ++ch)
+    {
+        float* out = rendered.getWritePointer ((int) ch);
+        const float* src = source.getReadPointer ((int) ch);
+        for (int G = 0; G < n; ++G)
+            out[plan.loopEnd + G] = continuationFrame (frameWeights (G, n, plan.decayFrames), plan.channels[ch],
+                                                       out[plan.loopStart + (G % L)], src[plan.loopEnd + G]);
+    }
+}
+} // namespace seamsmoothing
+
+void LoopEngine::smoothRenderedSeam (juce::AudioBuffer<float>& rendered, const juce::AudioBuffer<float>& source, int loopStart, int loopEnd, int rootNote, double sampleRate)
+{
+    const auto plan = seamsmoothing::planContinuation (rendered, source, loopStart, loopEnd, rootNote, sampleRate);
+    if (! plan.channels.empty())
+        seamsmoothing::continueLoop (plan, rendered, source);
 }

@@ -68,6 +68,7 @@ public:
     juce::Array<juce::MidiDeviceInfo> availableInputs() override
     {
         const std::lock_guard lock (mutex);
+        ++scans;
         return devices;
     }
 
@@ -112,6 +113,7 @@ public:
 
     juce::StringArray refusing;
     juce::StringArray openAttempts;
+    int scans = 0; // how often the editor asked for the list
 
 private:
     void forget (Port* port)

@@ -189,6 +189,65 @@ TEST_F (LivePlayMidi, InputListSelectionAndRouteText)
     EXPECT_FALSE (editor->livePlayToggle.getToggleState());
 }
 
+// Undo and redo hand the restored set to live play without asking for the
+// device list or reopening the inputs; switched off and on, live play reads
+// the list again, and so does Rescan.
+TEST_F (LivePlayMidi, UndoAndRedoKeepTheOpenInputs)
+{
+    const int before = inputs->scans;
+    editor->updateLivePlayStatus (true);
+    ASSERT_TRUE (editor->livePlayEnabled.load());
+    const auto ports = inputs->startedPorts();
+    ASSERT_EQ (ports.size(), 1u);
+    const int scans = inputs->scans;
+    const int scansToSwitchOn = scans - before;
+    ASSERT_GT (scansToSwitchOn, 0);
+    const int attempts = inputs->openAttempts.size();
+
+    for (int step = 0; step < 4; ++step)
+    {
+        editor->pushUndoSnapshot();
+        editor->nudgeFocusedLoop (13, -17);
+        editor->statusLabel.setText ("report " + juce::String (step), juce::dontSendNotification);
+        if (step % 2 == 0)
+            editor->undo();
+        else
+            editor->redo();
+
+        SCOPED_TRACE (step);
+        EXPECT_EQ (inputs->scans, scans);
+        EXPECT_EQ (inputs->openAttempts.size(), attempts);
+        EXPECT_EQ (inputs->startedPorts(), ports);
+        EXPECT_TRUE (editor->livePlayEnabled.load());
+        EXPECT_TRUE (editor->livePlayToggle.getToggleState());
+        EXPECT_EQ (editor->statusLabel.getText(), "report " + juce::String (step));
+        const std::lock_guard lock (editor->playbackEngine.source.mutex);
+        EXPECT_EQ (editor->playbackEngine.source.liveSamples, &editor->samples);
+        EXPECT_TRUE (editor->playbackEngine.source.liveEnabled);
+    }
+    send ({ on (60) });
+    EXPECT_EQ (voices().sounding, 1); // the kept input plays the restored set
+    send ({ allSoundOff() });
+
+    // Off, then an undo switches it on again: the list is read and the input reopened.
+    editor->updateLivePlayStatus (false);
+    EXPECT_TRUE (inputs->startedPorts().empty());
+    editor->pushUndoSnapshot();
+    editor->undo();
+    EXPECT_EQ (inputs->scans, scans + scansToSwitchOn);
+    EXPECT_EQ (inputs->startedNames(), juce::StringArray ({ "Keystation" }));
+    EXPECT_TRUE (editor->livePlayEnabled.load());
+
+    // Rescan reopens; the undo after it reads the list once more and keeps it from then on.
+    editor->rescanMidiButton.onClick();
+    const int afterRescan = inputs->scans;
+    editor->pushUndoSnapshot();
+    editor->undo();
+    editor->pushUndoSnapshot();
+    editor->undo();
+    EXPECT_EQ (inputs->scans, afterRescan + scansToSwitchOn);
+}
+
 TEST_F (LivePlayMidi, LiveNotesPedalAndAllOffReachTheEngineInOrder)
 {
     struct Case

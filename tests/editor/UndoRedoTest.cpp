@@ -171,15 +171,21 @@ void expectPreviewOfLastChange (MainComponent& e, const char* after)
     EXPECT_GT (shown.getNumSamples(), 0);
     EXPECT_TRUE (samePreview (shown, direct));
 }
+
+// The self-test's two samples on their cards, one of them focused.
+void loadStressPair (MainComponent& e, int focused)
+{
+    e.samples = { makeStressTestSample (0), makeStressTestSample (1) };
+    e.loopModeEnabled = true;
+    e.setSize (1600, 900);
+    e.rebuildSampleCards();
+    e.focusSample (focused);
+}
 } // namespace
 
 TEST_F (UndoRedo, LoopPreviewRendersOnceABurstOfChangesIsOver)
 {
-    editor.samples = { makeStressTestSample (0), makeStressTestSample (1) };
-    editor.loopModeEnabled = true;
-    editor.setSize (1600, 900);
-    editor.rebuildSampleCards();
-    editor.focusSample (1);
+    loadStressPair (editor, 1);
     auto* card = editor.sampleCardAt (1);
     ASSERT_NE (card, nullptr);
     card->rebuildLoopPreview();
@@ -205,6 +211,28 @@ TEST_F (UndoRedo, LoopPreviewRendersOnceABurstOfChangesIsOver)
     editor.rebuildSampleCards();
     editor.focusSample (1);
     expectPreviewOfLastChange (editor, "nudge, then the cards rebuilt");
+}
+
+// A sample that never had a preview gets one at once when its snapshot comes
+// back; one whose render was still due when the snapshot was taken renders
+// once the undos are over, to what a render right away would give.
+TEST_F (UndoRedo, ARenderDueInTheSnapshotIsDueAgain)
+{
+    loadStressPair (editor, 0);
+
+    editor.pushUndoSnapshot();
+    editor.nudgeFocusedLoop (13, 0);
+    editor.pushUndoSnapshot(); // sample 0's render is due, sample 1 never had one
+    editor.nudgeFocusedLoop (0, -17);
+    ASSERT_EQ (editor.samples[0].renderedLoop.getNumSamples(), 0);
+    ASSERT_TRUE (editor.samples[0].renderedLoopOutdated);
+
+    editor.undo();
+    EXPECT_EQ (editor.samples[0].renderedLoop.getNumSamples(), 0);
+    EXPECT_TRUE (editor.samples[0].renderedLoopOutdated);
+    EXPECT_GT (editor.samples[1].renderedLoop.getNumSamples(), 0);
+    EXPECT_FALSE (editor.samples[1].renderedLoopOutdated);
+    expectPreviewOfLastChange (editor, "undo to a snapshot with its render due");
 }
 
 TEST_F (UndoRedo, RefusedWhileAJobRuns)

@@ -1,6 +1,7 @@
 // Seam cost, seam refinement and the Seamless Match score.
 #include "JobsTestSupport.h"
 
+#include <limits>
 #include <random>
 
 using namespace jobs_test;
@@ -206,4 +207,61 @@ TEST (SeamlessMatchScore, NonNumbersInTheAudioScoreZero)
     auto buffer = makeSine (4000, 100.0);
     buffer.setSample (0, 1999, std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ (computeSeamlessMatchScore (buffer, 1000, 2000, -1, 0, false, 48000.0), 0.0f);
+}
+
+// The vector form of the largest neighbour step returns what one step after
+// another gives, at every start alignment and tail length, with NaN,
+// infinite, signed-zero and denormal frames among ordinary ones.
+TEST (SeamStep, LargestStepEqualsOneStepAfterAnother)
+{
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> level (-1.0f, 1.0f);
+    std::vector<float> x (300);
+    for (auto& v : x)
+        v = level (random);
+    const float specials[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(), -0.0f, std::numeric_limits<float>::denorm_min(), 3.5f };
+    for (size_t k = 0; k < std::size (specials); ++k)
+        x[(size_t) (37 + 41 * k)] = specials[k];
+    auto allNaN = std::vector<float> (16, std::numeric_limits<float>::quiet_NaN());
+
+    const auto oneAfterAnother = [] (const float* v, int start, int end)
+    {
+        double largest = 0.0;
+        for (int i = start + 1; i < end; ++i)
+            largest = std::max (largest, (double) std::abs (v[i] - v[i - 1]));
+        return largest;
+    };
+    int compared = 0;
+    for (int start = 0; start < 8; ++start)
+        for (int end = start; end < (int) x.size(); end += (end < start + 12 ? 1 : 23))
+        {
+            const double fast = largestNeighbourStep (x.data(), start, end);
+            EXPECT_EQ (fast, oneAfterAnother (x.data(), start, end)) << start << ".." << end;
+            ++compared;
+        }
+    EXPECT_GT (compared, 150);
+    EXPECT_EQ (largestNeighbourStep (allNaN.data(), 0, 16), 0.0f);
+
+    // Per channel, with the seam's step against each channel's largest.
+    juce::AudioBuffer<float> buffer (2, (int) x.size());
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, x[(size_t) i] * (ch == 0 ? 1.0f : -0.25f));
+    for (const auto& [start, end] : { std::pair { 3, 290 }, std::pair { 0, 5 }, std::pair { 100, 101 }, std::pair { -20, 400 } })
+    {
+        const auto step = measureSeamStep (buffer, start, end);
+        const int s = std::max (start, 0), e = std::min (end, buffer.getNumSamples());
+        double largest = 0.0, ratio = 0.0;
+        for (int ch = 0; ch < 2 && e - s >= 2; ++ch)
+        {
+            const auto* v = buffer.getReadPointer (ch);
+            const double channelLargest = oneAfterAnother (v, s, e);
+            largest = std::max (largest, channelLargest);
+            if (channelLargest > 1.0e-9)
+                ratio = std::max (ratio, std::abs ((double) v[s] - v[e - 1]) / channelLargest);
+        }
+        EXPECT_EQ (step.largestStep, largest) << start << ".." << end;
+        EXPECT_EQ (step.ratio, ratio) << start << ".." << end;
+    }
 }

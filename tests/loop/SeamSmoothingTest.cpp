@@ -1,9 +1,12 @@
 #include "loop/LoopEngine.h"
+#include "loop/SeamSmoothing.h"
 #include "LoopTestSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 using namespace loop_test;
 
@@ -96,6 +99,60 @@ TEST (SmoothRenderedSeam, ShortLoopRepeatsWithItsLength)
     {
         const double expected = s.after.getSample (0, start + G % 6) * std::exp (-G / h);
         EXPECT_NEAR (s.after.getSample (0, end + G), expected, 1e-6) << G;
+    }
+}
+// The continuation with its weights worked out once per frame for all
+// channels writes exactly what working each channel and frame out on its own
+// writes: mono to three channels, with and without a root note, a steady
+// note (slower decay), continuations shorter and longer than a block, a loop
+// of a few frames, and a tail holding a NaN and an infinite frame.
+TEST (SmoothRenderedSeam, SharedWeightsEqualFrameByFrame)
+{
+    struct Case
+    {
+        const char* name;
+        juce::AudioBuffer<float> source;
+        int loopStart, loopEnd, root;
+        double rate;
+    };
+    auto withNonNumbers = makeNote (Wave::pad, noteFrequency (57), 48000.0, 1.0, 2);
+    withNonNumbers.setSample (0, 40000, std::numeric_limits<float>::quiet_NaN());
+    withNonNumbers.setSample (1, 41000, std::numeric_limits<float>::infinity());
+    // A square wave of 100 frames: its level never moves, so the note counts as steady.
+    juce::AudioBuffer<float> square (2, 96000);
+    for (int i = 0; i < square.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            square.setSample (ch, i, (i + 25 * ch) % 100 < 50 ? 0.4f : -0.4f);
+    const Case cases[] = {
+        { "stereo pad, root", makeNote (Wave::pad, noteFrequency (57), 48000.0, 1.0), 12000, 31234, 57, 48000.0 },
+        { "stereo pad, no root", makeNote (Wave::pad, noteFrequency (57), 48000.0, 1.0), 12000, 31234, -1, 48000.0 },
+        { "mono saw", makeNote (Wave::saw, noteFrequency (45), 44100.0, 0.8), 9000, 20000, 45, 44100.0 },
+        { "three channels of noise", makeNoise (48000.0, 0.5, 3, 4), 3000, 9000, 60, 48000.0 },
+        { "steady square wave", square, 20000, 40000, 69, 48000.0 },
+        { "continuation under a block", makeNote (Wave::pad, noteFrequency (62), 48000.0, 0.5), 20000, 23500, 62, 48000.0 },
+        { "continuation of one frame", makeNote (Wave::pad, noteFrequency (62), 48000.0, 0.5), 20000, 23999, 62, 48000.0 },
+        { "loop of six frames", makeNote (Wave::pad, noteFrequency (57), 48000.0, 1.0), 20000, 20006, 57, 48000.0 },
+        { "NaN and infinity in the tail", withNonNumbers, 12000, 31234, 57, 48000.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto rendered = LoopEngine::renderCrossfadedLoop (c.source, c.loopStart, c.loopEnd, 600, c.root, c.rate, "algo1", "equal", 40, 3);
+        const auto plan = seamsmoothing::planContinuation (rendered, c.source, c.loopStart, c.loopEnd, c.root, c.rate);
+        ASSERT_EQ ((int) plan.channels.size(), c.source.getNumChannels());
+        if (c.source.getNumSamples() == square.getNumSamples())
+        {
+            EXPECT_GT (plan.decayFrames, 0.48 * c.rate); // the steady note's slower decay
+        }
+
+        auto shared = rendered;
+        LoopEngine::smoothRenderedSeam (shared, c.source, c.loopStart, c.loopEnd, c.root, c.rate);
+        auto direct = rendered;
+        seamsmoothing::continueLoopDirect (plan, direct, c.source);
+        EXPECT_FALSE (identical (shared, rendered));
+        for (int ch = 0; ch < shared.getNumChannels(); ++ch)
+            EXPECT_EQ (std::memcmp (shared.getReadPointer (ch), direct.getReadPointer (ch), sizeof (float) * (size_t) shared.getNumSamples()), 0)
+                << "channel " << ch;
     }
 }
 } // namespace
