@@ -551,19 +551,26 @@ TEST (NewUserWindow, SwitchesKeepEveryCardInThePaletteAndTheRootBoxAsItWas)
         ASSERT_NE (dontSave, juce::Point<int>());
         const auto bounds = runAndClose (home, [&] (unsigned long id)
         {
-            Display* display = XOpenDisplay (nullptr);
-            ASSERT_NE (display, nullptr);
-            XWindowAttributes attributes {};
-            XGetWindowAttributes (display, (Window) id, &attributes);
-            XCloseDisplay (display);
-
-            // The shadow editor, sized as the program's content.
+            // The shadow editor, sized as the program's content. A busy machine
+            // can still be resizing the window when it first looks settled, so
+            // the size is taken again before each judgement.
             const int menuBar = juce::LookAndFeel_V4().getDefaultMenuBarHeight();
             ProgramWindow window (id, menuBar);
             darkThemeEnabled = startDark;
             MainComponent shadow;
-            shadow.setSize (attributes.width, attributes.height - menuBar);
-            shadow.resized();
+            const auto followWindowSize = [&]
+            {
+                Display* display = XOpenDisplay (nullptr);
+                if (display == nullptr)
+                    return;
+                XWindowAttributes attributes {};
+                XGetWindowAttributes (display, (Window) id, &attributes);
+                XCloseDisplay (display);
+                if (shadow.getWidth() != attributes.width || shadow.getHeight() != attributes.height - menuBar)
+                    shadow.setSize (attributes.width, attributes.height - menuBar);
+                shadow.resized();
+            };
+            followWindowSize();
 
             window.settledCapture (tag + "1-landing");
 
@@ -602,7 +609,6 @@ TEST (NewUserWindow, SwitchesKeepEveryCardInThePaletteAndTheRootBoxAsItWas)
                 for (int wait = 0; wait < 20 && waitForWindowNamed ("Import Mode", 1).has_value(); ++wait)
                     std::this_thread::sleep_for (250ms);
             }
-            ASSERT_FALSE (waitForWindowNamed ("Import Mode", 1).has_value()) << "X-ray did not start the import";
 
             // The import expands the header as it starts.
             shadow.samples = { modelNote ("Pad A2.wav", 45), modelNote ("Pad C3.wav", 48) };
@@ -616,6 +622,7 @@ TEST (NewUserWindow, SwitchesKeepEveryCardInThePaletteAndTheRootBoxAsItWas)
             bool cardsShown = false;
             for (int attempt = 0; attempt < 60 && ! cardsShown; ++attempt)
             {
+                followWindowSize();
                 const auto root = window.onScreen (shadow.sampleCardAt (0)->rootEditor, shadow);
                 cardsShown = distance (image.getPixelAt (root.getX() + 4, root.getCentreY()),
                                        startDark ? themeEntry (4) : juce::Colour (0xfff7f6f3)) < 12;
@@ -625,7 +632,9 @@ TEST (NewUserWindow, SwitchesKeepEveryCardInThePaletteAndTheRootBoxAsItWas)
                     image = window.settledCapture (tag + "2-imported");
                 }
             }
-            ASSERT_TRUE (cardsShown) << "no cards after the import (test-artefacts new-user-window-" << tag << "2)";
+            ASSERT_TRUE (cardsShown) << "no cards after the import (test-artefacts new-user-window-" << tag << "2), "
+                                     << (waitForWindowNamed ("Import Mode", 1).has_value() ? "the import mode question still open"
+                                                                                          : "the shadow editor placed at " + shadow.getBounds().toString());
             checkCards (image, window, shadow, "after the import");
 
             // The theme, switched live.
