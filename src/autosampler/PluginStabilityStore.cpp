@@ -2,6 +2,44 @@
 
 #include "autosampler/PluginKeys.h"
 
+#include <unordered_set>
+
+void CaselessStringMap::set (const juce::String& key, const juce::String& value)
+{
+    const auto [position, added] = positionByUpperKey.try_emplace (key.toUpperCase(), keys.size());
+    if (! added)
+    {
+        values.set (position->second, value);
+        return;
+    }
+    keys.add (key);
+    values.add (value);
+}
+
+juce::String CaselessStringMap::getValue (const juce::String& key, const juce::String& defaultReturnValue) const
+{
+    const auto i = indexOf (key);
+    return i >= 0 ? values[i] : defaultReturnValue;
+}
+
+const juce::String& CaselessStringMap::operator[] (const juce::String& key) const
+{
+    return values[indexOf (key)];
+}
+
+void CaselessStringMap::clear()
+{
+    keys.clear();
+    values.clear();
+    positionByUpperKey.clear();
+}
+
+int CaselessStringMap::indexOf (const juce::String& key) const
+{
+    const auto found = positionByUpperKey.find (key.toUpperCase());
+    return found != positionByUpperKey.end() ? found->second : -1;
+}
+
 PluginStabilityStore::PluginStabilityStore (juce::File file, PluginStoreLog logTo)
     : pluginStabilityFile (std::move (file)), log (std::move (logTo))
 {
@@ -21,7 +59,7 @@ bool isScanFindingReason (const juce::String& reason)
     return false;
 }
 
-juce::String firstNonEmpty (const juce::StringPairArray& map, const juce::PluginDescription& description)
+juce::String firstNonEmpty (const CaselessStringMap& map, const juce::PluginDescription& description)
 {
     for (const auto& key : { pluginIdentifierKey (description), pluginFileKey (description) })
         if (key.isNotEmpty())
@@ -73,7 +111,7 @@ bool PluginStabilityStore::savePluginStabilityStore()
         return false;
 
     juce::XmlElement root ("PLUGIN_STABILITY");
-    juce::StringArray written;
+    std::unordered_set<juce::String> written;
     auto addEntry = [&] (const juce::String& key, const juce::String& state)
     {
         auto* entry = root.createNewChildElement ("ENTRY");
@@ -82,7 +120,7 @@ bool PluginStabilityStore::savePluginStabilityStore()
         entry->setAttribute ("reason", pluginStabilityReasons.getValue (key, {}));
         if (const auto mtime = pluginStabilityMtimes.getValue (key.toLowerCase(), {}); mtime.isNotEmpty())
             entry->setAttribute ("mtimeMs", mtime);
-        written.add (key.toLowerCase());
+        written.insert (key.toLowerCase());
     };
 
     for (const auto& key : pluginStabilityStates.getAllKeys())

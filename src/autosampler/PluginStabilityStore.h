@@ -4,6 +4,35 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <unordered_map>
+
+// Key/value pairs whose keys ignore letter case, kept in first-seen order with
+// the first spelling of each key, like a case-insensitive juce::StringPairArray
+// but with lookups through a hash index instead of a linear search, so loading
+// thousands of entries stays linear.
+class CaselessStringMap
+{
+public:
+    // Replaces the value under a key equal ignoring case, else appends the pair.
+    void set (const juce::String& key, const juce::String& value);
+    juce::String getValue (const juce::String& key, const juce::String& defaultReturnValue) const;
+    // The value, or an empty string when the key is absent.
+    const juce::String& operator[] (const juce::String& key) const;
+    bool containsKey (const juce::String& key) const { return indexOf (key) >= 0; }
+
+    const juce::StringArray& getAllKeys() const noexcept { return keys; }
+    int size() const noexcept { return keys.size(); }
+    void clear();
+
+private:
+    int indexOf (const juce::String& key) const;
+
+    juce::StringArray keys, values;
+    // Keys compare as equal ignoring case exactly when their upper-cased forms
+    // match (juce::String::equalsIgnoreCase compares upper-cased characters).
+    std::unordered_map<juce::String, int> positionByUpperKey;
+};
+
 // How well each plug-in behaved when scanned, probed and hosted, kept in
 // "plugin-stability.xml": a state ("ok", "warn", "fail", "untested",
 // "unstable"), reason tags joined by "; " and, for bundles, the bundle's
@@ -46,10 +75,10 @@ public:
 
     const juce::File& file() const noexcept { return pluginStabilityFile; }
 
-    juce::StringPairArray pluginStabilityStates { true };
-    juce::StringPairArray pluginStabilityReasons { true };
+    CaselessStringMap pluginStabilityStates;
+    CaselessStringMap pluginStabilityReasons;
     // Lower-cased bundle path -> modification time in ms since 1970, as text.
-    juce::StringPairArray pluginStabilityMtimes { true };
+    CaselessStringMap pluginStabilityMtimes;
 
 private:
     juce::File pluginStabilityFile;

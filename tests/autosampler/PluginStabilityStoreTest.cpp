@@ -207,6 +207,34 @@ TEST (StabilityStore, SavesEveryKeyAndReadsBackToTheSameBytes)
     EXPECT_EQ (file.loadFileAsString(), written);
 }
 
+TEST (StabilityStore, KeysDifferingOnlyInCaseShareOneEntryInFirstSeenOrder)
+{
+    const auto file = storeFile ("stability-case");
+    ASSERT_TRUE (writeRaw (file, "<PLUGIN_STABILITY>\n"
+                                 "<ENTRY key=\"/p/Synth.vst3\" state=\"ok\" reason=\"a\"/>\n"
+                                 "<ENTRY key=\"com.maker.x\" state=\"fail\" reason=\"\"/>\n"
+                                 "<ENTRY key=\"/P/SYNTH.VST3\" state=\"warn\" reason=\"b\" mtimeMs=\"5\"/>\n"
+                                 "<ENTRY key=\"COM.Maker.X\" state=\"ok\" reason=\"c\"/>\n"
+                                 "</PLUGIN_STABILITY>\n"));
+    PluginStabilityStore store (file, {});
+    store.loadPluginStabilityStore();
+    EXPECT_EQ (store.pluginStabilityStates.getAllKeys(), juce::StringArray ({ "/p/Synth.vst3", "com.maker.x" }));
+    EXPECT_EQ (store.pluginStabilityStates["/p/synth.vst3"], "warn");
+    EXPECT_EQ (store.pluginStabilityReasons["Com.Maker.X"], "c");
+    EXPECT_EQ (store.pluginStabilityStates["/p/other.vst3"], "");
+    store.pluginStabilityStates.set ("/p/SYNTH.vst3", "fail");
+    EXPECT_EQ (store.pluginStabilityStates.size(), 2);
+
+    ASSERT_TRUE (store.savePluginStabilityStore());
+    EXPECT_EQ (entriesOf (file), "key=/p/Synth.vst3 state=fail reason=b mtimeMs=5\n"
+                                 "key=com.maker.x state=ok reason=c");
+    const auto written = file.loadFileAsString();
+    PluginStabilityStore reloaded (file, {});
+    reloaded.loadPluginStabilityStore();
+    ASSERT_TRUE (reloaded.savePluginStabilityStore());
+    EXPECT_EQ (file.loadFileAsString(), written);
+}
+
 TEST (StabilityStore, LookupsTryTheIdentifierThenTheFile)
 {
     PluginStabilityStore store ({}, {});
