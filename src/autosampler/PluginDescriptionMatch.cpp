@@ -21,16 +21,20 @@ bool pluginDescriptionsMatch (const juce::PluginDescription& a, const juce::Plug
     if ((a.uniqueId != 0 && a.uniqueId == b.deprecatedUid) || (b.uniqueId != 0 && b.uniqueId == a.deprecatedUid))
         return true;
 
-    const auto pa = normalisedBundlePath (a.fileOrIdentifier);
-    const auto pb = normalisedBundlePath (b.fileOrIdentifier);
-    const bool sameName = a.name.equalsIgnoreCase (b.name);
-    if (pa.isNotEmpty() && pa == pb && sameName)
-        return true;
+    // The bundle paths only matter for entries of the same name, and finding
+    // them asks the file system, which a pairwise dedupe would do per pair.
+    if (a.name.equalsIgnoreCase (b.name))
+    {
+        const auto pa = normalisedBundlePath (a.fileOrIdentifier);
+        const auto pb = normalisedBundlePath (b.fileOrIdentifier);
+        if (pa.isNotEmpty() && pa == pb)
+            return true;
 
-    const bool noIds = a.uniqueId == 0 && b.uniqueId == 0 && a.deprecatedUid == 0 && b.deprecatedUid == 0;
-    if (sameName && a.manufacturerName.isNotEmpty() && a.manufacturerName.equalsIgnoreCase (b.manufacturerName)
-        && ((pa.isEmpty() != pb.isEmpty()) || noIds))
-        return true;
+        const bool noIds = a.uniqueId == 0 && b.uniqueId == 0 && a.deprecatedUid == 0 && b.deprecatedUid == 0;
+        if (a.manufacturerName.isNotEmpty() && a.manufacturerName.equalsIgnoreCase (b.manufacturerName)
+            && ((pa.isEmpty() != pb.isEmpty()) || noIds))
+            return true;
+    }
 
     return a.fileOrIdentifier == b.fileOrIdentifier && a.uniqueId == b.uniqueId && a.deprecatedUid == b.deprecatedUid;
 }
