@@ -104,6 +104,13 @@ int main (int argc, char** argv)
         }
         setenv ("DISPLAY", xvfb.display().c_str(), 1);
     }
+    else
+    {
+        // JUCE connects to ":0" when DISPLAY is empty, and another test's Xvfb
+        // may hold ":0" for a while: a test without a display of its own would
+        // then die with that server. A display number nobody uses keeps it headless.
+        setenv ("DISPLAY", ":65535", 1);
+    }
 
     int result = 0;
     {
