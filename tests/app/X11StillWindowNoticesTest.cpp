@@ -5,6 +5,7 @@
 // open; a notice of a move still closes it.
 #include "app/X11EventWake.h"
 #include "app/X11StillWindowNotices.h"
+#include "editor/EditorTestDriving.h"
 
 // gtest before Xlib: Xlib's macros would break its templates.
 #include <gtest/gtest.h>
@@ -100,9 +101,7 @@ TEST (X11StillWindowNotices, ANoticeOfNoMoveLeavesTheMenuOpenAndAMoveClosesIt)
         const auto id = (unsigned long) (juce::pointer_sized_int) peer->getNativeHandle();
         const auto area = window.getScreenBounds();
         // A menu closes at once while the program is not the active one.
-        for (int i = 0; i < 100 && ! juce::Process::isForegroundProcess(); ++i)
-            pump (20);
-        ASSERT_TRUE (juce::Process::isForegroundProcess());
+        ASSERT_TRUE (editor_test::bringToFront (window));
 
         juce::PopupMenu menu;
         menu.addItem (1, "Save Session");

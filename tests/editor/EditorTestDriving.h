@@ -39,6 +39,22 @@ inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 60000)
     return true;
 }
 
+// Brings the window in front and waits until the program holds the focus. A
+// window manager under load may not manage a new window yet when the first
+// request arrives and then drops it, so the request is repeated.
+inline bool bringToFront (juce::Component& window, int timeoutMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! juce::Process::isForegroundProcess())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        window.toFront (true);
+        pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 500);
+    }
+    return true;
+}
+
 // The content of an open dialog window, found on the desktop as a user would see it.
 template <typename Content>
 Content* openDialogContent()

@@ -72,9 +72,7 @@ TEST (TargetPopupRepaint, EveryTargetLeavesTheHeaderAsAFreshRepaintDrawsIt)
         const auto name = box.getItemText (index);
         SCOPED_TRACE (name.toStdString());
         // A list closes at once while the program is not the one in front.
-        if (! juce::Process::isForegroundProcess())
-            window->toFront (true);
-        ASSERT_TRUE (editor_test::pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 3000));
+        ASSERT_TRUE (editor_test::bringToFront (*window));
         box.showPopup();
         ASSERT_TRUE (editor_test::pumpUntil ([] { return shownMenuWindow() != nullptr; }, 3000));
         pump (150);
