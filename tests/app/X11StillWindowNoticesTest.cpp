@@ -99,9 +99,10 @@ TEST (X11StillWindowNotices, ANoticeOfNoMoveLeavesTheMenuOpenAndAMoveClosesIt)
         auto* peer = window.getPeer();
         ASSERT_NE (peer, nullptr);
         const auto id = (unsigned long) (juce::pointer_sized_int) peer->getNativeHandle();
-        const auto area = window.getScreenBounds();
         // A menu closes at once while the program is not the active one.
         ASSERT_TRUE (editor_test::bringToFront (window));
+        ASSERT_TRUE (editor_test::waitUntilPlaced (window));
+        const auto area = window.getScreenBounds();
 
         juce::PopupMenu menu;
         menu.addItem (1, "Save Session");

@@ -55,6 +55,28 @@ inline bool bringToFront (juce::Component& window, int timeoutMs = 20000)
     return true;
 }
 
+// Waits until the window manager has placed the window: its place on the
+// screen stays the same for a while. A placement arriving later moves the
+// window, and a moving window closes its open menus as a drag would.
+inline bool waitUntilPlaced (juce::Component& window, int timeoutMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    auto last = window.getScreenBounds();
+    auto stillSince = juce::Time::getMillisecondCounter();
+    while (juce::Time::getMillisecondCounter() - stillSince < 400)
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        pump (20);
+        if (const auto now = window.getScreenBounds(); now != last)
+        {
+            last = now;
+            stillSince = juce::Time::getMillisecondCounter();
+        }
+    }
+    return true;
+}
+
 // The content of an open dialog window, found on the desktop as a user would see it.
 template <typename Content>
 Content* openDialogContent()

@@ -63,7 +63,7 @@ TEST (TargetPopupRepaint, EveryTargetLeavesTheHeaderAsAFreshRepaintDrawsIt)
     editor->rebuildSampleCards();
     editor->headerCollapsed = false;
     editor->resized();
-    pump (400);
+    ASSERT_TRUE (editor_test::waitUntilPlaced (*window));
 
     auto& box = editor->exportTargetBox;
     ASSERT_TRUE (box.isShowing()) << "expert " << editor->expertMode << " tab " << editor->expertHeaderTabIndex << " visible " << box.isVisible();
