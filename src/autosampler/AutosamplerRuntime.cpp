@@ -88,7 +88,7 @@ AutosamplerRuntime::~AutosamplerRuntime()
     const juce::ScopedLock scoped (pluginAudioLock);
     layer1RealtimeProcessor = nullptr;
     layer2RealtimeProcessor = nullptr;
-    for (auto& plugin : layerPlugins)
+    for (auto* plugin : { layer1Instance.get(), layer2Instance.get() })
         if (plugin != nullptr)
             plugin->releaseResources();
     for (auto& plugin : fxSlotPlugins)
@@ -467,14 +467,14 @@ void AutosamplerRuntime::publishInstrument (int layer, std::unique_ptr<juce::Aud
         const juce::ScopedLock scoped (pluginAudioLock);
         auto& published = layer == 0 ? layer1RealtimeProcessor : layer2RealtimeProcessor;
         published = nullptr;
-        old = std::move (layerPlugins[(size_t)layer]);
+        old = std::move (instanceOf (layer));
         preparePluginForRealtime (*instance, deviceOutputChannels, true);
-        layerPlugins[(size_t)layer] = std::move (instance);
+        instanceOf (layer) = std::move (instance);
         layerDescriptions[(size_t)layer] = description;
         consecutiveNonFiniteBlocks[(size_t)layer] = 0;
         consecutiveExceptionBlocks[(size_t)layer] = 0;
         pluginAutoBypassed[(size_t)layer] = false;
-        published = layerPlugins[(size_t)layer].get();
+        published = instanceOf (layer).get();
         if (layer == 0)
         {
             loadedPluginIdentifier = description.createIdentifierString();
@@ -505,7 +505,7 @@ void AutosamplerRuntime::unloadPlugin (int layer)
     {
         const juce::ScopedLock scoped (pluginAudioLock);
         (layer == 0 ? layer1RealtimeProcessor : layer2RealtimeProcessor) = nullptr;
-        old = std::move (layerPlugins[(size_t)layer]);
+        old = std::move (instanceOf (layer));
         layerDescriptions[(size_t)layer] = {};
         consecutiveNonFiniteBlocks[(size_t)layer] = 0;
         consecutiveExceptionBlocks[(size_t)layer] = 0;

@@ -148,6 +148,15 @@ public:
     std::atomic<bool> pluginOfflineMono { false }, dualLayerSplitMonoL1 { false }, dualLayerSplitMonoL2 { false };
     std::atomic<int> ignoredDeviceStops { 0 };
     juce::String runtimeHostPluginKey, loadedPluginIdentifier;
+    // The instruments of layer 1 and 2 (message thread; the audio thread sees
+    // them only through the published pointers).
+    std::unique_ptr<juce::AudioPluginInstance> layer1Instance, layer2Instance;
+    // Layer 1 is a plug-in the isolated runtime host runs: its in-process
+    // instance is never prepared, reset or rendered here (device start,
+    // re-prepare and the editor re-arm skip it) until a fallback clears this.
+    std::atomic<bool> isolatedRequested { false };
+    // Preview notes sounding on the plug-in path or the isolated host.
+    std::atomic<int> heldPreviewNotes { 0 };
     // In step with `runtimeHostPluginKey` being set, for the audio thread.
     std::atomic<bool> runtimeHostActive { false };
 
@@ -202,7 +211,7 @@ private:
     void trace (const char* format, ...) noexcept;
     void writeLogLine (bool liveTrace, const char* format, va_list args) noexcept;
 
-    std::array<std::unique_ptr<juce::AudioPluginInstance>, 2> layerPlugins;
+    std::unique_ptr<juce::AudioPluginInstance>& instanceOf (int layer) { return layer == 0 ? layer1Instance : layer2Instance; }
     std::array<juce::PluginDescription, 2> layerDescriptions;
     juce::String loadedLayer2PluginIdentifier;
     int deviceOutputChannels = 2;
