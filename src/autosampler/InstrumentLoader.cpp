@@ -274,16 +274,18 @@ void InstrumentLoader::takeDeviceFormat()
     }
 }
 
-bool InstrumentLoader::prepareInProcess (juce::AudioPluginInstance& instance, const PluginLoadPolicy& policy)
+bool InstrumentLoader::prepareInProcess (juce::AudioPluginInstance& instance, const PluginLoadPolicy& policy,
+                                         juce::StringArray& lines)
 {
-    // The caller holds pluginAudioLock.
-    diagnostics ("loadSelectedPlugin: configurePluginForLoad + eager prepare");
+    // The caller holds pluginAudioLock and logs the lines after leaving it:
+    // one append wakes the log's writer once, not once a line.
+    lines.add ("loadSelectedPlugin: configurePluginForLoad + eager prepare");
     const int c = layer1ChannelCount();
-    diagnostics (juce::String ("loadSelectedPlugin: ") + (c < 2 ? "mono" : "stereo") + " bus layout");
+    lines.add (juce::String ("loadSelectedPlugin: ") + (c < 2 ? "mono" : "stereo") + " bus layout");
     try
     {
         runtime.preparePluginForRealtime (instance, c, true);
-        runStartupWarmup (instance, c, runtime.preparedBlockSize, policy);
+        runStartupWarmup (instance, c, runtime.preparedBlockSize, policy, lines);
     }
     catch (...)
     {
@@ -291,13 +293,32 @@ bool InstrumentLoader::prepareInProcess (juce::AudioPluginInstance& instance, co
         runtime.pluginProcessingEnabled = false;
         runtime.preparedForRealtime = false;
         runtime.settleUntilMs = 0;
-        diagnostics ("loadSelectedPlugin: eager preparePluginForRealtime failed");
+        lines.add ("loadSelectedPlugin: eager preparePluginForRealtime failed");
         return false;
     }
     runtime.preparedForRealtime = true;
     runtime.settleUntilMs = policy.settleMs >= 1 ? AutosamplerRuntime::monotonicMs() + policy.settleMs : 0;
-    diagnostics ("loadSelectedPlugin: eager preparePluginForRealtime success");
+    lines.add ("loadSelectedPlugin: eager preparePluginForRealtime success");
     return true;
+}
+
+bool InstrumentLoader::prepareAndPublishInProcess (std::unique_ptr<juce::AudioPluginInstance> instance,
+                                                   const juce::PluginDescription& loaded, const PluginLoadPolicy& policy)
+{
+    if (instance == nullptr)
+        return false;
+    juce::StringArray lines;
+    bool prepared = false;
+    {
+        const juce::ScopedLock scoped (runtime.pluginAudioLock);
+        runtime.deferredReprepareQueued = false;
+        takeDeviceFormat();
+        prepared = prepareInProcess (*instance, policy, lines);
+        if (prepared)
+            runtime.adoptInstrumentLocked (0, std::move (instance), loaded, true);
+    }
+    diagnostics (lines.joinIntoString ("\n"));
+    return prepared;
 }
 
 void InstrumentLoader::failPrepare (const juce::PluginDescription& requested)
@@ -346,24 +367,23 @@ void InstrumentLoader::applyLoadedPluginInstance (std::unique_ptr<juce::AudioPlu
     runtime.isolatedRequested = iso;
     runtime.isolationRequired = isIsolationMandatory (loaded, stores.isolatedHosts.isolatedHostPlugins);
 
+    bool published = false;
+    if (iso)
     {
         const juce::ScopedLock scoped (runtime.pluginAudioLock);
         runtime.deferredReprepareQueued = false;
         takeDeviceFormat();
-        if (iso)
-        {
-            diagnostics ("loadSelectedPlugin: isolated host chosen - in-process instance kept unprepared");
-            runtime.preparedForRealtime = false;
-            runtime.settleUntilMs = 0;
-        }
-        else if (! prepareInProcess (*instance, policy))
-        {
-            instance.reset();
-        }
-        if (instance != nullptr)
-            runtime.adoptInstrumentLocked (0, std::move (instance), loaded, true);
+        diagnostics ("loadSelectedPlugin: isolated host chosen - in-process instance kept unprepared");
+        runtime.preparedForRealtime = false;
+        runtime.settleUntilMs = 0;
+        runtime.adoptInstrumentLocked (0, std::move (instance), loaded, true);
+        published = true;
     }
-    if (runtime.layer1Instance == nullptr)
+    else
+    {
+        published = prepareAndPublishInProcess (std::move (instance), loaded, policy);
+    }
+    if (! published)
     {
         runtime.isolatedRequested = false;
         runtime.isolationRequired = false;
@@ -435,13 +455,14 @@ void InstrumentLoader::finishIsolatedStart (const juce::PluginDescription& reque
 
     // The allowed fallback: only now does the instance run in this process.
     bool prepared = false;
+    juce::StringArray lines;
     {
         const juce::ScopedLock scoped (runtime.pluginAudioLock);
         if (auto* instance = runtime.layer1Instance.get())
         {
             takeDeviceFormat();
             runtime.layer1RealtimeProcessor = nullptr;
-            prepared = prepareInProcess (*instance, policy);
+            prepared = prepareInProcess (*instance, policy, lines);
             if (prepared)
             {
                 runtime.isolatedRequested = false;
@@ -453,6 +474,8 @@ void InstrumentLoader::finishIsolatedStart (const juce::PluginDescription& reque
             }
         }
     }
+    if (! lines.isEmpty())
+        diagnostics (lines.joinIntoString ("\n"));
     if (! prepared)
     {
         runtime.isolatedRequested = false;
@@ -530,14 +553,23 @@ void InstrumentLoader::openEditorAfterSettle()
 void InstrumentLoader::runStartupWarmup (juce::AudioPluginInstance& instance, int channelCount, int blockSize,
                                          const PluginLoadPolicy& policy)
 {
+    juce::StringArray lines;
+    runStartupWarmup (instance, channelCount, blockSize, policy, lines);
+    if (! lines.isEmpty())
+        diagnostics (lines.joinIntoString ("\n"));
+}
+
+void InstrumentLoader::runStartupWarmup (juce::AudioPluginInstance& instance, int channelCount, int blockSize,
+                                         const PluginLoadPolicy& policy, juce::StringArray& lines)
+{
     if (policy.skipWarmupProcessBlock)
     {
-        diagnostics ("loadSelectedPlugin: startup warmup skipped by policy");
+        lines.add ("loadSelectedPlugin: startup warmup skipped by policy");
         return;
     }
     if (policy.requireAudioThreadForWarmup)
     {
-        diagnostics ("loadSelectedPlugin: startup warmup deferred (requires audio-thread context)");
+        lines.add ("loadSelectedPlugin: startup warmup deferred (requires audio-thread context)");
         return;
     }
     const int channels = std::max ({ 1, instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels(),

@@ -103,6 +103,13 @@ public:
     void unloadPlugin();
     void unloadLayer2Plugin();
 
+    // The in-process core of a load: under `pluginAudioLock`, the preview
+    // device's format, the bus layout, the prepare, the warm-up and the
+    // publication on layer 1. False, with nothing published and the instance
+    // deleted, when the prepare or the warm-up threw.
+    bool prepareAndPublishInProcess (std::unique_ptr<juce::AudioPluginInstance> instance,
+                                     const juce::PluginDescription& loaded, const PluginLoadPolicy& policy);
+
     // The description of the loaded layer-1 plug-in: from the instrument list
     // or the catalog by its identifier, completed from the loaded strings.
     juce::PluginDescription findLoadedPluginDescription() const;
@@ -141,7 +148,9 @@ private:
     PluginLoadPolicy policyFor (const juce::PluginDescription& description) const;
     int layer1ChannelCount() const;
     void takeDeviceFormat();
-    bool prepareInProcess (juce::AudioPluginInstance& instance, const PluginLoadPolicy& policy);
+    bool prepareInProcess (juce::AudioPluginInstance& instance, const PluginLoadPolicy& policy, juce::StringArray& lines);
+    void runStartupWarmup (juce::AudioPluginInstance& instance, int channelCount, int blockSize,
+                           const PluginLoadPolicy& policy, juce::StringArray& lines);
     void failPrepare (const juce::PluginDescription& requested);
     void finishIsolatedStart (const juce::PluginDescription& requested, const juce::PluginDescription& loaded,
                               const PluginLoadPolicy& policy, bool running, const juce::String& why);

@@ -65,6 +65,35 @@ TEST (InstrumentLoader, AFailedFormatFallsBackOnlyToAnEntryOfExactlyTheSameName)
     }
 }
 
+TEST (InstrumentLoader, AListedVst3LoadsAsItsSameNamedAudioUnitWithTheSafeguardText)
+{
+    LoaderRig rig; // its host program is missing: the isolated start fails at once
+    rig.openDevice();
+    const auto vst3 = instrument ("Big Synth", "VST3");
+    const auto au = instrument ("BIG SYNTH", "AudioUnit");
+    rig.setCatalog ({ vst3, au });
+    rig.stores.isolatedHosts.isolatedHostPlugins.add ("big synth|");
+    rig.loader.loadSelectedPlugin (2);
+    ASSERT_EQ (rig.statuses.size(), 2);
+    EXPECT_EQ (rig.statuses[0], "Applying isolated-host compatibility safeguards. Loading plugin: BIG SYNTH (AudioUnit)...");
+    EXPECT_EQ (rig.statuses[1], "Loaded: BIG SYNTH (AudioUnit). Isolated runtime failed (runtime-host-helper-missing), "
+                                "using in-process fallback.");
+    EXPECT_EQ (rig.runtime.loadedPluginIdentifier, au.createIdentifierString());
+    EXPECT_TRUE (rig.diagnostics().contains ("loadSelectedPlugin: isolated-host format override VST3 -> AudioUnit for Big Synth"));
+    EXPECT_GT (rig.playNote(), 0.01f);
+}
+
+TEST (InstrumentLoader, ADebuggerIsMentionedBeforeTheLoad)
+{
+    LoaderRig rig;
+    rig.setCatalog ({ instrument ("Synth", "VST3") });
+    rig.loader.isDebuggerAttached = [] { return true; };
+    rig.loader.loadSelectedPlugin (2);
+    EXPECT_EQ (rig.statuses[1], "Debugger detected: some complex plugins may fail to load. Test normal run if needed.");
+    EXPECT_EQ (rig.statuses[2], "Loaded: Synth (VST3).");
+    EXPECT_TRUE (rig.diagnostics().contains ("loadSelectedPlugin: debugger-attached warning"));
+}
+
 TEST (InstrumentLoader, PickingAnEffectKeepsTheLoadedInstrumentPlaying)
 {
     LoaderRig rig;
