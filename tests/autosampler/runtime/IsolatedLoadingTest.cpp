@@ -229,3 +229,26 @@ TEST (IsolatedLoading, ARunningHostKeepsTheFakeInstanceUnpreparedThroughDeviceRe
     EXPECT_EQ (rig.block (1024).getMagnitude (0, 1024), 0.0f);
     EXPECT_EQ (plugin->prepares.load(), 0);
 }
+
+TEST (IsolatedLoading, UnloadingWhileTheHostStartsEndsTheStartAndNothingFinishesLater)
+{
+    LoaderRig rig (juce::File (BRINDLEX_FAKE_RUNTIME_HOST));
+    rig.openDevice();
+    const auto d = scripted (rig, "Script Synth", "sleep 300\nbeat 50");
+    rig.stores.isolatedHosts.isolatedHostPlugins.add ("Script Synth|");
+    rig.setCatalog ({ d, instrument ("Plain Synth", "VST3") });
+    rig.loader.loadSelectedPlugin (2);
+    ASSERT_TRUE (rig.loader.isolatedStartPending());
+    const int pid = rig.host.getProcessId();
+    ASSERT_GT (pid, 0);
+
+    // A new pick while the host starts: the start ends, the new one loads.
+    rig.loader.loadSelectedPlugin (3);
+    EXPECT_FALSE (rig.loader.isolatedStartPending());
+    EXPECT_NE (::kill (pid, 0), 0) << "the starting host was left running";
+    EXPECT_EQ (rig.statuses[rig.statuses.size() - 1], "Loaded: Plain Synth (VST3).");
+    pumpFor (1000);
+    EXPECT_EQ (rig.statuses[rig.statuses.size() - 1], "Loaded: Plain Synth (VST3).");
+    EXPECT_TRUE (rig.runtime.runtimeHostPluginKey.isEmpty());
+    EXPECT_GT (rig.playNote (60), 0.01f);
+}
