@@ -67,20 +67,28 @@ TEST (InstrumentLoader, AFailedFormatFallsBackOnlyToAnEntryOfExactlyTheSameName)
 
 TEST (InstrumentLoader, AListedVst3LoadsAsItsSameNamedAudioUnitWithTheSafeguardText)
 {
-    LoaderRig rig; // its host program is missing: the isolated start fails at once
-    rig.openDevice();
     const auto vst3 = instrument ("Big Synth", "VST3");
     const auto au = instrument ("BIG SYNTH", "AudioUnit");
-    rig.setCatalog ({ vst3, au });
-    rig.stores.isolatedHosts.isolatedHostPlugins.add ("big synth|");
-    rig.loader.loadSelectedPlugin (2);
-    ASSERT_EQ (rig.statuses.size(), 2);
-    EXPECT_EQ (rig.statuses[0], "Applying isolated-host compatibility safeguards. Loading plugin: BIG SYNTH (AudioUnit)...");
-    EXPECT_EQ (rig.statuses[1], "Loaded: BIG SYNTH (AudioUnit). Isolated runtime failed (runtime-host-helper-missing), "
-                                "using in-process fallback.");
-    EXPECT_EQ (rig.runtime.loadedPluginIdentifier, au.createIdentifierString());
-    EXPECT_TRUE (rig.diagnostics().contains ("loadSelectedPlugin: isolated-host format override VST3 -> AudioUnit for Big Synth"));
-    EXPECT_GT (rig.playNote(), 0.01f);
+    // A "Name|Maker" entry names both formats; the VST3's identifier string
+    // names only the VST3, so its Audio Unit runs here.
+    for (const auto& [entry, suffix] :
+         { std::pair<juce::String, juce::String> { "big synth|",
+                                                   " Isolated runtime failed (runtime-host-helper-missing), using in-process fallback." },
+           std::pair<juce::String, juce::String> { vst3.createIdentifierString(), "" } })
+    {
+        SCOPED_TRACE (entry);
+        LoaderRig rig; // its host program is missing: an isolated start fails at once
+        rig.openDevice();
+        rig.setCatalog ({ vst3, au });
+        rig.stores.isolatedHosts.isolatedHostPlugins.add (entry);
+        rig.loader.loadSelectedPlugin (2);
+        ASSERT_EQ (rig.statuses.size(), 2);
+        EXPECT_EQ (rig.statuses[0], "Applying isolated-host compatibility safeguards. Loading plugin: BIG SYNTH (AudioUnit)...");
+        EXPECT_EQ (rig.statuses[1], "Loaded: BIG SYNTH (AudioUnit)." + suffix);
+        EXPECT_EQ (rig.runtime.loadedPluginIdentifier, au.createIdentifierString());
+        EXPECT_TRUE (rig.diagnostics().contains ("loadSelectedPlugin: isolated-host format override VST3 -> AudioUnit for Big Synth"));
+        EXPECT_GT (rig.playNote(), 0.01f);
+    }
 }
 
 TEST (InstrumentLoader, ADebuggerIsMentionedBeforeTheLoad)
