@@ -252,3 +252,32 @@ TEST (IsolatedLoading, UnloadingWhileTheHostStartsEndsTheStartAndNothingFinishes
     EXPECT_TRUE (rig.runtime.runtimeHostPluginKey.isEmpty());
     EXPECT_GT (rig.playNote (60), 0.01f);
 }
+
+TEST (IsolatedLoading, AHostThatMustRunIsolatedComesBackAfterItEndsAndPlaysAgain)
+{
+    LoaderRig rig (juce::File (BRINDLEX_FAKE_RUNTIME_HOST));
+    rig.openDevice();
+    // Runs for about half a second, then exits; every restart does the same.
+    const auto d = scripted (rig, "Script Synth", "beat 50 10\nexit 0");
+    rig.stores.isolatedHosts.isolatedHostPlugins.add ("require:Script Synth|");
+    rig.setCatalog ({ d });
+    juce::StringArray ended;
+    rig.loader.runtimeHostEnded = [&] (const juce::String& why) { ended.add (why); };
+    rig.loader.loadSelectedPlugin (2);
+    ASSERT_TRUE (pumpUntil ([&] { return finished (rig); }, 20.0)) << rig.statuses.joinIntoString ("\n");
+    EXPECT_EQ (rig.statuses[rig.statuses.size() - 1], "Loaded: Script Synth (VST3). Isolated runtime active.");
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! ended.isEmpty(); }, 10.0));
+    EXPECT_EQ (ended[0], "runtime host exited (0)");
+    ASSERT_TRUE (pumpUntil ([&] { return rig.runtime.runtimeHostPluginKey.isNotEmpty(); }, 10.0));
+    EXPECT_EQ (rig.runtime.runtimeHostPluginKey, d.createIdentifierString());
+    EXPECT_TRUE (rig.runtime.pluginProcessingEnabled.load());
+    EXPECT_EQ (rig.created.at (0)->prepares.load(), 0);
+
+    // Unloading stops the restarts.
+    rig.loader.unloadPlugin();
+    const int endings = ended.size();
+    pumpFor (2500);
+    EXPECT_EQ (rig.host.getRuntimeHostState(), 0);
+    EXPECT_EQ (ended.size(), endings);
+}
