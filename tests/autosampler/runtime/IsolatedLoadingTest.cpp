@@ -32,6 +32,21 @@ juce::PluginDescription scripted (LoaderRig& rig, const juce::String& name, cons
     return instrument (name, "VST3", file.getFullPathName());
 }
 
+// Opens the device and picks "Script Synth", a stand-in host's script listed
+// by `entryPrefix` + "Script Synth|", with `others` after it in the catalog.
+juce::PluginDescription loadScripted (LoaderRig& rig, const juce::String& lines, const juce::String& entryPrefix = {},
+                                      const juce::Array<juce::PluginDescription>& others = {})
+{
+    rig.openDevice();
+    const auto d = scripted (rig, "Script Synth", lines);
+    rig.stores.isolatedHosts.isolatedHostPlugins.add (entryPrefix + "Script Synth|");
+    auto catalog = others;
+    catalog.insert (0, d);
+    rig.setCatalog (catalog);
+    rig.loader.loadSelectedPlugin (2);
+    return d;
+}
+
 // The synth's log lines written by process `pid`.
 juce::StringArray linesOf (const juce::File& pluginLog, int pid)
 {
@@ -167,11 +182,7 @@ TEST (IsolatedLoading, ARequiredHostThatCrashesBlocksTheLoadAndTheApplicationLiv
 TEST (IsolatedLoading, APreferredHostThatFailsFallsBackInProcessOnlyThen)
 {
     LoaderRig rig (juce::File (BRINDLEX_FAKE_RUNTIME_HOST));
-    rig.openDevice();
-    const auto d = scripted (rig, "Script Synth", "sleep 300\nstate status=fail|reason=scripted-failure|heartbeatMs=1\nexit 1");
-    rig.stores.isolatedHosts.isolatedHostPlugins.add ("Script Synth|");
-    rig.setCatalog ({ d });
-    rig.loader.loadSelectedPlugin (2);
+    loadScripted (rig, "sleep 300\nstate status=fail|reason=scripted-failure|heartbeatMs=1\nexit 1");
 
     // While the host starts, the instance exists but has not run here.
     ASSERT_EQ (rig.created.size(), 1u);
@@ -195,11 +206,7 @@ TEST (IsolatedLoading, APreferredHostThatFailsFallsBackInProcessOnlyThen)
 TEST (IsolatedLoading, ARunningHostKeepsTheFakeInstanceUnpreparedThroughDeviceRestartsAndReprepares)
 {
     LoaderRig rig (juce::File (BRINDLEX_FAKE_RUNTIME_HOST));
-    rig.openDevice();
-    const auto d = scripted (rig, "Script Synth", "beat 50");
-    rig.stores.isolatedHosts.isolatedHostPlugins.add ("Script Synth|");
-    rig.setCatalog ({ d });
-    rig.loader.loadSelectedPlugin (2);
+    const auto d = loadScripted (rig, "beat 50");
     ASSERT_TRUE (pumpUntil ([&] { return finished (rig); }, 20.0)) << rig.statuses.joinIntoString ("\n");
     EXPECT_EQ (rig.statuses[rig.statuses.size() - 1], "Loaded: Script Synth (VST3). Isolated runtime active.");
     EXPECT_EQ (rig.runtime.runtimeHostPluginKey, d.createIdentifierString());
@@ -233,11 +240,7 @@ TEST (IsolatedLoading, ARunningHostKeepsTheFakeInstanceUnpreparedThroughDeviceRe
 TEST (IsolatedLoading, UnloadingWhileTheHostStartsEndsTheStartAndNothingFinishesLater)
 {
     LoaderRig rig (juce::File (BRINDLEX_FAKE_RUNTIME_HOST));
-    rig.openDevice();
-    const auto d = scripted (rig, "Script Synth", "sleep 300\nbeat 50");
-    rig.stores.isolatedHosts.isolatedHostPlugins.add ("Script Synth|");
-    rig.setCatalog ({ d, instrument ("Plain Synth", "VST3") });
-    rig.loader.loadSelectedPlugin (2);
+    loadScripted (rig, "sleep 300\nbeat 50", {}, { instrument ("Plain Synth", "VST3") });
     ASSERT_TRUE (rig.loader.isolatedStartPending());
     const int pid = rig.host.getProcessId();
     ASSERT_GT (pid, 0);
@@ -256,14 +259,10 @@ TEST (IsolatedLoading, UnloadingWhileTheHostStartsEndsTheStartAndNothingFinishes
 TEST (IsolatedLoading, AHostThatMustRunIsolatedComesBackAfterItEndsAndPlaysAgain)
 {
     LoaderRig rig (juce::File (BRINDLEX_FAKE_RUNTIME_HOST));
-    rig.openDevice();
-    // Runs for about half a second, then exits; every restart does the same.
-    const auto d = scripted (rig, "Script Synth", "beat 50 10\nexit 0");
-    rig.stores.isolatedHosts.isolatedHostPlugins.add ("require:Script Synth|");
-    rig.setCatalog ({ d });
     juce::StringArray ended;
     rig.loader.runtimeHostEnded = [&] (const juce::String& why) { ended.add (why); };
-    rig.loader.loadSelectedPlugin (2);
+    // Runs for about half a second, then exits; every restart does the same.
+    const auto d = loadScripted (rig, "beat 50 10\nexit 0", "require:");
     ASSERT_TRUE (pumpUntil ([&] { return finished (rig); }, 20.0)) << rig.statuses.joinIntoString ("\n");
     EXPECT_EQ (rig.statuses[rig.statuses.size() - 1], "Loaded: Script Synth (VST3). Isolated runtime active.");
 
