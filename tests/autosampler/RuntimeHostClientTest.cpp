@@ -2,6 +2,7 @@
 // scan program built with a paced fake device, hosting the VST3 test synth.
 #include "autosampler/PluginHostLog.h"
 #include "autosampler/RuntimeHostClient.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -37,38 +38,11 @@ bool processExists (int pid)
     return pid > 0 && ::kill (pid, 0) == 0;
 }
 
-// Sets environment variables for the hosts started meanwhile.
-class ScopedEnvironment
-{
-public:
-    explicit ScopedEnvironment (std::map<std::string, std::string> values) : names()
-    {
-        for (const auto& [name, value] : values)
-        {
-            setenv (name.c_str(), value.c_str(), 1);
-            names.push_back (name);
-        }
-    }
-    ~ScopedEnvironment()
-    {
-        for (const auto& name : names)
-            unsetenv (name.c_str());
-    }
-
-private:
-    std::vector<std::string> names;
-};
+using testing_support::ScopedEnvironment;
 
 bool pumpUntil (const std::function<bool()>& condition, double seconds)
 {
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-    while (juce::Time::getMillisecondCounterHiRes() < deadline)
-    {
-        if (condition())
-            return true;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return condition();
+    return testing_support::pumpMessagesUntil (condition, seconds);
 }
 
 class RuntimeHostClientTest : public ::testing::Test
