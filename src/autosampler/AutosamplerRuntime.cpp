@@ -526,6 +526,49 @@ void AutosamplerRuntime::unloadPlugin (int layer)
         old->releaseResources();
 }
 
+void AutosamplerRuntime::adoptInstrumentLocked (int layer, std::unique_ptr<juce::AudioPluginInstance> instance,
+                                                const juce::PluginDescription& description, bool publish)
+{
+    if (layer < 0 || layer > 1)
+        return;
+    auto& published = layer == 0 ? layer1RealtimeProcessor : layer2RealtimeProcessor;
+    published = nullptr;
+    auto old = std::move (instanceOf (layer));
+    instanceOf (layer) = std::move (instance);
+    layerDescriptions[(size_t)layer] = description;
+    consecutiveNonFiniteBlocks[(size_t)layer] = 0;
+    consecutiveExceptionBlocks[(size_t)layer] = 0;
+    pluginAutoBypassed[(size_t)layer] = false;
+    (layer == 0 ? loadedPluginIdentifier : loadedLayer2PluginIdentifier) = description.createIdentifierString();
+    noteRoutes.clear();
+    if (publish)
+    {
+        published = instanceOf (layer).get();
+        reserveRealtimeStorage (preparedBlockSize);
+    }
+    if (old != nullptr)
+        old->releaseResources();
+}
+
+void AutosamplerRuntime::destroyInstrumentLocked (int layer, int pauseMs)
+{
+    if (layer < 0 || layer > 1)
+        return;
+    (layer == 0 ? layer1RealtimeProcessor : layer2RealtimeProcessor) = nullptr;
+    if (auto& instance = instanceOf (layer); instance != nullptr)
+    {
+        instance->releaseResources();
+        if (pauseMs > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (pauseMs));
+        instance.reset();
+    }
+    layerDescriptions[(size_t)layer] = {};
+    consecutiveNonFiniteBlocks[(size_t)layer] = 0;
+    consecutiveExceptionBlocks[(size_t)layer] = 0;
+    pluginAutoBypassed[(size_t)layer] = false;
+    (layer == 0 ? loadedPluginIdentifier : loadedLayer2PluginIdentifier) = {};
+}
+
 const juce::PluginDescription& AutosamplerRuntime::findLoadedPluginDescription (int layer) const
 {
     return layerDescriptions[(size_t)juce::jlimit (0, 1, layer)];
@@ -637,7 +680,8 @@ void AutosamplerRuntime::audioDeviceIOCallbackWithContext (const float* const* i
     }
     if (outs == 0)
         return;
-    if (isolationRequired.load (std::memory_order_relaxed) || runtimeHostActive.load (std::memory_order_relaxed))
+    if (isolationRequired.load (std::memory_order_relaxed) || runtimeHostActive.load (std::memory_order_relaxed)
+        || isolatedRequested.load (std::memory_order_relaxed))
     {
         dropPreviewMidi();
         return;
@@ -935,14 +979,18 @@ void AutosamplerRuntime::audioDeviceAboutToStart (juce::AudioIODevice* device)
         pendingPreviewMidi.clear();
     }
     carryOverClearRequested = true;
-    pluginProcessingEnabled = false;
+    const bool hostPlayed = pluginProcessingEnabled.exchange (false);
     callbackInFlight = false;
     audioThreadId = nullptr;
     pluginControlsRefreshPending = true;
     // A device with inputs only feeds the monitor ring: the plug-ins stay as
     // the output device prepared them.
     if (outputs < 1)
+    {
+        if (isolatedRequested.load())
+            pluginProcessingEnabled = hostPlayed;
         return;
+    }
     preparedSampleRate = realtimePrepareSampleRate (rate);
     preparedBlockSize = realtimePrepareBlockSize (device->getCurrentBufferSizeSamples(),
                                                   device->getAvailableBufferSizes());
@@ -950,7 +998,11 @@ void AutosamplerRuntime::audioDeviceAboutToStart (juce::AudioIODevice* device)
     reserveRealtimeStorage (preparedBlockSize);
     noteRoutes.clear();
 
-    if (auto* l1 = layer1RealtimeProcessor.load())
+    // The isolated host runs layer 1: its instance here stays unprepared,
+    // and the switch keeps saying whether the host plays.
+    if (isolatedRequested.load())
+        pluginProcessingEnabled = hostPlayed;
+    if (auto* l1 = isolatedRequested.load() ? nullptr : layer1RealtimeProcessor.load())
     {
         try
         {
@@ -1007,7 +1059,9 @@ void AutosamplerRuntime::audioDeviceStopped()
         }
         carryOverClearRequested = true;
         preparedForRealtime = false;
-        pluginProcessingEnabled = false;
+        // The isolated host plays on its own device, whatever this one does.
+        if (! isolatedRequested.load())
+            pluginProcessingEnabled = false;
         firstCbPending = false;
         rePrepareInProgress = false;
         deferredReprepareQueued = false;
@@ -1027,6 +1081,13 @@ bool AutosamplerRuntime::rePrepare (int blockSize, int channelCount, bool verbos
     try
     {
         auto* l1 = layer1RealtimeProcessor.load();
+        if (l1 != nullptr && isolatedRequested.load())
+        {
+            // The isolated host runs it; this instance is never prepared.
+            rePrepareInProgress = false;
+            diagnostics ("[AudioCallback] re-prepare skipped: the isolated host runs layer 1.");
+            return false;
+        }
         if (l1 == nullptr)
             throw std::runtime_error ("reprepare_no_plugin");
         const int c = std::max (1, channelCount);
@@ -1092,7 +1153,10 @@ void AutosamplerRuntime::showBypassNotice (int layer, bool nonFinite)
         if (identifier.isNotEmpty())
             stores->isolatedHosts.addToIsolatedHostList (identifier);
     }
-    unloadPlugin (layer);
+    if (unloadInstrument)
+        unloadInstrument (layer);
+    else
+        unloadPlugin (layer);
     if (showStatus)
         showStatus (nonFinite ? "Plugin output became unstable (NaN/Inf). Plugin was bypassed for safety."
                               : "Plugin runtime exceptions detected repeatedly. Plugin was bypassed for safety.");

@@ -51,6 +51,9 @@ public:
     std::function<void (const juce::String&)> showProgress;  // the scan row's progress label
     std::function<void()> refreshPluginControls;
     std::function<void (int slot)> fxSlotChanged;             // slot rows and the FX button
+    // The whole unloading of a layer (0 or 1) a bypass notice asks for; unset,
+    // the notice runs only the real-time core (unloadPlugin).
+    std::function<void (int layer)> unloadInstrument;
 
     // ---- instruments and effects (message thread) ----
     // Takes an instrument for layer 1 (0) or 2 (1), prepares it for the
@@ -62,6 +65,16 @@ public:
     // The real-time core of unloading one layer: unpublish under
     // `pluginAudioLock`, release, reset that layer's safety state.
     void unloadPlugin (int layer);
+    // Loading's publication, the caller holding `pluginAudioLock`: the
+    // layer's instrument becomes `instance` (an earlier one is deleted), its
+    // safety state is reset and, with `publish`, the audio thread sees it.
+    // Nothing is prepared here.
+    void adoptInstrumentLocked (int layer, std::unique_ptr<juce::AudioPluginInstance> instance,
+                                const juce::PluginDescription& description, bool publish);
+    // Unloading's teardown, the caller holding `pluginAudioLock`: unpublish,
+    // release, wait `pauseMs` (instances that must rest before deletion),
+    // delete, reset the layer's safety state.
+    void destroyInstrumentLocked (int layer, int pauseMs);
     // Puts an effect into a slot, prepared for the device format.
     void setFxSlotPlugin (int slot, std::unique_ptr<juce::AudioPluginInstance> instance,
                           const juce::PluginDescription& description);

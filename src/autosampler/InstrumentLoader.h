@@ -75,6 +75,10 @@ public:
     std::function<void()> refreshRoundRobinPopupTexts, layoutRoundRobinPopup, endRoundRobinLearn;
     std::function<void (int slot)> updateRoundRobinSlotLayerLabel;
     std::function<void (int slot, const juce::String& text)> showRoundRobinParameterLabel;
+    // A running isolated host ended ("runtime host exited (<code>)", "runtime
+    // host: heartbeat lost"). The loader sets the host client's
+    // onRuntimeHostEnded and onRuntimeHostRestarted itself.
+    std::function<void (const juce::String& why)> runtimeHostEnded;
 
     // ---- seams ----
     // Wall-clock milliseconds (loadStartMs, the slow-load measure).
@@ -130,5 +134,22 @@ public:
     PluginHostLog& log;
 
 private:
+    void diagnostics (const juce::String& line);
+    void status (const juce::String& text);
+    static void call (const std::function<void()>& hook);
+    void enableShowUi (bool enabled);
+    PluginLoadPolicy policyFor (const juce::PluginDescription& description) const;
+    int layer1ChannelCount() const;
+    void takeDeviceFormat();
+    bool prepareInProcess (juce::AudioPluginInstance& instance, const PluginLoadPolicy& policy);
+    void failPrepare (const juce::PluginDescription& requested);
+    void finishIsolatedStart (const juce::PluginDescription& requested, const juce::PluginDescription& loaded,
+                              const PluginLoadPolicy& policy, bool running, const juce::String& why);
+    void finishLoad (const juce::PluginDescription& requested, const juce::PluginDescription& loaded,
+                     const PluginLoadPolicy& policy, const juce::String& suffix);
+    void openEditorAfterSettle();
+
     bool hostStartPending = false;
+    // Calls posted for later hold it weakly and do nothing once it is false.
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };

@@ -203,13 +203,18 @@ void SoundSourceSwitch::completePluginSourceSwitchDeferredPrepare()
             runtime.pendingPreviewMidi.clear();
         }
         runtime.carryOverClearRequested = true;
-        runtime.pluginProcessingEnabled = false;
-        runtime.preparedForRealtime = false;
-        runtime.settleUntilMs = 0;
+        // A plug-in the isolated host runs is never prepared in this process,
+        // and its sound path (the host's) stays as it is.
+        const bool isolated = runtime.isolatedRequested.load();
+        if (! isolated)
+        {
+            runtime.pluginProcessingEnabled = false;
+            runtime.preparedForRealtime = false;
+            runtime.settleUntilMs = 0;
+        }
 
         auto* device = previewDeviceManager.getCurrentAudioDevice();
-        // A plug-in the isolated host runs is never prepared in this process.
-        if (runtime.layer1Instance != nullptr && ! runtime.isolatedRequested.load())
+        if (runtime.layer1Instance != nullptr && ! isolated)
         {
             try
             {

@@ -6,6 +6,7 @@
 #include "autosampler/RuntimeHostClient.h"
 #include "autosampler/runtime/RuntimeTestSupport.h"
 #include "support/FakeMidiOutputs.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,7 @@ protected:
 
 TEST_F (NotePreviewsTest, PluginPathClampsNoteAndVelocityAndCountsHeldNotes)
 {
-    rig.instrument();
+    auto& synth = rig.instrument();
     previews->midiChannelItemId = 20; // beyond the selector: channel 16
     struct Case
     {
@@ -105,6 +106,9 @@ TEST_F (NotePreviewsTest, PluginPathClampsNoteAndVelocityAndCountsHeldNotes)
         ASSERT_EQ (queued(), std::vector<Event> { c.expected }) << c.note << " " << c.velocity;
     }
     EXPECT_EQ (rig.runtime.heldPreviewNotes.load(), 4);
+    // The device callback hands the queued note to the plug-in.
+    rig.block (512);
+    EXPECT_EQ (synth.countEvents (0x90, 0), 1);
 
     // The trace shows what the panel asked for, before the clamp.
     EXPECT_TRUE (rig.traceLines().joinIntoString ("\n").contains ("UI noteOnPreview: note=130 vel=100"));
@@ -293,7 +297,7 @@ TEST_F (NotePreviewsTest, IsolatedPathSendsClampedNotesToTheRunningHost)
     std::optional<bool> running;
     juce::String reason;
     ASSERT_TRUE (host.startRuntimeHost (d, reason, [&] (bool ok, const juce::String&) { running = ok; }));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return running.has_value(); }, 30.0));
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return running.has_value(); }, 30.0));
     ASSERT_TRUE (*running);
 
     NotePreviews isolated (rig.runtime, &host, outputs, queue.poster());

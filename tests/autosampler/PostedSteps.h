@@ -1,8 +1,7 @@
 #pragma once
 
 // The message thread as a test drives it: posted work waits in order until
-// the test runs it, one step at a time or all of it; and a pump of the real
-// message loop for work JUCE posts itself.
+// the test runs it, one step at a time or all of it.
 #include "autosampler/NotePreviews.h"
 
 #include <deque>
@@ -48,15 +47,3 @@ struct PostedSteps
         return ran;
     }
 };
-
-inline bool pumpMessagesUntil (const std::function<bool()>& condition, double seconds)
-{
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-    while (juce::Time::getMillisecondCounterHiRes() < deadline)
-    {
-        if (condition())
-            return true;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return condition();
-}

@@ -1,8 +1,8 @@
 // The runtime host client against a scripted stand-in host and against the
 // scan program built with a paced fake device, hosting the VST3 test synth.
-#include "PostedSteps.h"
 #include "autosampler/PluginHostLog.h"
 #include "autosampler/RuntimeHostClient.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -38,27 +38,12 @@ bool processExists (int pid)
     return pid > 0 && ::kill (pid, 0) == 0;
 }
 
-// Sets environment variables for the hosts started meanwhile.
-class ScopedEnvironment
-{
-public:
-    explicit ScopedEnvironment (std::map<std::string, std::string> values) : names()
-    {
-        for (const auto& [name, value] : values)
-        {
-            setenv (name.c_str(), value.c_str(), 1);
-            names.push_back (name);
-        }
-    }
-    ~ScopedEnvironment()
-    {
-        for (const auto& name : names)
-            unsetenv (name.c_str());
-    }
+using testing_support::ScopedEnvironment;
 
-private:
-    std::vector<std::string> names;
-};
+bool pumpUntil (const std::function<bool()>& condition, double seconds)
+{
+    return testing_support::pumpMessagesUntil (condition, seconds);
+}
 
 class RuntimeHostClientTest : public ::testing::Test
 {
@@ -119,7 +104,7 @@ protected:
         juce::String reason;
         if (! client->startRuntimeHost (d, reason, [&] (bool running, const juce::String& why) { outcome = { running, why }; }))
             return { false, reason };
-        pumpMessagesUntil ([&] { return outcome.has_value(); }, seconds);
+        pumpUntil ([&] { return outcome.has_value(); }, seconds);
         return outcome.value_or (std::pair<bool, juce::String> { false, "no outcome" });
     }
 
@@ -210,7 +195,7 @@ TEST_F (RuntimeHostClientTest, StartCasesEndWithTheirReasonAndLeaveNoChildBehind
             pid = client->getProcessId();
             EXPECT_GT (pid, 0);
             EXPECT_EQ (client->getRuntimeHostState(), 1);
-            ASSERT_TRUE (pumpMessagesUntil ([&] { return outcome.has_value(); }, 20.0));
+            ASSERT_TRUE (pumpUntil ([&] { return outcome.has_value(); }, 20.0));
         }
         else
         {
@@ -244,7 +229,7 @@ TEST_F (RuntimeHostClientTest, StartingLeavesTheMessageThreadFreeAndAnUnloadOrNe
     bool posted = false;
     const auto startedAt = juce::Time::getMillisecondCounterHiRes();
     juce::MessageManager::callAsync ([&] { posted = true; });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return posted; }, 2.0));
+    ASSERT_TRUE (pumpUntil ([&] { return posted; }, 2.0));
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - startedAt, 500.0);
     EXPECT_EQ (client->getRuntimeHostState(), 1);
 
@@ -255,11 +240,11 @@ TEST_F (RuntimeHostClientTest, StartingLeavesTheMessageThreadFreeAndAnUnloadOrNe
     EXPECT_NE (second, first);
 
     // So does an unload; neither start reports.
-    pumpMessagesUntil ([] { return false; }, 0.3);
+    pumpUntil ([] { return false; }, 0.3);
     client->shutdownRuntimeHost();
     EXPECT_EQ (client->getRuntimeHostState(), 0);
     EXPECT_FALSE (processExists (second));
-    pumpMessagesUntil ([] { return false; }, 3.5);
+    pumpUntil ([] { return false; }, 3.5);
     EXPECT_FALSE (finished);
     EXPECT_TRUE (zombieChildren().empty());
 }
@@ -281,8 +266,8 @@ TEST_F (RuntimeHostClientTest, AHostThatMustRunIsolatedIsRestartedThreeTimesTwoS
 
     // At least 4 x 700 ms of running hosts and 3 x 2 s between restarts; the
     // rest is room for a busy machine.
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ended == 4; }, 40.0));
-    pumpMessagesUntil ([] { return false; }, 2.5);
+    ASSERT_TRUE (pumpUntil ([&] { return ended == 4; }, 40.0));
+    pumpUntil ([] { return false; }, 2.5);
     EXPECT_EQ (ended, 4);
     EXPECT_EQ (restarted, 3);
     EXPECT_EQ (client->getRuntimeHostState(), 0);
@@ -297,7 +282,7 @@ TEST_F (RuntimeHostClientTest, AHostThatMustRunIsolatedIsRestartedThreeTimesTwoS
     // Loading again resets the count.
     client->setRestartPlugin (plugin);
     ASSERT_TRUE (startAndWait (plugin).first);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return restarted == 4; }, 20.0));
+    ASSERT_TRUE (pumpUntil ([&] { return restarted == 4; }, 20.0));
     client->setRestartPlugin (std::nullopt);
     client->shutdownRuntimeHost();
 }
@@ -324,7 +309,7 @@ TEST_F (RuntimeHostClientTest, CommandRecordsAreWrittenAsTheHostReadsThemAndKept
     client->appendRuntimeHostCommand ("noteOn", 61, 90);
     EXPECT_TRUE (std::regex_match (commandBytes(), std::regex ("seq=1\r\ncmd=noteOn\r\nnote=61\r\nvelocity=90\r\ntimeMs=[0-9]{13}")))
         << commandBytes();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return lastSeqOf (client->getStateFile()) == 1; }, 5.0));
+    ASSERT_TRUE (pumpUntil ([&] { return lastSeqOf (client->getStateFile()) == 1; }, 5.0));
     client->appendRuntimeHostCommand ("noteOff", 61, -1);
     EXPECT_TRUE (std::regex_match (commandBytes(), std::regex ("seq=2\r\ncmd=noteOff\r\nnote=61\r\ntimeMs=[0-9]{13}")))
         << commandBytes();
@@ -419,7 +404,7 @@ TEST_F (RuntimeHostClientTest, NotesWrittenBackToBackAllReachTheSynthInOrder)
         }
     };
     writePairs (30);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return noteEvents (pluginLog).size() >= expected.size(); }, 20.0));
+    ASSERT_TRUE (pumpUntil ([&] { return noteEvents (pluginLog).size() >= expected.size(); }, 20.0));
     expectEvents (noteEvents (pluginLog), expected);
 
     // Interleaved with a render: the live notes taken before it play first,
@@ -437,10 +422,10 @@ TEST_F (RuntimeHostClientTest, NotesWrittenBackToBackAllReachTheSynthInOrder)
     ASSERT_GT (renderSeq, 0);
     client->appendRuntimeHostCommand ("noteOff", 20, 0);
     expected.insert (expected.end(), { "on 20", "on 100", "off 100", "off 20" });
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return lastSeqOf (client->getStateFile()) >= renderSeq; }, 10.0));
+    ASSERT_TRUE (pumpUntil ([&] { return lastSeqOf (client->getStateFile()) >= renderSeq; }, 10.0));
     const bool stillRendering = ! render.output.exists();
     writePairs (70);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return noteEvents (pluginLog).size() >= expected.size(); }, 30.0));
+    ASSERT_TRUE (pumpUntil ([&] { return noteEvents (pluginLog).size() >= expected.size(); }, 30.0));
     expectEvents (noteEvents (pluginLog), expected);
     EXPECT_TRUE (render.output.existsAsFile());
     EXPECT_TRUE (stillRendering) << "the pairs were meant to be written during the render";
@@ -457,7 +442,7 @@ TEST_F (RuntimeHostClientTest, AHungSynthIsKilledWithinTheHeartbeatLimitAndTheWi
     const auto pid = client->getProcessId();
 
     // Idle beats keep it: the device runs while no note plays.
-    pumpMessagesUntil ([] { return false; }, 4.0);
+    pumpUntil ([] { return false; }, 4.0);
     ASSERT_EQ (client->getRuntimeHostState(), 2);
 
     client->appendRuntimeHostCommand ("noteOn", 60, 100);
@@ -471,7 +456,7 @@ TEST_F (RuntimeHostClientTest, AHungSynthIsKilledWithinTheHeartbeatLimitAndTheWi
             juce::Timer::callAfterDelay (5, ping);
     };
     juce::Timer::callAfterDelay (5, ping);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return client->getRuntimeHostState() == 0; }, 10.0));
+    ASSERT_TRUE (pumpUntil ([&] { return client->getRuntimeHostState() == 0; }, 10.0));
     const auto took = juce::Time::getMillisecondCounterHiRes() - noteAt;
     // The last beat came up to one beat (300 ms) before the note.
     EXPECT_GT (took, 2600.0);
@@ -519,7 +504,7 @@ TEST_F (RuntimeHostClientTest, ASlowRenderBeatsBetweenItsBlocks)
     render.output = client->getFolder().getChildFile ("slow.wav");
     ASSERT_GT (client->appendRuntimeHostRender (render), 0);
     const auto startedAt = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return render.output.existsAsFile() || client->getRuntimeHostState() != 2; }, 60.0));
+    ASSERT_TRUE (pumpUntil ([&] { return render.output.existsAsFile() || client->getRuntimeHostState() != 2; }, 60.0));
     const auto took = juce::Time::getMillisecondCounterHiRes() - startedAt;
     EXPECT_EQ (client->getRuntimeHostState(), 2);
     EXPECT_TRUE (render.output.existsAsFile());

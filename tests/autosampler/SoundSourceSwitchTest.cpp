@@ -165,14 +165,16 @@ TEST_F (SoundSourceSwitchTest, PrepareStepLeavesAnIsolatedPluginAloneAndSurvives
     ASSERT_EQ (editor.openOutput (48000.0), "");
     ASSERT_EQ (preview.openOutput (48000.0), "");
 
+    // The isolated host's sound path stays on; nothing runs here.
     rig.runtime.isolatedRequested = true;
+    rig.runtime.pluginProcessingEnabled = true;
+    const int prepares = synth.prepares.load();
     sources.switchToPluginSource();
     ASSERT_TRUE (steps.runOne()); // sync
     ASSERT_TRUE (steps.runOne()); // attach
-    const int prepares = synth.prepares.load();
     ASSERT_TRUE (steps.runOne()); // prepare
     EXPECT_EQ (synth.prepares.load(), prepares);
-    EXPECT_FALSE (rig.runtime.pluginProcessingEnabled.load());
+    EXPECT_TRUE (rig.runtime.pluginProcessingEnabled.load());
     steps.runAll();
     EXPECT_FALSE (sources.sourceSwitchInProgress.load());
 

@@ -2,9 +2,12 @@
 
 // The test plug-ins' log: one line per call, appended to the file named by
 // BRINDLEX_TEST_PLUGIN_LOG, opened and closed each time so a crash loses nothing.
+// With BRINDLEX_TEST_PLUGIN_LOG_PID set, each line ends in " pid=<process id>",
+// so a test can tell which process made each call.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace brindlex_test_plugin
 {
@@ -23,6 +26,8 @@ void logLine (const char* format, ...)
     va_start (args, format);
     std::vfprintf (file, format, args);
     va_end (args);
+    if (std::getenv ("BRINDLEX_TEST_PLUGIN_LOG_PID") != nullptr)
+        std::fprintf (file, " pid=%ld", (long)getpid());
     std::fputc ('\n', file);
     std::fclose (file);
 }

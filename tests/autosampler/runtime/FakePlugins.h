@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace runtime_test
@@ -60,6 +61,9 @@ public:
     std::atomic<bool> throwOnPrepare { false };
     float constantValue = 0.5f;
     float onePoleCoefficient = 0.2f;
+    // What its description reports: these fields, or a whole description.
+    juce::String formatName = "Fake", maker;
+    std::optional<juce::PluginDescription> describedAs;
 
     // What happened.
     std::atomic<int> prepares { 0 }, blocks { 0 }, lastBlockLength { 0 }, maxBlockLength { 0 }, lastChannels { 0 };
@@ -80,8 +84,14 @@ public:
 
     void fillInPluginDescription (juce::PluginDescription& d) const override
     {
+        if (describedAs.has_value())
+        {
+            d = *describedAs;
+            return;
+        }
         d.name = name;
-        d.pluginFormatName = "Fake";
+        d.pluginFormatName = formatName;
+        d.manufacturerName = maker;
         d.fileOrIdentifier = "/fake/" + name;
         d.isInstrument = kind != Kind::onePole;
         d.uniqueId = name.hashCode();
