@@ -19,8 +19,9 @@ class AutosamplerRuntime;
 // switch. The preview output follows the editor's output device.
 //
 // Message thread only; the permission answer may arrive on any thread and is
-// posted back. The panel owns one and receives its interface steps through
-// the sinks below.
+// posted back. The panel owns one (declared after the runtime and both device
+// managers: it detaches the callback when it goes) and receives its interface
+// steps through the sinks below.
 class SoundSourceSwitch
 {
 public:
