@@ -5,6 +5,7 @@
 #include "editor/SampleCardComponent.h"
 #include "import/ImportFinish.h"
 #include "liveplay/ChordTable.h"
+#include "platform/HardwareMidiOut.h"
 
 #include <set>
 
@@ -12,13 +13,6 @@ namespace
 {
 const juce::String allInputsId ("__ALL__");
 const juce::String noHardwareId ("__VIRTUAL__");
-
-// macOS's loop-back bus is "IAC"; ALSA's is "Midi Through".
-bool isLoopBackInput (const juce::String& inputName)
-{
-    const auto lower = inputName.toLowerCase();
-    return lower.contains ("iac") || lower.contains ("midi through");
-}
 
 bool isLiveNoteOff (const juce::MidiMessage& m)
 {
@@ -208,7 +202,7 @@ void MainComponent::handleIncomingMidiMessage (const juce::String& inputName, co
         if (autosamplerOpen.load() && autosampler != nullptr)
         {
             // Notes the panel sends to a loop-back port come straight back here.
-            if (isLoopBackInput (inputName) && autosampler->sendsToLoopBackMidiPort()
+            if (platform::isLoopBackMidiPortName (inputName) && autosampler->sendsToLoopBackMidiPort()
                 && (noteOn || noteOff || isAllOff (message)))
                 return;
             if (noteOn)

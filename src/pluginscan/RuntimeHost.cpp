@@ -113,9 +113,15 @@ std::unique_ptr<juce::PluginDescription> findInstrumentType (juce::AudioPluginFo
     return nullptr;
 }
 
+// A note outside the MIDI range is ignored: masked, note 130 played note 2.
+bool hasMidiNote (const RuntimeCommand& command)
+{
+    return command.note >= 0 && command.note <= 127;
+}
+
 juce::MidiMessage noteOn (const RuntimeCommand& command)
 {
-    return juce::MidiMessage::noteOn (1, command.note & 0x7f, (juce::uint8)juce::jlimit (1, 127, command.velocity));
+    return juce::MidiMessage::noteOn (1, command.note, (juce::uint8)juce::jlimit (1, 127, command.velocity));
 }
 
 class Host
@@ -266,13 +272,13 @@ private:
 
     void runCommand (const RuntimeCommand& command)
     {
-        if (command.cmd == "noteOn" && command.note >= 0)
+        if (command.cmd == "noteOn" && hasMidiNote (command))
             callback->queueMidiMessage (noteOn (command));
-        else if (command.cmd == "noteOff" && command.note >= 0)
-            callback->queueMidiMessage (juce::MidiMessage::noteOff (1, command.note & 0x7f, (juce::uint8)0));
+        else if (command.cmd == "noteOff" && hasMidiNote (command))
+            callback->queueMidiMessage (juce::MidiMessage::noteOff (1, command.note, (juce::uint8)0));
         else if (command.cmd == "allNotesOff")
             callback->queueMidiMessage (juce::MidiMessage::allNotesOff (1));
-        else if (command.cmd == "render" && command.note >= 0 && command.outputPath.isNotEmpty() && command.durationMs >= 1)
+        else if (command.cmd == "render" && hasMidiNote (command) && command.outputPath.isNotEmpty() && command.durationMs >= 1)
             render (command);
     }
 

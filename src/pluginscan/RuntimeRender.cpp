@@ -135,7 +135,7 @@ bool renderNoteToFile (juce::AudioPluginInstance& plugin, const RuntimeCommand& 
     StreamedWav output (target, rate, channels);
     juce::AudioBuffer<float> result (channels, format.blockSize);
     bool written = true;
-    const auto note = command.note & 0x7f;
+    const auto note = juce::jlimit (0, 127, command.note);
     const auto velocity = (juce::uint8)juce::jlimit (1, 127, command.velocity);
     bool allFinite = true;
     bool noteOffSent = false;

@@ -196,10 +196,21 @@ TEST_F (RuntimeHost, BeatsAndPlaysNotesOnce)
 
     const auto played = recorded();
 
-    // Note 200 is note 72; velocity 0 is sent as 1.
+    // Notes outside 0..127 are ignored (masked, 200 played 72 and 130 played
+    // 2); velocity 0 is sent as 1.
     seq += 10;
-    send ("cmd=noteOn\nnote=200\nvelocity=0");
-    ASSERT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("note-on 0 72 0.007874"); }));
+    for (const auto* outside : { "note=200", "note=130", "note=-5" })
+    {
+        send (juce::String ("cmd=noteOn\n") + outside);
+        const auto taken = "lastSeq=" + juce::String (seq);
+        ASSERT_TRUE (waitFor ([&] {
+            return juce::StringArray::fromLines (juce::String (scantest::fileBytes (state))).contains (taken);
+        })) << outside;
+    }
+    send ("cmd=noteOn\nnote=71\nvelocity=0");
+    ASSERT_TRUE (waitFor ([&] { return log.loadFileAsString().contains ("note-on 0 71 0.007874"); }));
+    EXPECT_FALSE (log.loadFileAsString().contains ("note-on 0 72 "));
+    EXPECT_FALSE (log.loadFileAsString().contains ("note-on 0 2 "));
     send ("cmd=allNotesOff");
 
     EXPECT_NEAR (frequencyOf (played, 2, 48000.0, 0, played.size() / 2), 440.0, 5.0);

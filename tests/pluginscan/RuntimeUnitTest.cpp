@@ -25,7 +25,7 @@ TEST (RuntimeCommand, ParsesKeysWithTheirDefaults)
         "tailMs=500\noutputPath= /a/b.wav \nstatePath=/a/s.bin\nsampleRate=abc\noutputChannels=1"));
     EXPECT_EQ (c.seq, -12);
     EXPECT_EQ (c.cmd, "render");
-    EXPECT_EQ (c.note & 0x7f, 72);
+    EXPECT_EQ (c.note, 200); // kept as written: the host ignores it
     EXPECT_EQ (c.velocity, 127); // the last line of a key counts, clamped
     EXPECT_EQ (c.durationMs, 1000); // a key after a blank is no key
     EXPECT_EQ (c.tailMs, 500);
