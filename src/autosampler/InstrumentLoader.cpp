@@ -3,6 +3,7 @@
 #include "autosampler/PluginBusLayout.h"
 #include "autosampler/PluginIsolation.h"
 #include "autosampler/PluginLoadHistory.h"
+#include "platform/DebuggerCheck.h"
 #include "platform/RealtimeDeviceFormat.h"
 #include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"
 #include "pluginbridge/PluginFormatRegistration.h"
@@ -17,15 +18,6 @@ const juce::String yesNo (bool value)
 // A plug-in whose maker names it so rests this long between its release and
 // its deletion, or it may crash in its own teardown.
 constexpr int makerPauseMs = 200;
-
-bool tracedByDebugger()
-{
-    const auto status = juce::File ("/proc/self/status").loadFileAsString();
-    for (const auto& line : juce::StringArray::fromLines (status))
-        if (line.startsWith ("TracerPid:"))
-            return line.fromFirstOccurrenceOf (":", false, false).trim().getIntValue() != 0;
-    return false;
-}
 
 // "Plugin load failed: ..." and the stability record both name this.
 juce::String failureReason (const juce::String& error)
@@ -50,7 +42,7 @@ InstrumentLoader::InstrumentLoader (AutosamplerRuntime& r, RuntimeHostClient& ho
 {
     registerPluginFormats (pluginFormatManager, pluginFormatsRegistered);
     wallClockMs = [] { return juce::Time::currentTimeMillis(); };
-    isDebuggerAttached = tracedByDebugger;
+    isDebuggerAttached = platform::isRunningUnderDebugger;
     createPluginInstance = [this] (const juce::PluginDescription& d, double rate, int block, juce::String& error) {
         return pluginFormatManager.createPluginInstance (d, rate, block, error);
     };
