@@ -311,16 +311,38 @@ public:
             keep (capture(), name + "-no-question");
             return ::testing::AssertionFailure() << "\"Scan for Plugins\" asked nothing";
         }
-        std::this_thread::sleep_for (300ms);
+        // A busy machine maps the question before it has its size: its size is
+        // read again until it holds the button and stays.
+        const auto sizedToHoldTheAnswer = [&]
+        {
+            juce::Rectangle<int> last;
+            int steady = 0;
+            return waitFor ([&]
+                            {
+                                const auto shown = findViewableWindow ("Plugin Scan");
+                                const auto size = shown ? windowBoundsOnScreen (*shown).withZeroOrigin() : juce::Rectangle<int>();
+                                steady = size.contains (answer) && size == last ? steady + 1 : 0;
+                                last = size;
+                                return steady >= 3;
+                            },
+                            10s);
+        };
+        sizedToHoldTheAnswer();
         keep (editor_test::captureX11WindowImage (*question), name + "-question");
         for (int attempt = 0; attempt < 6 && findViewableWindow ("Plugin Scan"); ++attempt)
         {
+            sizedToHoldTheAnswer();
             if (const auto shown = findViewableWindow ("Plugin Scan"))
                 clickInWindow (*shown, answer);
             waitFor ([] { return ! findViewableWindow ("Plugin Scan").has_value(); }, 5s);
         }
-        if (findViewableWindow ("Plugin Scan"))
-            return ::testing::AssertionFailure() << "\"Incremental Scan\" did not answer the question";
+        if (const auto shown = findViewableWindow ("Plugin Scan"))
+        {
+            keep (editor_test::captureX11WindowImage (*shown), name + "-question-unanswered");
+            return ::testing::AssertionFailure() << "\"Incremental Scan\" at " << answer.toString()
+                                                 << " did not answer the question, its window at "
+                                                 << windowBoundsOnScreen (*shown).toString();
+        }
         return ::testing::AssertionSuccess();
     }
 
