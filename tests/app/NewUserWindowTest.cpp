@@ -229,18 +229,6 @@ ImportDialogSpots importDialogSpots()
     return spots;
 }
 
-juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == text)
-            return b;
-        if (auto* inner = findButton (*child, text))
-            return inner;
-    }
-    return nullptr;
-}
-
 // Where a button of the alert now shown in this process lies in its window;
 // the alert is then closed unanswered.
 juce::Point<int> buttonInShownAlert (const juce::String& text)
@@ -251,7 +239,7 @@ juce::Point<int> buttonInShownAlert (const juce::String& text)
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
         {
-            if (auto* b = findButton (*alert, text))
+            if (auto* b = editor_test::findTextButton (*alert, text))
                 spot = alert->getLocalPoint (b, b->getLocalBounds().getCentre());
             alert->exitModalState (0);
         }
@@ -276,7 +264,7 @@ juce::Point<int> chooseSpot (MainComponent& shadow)
     juce::Point<int> spot;
     if (auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()))
     {
-        if (auto* choose = findButton (*dialog, "Choose"))
+        if (auto* choose = editor_test::findTextButton (*dialog, "Choose"))
             spot = dialog->getLocalPoint (choose, choose->getLocalBounds().getCentre());
         dialog->exitModalState (0);
     }
