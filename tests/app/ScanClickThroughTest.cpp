@@ -10,6 +10,7 @@
 // is started for and then runs the real one: that note is how the test counts
 // the children. Where to click comes from an editor in this process sized as
 // the program's window: the same layout code places both.
+#include "app/ThemePalette.h"
 #include "app/settings/AppSettings.h"
 #include "editor/AutosamplerScanPanel.h"
 #include "editor/EditorTestDriving.h"
@@ -346,10 +347,71 @@ public:
         return ::testing::AssertionSuccess();
     }
 
+    // The scan-path field as shown: its background (its most common colour)
+    // and how many of its pixels stand out from it as text does.
+    struct FieldLook
+    {
+        juce::Colour background;
+        int textPixels = 0;
+    };
+
+    FieldLook scanPathField (const juce::Image& image)
+    {
+        followSize();
+        const auto area = onScreen (panel()->scanRow.scanPathsEditor).reduced (4).getIntersection (image.getBounds());
+        std::map<juce::uint32, int> counts;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                ++counts[image.getPixelAt (x, y).getARGB()];
+        FieldLook look;
+        if (counts.empty())
+            return look;
+        look.background = juce::Colour (std::max_element (counts.begin(), counts.end(), [] (auto& a, auto& b)
+                                                          { return a.second < b.second; })->first);
+        for (const auto& [argb, count] : counts)
+            if (distance (juce::Colour (argb), look.background) > 300)
+                look.textPixels += count;
+        return look;
+    }
+
+    // Clicks the header's theme switch (its moon half for dark, its sun half
+    // for light) until the scan-path field takes that theme's background.
+    ::testing::AssertionResult switchTheme (bool dark, const juce::String& name)
+    {
+        const auto isDark = [] (juce::Colour c) { return c.getPerceivedBrightness() < 0.5f; };
+        for (int attempt = 0; attempt < 4; ++attempt)
+        {
+            followSize();
+            const auto toggle = onScreen (shadow.themeToggleButton);
+            clickInWindow (id, { dark ? toggle.getRight() - toggle.getWidth() / 4 : toggle.getX() + toggle.getWidth() / 4,
+                                 toggle.getCentreY() });
+            if (waitFor ([&] { return isDark (scanPathField (capture()).background) == dark; }, 10s))
+            {
+                shadow.themeToggleButton.onToggle (dark);
+                settled (name);
+                return ::testing::AssertionSuccess();
+            }
+        }
+        keep (capture(), name + "-not-switched");
+        return ::testing::AssertionFailure() << "the theme switch did not turn the scan row " << (dark ? "dark" : "light");
+    }
+
+    static int distance (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+    }
+
     unsigned long id;
     const int top = juce::LookAndFeel_V4().getDefaultMenuBarHeight();
     MainComponent shadow;
 };
+
+// The scan-path field reads on its background: many pixels of text stand out.
+void expectReadableField (const Window::FieldLook& look, const juce::String& step)
+{
+    EXPECT_GE (look.textPixels, 150) << step << ": the scan-path field's text does not stand out from its background "
+                                     << look.background.toDisplayString (false) << " (test-artefacts scan-click-through-*)";
+}
 
 // Waits until the stores have been written and stay as they are.
 std::map<juce::String, juce::String> settledStores (const juce::File& folder,
@@ -366,6 +428,19 @@ std::map<juce::String, juce::String> settledStores (const juce::File& folder,
     }
     return {};
 }
+
+// The privacy question answered, the first-start size of a 1600 x 1000 area.
+::testing::AssertionResult prepareSettings (const juce::File& data)
+{
+    if (data.createDirectory()
+        && data.getChildFile ("Brindlex.settings")
+               .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                 "  <VALUE name=\"sentryConsentAsked\" val=\"1\"/>\n"
+                                 "  <VALUE name=\"mainWindowBounds\" val=\"20,20,1600,1000\"/>\n"
+                                 "</PROPERTIES>\n"))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "cannot write the settings in " << data.getFullPathName();
+}
 } // namespace
 
 TEST (ScanClickThrough, ScansOnlyWhatChangedAndTheListsSurviveARestart)
@@ -377,14 +452,8 @@ TEST (ScanClickThrough, ScansOnlyWhatChangedAndTheListsSurviveARestart)
     testing_support::WindowManager windowManager;
     ASSERT_TRUE (windowManager.running());
 
-    // The privacy question answered, the first-start size of a 1600 x 1000 area.
     const auto data = home.getChildFile (".config/Brindlex");
-    ASSERT_TRUE (data.createDirectory());
-    ASSERT_TRUE (data.getChildFile ("Brindlex.settings")
-                     .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                       "  <VALUE name=\"sentryConsentAsked\" val=\"1\"/>\n"
-                                       "  <VALUE name=\"mainWindowBounds\" val=\"20,20,1600,1000\"/>\n"
-                                       "</PROPERTIES>\n"));
+    ASSERT_TRUE (prepareSettings (data));
     juce::File clap, vst3;
     installPlugins (home, clap, vst3);
     const auto bin = home.getChildFile ("bin");
@@ -407,6 +476,9 @@ TEST (ScanClickThrough, ScansOnlyWhatChangedAndTheListsSurviveARestart)
 
         // 1. New Autosample, the scan row, an incremental scan.
         ASSERT_TRUE (window.openAutosampler ("2-scan-row"));
+        const auto lightField = window.scanPathField (window.settled ("2-scan-row"));
+        EXPECT_GT (lightField.background.getPerceivedBrightness(), 0.5f) << "the program did not start light";
+        expectReadableField (lightField, "light theme");
         ASSERT_TRUE (window.incrementalScan ("3-first-scan"));
 
         // 2. Both bundles scanned, each once; both caches written and well formed.
@@ -472,6 +544,14 @@ TEST (ScanClickThrough, ScansOnlyWhatChangedAndTheListsSurviveARestart)
         EXPECT_EQ (startedChildren (children).size(), 3) << "after a restart the lists were gone and a scan ran: "
                                                         << startedChildren (children).joinIntoString (", ");
         EXPECT_EQ (instrumentCache.loadFileAsString() + fxCache.loadFileAsString(), cachesBefore);
+
+        // The scan-path field follows the theme both ways.
+        ASSERT_TRUE (window.switchTheme (true, "12-dark-theme"));
+        expectReadableField (window.scanPathField (window.settled ("12-dark-theme")), "switched to dark");
+        ASSERT_TRUE (window.switchTheme (false, "13-light-theme-again"));
+        expectReadableField (window.scanPathField (window.settled ("13-light-theme-again")), "switched back to light");
+        darkThemeEnabled = false;
         EXPECT_EQ (program.close (*id), std::optional<int> (0)) << program.errors();
     }
 }
+
