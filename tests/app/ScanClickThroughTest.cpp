@@ -396,6 +396,16 @@ public:
         return ::testing::AssertionFailure() << "the theme switch did not turn the scan row " << (dark ? "dark" : "light");
     }
 
+    // The shadow editor's drawing of the area with the scan row showing status.
+    juce::Image shadowDrawing (juce::Rectangle<int> areaOnScreen, const juce::String& status)
+    {
+        followSize();
+        panel()->scanner.statusText = status;
+        panel()->scanRow.refresh();
+        pump (20);
+        return shadow.createComponentSnapshot (areaOnScreen.translated (0, -top), true, 1.0f);
+    }
+
     static int distance (juce::Colour a, juce::Colour b)
     {
         return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
@@ -405,6 +415,18 @@ public:
     const int top = juce::LookAndFeel_V4().getDefaultMenuBarHeight();
     MainComponent shadow;
 };
+
+// How many pixels of the area in the window capture differ clearly from the
+// drawing of the same area.
+int differingPixels (const juce::Image& capture, juce::Rectangle<int> area, const juce::Image& drawing)
+{
+    int count = 0;
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            if (Window::distance (capture.getPixelAt (area.getX() + x, area.getY() + y), drawing.getPixelAt (x, y)) > 90)
+                ++count;
+    return count;
+}
 
 // The scan-path field reads on its background: many pixels of text stand out.
 void expectReadableField (const Window::FieldLook& look, const juce::String& step)
@@ -555,3 +577,48 @@ TEST (ScanClickThrough, ScansOnlyWhatChangedAndTheListsSurviveARestart)
     }
 }
 
+// A plug-in whose load was under way when the program last died: the next
+// start marks it "warn" in the stability store, and the scan row's status line
+// says so in the real window, exactly as the row draws that text.
+TEST (ScanClickThrough, ACrashMarkerShowsItsRecoveryInTheScanRowAndMarksThePluginWarn)
+{
+    ASSERT_TRUE (installed ("openbox") && installed ("xdotool")) << "scripts/install-deps.sh installs openbox and xdotool";
+
+    auto home = testing_support::makeTempFolder ("scan-crash-marker");
+    testing_support::WindowManager windowManager;
+    ASSERT_TRUE (windowManager.running());
+    const auto data = home.getChildFile (".config/Brindlex");
+    ASSERT_TRUE (prepareSettings (data));
+    const auto crashed = home.getChildFile (".clap/Crashed.clap");
+    ASSERT_TRUE (crashed.getParentDirectory().createDirectory() && crashed.replaceWithText ("not a real plug-in"));
+    const auto marker = data.getChildFile ("plugin-runtime-state.txt");
+    ASSERT_TRUE (marker.replaceWithText (crashed.getFullPathName()));
+    const juce::String expected ("Recovered from previous plugin crash: Crashed.clap. Marked as warn.");
+
+    Program program (brindlexBinary().getParentDirectory(), home);
+    const auto id = program.settledWindow();
+    ASSERT_TRUE (id.has_value()) << "the main window did not appear: " << program.errors();
+    Window window (*id);
+    ASSERT_TRUE (window.openAutosampler ("crash-marker-1-scan-row"));
+    const auto shown = window.settled ("crash-marker-1-scan-row");
+
+    const auto area = window.onScreen (window.panel()->scanRow.statusLabel).getIntersection (shown.getBounds());
+    ASSERT_FALSE (area.isEmpty());
+    const auto withText = differingPixels (shown, area, window.shadowDrawing (area, expected));
+    const auto withoutText = differingPixels (shown, area, window.shadowDrawing (area, {}));
+    const auto otherText = differingPixels (shown, area, window.shadowDrawing (area, expected.replace ("Crashed", "Another")));
+    EXPECT_GT (withoutText, 100) << "the status line is empty (test-artefacts scan-click-through-crash-marker-1-scan-row)";
+    EXPECT_LT (withText * 10, withoutText) << "the status line does not show \"" << expected << "\"";
+    EXPECT_LT (withText * 3, otherText) << "the status line names another plug-in";
+
+    EXPECT_EQ (program.close (*id), std::optional<int> (0)) << program.errors();
+    EXPECT_FALSE (marker.exists()) << "the crash marker stayed";
+    const auto stability = juce::parseXML (data.getChildFile ("plugin-stability.xml"));
+    ASSERT_NE (stability, nullptr);
+    bool warned = false;
+    for (const auto* entry : stability->getChildIterator())
+        warned = warned || (entry->getStringAttribute ("key") == crashed.getFullPathName()
+                            && entry->getStringAttribute ("state") == "warn"
+                            && entry->getStringAttribute ("reason") == "recovered-after-previous-host-crash");
+    EXPECT_TRUE (warned) << data.getChildFile ("plugin-stability.xml").loadFileAsString();
+}
