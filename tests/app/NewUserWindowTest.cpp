@@ -22,6 +22,7 @@
 #include "LaunchSupport.h"
 #include "MenuWindows.h"
 #include "support/TestEnvironment.h"
+#include "support/WindowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,11 @@ public:
         pid = spawnProgram ("/usr/bin/openbox", {}, { "DISPLAY=" + testing_support::testDisplay(),
                                                       "HOME=" + home.getFullPathName(), "PATH=/usr/bin:/bin" },
                             home.getChildFile ("openbox.txt"));
-        std::this_thread::sleep_for (1s);
+        // The program must not map its window before openbox holds the screen;
+        // the earlier openbox on this server left its root properties behind,
+        // so only the selection tells.
+        for (int i = 0; i < 200 && pid > 0 && ! testing_support::windowManagerOwnsScreen(); ++i)
+            std::this_thread::sleep_for (50ms);
     }
 
     ~WindowManager()
@@ -75,7 +80,7 @@ public:
         }
     }
 
-    bool running() const { return pid > 0 && waitpid (pid, nullptr, WNOHANG) == 0; }
+    bool running() const { return pid > 0 && waitpid (pid, nullptr, WNOHANG) == 0 && testing_support::windowManagerOwnsScreen(); }
 
 private:
     pid_t pid = -1;
@@ -686,6 +691,9 @@ TEST (NewUserWindow, SwitchesKeepEveryCardInThePaletteAndTheRootBoxAsItWas)
             for (int again = 0; again < 10 && waitForWindowNamed ("Save changes\\?", 4).has_value(); ++again)
                 if (const auto still = waitForWindowNamed ("Save changes\\?", 1))
                     clickInWindow (*still, dontSave);
+            if (const auto unanswered = waitForWindowNamed ("Save changes\\?", 1))
+                ADD_FAILURE() << "\"Don't Save\" at " << dontSave.toString() << " did not answer the question, its window "
+                              << run ({ "xdotool", "getwindowgeometry", *unanswered }).replace ("\n", "; ");
         });
         EXPECT_TRUE (bounds.has_value());
         darkThemeEnabled = false;
