@@ -115,6 +115,25 @@ void PluginScanRow::addPluginSearchFolder()
                                       [apply] (const juce::FileChooser& chooser) { apply (chooser.getResult()); });
 }
 
+// A text editor keeps the colour each piece of text was inserted with: the
+// paths set before the row had a parent, or before a theme switch, would
+// otherwise keep the old theme's text colour on the new background. The
+// colour is not pinned on the field, so text typed later follows the theme too.
+void PluginScanRow::followThemeTextColour()
+{
+    scanPathsEditor.applyColourToAllText (scanPathsEditor.findColour (juce::TextEditor::textColourId), false);
+}
+
+void PluginScanRow::lookAndFeelChanged()
+{
+    followThemeTextColour();
+}
+
+void PluginScanRow::parentHierarchyChanged()
+{
+    followThemeTextColour();
+}
+
 void PluginScanRow::resized()
 {
     auto area = getLocalBounds();

@@ -29,6 +29,8 @@ public:
     void addPluginSearchFolder();
 
     void resized() override;
+    void lookAndFeelChanged() override;
+    void parentHierarchyChanged() override;
     int getPreferredHeight() const { return 220; }
 
     juce::TextButton scanButton { "Scan for Plugins" }, retryButton { "Retry Quarantined" }, skipButton { "Skip" },
@@ -41,6 +43,7 @@ public:
 private:
     void boxClicked (juce::ToggleButton& clicked, std::initializer_list<juce::ToggleButton*> group);
     void storeFlags();
+    void followThemeTextColour();
 
     PluginScanQueue& queue;
     PluginScanner& scanner;

@@ -1,5 +1,6 @@
 #include "LaunchSupport.h"
 
+#include "ScreenCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -136,9 +137,10 @@ std::string windowName (Display* d, Window w)
     return result;
 }
 
-// Searches the whole tree (without a window manager JUCE's windows are
-// children of the root) for the largest viewable window with this title.
-void findViewableWindows (Display* d, Window parent, const std::string& title, std::vector<Window>& found)
+// Calls visit with every viewable window and its title, the whole tree
+// searched (without a window manager JUCE's windows are children of the
+// root), topmost last among siblings.
+void forEachViewableWindow (Display* d, Window parent, const std::function<void (Window, const std::string&)>& visit)
 {
     Window root = 0, parentOut = 0, *children = nullptr;
     unsigned int count = 0;
@@ -148,13 +150,22 @@ void findViewableWindows (Display* d, Window parent, const std::string& title, s
     for (unsigned int i = 0; i < count; ++i)
     {
         XWindowAttributes attrs {};
-        if (XGetWindowAttributes (d, children[i], &attrs) && attrs.map_state == IsViewable
-            && windowName (d, children[i]) == title)
-            found.push_back (children[i]);
-        findViewableWindows (d, children[i], title, found);
+        if (XGetWindowAttributes (d, children[i], &attrs) && attrs.map_state == IsViewable)
+            visit (children[i], windowName (d, children[i]));
+        forEachViewableWindow (d, children[i], visit);
     }
     if (children != nullptr)
         XFree (children);
+}
+
+// The viewable windows with this title.
+void findViewableWindows (Display* d, Window parent, const std::string& title, std::vector<Window>& found)
+{
+    forEachViewableWindow (d, parent, [&] (Window w, const std::string& name)
+    {
+        if (name == title)
+            found.push_back (w);
+    });
 }
 
 std::optional<Window> findMainWindow (Display* d, const std::string& title)
@@ -232,6 +243,41 @@ void requestClose (Display* d, Window w)
     XFlush (d);
 }
 
+// The viewable windows with a title, as "title at bounds".
+void listTitledWindows (Display* d, juce::StringArray& found)
+{
+    forEachViewableWindow (d, DefaultRootWindow (d), [&] (Window w, const std::string& name)
+    {
+        if (! name.empty())
+            found.add ("\"" + juce::String::fromUTF8 (name.c_str()) + "\" at " + rootBounds (d, w).toString());
+    });
+}
+
+// What the screen showed when the program did not exit: its titled windows,
+// with the whole screen kept as test-artefacts/<artefact>.png.
+juce::String describeScreen (Display* d, const juce::String& artefact)
+{
+    juce::StringArray windows;
+    listTitledWindows (d, windows);
+    juce::String text = "windows on the screen: " + windows.joinIntoString (", ");
+
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    if (! captureX11Window ((unsigned long) DefaultRootWindow (d), width, height, pixels))
+        return text + "; the screen could not be read";
+    juce::Image image (juce::Image::RGB, width, height, false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * width + x)]));
+    const auto folder = testing_support::binaryDir().getChildFile ("test-artefacts");
+    folder.createDirectory();
+    const auto file = folder.getChildFile (artefact + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out))
+        return text + "; the screenshot could not be written";
+    return text + "; the screen is kept as " + file.getFullPathName();
+}
 } // namespace
 
 void requestWindowClose (unsigned long window)
@@ -288,6 +334,8 @@ std::optional<juce::Rectangle<int>> runAndClose (const juce::File& home,
         requestClose (x.display, *window);
         status = app.waitForExit (std::chrono::seconds (1));
     }
-    EXPECT_EQ (status, std::optional<int> (0)) << home.getChildFile ("stderr.txt").loadFileAsString();
+    EXPECT_EQ (status, std::optional<int> (0))
+        << home.getChildFile ("stderr.txt").loadFileAsString()
+        << (status ? juce::String() : describeScreen (x.display, "launch-did-not-exit-" + home.getFileName()));
     return bounds;
 }} // namespace launch_support

@@ -22,6 +22,7 @@
 #include "LaunchSupport.h"
 #include "MenuWindows.h"
 #include "support/TestEnvironment.h"
+#include "support/WindowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,11 @@ public:
         pid = spawnProgram ("/usr/bin/openbox", {}, { "DISPLAY=" + testing_support::testDisplay(),
                                                       "HOME=" + home.getFullPathName(), "PATH=/usr/bin:/bin" },
                             home.getChildFile ("openbox.txt"));
-        std::this_thread::sleep_for (1s);
+        // The program must not map its window before openbox holds the screen;
+        // the earlier openbox on this server left its root properties behind,
+        // so only the selection tells.
+        for (int i = 0; i < 200 && pid > 0 && ! testing_support::windowManagerOwnsScreen(); ++i)
+            std::this_thread::sleep_for (50ms);
     }
 
     ~WindowManager()
@@ -75,7 +80,7 @@ public:
         }
     }
 
-    bool running() const { return pid > 0 && waitpid (pid, nullptr, WNOHANG) == 0; }
+    bool running() const { return pid > 0 && waitpid (pid, nullptr, WNOHANG) == 0 && testing_support::windowManagerOwnsScreen(); }
 
 private:
     pid_t pid = -1;
@@ -229,18 +234,6 @@ ImportDialogSpots importDialogSpots()
     return spots;
 }
 
-juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == text)
-            return b;
-        if (auto* inner = findButton (*child, text))
-            return inner;
-    }
-    return nullptr;
-}
-
 // Where a button of the alert now shown in this process lies in its window;
 // the alert is then closed unanswered.
 juce::Point<int> buttonInShownAlert (const juce::String& text)
@@ -251,7 +244,7 @@ juce::Point<int> buttonInShownAlert (const juce::String& text)
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
         {
-            if (auto* b = findButton (*alert, text))
+            if (auto* b = editor_test::findTextButton (*alert, text))
                 spot = alert->getLocalPoint (b, b->getLocalBounds().getCentre());
             alert->exitModalState (0);
         }
@@ -276,7 +269,7 @@ juce::Point<int> chooseSpot (MainComponent& shadow)
     juce::Point<int> spot;
     if (auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()))
     {
-        if (auto* choose = findButton (*dialog, "Choose"))
+        if (auto* choose = editor_test::findTextButton (*dialog, "Choose"))
             spot = dialog->getLocalPoint (choose, choose->getLocalBounds().getCentre());
         dialog->exitModalState (0);
     }
@@ -698,6 +691,9 @@ TEST (NewUserWindow, SwitchesKeepEveryCardInThePaletteAndTheRootBoxAsItWas)
             for (int again = 0; again < 10 && waitForWindowNamed ("Save changes\\?", 4).has_value(); ++again)
                 if (const auto still = waitForWindowNamed ("Save changes\\?", 1))
                     clickInWindow (*still, dontSave);
+            if (const auto unanswered = waitForWindowNamed ("Save changes\\?", 1))
+                ADD_FAILURE() << "\"Don't Save\" at " << dontSave.toString() << " did not answer the question, its window "
+                              << run ({ "xdotool", "getwindowgeometry", *unanswered }).replace ("\n", "; ");
         });
         EXPECT_TRUE (bounds.has_value());
         darkThemeEnabled = false;

@@ -134,6 +134,19 @@ inline juce::Image captureWindowImage (juce::Component& window)
     return peer == nullptr ? juce::Image() : captureX11WindowImage ((unsigned long) (juce::pointer_sized_int) peer->getNativeHandle());
 }
 
+// The first text button with this text anywhere inside parent.
+inline juce::TextButton* findTextButton (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == text)
+            return b;
+        if (auto* inner = findTextButton (*child, text))
+            return inner;
+    }
+    return nullptr;
+}
+
 // Writes the image as test-artefacts/<name>.png in the build folder.
 inline bool saveTestArtefact (const juce::Image& image, const juce::String& name)
 {

@@ -41,21 +41,16 @@ WindowManager::~WindowManager()
 
 bool WindowManager::running() const
 {
+    return windowManagerOwnsScreen();
+}
+
+bool windowManagerOwnsScreen()
+{
     Display* d = XOpenDisplay (nullptr);
     if (d == nullptr)
         return false;
-    const auto atom = XInternAtom (d, "_NET_SUPPORTING_WM_CHECK", True);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool found = atom != None
-                    && XGetWindowProperty (d, DefaultRootWindow (d), atom, 0, 1, False, AnyPropertyType, &type, &format,
-                                           &count, &after, &data) == Success
-                    && count > 0;
-    if (data != nullptr)
-        XFree (data);
+    const bool owned = XGetSelectionOwner (d, XInternAtom (d, "WM_S0", False)) != None;
     XCloseDisplay (d);
-    return found;
+    return owned;
 }
 } // namespace testing_support

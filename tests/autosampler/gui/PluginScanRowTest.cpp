@@ -133,3 +133,68 @@ TEST (PluginScanRow, PaintsEveryControlInsideTheRow)
     ASSERT_TRUE (out.openedOk());
     EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
 }
+
+namespace
+{
+// Pixels of the field far from its background and closer to the text colour:
+// its text, as far as it shows.
+int readableTextPixels (juce::TextEditor& field, juce::Colour background, juce::Colour text)
+{
+    const auto distance = [] (juce::Colour a, juce::Colour b)
+    { return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()); };
+    const auto image = field.createComponentSnapshot (field.getLocalBounds().reduced (4), true, 1.0f);
+    int count = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (distance (c, background) > 300 && distance (c, text) < distance (c, background))
+                ++count;
+        }
+    return count;
+}
+} // namespace
+
+// The paths are set while the row has no parent yet, under the default
+// look-and-feel's colours: once it is shown, and after every theme switch,
+// they take the text colour of the field's look-and-feel.
+TEST (PluginScanRow, TheFieldTextFollowsTheThemeOfItsParent)
+{
+    RowFixture f;
+    struct Theme
+    {
+        const char* name;
+        juce::Colour background, text;
+    };
+    const Theme light { "light", juce::Colour (0xfff7f6f3), juce::Colour (0xff1a1a18) };
+    const Theme dark { "dark", juce::Colour (0xff1e1e22), juce::Colour (0xfff0f0f2) };
+
+    juce::LookAndFeel_V4 lookAndFeel;
+    juce::Component parent;
+    parent.setLookAndFeel (&lookAndFeel);
+    parent.setSize (f.row.getWidth(), f.row.getHeight());
+    const auto apply = [&] (const Theme& theme)
+    {
+        lookAndFeel.setColour (juce::TextEditor::backgroundColourId, theme.background);
+        lookAndFeel.setColour (juce::TextEditor::textColourId, theme.text);
+        parent.sendLookAndFeelChange();
+    };
+    // The look-and-feel is set before the row joins, as the editor's is.
+    lookAndFeel.setColour (juce::TextEditor::backgroundColourId, light.background);
+    lookAndFeel.setColour (juce::TextEditor::textColourId, light.text);
+    parent.addAndMakeVisible (f.row);
+    EXPECT_GE (readableTextPixels (f.row.scanPathsEditor, light.background, light.text), 100) << "shown in light";
+
+    for (const auto* theme : { &dark, &light })
+    {
+        apply (*theme);
+        EXPECT_GE (readableTextPixels (f.row.scanPathsEditor, theme->background, theme->text), 100)
+            << "after switching to " << theme->name;
+    }
+    // Text added later takes the current colour too.
+    f.row.scanPathsEditor.moveCaretToEnd();
+    f.row.scanPathsEditor.insertTextAtCaret (";\n/opt/more/plugins/and/more/of/them");
+    EXPECT_GE (readableTextPixels (f.row.scanPathsEditor, light.background, light.text), 100);
+    parent.removeChildComponent (&f.row);
+    parent.setLookAndFeel (nullptr);
+}
