@@ -19,6 +19,22 @@ void say (const std::function<void (const juce::String&)>& hook, const juce::Str
         hook (text);
 }
 
+// What juce::PluginDescription::isDuplicateOf compares, as one text.
+juce::String duplicateKey (const juce::PluginDescription& d)
+{
+    return d.fileOrIdentifier + "\n" + juce::String (d.deprecatedUid) + "\n" + juce::String (d.uniqueId);
+}
+
+// The duplicate keys a list holds. KnownPluginList::removeType walks the whole
+// list, so it is called only for a list that holds the plug-in.
+std::set<juce::String> duplicateKeysOf (const juce::KnownPluginList& list)
+{
+    std::set<juce::String> keys;
+    for (const auto& d : list.getTypes())
+        keys.insert (duplicateKey (d));
+    return keys;
+}
+
 // The path of a quarantine window row: its text before the first " | ", trimmed.
 juce::String entryPath (const juce::String& entry)
 {
@@ -101,6 +117,7 @@ int PluginQuarantineActions::quarantineSelectedPlugins (juce::Array<juce::Plugin
     auto& entries = stores.quarantine.quarantineEntries;
     std::set<juce::String> seen;
     juce::Array<juce::PluginDescription> quarantined;
+    const auto inInstruments = duplicateKeysOf (instruments), inEffects = duplicateKeysOf (effects.fxList);
     for (const auto& d : selection)
     {
         // A plug-in in both lists can be ticked twice.
@@ -112,8 +129,11 @@ int PluginQuarantineActions::quarantineSelectedPlugins (juce::Array<juce::Plugin
         entries.add (userQuarantineEntry (d, when));
         quarantined.add (d);
 
-        instruments.removeType (d);
-        effects.fxList.removeType (d);
+        const auto key = duplicateKey (d);
+        if (inInstruments.count (key) > 0)
+            instruments.removeType (d);
+        if (inEffects.count (key) > 0)
+            effects.fxList.removeType (d);
         const auto isThis = [&id] (const juce::String& loadedId) { return loadedId.isNotEmpty() && loadedId.equalsIgnoreCase (id); };
         if (seam.layer1Identifier && isThis (seam.layer1Identifier()))
             call (seam.unloadPlugin);
