@@ -83,6 +83,8 @@ HidePluginsDialogContent::HidePluginsDialogContent (juce::Array<juce::PluginDesc
         b->setColour (juce::TextButton::buttonColourId, modeOff);
         b->setColour (juce::TextButton::buttonOnColourId, modeOn);
         b->setColour (juce::TextButton::textColourOffId, darkText);
+        // The current mode's button is toggled on: its text stays dark on the light fill.
+        b->setColour (juce::TextButton::textColourOnId, darkText);
     }
     sortForList (instrumentPlugins);
     sortForList (fxPlugins);
