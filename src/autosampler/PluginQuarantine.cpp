@@ -71,5 +71,7 @@ bool PluginQuarantine::refreshQuarantineView()
     }
     quarantineViewText = quarantineEntries.isEmpty() ? juce::String ("No quarantined plugins.")
                                                      : quarantineEntries.joinIntoString ("\n");
+    if (onViewRefreshed)
+        onViewRefreshed();
     return saved;
 }

@@ -24,9 +24,12 @@ public:
     // was (it is never truncated and rewritten in place) and returns false.
     bool savePluginQuarantineList();
 
-    // Drops effect classifications (saving when any went) and rebuilds the
-    // view text. Returns false only when that save failed.
+    // Drops effect classifications (saving when any went), rebuilds the view
+    // text and calls onViewRefreshed. Returns false only when that save failed.
     bool refreshQuarantineView();
+
+    // Reloads an open quarantine window; empty while none can be open.
+    std::function<void()> onViewRefreshed;
 
     const juce::File& file() const noexcept { return quarantineFile; }
 

@@ -181,6 +181,30 @@ void PluginScanQueue::retryQuarantinedPlugins()
     startSandboxScanQueue (queue, "Retrying quarantined plugins...");
 }
 
+bool PluginScanQueue::retryQuarantinedPlugin (const juce::String& path)
+{
+    if (refuseWhileBusy())
+        return false;
+    const auto refuse = [this] (const char* text)
+    {
+        scanner.progressText = text;
+        changed();
+        return false;
+    };
+    const auto trimmed = path.trim();
+    if (trimmed.isEmpty())
+        return refuse ("No quarantined plugin selected.");
+    const auto bundle = juce::File::createFileWithoutCheckingPath (trimmed);
+    if (! juce::File::isAbsolutePath (trimmed) || ! bundle.exists())
+        return refuse ("Selected quarantined plugin file was not found.");
+    const auto ext = bundle.getFileExtension().toLowerCase();
+    if (ext != ".vst3" && ext != ".component" && ext != ".clap")
+        return refuse ("Selected entry is not a supported plugin bundle.");
+    setupFailuresFile (false);
+    startSandboxScanQueue ({ bundle }, "Retrying selected quarantined plugin...");
+    return true;
+}
+
 void PluginScanQueue::skipCurrentScanItem()
 {
     if (scanner.skip())

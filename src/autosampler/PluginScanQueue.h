@@ -41,6 +41,10 @@ public:
     void scanPlugins();
     void beginPluginScan (bool fullRescan);
     void retryQuarantinedPlugins();
+    // The quarantine window's retry of one entry: scans that one bundle as a
+    // retry, so a good result takes it out of the quarantine. False, with the
+    // reason in the progress text, when nothing started.
+    bool retryQuarantinedPlugin (const juce::String& path);
     void skipCurrentScanItem();
 
     // The selection a scan of this kind would start with the current inputs.

@@ -5,7 +5,8 @@
 PluginScanRow::PluginScanRow (PluginScanQueue& q, PluginScanner& s, PluginHostFlags& f, std::function<void()> save)
     : queue (q), scanner (s), flags (f), saveHostFlags (std::move (save))
 {
-    for (auto* b : { &scanButton, &retryButton, &skipButton, &addFolderButton, &useDefaultsButton })
+    for (auto* b : { &scanButton, &retryButton, &skipButton, &addFolderButton, &useDefaultsButton, &quarantineSelectedButton,
+                     &showQuarantineButton, &clearQuarantineButton })
         addAndMakeVisible (b);
     for (auto* b : { &vst3Box, &auBox, &clapBox, &vst2Box, &instrumentsBox, &fxBox })
         addAndMakeVisible (b);
@@ -81,6 +82,7 @@ void PluginScanRow::refresh()
     skipButton.setEnabled (scanner.skipEnabled);
     scanButton.setEnabled (! scanner.isScanning());
     retryButton.setEnabled (! scanner.isScanning());
+    quarantineSelectedButton.setEnabled (! scanner.isScanning());
     // The queue's end may have changed the boxes (both kinds turned on).
     showFlags();
 }
@@ -140,6 +142,9 @@ void PluginScanRow::resized()
     auto buttons = area.removeFromTop (28);
     for (auto* b : { &scanButton, &retryButton, &skipButton, &addFolderButton, &useDefaultsButton })
         b->setBounds (buttons.removeFromLeft (juce::jmin (130, buttons.getWidth())).reduced (2));
+    auto quarantineButtons = area.removeFromTop (28);
+    for (auto* b : { &quarantineSelectedButton, &showQuarantineButton, &clearQuarantineButton })
+        b->setBounds (quarantineButtons.removeFromLeft (juce::jmin (150, quarantineButtons.getWidth())).reduced (2));
     auto boxes = area.removeFromTop (26);
     for (auto* b : { &vst3Box, &clapBox, &vst2Box, &instrumentsBox, &fxBox })
         b->setBounds (boxes.removeFromLeft (juce::jmin (100, boxes.getWidth())).reduced (2));

@@ -8,7 +8,7 @@
 #include <memory>
 
 // The scan row: "Scan for Plugins", "Retry Quarantined", "Skip", the folder
-// buttons, the format and kind boxes, the scan-path field, the progress label
+// buttons, the quarantine's buttons, the format and kind boxes, the scan-path field, the progress label
 // and a status line. It shows the scanner's texts and hands its buttons to the
 // scan queue; the boxes are the host flags and are saved on every click.
 class PluginScanRow : public juce::Component
@@ -31,10 +31,13 @@ public:
     void resized() override;
     void lookAndFeelChanged() override;
     void parentHierarchyChanged() override;
-    int getPreferredHeight() const { return 220; }
+    int getPreferredHeight() const { return 250; }
 
     juce::TextButton scanButton { "Scan for Plugins" }, retryButton { "Retry Quarantined" }, skipButton { "Skip" },
         addFolderButton { "Add Folder..." }, useDefaultsButton { "Use Defaults" };
+    // The quarantine's buttons; their owner sets what they do.
+    juce::TextButton quarantineSelectedButton { "Quarantine Selected" }, showQuarantineButton { "Show Quarantine" },
+        clearQuarantineButton { "Clear Quarantine" };
     juce::ToggleButton vst3Box { "VST3" }, auBox { "AU" }, clapBox { "CLAP" }, vst2Box { "VST2" },
         instrumentsBox { "Instruments" }, fxBox { "FX" };
     juce::TextEditor scanPathsEditor;

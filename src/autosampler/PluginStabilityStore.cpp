@@ -27,6 +27,27 @@ const juce::String& CaselessStringMap::operator[] (const juce::String& key) cons
     return values[indexOf (key)];
 }
 
+int CaselessStringMap::removeKeysExactly (const juce::String& text)
+{
+    int removed = 0;
+    for (int i = keys.size(); --i >= 0;)
+    {
+        if (keys[i].trim() == text)
+        {
+            keys.remove (i);
+            values.remove (i);
+            ++removed;
+        }
+    }
+    if (removed > 0)
+    {
+        positionByUpperKey.clear();
+        for (int i = 0; i < keys.size(); ++i)
+            positionByUpperKey.emplace (keys[i].toUpperCase(), i);
+    }
+    return removed;
+}
+
 void CaselessStringMap::clear()
 {
     keys.clear();

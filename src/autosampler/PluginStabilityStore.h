@@ -19,6 +19,9 @@ public:
     // The value, or an empty string when the key is absent.
     const juce::String& operator[] (const juce::String& key) const;
     bool containsKey (const juce::String& key) const { return indexOf (key) >= 0; }
+    // Removes the pairs whose key, trimmed, equals the text exactly (letter
+    // case included); returns how many went.
+    int removeKeysExactly (const juce::String& text);
 
     const juce::StringArray& getAllKeys() const noexcept { return keys; }
     int size() const noexcept { return keys.size(); }

@@ -10,7 +10,8 @@ AutosamplerScanPanel::AutosamplerScanPanel (const juce::File& storeFolder)
       scanTargets (knownPluginList, effectCatalog.fxList, stores, hostFlags),
       scanner (scanTargets),
       scanQueue (scanner, scanTargets, makeScanHooks()),
-      scanRow (scanQueue, scanner, hostFlags, [this] { savePluginHostFlags (stores.hostFlagsFile, hostFlags, stores.log); })
+      scanRow (scanQueue, scanner, hostFlags, [this] { savePluginHostFlags (stores.hostFlagsFile, hostFlags, stores.log); }),
+      quarantineControls (*this, stores, knownPluginList, effectCatalog)
 {
     // The "AU" box is hidden here, so the flags start with it off.
     hostFlags.scanPluginFilterAu = false;
@@ -32,6 +33,7 @@ AutosamplerScanPanel::AutosamplerScanPanel (const juce::File& storeFolder)
         refreshPluginChooserLists();
         effectCatalog.rebuildPluginCatalogs (knownPluginList, stores.quarantine.quarantineEntries, {}, {});
     };
+    wireQuarantine();
     scanRow.refresh();
     addAndMakeVisible (scanRow);
 
@@ -58,6 +60,58 @@ PluginScanQueueHooks AutosamplerScanPanel::makeScanHooks()
     hooks.refreshPluginChooserLists = [this] { refreshPluginChooserLists(); };
     hooks.onDisplayChanged = [this] { scanRow.refresh(); };
     return hooks;
+}
+
+void AutosamplerScanPanel::wireQuarantine()
+{
+    auto& actions = quarantineControls.actions;
+    actions.showStatus = [this] (const juce::String& text) { showStatus (text); };
+    actions.showProgress = [this] (const juce::String& text) { showProgress (text); };
+    actions.refreshPluginChooserLists = [this] { refreshPluginChooserLists(); };
+    actions.rebuildPluginCatalogs = [this]
+    { effectCatalog.rebuildPluginCatalogs (knownPluginList, stores.quarantine.quarantineEntries, {}, {}); };
+    // No Load button yet: the row enables "Quarantine Selected".
+    actions.updateLoadPluginButton = [this] { scanRow.refresh(); };
+    actions.layoutPanel = [this]
+    {
+        resized();
+        repaint();
+    };
+    actions.scanFailuresFile = [this] { return scanTargets.failuresFile; };
+    quarantineControls.retryQuarantinedPlugin = [this] (const juce::String& path) { return scanQueue.retryQuarantinedPlugin (path); };
+    scanRow.quarantineSelectedButton.onClick = [this] { quarantineControls.showHidePluginsDialog(); };
+    scanRow.showQuarantineButton.onClick = [this] { quarantineControls.showQuarantineWindow(); };
+    scanRow.clearQuarantineButton.onClick = [this] { quarantineControls.clearQuarantine(); };
+}
+
+void AutosamplerScanPanel::showStatus (const juce::String& text)
+{
+    scanner.statusText = text;
+    scanRow.refresh();
+}
+
+void AutosamplerScanPanel::showProgress (const juce::String& text)
+{
+    scanner.progressText = text;
+    scanRow.refresh();
+}
+
+juce::var AutosamplerScanPanel::writeProfileState() const
+{
+    const auto kept = AutosamplerPlaceholderPanel::writeProfileState();
+    auto state = kept.isObject() ? kept.clone() : juce::var (new juce::DynamicObject());
+    state.getDynamicObject()->setProperty ("hidePluginsCatalogMode", quarantineControls.hidePluginsCatalogMode);
+    return state;
+}
+
+void AutosamplerScanPanel::applyProfileState (const juce::var& state)
+{
+    AutosamplerPlaceholderPanel::applyProfileState (state);
+    if (const auto* object = state.getDynamicObject(); object != nullptr && object->hasProperty ("hidePluginsCatalogMode"))
+    {
+        const int mode = object->getProperty ("hidePluginsCatalogMode");
+        quarantineControls.hidePluginsCatalogMode = mode > 2 ? 2 : mode < 0 ? -1 : mode;
+    }
 }
 
 void AutosamplerScanPanel::postChooserRefresh()

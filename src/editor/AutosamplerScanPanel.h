@@ -2,6 +2,7 @@
 
 #include "autosampler/PluginHostLog.h"
 #include "autosampler/PluginListUpkeep.h"
+#include "autosampler/PluginQuarantineControls.h"
 #include "autosampler/PluginScanRow.h"
 #include "editor/AutosamplerPanel.h"
 
@@ -17,6 +18,10 @@ public:
 
     int getMinimumContentHeight() const override;
     void resized() override;
+    // The kept profile object, with the Hide plugins dialog's list choice
+    // ("hidePluginsCatalogMode") read and written.
+    juce::var writeProfileState() const override;
+    void applyProfileState (const juce::var& state) override;
 
     // Asked before a scan starts; the real panel answers while a capture or a
     // source switch runs.
@@ -32,6 +37,8 @@ public:
     PluginScanner scanner;
     PluginScanQueue scanQueue;
     PluginScanRow scanRow;
+    // Deletes an open quarantine window with the panel.
+    PluginQuarantineControls quarantineControls;
     PluginCacheValidationTicker pluginCacheValidationTicker;
     juce::AudioPluginFormatManager pluginFormatManager;
     bool pluginFormatsRegistered = false;
@@ -42,6 +49,9 @@ private:
     PluginScanQueueHooks makeScanHooks();
     void refreshPluginChooserLists();
     void postChooserRefresh();
+    void wireQuarantine();
+    void showStatus (const juce::String& text);
+    void showProgress (const juce::String& text);
 
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };

@@ -19,6 +19,7 @@
 #include "editor/SampleCardLookAndFeels.h"
 #include "editor/UnsavedChanges.h"
 
+#include "ClickThroughSupport.h"
 #include "LaunchSupport.h"
 #include "MenuWindows.h"
 #include "support/TestEnvironment.h"
@@ -35,20 +36,11 @@
 
 namespace
 {
+using namespace click_through;
 using namespace launch_support;
 using namespace std::chrono_literals;
 
 using editor_test::pump;
-
-juce::String run (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut))
-        return {};
-    auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (20000);
-    return output.trim();
-}
 
 bool installed (const char* program)
 {
@@ -234,23 +226,6 @@ ImportDialogSpots importDialogSpots()
     return spots;
 }
 
-// Where a button of the alert now shown in this process lies in its window;
-// the alert is then closed unanswered.
-juce::Point<int> buttonInShownAlert (const juce::String& text)
-{
-    pump (100);
-    juce::Point<int> spot;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-        {
-            if (auto* b = editor_test::findTextButton (*alert, text))
-                spot = alert->getLocalPoint (b, b->getLocalBounds().getCentre());
-            alert->exitModalState (0);
-        }
-    pump (100);
-    return spot;
-}
 
 // Where "Don't Save" lies in the question the program asks when it quits
 // with unsaved samples, from the same question asked here.

@@ -1,6 +1,6 @@
 // The scan row's boxes keep one of each group on and are saved with every
 // click, "Add Folder..." and "Use Defaults" rewrite the folder text, and the
-// row shows the scanner's texts.
+// row shows the scanner's texts; "Quarantine Selected" waits for a scan's end.
 #include "../ScanTestFixture.h"
 #include "autosampler/PluginScanRow.h"
 
@@ -8,8 +8,8 @@ namespace
 {
 struct RowFixture : ScanFixture
 {
-    RowFixture()
-        : scanner (targets), queue (scanner, targets, {}),
+    explicit RowFixture (PluginScannerSettings settings = {})
+        : scanner (targets, std::move (settings)), queue (scanner, targets, {}),
           row (queue, scanner, flags, [this] { ++saves; savePluginHostFlags (stores.hostFlagsFile, flags, {}); })
     {
         flags.scanPluginFilterAu = false;
@@ -197,4 +197,27 @@ TEST (PluginScanRow, TheFieldTextFollowsTheThemeOfItsParent)
     EXPECT_GE (readableTextPixels (f.row.scanPathsEditor, light.background, light.text), 100);
     parent.removeChildComponent (&f.row);
     parent.setLookAndFeel (nullptr);
+}
+
+TEST (PluginScanRow, QuarantineSelectedWaitsForTheScanToEnd)
+{
+    PluginScannerSettings settings;
+    settings.program = juce::File (BRINDLEX_FAKE_PLUGIN_SCAN);
+    RowFixture f (settings);
+    EXPECT_TRUE (f.row.quarantineSelectedButton.isEnabled());
+    const auto slow = f.bundle ("Slow.vst3", false);
+    ASSERT_TRUE (slow.replaceWithText ("sleep 300\n"));
+    ASSERT_TRUE (f.scanner.startQueue ({ slow }, false, true, true));
+    f.row.refresh();
+    EXPECT_FALSE (f.row.quarantineSelectedButton.isEnabled());
+    // "Show Quarantine" and "Clear Quarantine" stay available.
+    EXPECT_TRUE (f.row.showQuarantineButton.isEnabled() && f.row.clearQuarantineButton.isEnabled());
+    for (int i = 0; i < 3000 && f.scanner.isScanning(); ++i)
+    {
+        f.scanner.tick();
+        juce::Thread::sleep (5);
+    }
+    ASSERT_FALSE (f.scanner.isScanning());
+    f.row.refresh();
+    EXPECT_TRUE (f.row.quarantineSelectedButton.isEnabled());
 }

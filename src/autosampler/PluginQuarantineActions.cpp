@@ -1,0 +1,230 @@
+#include "autosampler/PluginQuarantineActions.h"
+
+#include "autosampler/PluginKeys.h"
+#include "autosampler/PluginScanResults.h"
+
+#include <set>
+
+namespace
+{
+void call (const std::function<void()>& hook)
+{
+    if (hook)
+        hook();
+}
+
+void say (const std::function<void (const juce::String&)>& hook, const juce::String& text)
+{
+    if (hook)
+        hook (text);
+}
+
+// What juce::PluginDescription::isDuplicateOf compares, as one text.
+juce::String duplicateKey (const juce::PluginDescription& d)
+{
+    return d.fileOrIdentifier + "\n" + juce::String (d.deprecatedUid) + "\n" + juce::String (d.uniqueId);
+}
+
+// The duplicate keys a list holds. KnownPluginList::removeType walks the whole
+// list, so it is called only for a list that holds the plug-in.
+std::set<juce::String> duplicateKeysOf (const juce::KnownPluginList& list)
+{
+    std::set<juce::String> keys;
+    for (const auto& d : list.getTypes())
+        keys.insert (duplicateKey (d));
+    return keys;
+}
+
+// The path of a quarantine window row: its text before the first " | ", trimmed.
+juce::String entryPath (const juce::String& entry)
+{
+    return entry.upToFirstOccurrenceOf (" | ", false, false).trim();
+}
+} // namespace
+
+juce::String userQuarantineEntry (const juce::PluginDescription& description, const juce::Time& when)
+{
+    return description.fileOrIdentifier.trim() + " | " + when.formatted ("%Y-%m-%d %H:%M:%S") + " | " + description.name + " ("
+           + description.pluginFormatName + ")" + " | Hide plugins dialog";
+}
+
+bool addQuarantinedDescriptions (const juce::File& file, const juce::Array<juce::PluginDescription>& descriptions,
+                                 const PluginStoreLog& log)
+{
+    if (file == juce::File() || descriptions.isEmpty())
+        return true;
+    std::unique_ptr<juce::XmlElement> root;
+    if (file.existsAsFile())
+        root = juce::XmlDocument::parse (file);
+    if (root == nullptr)
+        root = std::make_unique<juce::XmlElement> ("QUARANTINED_PLUGINS");
+
+    // Lower-cased paths already there, whatever the tag of their element.
+    std::set<juce::String> stored;
+    for (const auto* child : root->getChildIterator())
+        if (child->hasAttribute ("file"))
+            stored.insert (child->getStringAttribute ("file").toLowerCase());
+
+    bool added = false;
+    for (const auto& d : descriptions)
+    {
+        const auto path = d.fileOrIdentifier.trim();
+        if (path.isEmpty() || ! stored.insert (path.toLowerCase()).second)
+            continue;
+        auto* child = root->createNewChildElement ("PLUGIN_DESC");
+        child->setAttribute ("file", path);
+        child->addChildElement (d.createXml().release());
+        added = true;
+    }
+    return ! added || writePluginStoreXml (file, *root, log);
+}
+
+std::optional<juce::PluginDescription> findQuarantinedDescription (const juce::File& file, const juce::String& path)
+{
+    if (file == juce::File() || ! file.existsAsFile())
+        return std::nullopt;
+    const auto root = juce::XmlDocument::parse (file);
+    if (root == nullptr)
+        return std::nullopt;
+    const auto key = path.toLowerCase();
+    for (const auto* child : root->getChildIterator())
+    {
+        if (child->getStringAttribute ("file").toLowerCase() != key)
+            continue;
+        if (const auto* stored = child->getChildByName ("PLUGIN"))
+        {
+            juce::PluginDescription d;
+            if (d.loadFromXml (*stored))
+                return d;
+        }
+    }
+    return std::nullopt;
+}
+
+PluginQuarantineActions::PluginQuarantineActions (PluginStores& pluginStores, juce::KnownPluginList& instrumentList,
+                                                  EffectCatalog& effectCatalog)
+    : descriptionsFile (pluginStores.folder.getChildFile ("plugin-quarantine-descriptions.xml")),
+      stores (pluginStores), instruments (instrumentList), effects (effectCatalog)
+{
+}
+
+int PluginQuarantineActions::quarantineSelectedPlugins (juce::Array<juce::PluginDescription> selection)
+{
+    if (selection.isEmpty())
+        return 0;
+
+    const auto when = now ? now() : juce::Time::getCurrentTime();
+    auto& entries = stores.quarantine.quarantineEntries;
+    std::set<juce::String> seen;
+    juce::Array<juce::PluginDescription> quarantined;
+    const auto inInstruments = duplicateKeysOf (instruments), inEffects = duplicateKeysOf (effects.fxList);
+    for (const auto& d : selection)
+    {
+        // A plug-in in both lists can be ticked twice.
+        const auto id = d.createIdentifierString();
+        if (! seen.insert (id).second)
+            continue;
+        if (d.fileOrIdentifier.trim().isEmpty())
+            continue;
+        entries.add (userQuarantineEntry (d, when));
+        quarantined.add (d);
+
+        const auto key = duplicateKey (d);
+        if (inInstruments.count (key) > 0)
+            instruments.removeType (d);
+        if (inEffects.count (key) > 0)
+            effects.fxList.removeType (d);
+        const auto isThis = [&id] (const juce::String& loadedId) { return loadedId.isNotEmpty() && loadedId.equalsIgnoreCase (id); };
+        if (seam.layer1Identifier && isThis (seam.layer1Identifier()))
+            call (seam.unloadPlugin);
+        if (seam.layer2Identifier && isThis (seam.layer2Identifier()))
+            call (seam.unloadLayer2Plugin);
+        if (seam.fxSlotIdentifier && seam.clearFxSlot)
+            for (int slot = 0; slot < EffectCatalog::fxSlotCount; ++slot)
+                if (isThis (seam.fxSlotIdentifier (slot)))
+                    seam.clearFxSlot (slot);
+    }
+
+    if (quarantined.isEmpty())
+    {
+        say (showStatus, "No valid plugins selected to quarantine.");
+        return 0;
+    }
+
+    // Each file once per confirmation; a failed write is logged by the store
+    // and the lists change all the same.
+    stores.quarantine.savePluginQuarantineList();
+    addQuarantinedDescriptions (descriptionsFile, quarantined, stores.log);
+
+    const auto count = quarantined.size();
+    saveInstrumentPluginListCache (stores.instrumentCacheFile, instruments, stores.log);
+    effects.saveKnownPluginListCache();
+    say (showStatus, "Quarantined " + juce::String (count) + (count == 1 ? " plugin." : " plugins."));
+    call (refreshPluginChooserLists);
+    call (rebuildPluginCatalogs);
+    call (updateLoadPluginButton);
+    stores.quarantine.refreshQuarantineView();
+    call (layoutPanel);
+    return count;
+}
+
+bool PluginQuarantineActions::restoreQuarantinedPlugin (const juce::String& rawPath)
+{
+    const auto path = rawPath.trim();
+    if (path.isEmpty())
+        return false;
+    auto& entries = stores.quarantine.quarantineEntries;
+    juce::StringArray kept;
+    for (const auto& entry : entries)
+        if (entryPath (entry) != path)
+            kept.add (entry);
+    if (kept.size() == entries.size())
+        return false;
+    entries = kept;
+    stores.quarantine.savePluginQuarantineList();
+
+    if (const auto d = findQuarantinedDescription (descriptionsFile, path))
+    {
+        if (d->isInstrument)
+        {
+            instruments.addType (*d);
+            saveInstrumentPluginListCache (stores.instrumentCacheFile, instruments, stores.log);
+        }
+        else
+        {
+            // An effect goes back where effects are offered; one listed again
+            // meanwhile (a scan) is replaced, not doubled.
+            replaceKnownEffectEntry (effects.fxList, *d);
+            effects.saveKnownPluginListCache();
+            call (rebuildPluginCatalogs);
+        }
+        say (showProgress, "Restored: " + d->name + " (" + d->pluginFormatName + ")");
+    }
+    else
+    {
+        say (showProgress, "Restored from quarantine: " + juce::File::createFileWithoutCheckingPath (path).getFileName()
+                               + " - run Scan to re-import.");
+    }
+
+    auto& stability = stores.stability;
+    const auto removed = stability.pluginStabilityStates.removeKeysExactly (path)
+                         + stability.pluginStabilityReasons.removeKeysExactly (path);
+    if (removed > 0)
+        stability.savePluginStabilityStore();
+    if (scanFailuresFile)
+        if (const auto failures = scanFailuresFile(); failures != juce::File())
+            removePathFromListFile (failures, path, stores.log);
+
+    stores.quarantine.refreshQuarantineView();
+    call (refreshPluginChooserLists);
+    call (updateLoadPluginButton);
+    return true;
+}
+
+void PluginQuarantineActions::clearQuarantine()
+{
+    stores.quarantine.quarantineEntries.clear();
+    stores.quarantine.savePluginQuarantineList();
+    stores.quarantine.refreshQuarantineView();
+    say (showStatus, "Quarantine cleared.");
+}

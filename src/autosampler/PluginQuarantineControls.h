@@ -1,0 +1,48 @@
+#pragma once
+
+#include "autosampler/HidePluginsDialog.h"
+#include "autosampler/PluginQuarantineActions.h"
+#include "autosampler/QuarantineWindow.h"
+
+// The panel's quarantine: the actions, the quarantine window it owns and the
+// Hide plugins dialog with the remembered list choice. Windows and boxes reach
+// it through a weak reference and do nothing once it (with its panel) is gone.
+class PluginQuarantineControls
+{
+public:
+    // `panel`: what the dialog and the question are shown over.
+    PluginQuarantineControls (juce::Component& panel, PluginStores& stores, juce::KnownPluginList& instruments,
+                              EffectCatalog& effects);
+    ~PluginQuarantineControls();
+
+    // "Show Quarantine": opens the window, or brings the open one to the front
+    // and reloads it.
+    void showQuarantineWindow();
+    // "Quarantine Selected": the Hide plugins dialog, after the first-use
+    // question while no list was chosen yet.
+    void showHidePluginsDialog();
+    // "Clear Quarantine".
+    void clearQuarantine();
+
+    QuarantineWindow* getQuarantineWindow() const noexcept { return quarantineWindow.get(); }
+
+    PluginQuarantineActions actions;
+    // The window's retry of one entry (the scan queue's); empty: nothing retried.
+    std::function<bool (const juce::String& path)> retryQuarantinedPlugin;
+    // -1 never chosen, 0 instruments, 1 FX, 2 both; kept in profiles.
+    int hidePluginsCatalogMode = -1;
+
+    // Replaced in tests: asks the first-use question and calls back with the
+    // mode, -1 when closed without a choice.
+    std::function<void (juce::Component* over, std::function<void (int)>)> askCatalogMode = askHidePluginsCatalogMode;
+
+private:
+    void openHidePluginsDialog (juce::Array<juce::PluginDescription> instruments, juce::Array<juce::PluginDescription> fx);
+
+    juce::Component& panel;
+    PluginStores& stores;
+    juce::KnownPluginList& instruments;
+    EffectCatalog& effects;
+    std::unique_ptr<QuarantineWindow> quarantineWindow;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+};
