@@ -248,8 +248,12 @@ SampleCardComponent& MainComponent::addSampleCard (size_t index)
         card->wavetableMode = wavetable;
         card->waveform.wavetableMode = wavetable;
         card->setTrimPanelVisible (cardTrimPanelsVisible);
-        card->setTextScale (cardTextScale (settingsStore));
-        card->applyThemeColours();
+        // A card kept waiting for a later slice may have missed a switch of
+        // the text size or the theme; refreshFromModel restyles the rest.
+        if (const float scale = cardTextScale (settingsStore); card->textScale != scale)
+            card->setTextScale (scale);
+        if (card->themeApplied != (darkThemeEnabled ? 1 : 0))
+            card->applyThemeColours();
     }
     else
     {

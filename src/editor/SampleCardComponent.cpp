@@ -528,6 +528,7 @@ void SampleCardComponent::setTextScale (float scale)
 void SampleCardComponent::applyThemeColours()
 {
     const bool dark = darkThemeEnabled;
+    themeApplied = dark ? 1 : 0;
     refreshLabelColours();
     // The label colours above include the rating's: a shown rating keeps its own.
     if (seamlessValueLabel.getText() != "--")

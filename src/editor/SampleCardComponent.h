@@ -75,6 +75,8 @@ public:
     std::function<bool (const SampleModel&)> shouldSmoothLoopSeam;
     bool trimPanelVisible = false;
     float textScale = 1.0f;
+    // The theme applyThemeColours last gave the card: -1 none yet, 0 light, 1 dark.
+    int themeApplied = -1;
     int focusFlashTicks = 0;
     bool liveNoteHighlight = false;
 

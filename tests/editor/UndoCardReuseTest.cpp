@@ -4,6 +4,7 @@
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"
+#include "editor/SampleCardLookAndFeels.h"
 #include "model/SampleNaming.h"
 
 #include <gtest/gtest.h>
@@ -284,7 +285,8 @@ TEST (UndoCardReuse, CardsInUseAreBuiltAnewAndTheSetMayChangeSize)
 }
 
 // Past the first slice, kept cards wait hidden (pointing at nothing valid)
-// until their slice shows their sample; a new undo meanwhile loses none.
+// until their slice shows their sample; a theme switched meanwhile reaches
+// them too, and a new undo or redo before the slices ran loses no card.
 TEST (UndoCardReuse, KeptCardsBeyondTheFirstSliceWaitHidden)
 {
     Editor e (60);
@@ -295,6 +297,22 @@ TEST (UndoCardReuse, KeptCardsBeyondTheFirstSliceWaitHidden)
     editor.samples[40].rootNote = 71;
     e.markCards();
 
+    const auto expectOneCardPerSample = [&e, &editor] (int root, bool dark)
+    {
+        ASSERT_TRUE (pumpUntil ([&editor] { return ! editor.sampleCardsBuilding(); }));
+        ASSERT_EQ (editor.cards.size(), 60u);
+        for (int i = 0; i < 60; ++i)
+        {
+            EXPECT_EQ (e.card (i).sample, &editor.samples[(size_t) i]) << "card " << i;
+            EXPECT_TRUE (e.card (i).isVisible()) << "card " << i;
+            EXPECT_EQ (e.card (i).crossfadeSlider.findColour (juce::Slider::backgroundColourId),
+                       dark ? themeEntry (6) : juce::Colour (0xffd6d5d1))
+                << "card " << i;
+        }
+        EXPECT_EQ (editor.samples[40].rootNote, root);
+        EXPECT_EQ (e.card (40).rootEditor.getText(), midiNoteToName (root, true));
+    };
+
     editor.undo();
     ASSERT_TRUE (editor.sampleCardsBuilding());
     ASSERT_LT (editor.cards.size(), editor.samples.size());
@@ -302,16 +320,13 @@ TEST (UndoCardReuse, KeptCardsBeyondTheFirstSliceWaitHidden)
     for (auto* child : editor.cardsContainer.getChildren())
         shown += dynamic_cast<SampleCardComponent*> (child) != nullptr && child->isVisible() ? 1 : 0;
     EXPECT_EQ (shown, (int) editor.cards.size());
+    editor.onThemeToggle (true);
+    expectOneCardPerSample (70, true);
+    EXPECT_EQ (e.marks()[59], "card 59");
 
-    editor.undo(); // before the slices ran
-    ASSERT_TRUE (pumpUntil ([&editor] { return ! editor.sampleCardsBuilding(); }));
-    ASSERT_EQ (editor.cards.size(), 60u);
-    for (int i = 0; i < 60; ++i)
-    {
-        EXPECT_EQ (e.card (i).sample, &editor.samples[(size_t) i]) << "card " << i;
-        EXPECT_TRUE (e.card (i).isVisible()) << "card " << i;
-    }
-    EXPECT_EQ (editor.samples[40].rootNote, 48);
-    EXPECT_EQ (e.card (40).rootEditor.getText(), midiNoteToName (48, true));
+    editor.onThemeToggle (false);
+    editor.undo();
+    editor.redo(); // before the slices ran
+    expectOneCardPerSample (70, false);
     EXPECT_EQ (e.marks()[0], "card 0");
 }
