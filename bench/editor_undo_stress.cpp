@@ -1,12 +1,13 @@
 // The editor self-test's 120 rounds of focus changes, loop nudges, undo and
 // redo, against as many bare card rebuilds and focus changes (what each undo
-// and redo does at least) on the same editor, pass after pass in one process.
+// and redo did at least while it built its cards anew) on the same editor,
+// pass after pass in one process.
 // `x_rebuild_focus` is the self-test's median over the baseline's (target: at
 // most 2); `selftest_ms` and `rebuild_focus_ms` are the medians. The rounds
 // make more undos and redos than there are rounds (`undo_redo_calls`), each
-// rebuilding the cards: `x_per_undo_redo` sets the self-test against that many
-// rebuilds and focus changes, at the baseline's cost per call. Needs an X
-// display (run under `xvfb-run -a`).
+// replacing the set the cards show: `x_per_undo_redo` sets the self-test
+// against that many rebuilds and focus changes, at the baseline's cost per
+// call. Needs an X display (run under `xvfb-run -a`).
 
 #include "PassTimes.h"
 
@@ -48,7 +49,8 @@ void rebuildAndFocus (MainComponent& editor, int rounds)
     {
         editor.rebuildSampleCards();
         editor.focusSample (round % 2);
-        // Undo destroys the old cards at once; the rebuild leaves them to the message loop.
+        // The rebuild leaves the old cards to the message loop: the pass pays
+        // for destroying them, as an undo that built its cards anew did at once.
         editor.destroyRetiredSampleCards (1000.0);
     }
 }
@@ -73,7 +75,7 @@ void BM_SelfTestVsRebuildAndFocus (benchmark::State& state)
         double selfTest = 0.0;
         {
             const QuietErrorStream quiet;
-            // Only undo and redo take the cards down at once.
+            // Only undo and redo count as taking the card set down here.
             const auto cardsTakenDown = editor->sampleCardSetsTakenDown();
             selfTest = timed ([&]
             {

@@ -224,8 +224,11 @@ public:
     // prepareCard runs on each new card before it is laid out; whenBuilt runs
     // once the last card is there. A newer rebuild, or a change of the sample
     // vector's storage, stops the slices still pending (whenBuilt does not run).
+    // reusable[i], when given, shows sample i instead of a new card (see
+    // takeSampleCardsForReuse); those left over are destroyed.
     void rebuildSampleCardsInSlices (std::function<void (SampleCardComponent&)> prepareCard,
-                                     std::function<void()> whenBuilt);
+                                     std::function<void()> whenBuilt,
+                                     std::vector<std::unique_ptr<juce::Component>> reusable = {});
 
     // Builds the next slice of cards now (the message loop does this by
     // itself); false once every card of the set is built or the build stopped.
@@ -236,7 +239,8 @@ public:
     // slice per message; this destroys for about the given time now.
     void destroyRetiredSampleCards (double milliseconds);
     bool retiredSampleCardsLeft() const noexcept { return ! cardBuild.retired.empty(); }
-    // How often a replaced set took its cards down at once (undo, redo, imports).
+    // How often a replaced set took its cards down at once (undo, redo, imports);
+    // undo and redo keep the cards at rest to show the restored samples.
     juce::uint64 sampleCardSetsTakenDown() const noexcept { return cardRebuildGeneration; }
 
     // The card at a sample index (null when there is none).
@@ -1092,7 +1096,7 @@ private:
     void layoutLanding (int ox, int cw, float s, int g, int bodyTop, int bodyHeight);
     void paintProgressOverlay (juce::Graphics&);
     std::vector<juce::Component*> expertStripControls();
-    void restoreEditorSnapshot();
+    void restoreEditorSnapshot (std::vector<std::unique_ptr<juce::Component>> reusableCards);
     void wireLoopFindControls();
     void wireSessionActions();
     void wireHeaderAuditionAndLoopEdit();
@@ -1112,6 +1116,7 @@ private:
     void stopWorkBeforeSessionSwap();
     void detachSamplesFromViews();
     void destroySampleCards();
+    std::vector<std::unique_ptr<juce::Component>> takeSampleCardsForReuse (size_t restoredCount);
     void silenceLiveVoices();
 
     // Autosample import steps (MainComponentAutosampleImport.cpp).
@@ -1143,6 +1148,9 @@ private:
         // Cards of a replaced set, hidden, destroyed a slice at a time.
         std::vector<std::unique_ptr<juce::Component>> retired;
         bool retiredDestructionQueued = false;
+        // Hidden cards at rest, by index, waiting to show the sample at their
+        // index when its slice comes (their sample pointers are stale till then).
+        std::vector<std::unique_ptr<juce::Component>> reusable;
 
         // Nothing pending; slices already queued find a newer generation.
         void stop()
@@ -1151,6 +1159,7 @@ private:
             pending = false;
             prepareCard = nullptr;
             whenBuilt = nullptr;
+            reusable.clear();
         }
     };
     CardBuild cardBuild;

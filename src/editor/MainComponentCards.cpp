@@ -189,10 +189,12 @@ void MainComponent::rebuildSampleCards()
 }
 
 void MainComponent::rebuildSampleCardsInSlices (std::function<void (SampleCardComponent&)> prepareCard,
-                                                std::function<void()> whenBuilt)
+                                                std::function<void()> whenBuilt,
+                                                std::vector<std::unique_ptr<juce::Component>> reusable)
 {
     cardBuild.stop();
     retireSampleCards();
+    cardBuild.reusable = std::move (reusable);
     splitDivider.reset();
     splitDividerIndex = -1;
 
@@ -234,7 +236,29 @@ void MainComponent::rebuildSampleCardsInSlices (std::function<void (SampleCardCo
 
 SampleCardComponent& MainComponent::addSampleCard (size_t index)
 {
-    auto card = createSampleCardForSample (samples[index]);
+    std::unique_ptr<SampleCardComponent> card;
+    auto& reusable = cardBuild.reusable;
+    if (auto* kept = index < reusable.size() ? dynamic_cast<SampleCardComponent*> (reusable[index].get()) : nullptr)
+    {
+        reusable[index].release();
+        card.reset (kept);
+        // What createSampleCardForSample gives a new card from the editor's state.
+        card->showSample (samples[index]);
+        const bool wavetable = exportTargetBox.getSelectedId() == wavetableExportTargetId;
+        card->wavetableMode = wavetable;
+        card->waveform.wavetableMode = wavetable;
+        card->setTrimPanelVisible (cardTrimPanelsVisible);
+        // A card kept waiting for a later slice may have missed a switch of
+        // the text size or the theme; refreshFromModel restyles the rest.
+        if (const float scale = cardTextScale (settingsStore); card->textScale != scale)
+            card->setTextScale (scale);
+        if (card->themeApplied != (darkThemeEnabled ? 1 : 0))
+            card->applyThemeColours();
+    }
+    else
+    {
+        card = createSampleCardForSample (samples[index]);
+    }
     card->setVisible (true);
     cardsContainer.addAndMakeVisible (*card);
     card->expertMode = expertMode;

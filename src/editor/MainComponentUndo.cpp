@@ -55,10 +55,10 @@ void MainComponent::undo()
     ++undoSuppressDepth;
     redoSnapshots.push_back (samples);
     detachSamplesFromViews();
-    destroySampleCards();
+    auto reusableCards = takeSampleCardsForReuse (undoSnapshots.back().size());
     samples = std::move (undoSnapshots.back());
     undoSnapshots.pop_back();
-    restoreEditorSnapshot();
+    restoreEditorSnapshot (std::move (reusableCards));
     --undoSuppressDepth;
     updateUndoRedoButtons();
 }
@@ -73,10 +73,10 @@ void MainComponent::redo()
     while (undoSnapshots.size() > maxUndoSnapshots)
         undoSnapshots.pop_front();
     detachSamplesFromViews();
-    destroySampleCards();
+    auto reusableCards = takeSampleCardsForReuse (redoSnapshots.back().size());
     samples = std::move (redoSnapshots.back());
     redoSnapshots.pop_back();
-    restoreEditorSnapshot();
+    restoreEditorSnapshot (std::move (reusableCards));
     --undoSuppressDepth;
     updateUndoRedoButtons();
 }
@@ -98,13 +98,36 @@ void MainComponent::destroySampleCards()
         cards.pop_back();
 }
 
+// An undo or redo brings back a set much like the one shown: building and
+// destroying a card costs many times more than showing another sample on it,
+// so the leading cards at rest are kept, hidden and stopped, to show the
+// restored samples at their index. The rest go before the vector is replaced.
+std::vector<std::unique_ptr<juce::Component>> MainComponent::takeSampleCardsForReuse (size_t restoredCount)
+{
+    ++cardRebuildGeneration;
+    cardBuild.stop();
+    std::vector<std::unique_ptr<juce::Component>> kept;
+    for (auto& card : cards)
+    {
+        auto* sampleCard = dynamic_cast<SampleCardComponent*> (card.get());
+        if (kept.size() >= restoredCount || sampleCard == nullptr || ! sampleCard->isAtRest())
+            break;
+        sampleCard->parkWhileSetIsReplaced();
+        sampleCard->setVisible (false);
+        kept.push_back (std::move (card));
+    }
+    while (! cards.empty())
+        cards.pop_back();
+    return kept;
+}
+
 void MainComponent::silenceLiveVoices()
 {
     std::lock_guard<std::mutex> lock (playbackEngine.source.mutex);
     playbackEngine.source.clearVoicesLocked();
 }
 
-void MainComponent::restoreEditorSnapshot()
+void MainComponent::restoreEditorSnapshot (std::vector<std::unique_ptr<juce::Component>> reusableCards)
 {
     playbackEngine.stopPreview();
     silenceLiveVoices();
@@ -116,7 +139,7 @@ void MainComponent::restoreEditorSnapshot()
         focusedIndex = juce::jlimit (0, (int) samples.size() - 1, focusedIndex);
     refillSampleChoosers();
 
-    // The cards point into the replaced vector: build them anew first.
+    // The cards point into the replaced vector: build or re-point them first.
     // The snapshots keep their rendered loops, but the switches that shape
     // them may have changed since. A run of undos renders only what is left
     // on screen once it is over.
@@ -138,7 +161,7 @@ void MainComponent::restoreEditorSnapshot()
                 card.schedulePreviewRebuild();
             }
         },
-        {});
+        {}, std::move (reusableCards));
     updateCrossfadeControls();
 
     if (focusedIndex < 0)

@@ -342,6 +342,42 @@ SampleCardComponent::~SampleCardComponent()
         child->setLookAndFeel (nullptr);
 }
 
+bool SampleCardComponent::isAtRest() const
+{
+    return ! hasKeyboardFocus (true) && ! isMouseButtonDown (true) && ! rootEditor.hasEditor() && ! editGestureActive
+        && waveform.getDragMode() == WaveformComponent::DragMode::none;
+}
+
+void SampleCardComponent::parkWhileSetIsReplaced()
+{
+    stopTimer();
+    cancelPendingUpdate();
+    previewRebuildPending = false;
+}
+
+void SampleCardComponent::showSample (SampleModel& s)
+{
+    parkWhileSetIsReplaced();
+    sample = &s;
+    editGestureActive = false;
+    ignoreRootFocusLoss = false;
+    playing = false;
+    playbackMode = 0;
+    focusFlashTicks = 0;
+    liveNoteHighlight = false;
+    for (auto* toggle : { &moveBothToggle, &startBatchAllButton, &endBatchAllButton })
+        toggle->setToggleState (false, juce::dontSendNotification);
+    // The layout leaves some controls it has no room for shown but empty,
+    // others hidden, depending on what the card showed before: every control
+    // starts shown, as the constructor adds them, so the layout ends as it
+    // does on a new card.
+    for (auto* child : getChildren())
+        child->setVisible (child != &applyHelixButton);
+    waveform.zoom = 1.0f;
+    waveform.playheadSample = 0.0;
+    waveform.setSample (sample);
+}
+
 //==============================================================================
 void SampleCardComponent::setPlaybackState (int mode, bool isPlaying)
 {
@@ -492,6 +528,7 @@ void SampleCardComponent::setTextScale (float scale)
 void SampleCardComponent::applyThemeColours()
 {
     const bool dark = darkThemeEnabled;
+    themeApplied = dark ? 1 : 0;
     refreshLabelColours();
     // The label colours above include the rating's: a shown rating keeps its own.
     if (seamlessValueLabel.getText() != "--")

@@ -28,8 +28,9 @@ public:
 // SampleModel directly and reports everything that concerns the whole editor
 // through the on... callbacks, whose first argument is the card itself.
 //
-// The card holds a plain pointer into the editor's sample vector: the owner
-// rebuilds the cards whenever that vector's storage changes.
+// The card holds a plain pointer into the editor's sample vector: whenever that
+// vector's storage changes, the owner rebuilds the cards or, for a card at
+// rest, points it at its new sample (showSample).
 class SampleCardComponent : public juce::Component,
                             public juce::AsyncUpdater,
                             public juce::TextEditor::Listener,
@@ -59,7 +60,8 @@ public:
     std::function<void (SampleCardComponent&)> onWavetableRegionChanged;
 
     //==============================================================================
-    SampleModel* const sample;
+    // Changed only through showSample.
+    SampleModel* sample;
     LoopEngine& loopEngine;
     PlaybackEngine& playbackEngine;
     bool updatingFromModel = false;
@@ -73,6 +75,8 @@ public:
     std::function<bool (const SampleModel&)> shouldSmoothLoopSeam;
     bool trimPanelVisible = false;
     float textScale = 1.0f;
+    // The theme applyThemeColours last gave the card: -1 none yet, 0 light, 1 dark.
+    int themeApplied = -1;
     int focusFlashTicks = 0;
     bool liveNoteHighlight = false;
 
@@ -125,6 +129,18 @@ public:
     // Text scale (clamped to 1..1.25) and the active theme's colours.
     void setTextScale (float scale);
     void applyThemeColours();
+
+    // Whether nothing of the user's is going on in the card: no keyboard
+    // focus, no mouse button held, no drag or edit gesture, no root-note
+    // editor of its own. Only such a card may be shown another sample.
+    bool isAtRest() const;
+    // Stops its timer and pending preview render, while the sample vector is
+    // replaced under it (its sample pointer is stale until showSample).
+    void parkWhileSetIsReplaced();
+    // Points the card at another sample and puts what is the card's own
+    // (zoom, Move Both, the Batch switches, the audition state, highlights)
+    // back as a new card has it. refreshFromModel then shows the sample.
+    void showSample (SampleModel&);
 
     // Refreshes.
     void refreshFromModel();
