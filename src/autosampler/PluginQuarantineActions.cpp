@@ -34,7 +34,8 @@ juce::String duplicateKey (const juce::PluginDescription& d)
 // checks every added entry against all before it). So the kept entries are
 // moved to the front in place and the tail, filled with one of the removed
 // entries, goes through a single removeType, which then finds its matches at
-// the end where removing them moves nothing.
+// the end where removing them moves nothing. getType's in-place access skips
+// the list's lock, which is safe as these lists change only on the message thread.
 int removeTypesWithKeys (juce::KnownPluginList& list, const std::unordered_set<juce::String>& keys)
 {
     if (keys.empty())
