@@ -3,8 +3,8 @@
 // writing the final quarantine list and descriptions file once, and against
 // writing those two and both plug-in caches once (every file the operation
 // must leave). Target: quarantining at most 3 times the two files' writing.
-// Most of the difference is juce::KnownPluginList::removeType, which walks the
-// whole list comparing paths for every plug-in that leaves it.
+// The operation also saves both plug-in caches, so writing every left file
+// once is its floor; the lists lose the plug-ins in one pass each.
 #include "autosampler/PluginQuarantineActions.h"
 
 #include <benchmark/benchmark.h>

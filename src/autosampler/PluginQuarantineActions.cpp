@@ -3,7 +3,9 @@
 #include "autosampler/PluginKeys.h"
 #include "autosampler/PluginScanResults.h"
 
+#include <optional>
 #include <set>
+#include <unordered_set>
 
 namespace
 {
@@ -25,14 +27,45 @@ juce::String duplicateKey (const juce::PluginDescription& d)
     return d.fileOrIdentifier + "\n" + juce::String (d.deprecatedUid) + "\n" + juce::String (d.uniqueId);
 }
 
-// The duplicate keys a list holds. KnownPluginList::removeType walks the whole
-// list, so it is called only for a list that holds the plug-in.
-std::set<juce::String> duplicateKeysOf (const juce::KnownPluginList& list)
+// Takes every entry whose duplicate key is in `keys` out of `list`, keeping the
+// order of the rest, in one pass with one change message; returns how many went.
+// removeType walks the whole list for each call, which made hiding hundreds
+// of plug-ins quadratic, and rebuilding through addType is no better (it
+// checks every added entry against all before it). So the kept entries are
+// moved to the front in place and the tail, filled with one of the removed
+// entries, goes through a single removeType, which then finds its matches at
+// the end where removing them moves nothing. getType's in-place access skips
+// the list's lock, which is safe as these lists change only on the message thread.
+int removeTypesWithKeys (juce::KnownPluginList& list, const std::unordered_set<juce::String>& keys)
 {
-    std::set<juce::String> keys;
-    for (const auto& d : list.getTypes())
-        keys.insert (duplicateKey (d));
-    return keys;
+    if (keys.empty())
+        return 0;
+    const auto types = list.getTypes();
+    int kept = 0;
+    std::optional<juce::PluginDescription> removed;
+    for (const auto& d : types)
+    {
+        if (keys.count (duplicateKey (d)) > 0)
+        {
+            if (! removed)
+                removed = d;
+            continue;
+        }
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+        *list.getType (kept++) = d;
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    }
+    if (! removed)
+        return 0;
+    for (int i = kept; i < types.size(); ++i)
+    {
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+        *list.getType (i) = *removed;
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    }
+    list.removeType (*removed);
+    jassert (list.getNumTypes() == kept);
+    return types.size() - kept;
 }
 
 // The path of a quarantine window row: its text before the first " | ", trimmed.
@@ -117,7 +150,8 @@ int PluginQuarantineActions::quarantineSelectedPlugins (juce::Array<juce::Plugin
     auto& entries = stores.quarantine.quarantineEntries;
     std::set<juce::String> seen;
     juce::Array<juce::PluginDescription> quarantined;
-    const auto inInstruments = duplicateKeysOf (instruments), inEffects = duplicateKeysOf (effects.fxList);
+    std::unordered_set<juce::String> leaving;
+    juce::StringArray ids;
     for (const auto& d : selection)
     {
         // A plug-in in both lists can be ticked twice.
@@ -128,12 +162,21 @@ int PluginQuarantineActions::quarantineSelectedPlugins (juce::Array<juce::Plugin
             continue;
         entries.add (userQuarantineEntry (d, when));
         quarantined.add (d);
+        ids.add (id);
+        leaving.insert (duplicateKey (d));
+    }
 
-        const auto key = duplicateKey (d);
-        if (inInstruments.count (key) > 0)
-            instruments.removeType (d);
-        if (inEffects.count (key) > 0)
-            effects.fxList.removeType (d);
+    if (quarantined.isEmpty())
+    {
+        say (showStatus, "No valid plugins selected to quarantine.");
+        return 0;
+    }
+
+    // The lists lose the plug-ins before anything loaded from them is unloaded.
+    removeTypesWithKeys (instruments, leaving);
+    removeTypesWithKeys (effects.fxList, leaving);
+    for (const auto& id : ids)
+    {
         const auto isThis = [&id] (const juce::String& loadedId) { return loadedId.isNotEmpty() && loadedId.equalsIgnoreCase (id); };
         if (seam.layer1Identifier && isThis (seam.layer1Identifier()))
             call (seam.unloadPlugin);
@@ -143,12 +186,6 @@ int PluginQuarantineActions::quarantineSelectedPlugins (juce::Array<juce::Plugin
             for (int slot = 0; slot < EffectCatalog::fxSlotCount; ++slot)
                 if (isThis (seam.fxSlotIdentifier (slot)))
                     seam.clearFxSlot (slot);
-    }
-
-    if (quarantined.isEmpty())
-    {
-        say (showStatus, "No valid plugins selected to quarantine.");
-        return 0;
     }
 
     // Each file once per confirmation; a failed write is logged by the store

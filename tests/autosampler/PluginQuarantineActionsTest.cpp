@@ -169,6 +169,52 @@ TEST (PluginQuarantineActions, APluginTickedInBothListsIsOneEntry)
     EXPECT_EQ (f.catalog.fxList.getNumTypes(), 0);
 }
 
+TEST (PluginQuarantineActions, OnlyEntriesWithTheChosenPathAndIdsLeaveAndTheRestKeepTheirOrder)
+{
+    QuarantineFixture f;
+    const auto listed = [] (const juce::KnownPluginList& list)
+    {
+        juce::StringArray names;
+        for (const auto& d : list.getTypes())
+            names.add (d.name);
+        return names;
+    };
+    const auto path = f.bundle ("Multi.vst3").getFullPathName();
+    const auto inBundle = [&] (const juce::String& name, bool instrument, int uid, const juce::String& file)
+    {
+        auto d = f.plugin (name, instrument, uid);
+        d.fileOrIdentifier = file;
+        return d;
+    };
+    // Three plug-ins of one bundle, the bundle's path in other case (another
+    // entry to the list), and an unrelated plug-in, in both lists.
+    const auto first = inBundle ("Multi One", true, 1, path), second = inBundle ("Multi Two", true, 2, path),
+               third = inBundle ("Multi Three", true, 3, path);
+    const auto upper = inBundle ("Multi Upper", true, 1, path.replace ("Multi.vst3", "MULTI.vst3"));
+    const auto other = f.plugin ("Other", true, 9);
+    for (const auto& d : { other, upper, third, second, first })
+        f.instruments.addType (d);
+    const auto effect = inBundle ("Multi Fx", false, 3, path), keptEffect = f.plugin ("Kept Fx", false, 8);
+    for (const auto& d : { keptEffect, effect })
+        f.catalog.fxList.addType (d);
+    ASSERT_EQ (listed (f.instruments), juce::StringArray ({ "Multi One", "Multi Two", "Multi Three", "Multi Upper", "Other" }));
+
+    EXPECT_EQ (f.actions.quarantineSelectedPlugins ({ third, first }), 2);
+    EXPECT_EQ (listed (f.instruments), juce::StringArray ({ "Multi Two", "Multi Upper", "Other" }));
+    // The effect shares the third plug-in's path and ids, so it goes as well.
+    EXPECT_EQ (listed (f.catalog.fxList), juce::StringArray ("Kept Fx"));
+
+    // The caches hold what the lists hold, in the same order.
+    juce::KnownPluginList reread;
+    loadPluginListCache (f.stores.instrumentCacheFile, reread);
+    EXPECT_EQ (listed (reread), listed (f.instruments));
+
+    // Nothing listed under the chosen keys: the lists stay as they are.
+    EXPECT_EQ (f.actions.quarantineSelectedPlugins ({ f.plugin ("Unlisted", true, 77) }), 1);
+    EXPECT_EQ (listed (f.instruments), juce::StringArray ({ "Multi Two", "Multi Upper", "Other" }));
+    EXPECT_EQ (f.catalog.fxList.getNumTypes(), 1);
+}
+
 TEST (PluginQuarantineActions, OnlyEmptyFileFieldsChangeNothing)
 {
     QuarantineFixture f;
