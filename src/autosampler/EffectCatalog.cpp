@@ -189,12 +189,18 @@ void EffectCatalog::rebuildPluginCatalogs (const juce::KnownPluginList& instrume
                                            const std::array<FxSlotView, fxSlotCount>& slots,
                                            const std::function<void (int)>& updateFxSlotControls)
 {
+    // The picks, by identifier, before the positions change.
+    std::array<juce::String, fxSlotCount> picks;
+    for (size_t slot = 0; slot < slots.size(); ++slot)
+        if (slots[slot].chooser != nullptr)
+            picks[slot] = getSelectedFxIdentifier (*slots[slot].chooser, fxSlotCatalogIndices[slot]);
+
     fxCatalog = buildFxCatalog (fxList.getTypes(), instrumentList.getTypes(), quarantineEntries, formatSwitches);
 
     suppressFxChooserChange = true;
     for (size_t slot = 0; slot < slots.size(); ++slot)
         if (slots[slot].chooser != nullptr)
-            refillFxSlotChooser (*slots[slot].chooser, fxSlotCatalogIndices[slot], slots[slot].effect);
+            refillFxSlotChooser (*slots[slot].chooser, fxSlotCatalogIndices[slot], slots[slot].effect, picks[slot]);
     suppressFxChooserChange = false;
 
     if (updateFxSlotControls)
@@ -203,9 +209,8 @@ void EffectCatalog::rebuildPluginCatalogs (const juce::KnownPluginList& instrume
 }
 
 void EffectCatalog::refillFxSlotChooser (juce::ComboBox& chooser, juce::Array<int>& slotIndices,
-                                         const juce::AudioPluginInstance* effect) const
+                                         const juce::AudioPluginInstance* effect, const juce::String& pendingIdentifier) const
 {
-    const auto rememberedId = chooser.getSelectedId();
     chooser.clear (juce::dontSendNotification);
     slotIndices.clearQuick();
 
@@ -218,8 +223,10 @@ void EffectCatalog::refillFxSlotChooser (juce::ComboBox& chooser, juce::Array<in
 
     if (effect == nullptr)
     {
-        const auto namesAnItem = rememberedId >= firstEffectItemId && rememberedId - firstEffectItemId < slotIndices.size();
-        chooser.setSelectedId (namesAnItem ? rememberedId : noneItemId, juce::dontSendNotification);
+        if (pendingIdentifier.isEmpty())
+            chooser.setSelectedId (noneItemId, juce::dontSendNotification);
+        else
+            selectFxByIdentifier (chooser, slotIndices, pendingIdentifier, juce::dontSendNotification);
         return;
     }
 
@@ -236,6 +243,28 @@ void EffectCatalog::refillFxSlotChooser (juce::ComboBox& chooser, juce::Array<in
     // The effect left the catalog but stays loaded: name it, select nothing.
     chooser.setSelectedId (0, juce::dontSendNotification);
     chooser.setText (loadedEffectText (chooser, *effect), juce::dontSendNotification);
+}
+
+juce::String EffectCatalog::getSelectedFxIdentifier (const juce::ComboBox& chooser, const juce::Array<int>& slotIndices) const
+{
+    juce::PluginDescription selected;
+    return getSelectedFxDescription (chooser, slotIndices, selected) ? selected.createIdentifierString() : juce::String();
+}
+
+void EffectCatalog::selectFxByIdentifier (juce::ComboBox& chooser, const juce::Array<int>& slotIndices,
+                                          const juce::String& identifier, juce::NotificationType notification) const
+{
+    for (int position = 0; position < slotIndices.size(); ++position)
+    {
+        const auto index = slotIndices.getUnchecked (position);
+        if (index >= 0 && index < fxCatalog.size()
+            && fxCatalog.getReference (index).createIdentifierString().equalsIgnoreCase (identifier))
+        {
+            chooser.setSelectedId (position + firstEffectItemId, notification);
+            return;
+        }
+    }
+    chooser.setSelectedId (0, notification);
 }
 
 bool EffectCatalog::getSelectedFxDescription (const juce::ComboBox& chooser, const juce::Array<int>& slotIndices,

@@ -149,16 +149,8 @@ struct EditorRig : public ::testing::Test
 
     void openFakeDevice (double rate)
     {
-        script->reportedRate = rate;
-        deviceManager = std::make_unique<juce::AudioDeviceManager>();
-        deviceManager->addAudioDeviceType (std::make_unique<fake_audio::FakeAudioDeviceType> (script));
-        deviceManager->setCurrentAudioDeviceType ("Fake", true);
-        juce::AudioDeviceManager::AudioDeviceSetup setup;
-        setup.outputDeviceName = "Fake Output";
-        setup.sampleRate = rate;
-        setup.bufferSize = 256;
-        setup.useDefaultOutputChannels = true;
-        ASSERT_TRUE (deviceManager->setAudioDeviceSetup (setup, true).isEmpty());
+        deviceManager = fake_audio::openFakeDeviceManager (script, rate, 256);
+        ASSERT_NE (deviceManager, nullptr);
         deviceManager->addAudioCallback (&runtime);
         windows.previewDeviceManager = deviceManager.get();
     }
