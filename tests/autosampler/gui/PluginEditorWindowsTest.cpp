@@ -9,11 +9,13 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/PluginControlHandlers.h"
 #include "autosampler/PluginEditorWindows.h"
 #include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"
 #include "pluginhost/PluginHost.h"
 
 #include <cstdlib>
+#include <map>
 
 using namespace plugintest;
 
@@ -182,6 +184,31 @@ struct EditorRig : public ::testing::Test
 
 using ClapEditorWindow = EditorRig;
 using Vst3EditorWindow = EditorRig;
+
+// The handlers over the same rig, their seams counted.
+struct HandlerRig : public EditorRig
+{
+    HandlerRig() : handlers (runtime, windows)
+    {
+        handlers.unloadPlugin = [this] { ++unloads; };
+        handlers.refreshPluginChooserLists = [this] { ++refills; };
+        handlers.updateLoadPluginButton = [this] { ++buttonUpdates; };
+        handlers.layoutPanel = [this] { ++layouts; };
+        handlers.layer1ItemIdentifier = [this] (int id) { return offered[id]; };
+        handlers.loadSelectedPlugin = [this] (const juce::String& identifier) { loads.add (identifier); };
+        handlers.layer1Chooser.addItem ("(choose a plug-in)", 1);
+        handlers.layer1Chooser.addItem ("Synth A", 2);
+        handlers.layer1Chooser.addItem ("Synth B", 3);
+        offered[2] = "id-a";
+        offered[3] = "id-b";
+    }
+
+    PluginControlHandlers handlers;
+    std::map<int, juce::String> offered;
+    int unloads = 0, refills = 0, buttonUpdates = 0, layouts = 0;
+    juce::StringArray loads;
+};
+using PluginControlHandling = HandlerRig;
 } // namespace
 
 TEST_F (ClapEditorWindow, ShowUiAttachesTheGuiAsAFittedChildAndEscapeClosesBoth)
@@ -349,4 +376,77 @@ TEST_F (Vst3EditorWindow, OnTheHardwareSourceClosingOnlyDeletes)
     ASSERT_TRUE (pumpUntil ([&] { return windows.pluginEditorWindow == nullptr; }));
     EXPECT_EQ (logged ("closePluginWindow: pausing device for safe AU editor teardown"), 0);
     EXPECT_EQ (script->opens, opensBefore);
+}
+
+TEST_F (PluginControlHandling, ThePlaceholderEntryUnloadsWithOneNotification)
+{
+    int changes = 0;
+    const auto handler = handlers.layer1Chooser.onChange;
+    handlers.layer1Chooser.onChange = [&] { ++changes; handler(); };
+    handlers.layer1Chooser.setSelectedId (2, juce::dontSendNotification);
+    handlers.layer1Chooser.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (changes, 1);
+    EXPECT_EQ (unloads, 1);
+    EXPECT_EQ (refills, 1);
+    EXPECT_EQ (handlers.layer1Chooser.getSelectedId(), 0);
+    EXPECT_TRUE (loads.isEmpty());
+}
+
+TEST_F (PluginControlHandling, APickLoadsWhatItWasOfferedAsAndOnlyUpdatesTheButtonOnTheHardwareSource)
+{
+    runtime.sourceIsHardwareMode = true;
+    handlers.layer1Chooser.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (buttonUpdates, 1);
+    EXPECT_TRUE (loads.isEmpty());
+
+    runtime.sourceIsHardwareMode = false;
+    // The list was rebuilt since: id 3 now stands for what the fill recorded.
+    offered[3] = "id-moved";
+    handlers.pluginSearchField.setText ("syn", juce::dontSendNotification);
+    handlers.layer1Chooser.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (loads, juce::StringArray ("id-moved"));
+    EXPECT_TRUE (handlers.pluginSearchField.getText().isEmpty()) << "a pick closes the search";
+
+    handlers.loadButton.setEnabled (false);
+    handlers.layer1Chooser.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (loads.size(), 1) << "nothing loads while Load is disabled";
+}
+
+TEST_F (PluginControlHandling, HalfSizeReopensAVst3EditorAndLeavesAClapOne)
+{
+    publishVst3Synth();
+    windows.showPluginWindow();
+    ASSERT_NE (windows.pluginEditorWindow, nullptr);
+    handlers.pluginUiHalfToggle.setToggleState (true, juce::sendNotificationSync); // as a click does
+    EXPECT_EQ (windows.pluginEditorWindow, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return windows.pluginEditorWindow != nullptr; }));
+    EXPECT_FLOAT_EQ (windows.pluginEditorWindow->scale, 0.5f);
+    windows.deletePluginEditorWindow();
+    runtime.unloadPlugin (0);
+
+    PluginLog pluginLog;
+    publishClapSynth();
+    windows.showPluginWindow();
+    ASSERT_NE (windows.clapEditorWindow, nullptr);
+    auto* clapWindow = windows.clapEditorWindow.get();
+    handlers.pluginUiHalfToggle.onClick();
+    pump (150);
+    EXPECT_EQ (windows.clapEditorWindow.get(), clapWindow);
+    EXPECT_EQ (windows.pluginEditorWindow, nullptr);
+    windows.closeClapEditor();
+}
+
+TEST_F (PluginControlHandling, TheScanAreaButtonsToggleAndCollapsingAHiddenAreaDoesNothing)
+{
+    handlers.collapseScanPanelClicked();
+    EXPECT_EQ (layouts, 0);
+    EXPECT_EQ (handlers.scanAreaButton.getButtonText(), "Plugin scan...");
+
+    handlers.scanAreaButtonClicked();
+    EXPECT_TRUE (handlers.pluginScanSectionVisible);
+    EXPECT_EQ (handlers.scanAreaButton.getButtonText(), "Hide plugin scan");
+    handlers.collapseScanPanelClicked();
+    EXPECT_FALSE (handlers.pluginScanSectionVisible);
+    EXPECT_EQ (handlers.scanAreaButton.getButtonText(), "Plugin scan...");
+    EXPECT_EQ (layouts, 2);
 }
