@@ -129,6 +129,13 @@ public:
 
 private:
     void replaceFxListEntries (const juce::Array<juce::PluginDescription>& entries);
+    // The refill; `itemsUnchanged` (the rebuild found the same catalog and
+    // filled this chooser last time) keeps the items and sets the selection.
+    void fillFxSlotChooser (juce::ComboBox& chooser, juce::Array<int>& slotIndices, const juce::AudioPluginInstance* effect,
+                            const juce::String& pendingIdentifier, bool itemsUnchanged) const;
+
+    // The choosers the last rebuild filled.
+    std::array<const juce::ComboBox*, fxSlotCount> filledChoosers {};
     void writeLog (const juce::String& line) const;
 
     juce::File fxCacheFile;

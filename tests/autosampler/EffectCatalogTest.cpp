@@ -424,6 +424,19 @@ TEST (EffectCatalog, RebuildRefillsEverySlotThenRefreshesTheRows)
     ASSERT_TRUE (catalog.getSelectedFxDescription (choosers[3], catalog.fxSlotCatalogIndices[3], picked));
     EXPECT_EQ (picked.name, "Verb");
     EXPECT_EQ (choosers[0].getSelectedId(), 1);
+
+    // Rebuilt with nothing changed, the choosers keep their items and picks.
+    choosers[0].setSelectedId (2, juce::dontSendNotification);
+    const auto itemsBefore = itemsOf (choosers[0]);
+    catalog.rebuildPluginCatalogs (instruments, {}, { EffectCatalog::FxSlotView { &choosers[0], nullptr }, {}, {}, { &choosers[3], nullptr } }, {});
+    EXPECT_EQ (itemsOf (choosers[0]), itemsBefore);
+    EXPECT_EQ (choosers[0].getSelectedId(), 2);
+    ASSERT_TRUE (catalog.getSelectedFxDescription (choosers[3], catalog.fxSlotCatalogIndices[3], picked));
+    EXPECT_EQ (picked.name, "Verb");
+    // A chooser this rebuild did not fill last time is filled afresh.
+    juce::ComboBox fresh;
+    catalog.rebuildPluginCatalogs (instruments, {}, { EffectCatalog::FxSlotView { &fresh, nullptr }, {}, {}, {} }, {});
+    EXPECT_EQ (itemsOf (fresh), itemsBefore);
 }
 
 TEST (EffectCatalog, CacheLoadDropsPermissivePlaceholdersAndDuplicates)
