@@ -321,8 +321,12 @@ TEST_F (Vst3EditorWindow, OpensInTheNormalLayoutAndHalfScaleWhenAsked)
                        "userLeanAuUi=no policySimpleUiEmbed=no simpleEmbed=no"),
                1);
 
+    // The place is kept per plug-in: the close stores it.
+    window.setTopLeftPosition (140, 160);
+    const auto placed = window.getBounds();
     windows.deletePluginEditorWindow();
     EXPECT_EQ (windows.pluginEditorWindow, nullptr);
+    EXPECT_EQ (PluginUiSizes (windows.sizesFile, {}).loadPluginUiSizes (true, runtime.loadedPluginIdentifier), placed);
     windows.pluginUiHalf = true;
     windows.showPluginWindow();
     ASSERT_NE (windows.pluginEditorWindow, nullptr);
