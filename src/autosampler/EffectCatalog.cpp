@@ -5,6 +5,8 @@
 #include "autosampler/PluginLoadPolicy.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 
 namespace
 {
@@ -16,16 +18,36 @@ bool isPermissiveScanPlaceholder (const juce::PluginDescription& d)
     return d.category.containsIgnoreCase ("permissive scan");
 }
 
-// The instrument list holds T as an instrument (same name and file): a bundle
-// that reports both kinds is offered as an instrument only.
-bool isInstrumentTwin (const juce::PluginDescription& t, const juce::Array<juce::PluginDescription>& instrumentEntries)
+// The instrument entries by name and file (trimmed, upper-cased: equal exactly
+// when equal ignoring case), so each effect is looked up, not compared with
+// every instrument.
+// The instrument entries by name and file (folded: equal exactly when equal
+// ignoring case), so each effect is looked up, not compared with every
+// instrument.
+struct InstrumentTwins
 {
-    if (isPermissiveScanPlaceholder (t) || t.name.containsIgnoreCase ("OB-Xd"))
-        return false;
-    const auto file = t.fileOrIdentifier.trim();
-    return std::any_of (instrumentEntries.begin(), instrumentEntries.end(), [&] (const juce::PluginDescription& i)
-                        { return i.isInstrument && i.name.equalsIgnoreCase (t.name) && i.fileOrIdentifier.trim().equalsIgnoreCase (file); });
-}
+    explicit InstrumentTwins (const juce::Array<juce::PluginDescription>& instrumentEntries)
+    {
+        for (const auto& i : instrumentEntries)
+            if (i.isInstrument)
+            {
+                auto name = foldPluginKeyCase (i.name);
+                keys.insert (name + '\n' + foldPluginKeyCase (i.fileOrIdentifier.trim()));
+                names.insert (std::move (name));
+            }
+    }
+
+    // The instrument list holds T as an instrument (same name and file): a
+    // bundle that reports both kinds is offered as an instrument only.
+    bool isTwin (const juce::PluginDescription& t, const std::string& foldedName) const
+    {
+        if (names.count (foldedName) == 0 || keys.count (foldedName + '\n' + foldPluginKeyCase (t.fileOrIdentifier.trim())) == 0)
+            return false;
+        return ! isPermissiveScanPlaceholder (t) && ! t.name.containsIgnoreCase ("OB-Xd");
+    }
+
+    std::unordered_set<std::string> names, keys;
+};
 
 // Many effects call themselves instruments; their category or name gives them away.
 bool instrumentFlaggedEntryIsEffect (const juce::PluginDescription& t)
@@ -47,6 +69,22 @@ bool formatSwitchedOff (const juce::String& format, const FxFormatSwitches& swit
 juce::String chooserItemText (const juce::PluginDescription& d)
 {
     return d.name + " (" + d.pluginFormatName + ")";
+}
+
+// Both catalogs give every position the same item text and identifier string.
+bool sameChooserItems (const juce::Array<juce::PluginDescription>& a, const juce::Array<juce::PluginDescription>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+    {
+        const auto& x = a.getReference (i);
+        const auto& y = b.getReference (i);
+        if (x.name != y.name || x.pluginFormatName != y.pluginFormatName || x.fileOrIdentifier != y.fileOrIdentifier
+            || x.uniqueId != y.uniqueId || x.deprecatedUid != y.deprecatedUid)
+            return false;
+    }
+    return true;
 }
 
 bool chooserHasItemText (const juce::ComboBox& chooser, const juce::String& text)
@@ -75,21 +113,32 @@ juce::Array<juce::PluginDescription> buildFxCatalog (const juce::Array<juce::Plu
                                                      const juce::StringArray& quarantineEntries,
                                                      const FxFormatSwitches& switches)
 {
-    juce::Array<juce::PluginDescription> catalog;
-    for (const auto& t : fxEntries)
+    const InstrumentTwins twins (instrumentEntries);
+    const QuarantineKeyIndex quarantined (quarantineEntries);
+    // Kept entries with their folded names, sorted by those, moving indices
+    // rather than descriptions.
+    std::vector<std::pair<std::string, int>> order;
+    order.reserve ((size_t)fxEntries.size());
+    for (int index = 0; index < fxEntries.size(); ++index)
     {
-        if (isInstrumentTwin (t, instrumentEntries))
+        const auto& t = fxEntries.getReference (index);
+        auto name = foldPluginKeyCase (t.name);
+        if (twins.isTwin (t, name))
             continue;
         if (t.isInstrument && ! instrumentFlaggedEntryIsEffect (t))
             continue;
-        if (listContainsPluginKey (quarantineEntries, t))
+        const auto trimmed = t.name.trim();
+        if (quarantined.contains (t, trimmed.length() == t.name.length() ? name : foldPluginKeyCase (trimmed)))
             continue;
         if (formatSwitchedOff (t.pluginFormatName, switches))
             continue;
-        catalog.add (t);
+        order.emplace_back (std::move (name), index);
     }
-    std::stable_sort (catalog.begin(), catalog.end(), [] (const juce::PluginDescription& a, const juce::PluginDescription& b)
-                      { return a.name.compareIgnoreCase (b.name) < 0; });
+    std::stable_sort (order.begin(), order.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+    juce::Array<juce::PluginDescription> catalog;
+    catalog.ensureStorageAllocated ((int)order.size());
+    for (const auto& entry : order)
+        catalog.add (fxEntries.getReference (entry.second));
     return catalog;
 }
 
@@ -189,13 +238,24 @@ void EffectCatalog::rebuildPluginCatalogs (const juce::KnownPluginList& instrume
                                            const std::array<FxSlotView, fxSlotCount>& slots,
                                            const std::function<void (int)>& updateFxSlotControls)
 {
-    fxCatalog = buildFxCatalog (fxList.getTypes(), instrumentList.getTypes(), quarantineEntries, formatSwitches);
+    // The picks, by identifier, before the positions change.
+    std::array<juce::String, fxSlotCount> picks;
+    for (size_t slot = 0; slot < slots.size(); ++slot)
+        if (slots[slot].chooser != nullptr)
+            picks[slot] = getSelectedFxIdentifier (*slots[slot].chooser, fxSlotCatalogIndices[slot]);
+
+    auto rebuilt = buildFxCatalog (fxList.getTypes(), instrumentList.getTypes(), quarantineEntries, formatSwitches);
+    const bool itemsUnchanged = sameChooserItems (fxCatalog, rebuilt);
+    fxCatalog = std::move (rebuilt);
 
     suppressFxChooserChange = true;
     for (size_t slot = 0; slot < slots.size(); ++slot)
         if (slots[slot].chooser != nullptr)
-            refillFxSlotChooser (*slots[slot].chooser, fxSlotCatalogIndices[slot], slots[slot].effect);
+            fillFxSlotChooser (*slots[slot].chooser, fxSlotCatalogIndices[slot], slots[slot].effect, picks[slot],
+                               itemsUnchanged && slots[slot].chooser == filledChoosers[slot]);
     suppressFxChooserChange = false;
+    for (size_t slot = 0; slot < slots.size(); ++slot)
+        filledChoosers[slot] = slots[slot].chooser;
 
     if (updateFxSlotControls)
         for (int slot = 0; slot < fxSlotCount; ++slot)
@@ -203,23 +263,37 @@ void EffectCatalog::rebuildPluginCatalogs (const juce::KnownPluginList& instrume
 }
 
 void EffectCatalog::refillFxSlotChooser (juce::ComboBox& chooser, juce::Array<int>& slotIndices,
-                                         const juce::AudioPluginInstance* effect) const
+                                         const juce::AudioPluginInstance* effect, const juce::String& pendingIdentifier) const
 {
-    const auto rememberedId = chooser.getSelectedId();
-    chooser.clear (juce::dontSendNotification);
-    slotIndices.clearQuick();
+    fillFxSlotChooser (chooser, slotIndices, effect, pendingIdentifier, false);
+}
 
-    chooser.addItem ("(none)", noneItemId);
-    for (int i = 0; i < fxCatalog.size(); ++i)
+void EffectCatalog::fillFxSlotChooser (juce::ComboBox& chooser, juce::Array<int>& slotIndices,
+                                       const juce::AudioPluginInstance* effect, const juce::String& pendingIdentifier,
+                                       bool itemsUnchanged) const
+{
+    // Items already listing this very catalog are kept; only the selection is set again.
+    const bool keepItems = itemsUnchanged && chooser.getNumItems() == fxCatalog.size() + 1
+                           && slotIndices.size() == fxCatalog.size();
+    if (! keepItems)
     {
-        chooser.addItem (chooserItemText (fxCatalog.getReference (i)), i + firstEffectItemId);
-        slotIndices.add (i);
+        chooser.clear (juce::dontSendNotification);
+        slotIndices.clearQuick();
+
+        chooser.addItem ("(none)", noneItemId);
+        for (int i = 0; i < fxCatalog.size(); ++i)
+        {
+            chooser.addItem (chooserItemText (fxCatalog.getReference (i)), i + firstEffectItemId);
+            slotIndices.add (i);
+        }
     }
 
     if (effect == nullptr)
     {
-        const auto namesAnItem = rememberedId >= firstEffectItemId && rememberedId - firstEffectItemId < slotIndices.size();
-        chooser.setSelectedId (namesAnItem ? rememberedId : noneItemId, juce::dontSendNotification);
+        if (pendingIdentifier.isEmpty())
+            chooser.setSelectedId (noneItemId, juce::dontSendNotification);
+        else
+            selectFxByIdentifier (chooser, slotIndices, pendingIdentifier, juce::dontSendNotification);
         return;
     }
 
@@ -236,6 +310,28 @@ void EffectCatalog::refillFxSlotChooser (juce::ComboBox& chooser, juce::Array<in
     // The effect left the catalog but stays loaded: name it, select nothing.
     chooser.setSelectedId (0, juce::dontSendNotification);
     chooser.setText (loadedEffectText (chooser, *effect), juce::dontSendNotification);
+}
+
+juce::String EffectCatalog::getSelectedFxIdentifier (const juce::ComboBox& chooser, const juce::Array<int>& slotIndices) const
+{
+    juce::PluginDescription selected;
+    return getSelectedFxDescription (chooser, slotIndices, selected) ? selected.createIdentifierString() : juce::String();
+}
+
+void EffectCatalog::selectFxByIdentifier (juce::ComboBox& chooser, const juce::Array<int>& slotIndices,
+                                          const juce::String& identifier, juce::NotificationType notification) const
+{
+    for (int position = 0; position < slotIndices.size(); ++position)
+    {
+        const auto index = slotIndices.getUnchecked (position);
+        if (index >= 0 && index < fxCatalog.size()
+            && fxCatalog.getReference (index).createIdentifierString().equalsIgnoreCase (identifier))
+        {
+            chooser.setSelectedId (position + firstEffectItemId, notification);
+            return;
+        }
+    }
+    chooser.setSelectedId (0, notification);
 }
 
 bool EffectCatalog::getSelectedFxDescription (const juce::ComboBox& chooser, const juce::Array<int>& slotIndices,

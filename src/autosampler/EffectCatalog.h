@@ -89,14 +89,28 @@ public:
     // Refills one chooser from fxCatalog without notification. A slot holding
     // an effect selects that effect's catalog entry; when the effect has left
     // the catalog the chooser shows the effect's own name with no item
-    // selected (an old id would now name another effect). An empty slot keeps
-    // its selected id while that id still names an item, else "(none)".
-    void refillFxSlotChooser (juce::ComboBox& chooser, juce::Array<int>& slotIndices, const juce::AudioPluginInstance* effect) const;
+    // selected (an old id would now name another effect). Otherwise the
+    // entry with `pendingIdentifier` (the pick the chooser showed before the
+    // refill) is selected again, nothing when that entry is gone, and
+    // "(none)" without a pick. Item ids are catalog positions, which every
+    // rebuild shifts: a pick is carried over by its identifier string.
+    void refillFxSlotChooser (juce::ComboBox& chooser, juce::Array<int>& slotIndices, const juce::AudioPluginInstance* effect,
+                              const juce::String& pendingIdentifier = {}) const;
 
     // The catalog entry the chooser selects; false for "(none)", for no
     // selection and for an id outside the slot's index list.
     bool getSelectedFxDescription (const juce::ComboBox& chooser, const juce::Array<int>& slotIndices,
                                    juce::PluginDescription& description) const;
+
+    // The identifier string of the entry the chooser selects; empty when it
+    // selects none.
+    juce::String getSelectedFxIdentifier (const juce::ComboBox& chooser, const juce::Array<int>& slotIndices) const;
+
+    // Selects the entry with this identifier string (ignoring case), or
+    // nothing when the catalog no longer offers it. For picks that arrive
+    // after the chooser was filled (a call-out answers later).
+    void selectFxByIdentifier (juce::ComboBox& chooser, const juce::Array<int>& slotIndices, const juce::String& identifier,
+                               juce::NotificationType notification) const;
 
     // The slot's "Load" button: "Loaded" and disabled when the slot's effect is
     // what the chooser shows (its catalog entry, or its own name once it left
@@ -115,6 +129,13 @@ public:
 
 private:
     void replaceFxListEntries (const juce::Array<juce::PluginDescription>& entries);
+    // The refill; `itemsUnchanged` (the rebuild found the same catalog and
+    // filled this chooser last time) keeps the items and sets the selection.
+    void fillFxSlotChooser (juce::ComboBox& chooser, juce::Array<int>& slotIndices, const juce::AudioPluginInstance* effect,
+                            const juce::String& pendingIdentifier, bool itemsUnchanged) const;
+
+    // The choosers the last rebuild filled.
+    std::array<const juce::ComboBox*, fxSlotCount> filledChoosers {};
     void writeLog (const juce::String& line) const;
 
     juce::File fxCacheFile;

@@ -37,6 +37,53 @@ bool listContainsPluginKey (const juce::StringArray& quarantineEntries, const ju
     return false;
 }
 
+std::string foldPluginKeyCase (const juce::String& text)
+{
+    auto folded = text.toStdString();
+    for (auto& c : folded)
+    {
+        if ((unsigned char)c >= 128)
+            return text.toUpperCase().toStdString();
+        if (c >= 'a' && c <= 'z')
+            c = (char)(c - 'a' + 'A');
+    }
+    return folded;
+}
+
+QuarantineKeyIndex::QuarantineKeyIndex (const juce::StringArray& quarantineEntries)
+{
+    static const juce::String namePrefix ("__BX_QNAME__:");
+    for (const auto& entry : quarantineEntries)
+    {
+        const auto key = quarantineEntryKey (entry);
+        if (key.isEmpty())
+            continue;
+        names.insert (foldPluginKeyCase (key.startsWith (namePrefix) ? key.substring (namePrefix.length()).trim() : key));
+        keys.insert (foldPluginKeyCase (key));
+        keyPrefixes.insert (foldPluginKeyCase (key.upToFirstOccurrenceOf ("-", false, false)));
+    }
+}
+
+bool QuarantineKeyIndex::contains (const juce::PluginDescription& description) const
+{
+    return ! names.empty() && contains (description, foldPluginKeyCase (description.name.trim()));
+}
+
+bool QuarantineKeyIndex::contains (const juce::PluginDescription& description, const std::string& foldedTrimmedName) const
+{
+    if (names.empty())
+        return false;
+    if (! foldedTrimmedName.empty() && names.count (foldedTrimmedName) > 0)
+        return true;
+    const auto file = pluginFileKey (description);
+    if (file.isNotEmpty() && keys.count (foldPluginKeyCase (file)) > 0)
+        return true;
+    if (keyPrefixes.count (foldPluginKeyCase (description.pluginFormatName.upToFirstOccurrenceOf ("-", false, false))) == 0)
+        return false;
+    const auto identifier = pluginIdentifierKey (description);
+    return identifier.isNotEmpty() && keys.count (foldPluginKeyCase (identifier)) > 0;
+}
+
 bool pluginEntryFormMatches (const juce::String& rawEntry, const juce::PluginDescription& description)
 {
     const auto entry = rawEntry.trim();

@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <string>
+#include <unordered_set>
+
 // Every plug-in store keys a plug-in twice: by its JUCE identifier string and
 // by its file-or-identifier, both trimmed. Keys compare ignoring letter case,
 // so two bundle paths that differ only in case share their entries.
@@ -13,6 +16,29 @@ juce::String pluginFileKey (const juce::PluginDescription& description);
 // optional "__BX_QNAME__:" prefix, or its file key or identifier key; all
 // ignoring letter case.
 bool listContainsPluginKey (const juce::StringArray& quarantineEntries, const juce::PluginDescription& description);
+
+// The text upper-cased as juce::String::compareIgnoreCase compares it, as
+// UTF-8: two folded texts are equal exactly when the texts are equal ignoring
+// case, and sort as compareIgnoreCase does. ASCII is folded here, the rest by
+// JUCE (the C library's towupper is slow).
+std::string foldPluginKeyCase (const juce::String& text);
+
+// The same test for many plug-ins against one quarantine: the entries' keys
+// are read once and looked up, not parsed again for every plug-in.
+class QuarantineKeyIndex
+{
+public:
+    explicit QuarantineKeyIndex (const juce::StringArray& quarantineEntries);
+    bool contains (const juce::PluginDescription& description) const;
+    // The same with the description's trimmed name already folded.
+    bool contains (const juce::PluginDescription& description, const std::string& foldedTrimmedName) const;
+
+private:
+    std::unordered_set<std::string> names, keys; // folded
+    // The keys' text before their first "-": an identifier string starts with
+    // its format name and "-", so only a format found here can match one.
+    std::unordered_set<std::string> keyPrefixes;
+};
 
 // One entry of the user-editable plug-in lists (the native-UI allow list, the
 // isolated-host list): "Name|Maker", where each lower-cased side is contained

@@ -116,8 +116,17 @@ void BrindlexPhClapAudioPluginInstance::processBlock (juce::AudioBuffer<float>& 
     }
     midi.clear();
 
+    // An effect works on the block's audio (a mono block feeds both sides);
+    // an instrument starts from silence.
+    const bool effect = ! description.isInstrument;
     for (int c = 0; c < 2; ++c)
-        std::fill_n (scratchPointers[c], numSamples, 0.0f);
+    {
+        const int source = juce::jmin (c, buffer.getNumChannels() - 1);
+        if (effect && source >= 0)
+            std::copy_n (buffer.getReadPointer (source), numSamples, scratchPointers[c]);
+        else
+            std::fill_n (scratchPointers[c], numSamples, 0.0f);
+    }
     ph::AudioBuffer block{ scratchPointers, 2, (uint32_t)numSamples };
     try
     {

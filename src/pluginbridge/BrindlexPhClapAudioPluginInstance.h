@@ -4,8 +4,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// One loaded CLAP plug-in as a JUCE plug-in instance: a stereo instrument
-// without inputs. Its main-thread requests are served by a 16 ms timer; its
+// One loaded CLAP plug-in as a JUCE plug-in instance: stereo out, no input
+// bus; an effect (a description not marked as an instrument) is handed the
+// block's audio on its input ports. Its main-thread requests are served by a 16 ms timer; its
 // editor is opened through getPlugin(), not through JUCE.
 class BrindlexPhClapAudioPluginInstance : public juce::AudioPluginInstance, public juce::Timer
 {

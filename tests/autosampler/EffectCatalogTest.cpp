@@ -260,7 +260,7 @@ TEST (EffectCatalog, DedupeWithoutDuplicatesLeavesListFileAndLogAlone)
     EXPECT_EQ (file.loadFileAsString(), "earlier");
 }
 
-TEST (EffectCatalog, ChoosersListTheCatalogAndKeepAStillNamedChoice)
+TEST (EffectCatalog, ChoosersListTheCatalogAndCarryAPickOverByItsIdentifier)
 {
     LoggedCatalog logged;
     auto& catalog = logged.catalog;
@@ -272,29 +272,35 @@ TEST (EffectCatalog, ChoosersListTheCatalogAndKeepAStillNamedChoice)
     EXPECT_EQ (chooser.getSelectedId(), 1);
     EXPECT_TRUE (indices.isEmpty());
 
-    catalog.fxCatalog = { effect ("Echo", "/p/Echo.vst3"), effect ("Unit", "aufx:x:y", "AudioUnit"), effect ("Verb", "/p/Verb.clap", "CLAP") };
+    const auto echo = effect ("Echo", "/p/Echo.vst3"), unit = effect ("Unit", "aufx:x:y", "AudioUnit"),
+               verb = effect ("Verb", "/p/Verb.clap", "CLAP");
+    catalog.fxCatalog = { echo, unit, verb };
     struct Case
     {
-        int remembered;
+        juce::String pick;
         int selected;
     };
-    for (const auto& c : { Case { 0, 1 }, Case { 1, 1 }, Case { 3, 3 }, Case { 4, 4 }, Case { 5, 1 } })
+    // Item ids are positions: an old id would name whatever sits there now.
+    for (const auto& c : { Case { {}, 1 }, Case { unit.createIdentifierString(), 3 },
+                           Case { verb.createIdentifierString().toUpperCase(), 4 },
+                           Case { effect ("Gone", "/p/Gone.vst3").createIdentifierString(), 0 } })
     {
-        chooser.clear (juce::dontSendNotification);
-        for (int id = 1; id <= 6; ++id)
-            chooser.addItem ("old " + juce::String (id), id);
-        chooser.setSelectedId (c.remembered, juce::dontSendNotification);
-        catalog.refillFxSlotChooser (chooser, indices, nullptr);
-        EXPECT_EQ (chooser.getSelectedId(), c.selected) << c.remembered;
+        chooser.setSelectedId (2, juce::dontSendNotification);
+        catalog.refillFxSlotChooser (chooser, indices, nullptr, c.pick);
+        EXPECT_EQ (chooser.getSelectedId(), c.selected) << c.pick;
     }
     EXPECT_EQ (itemsOf (chooser), juce::StringArray ({ "1:(none)", "2:Echo (VST3)", "3:Unit (AudioUnit)", "4:Verb (CLAP)" }));
     EXPECT_EQ (indices, juce::Array<int> ({ 0, 1, 2 }));
 
+    // A vanished pick leaves nothing to load.
+    catalog.refillFxSlotChooser (chooser, indices, nullptr, effect ("Gone", "/p/Gone.vst3").createIdentifierString());
+    EXPECT_FALSE (catalog.describeFxSlotLoadButton (chooser, indices, nullptr, false).enabled);
+
     // A loaded effect selects its own entry wherever the rebuild put it, its
     // identifier compared ignoring case.
-    const FakeEffect verb (effect ("VERB", "/p/Verb.clap", "clap"));
+    const FakeEffect loadedVerb (effect ("VERB", "/p/Verb.clap", "clap"));
     chooser.setSelectedId (2, juce::dontSendNotification);
-    catalog.refillFxSlotChooser (chooser, indices, &verb);
+    catalog.refillFxSlotChooser (chooser, indices, &loadedVerb);
     EXPECT_EQ (chooser.getSelectedId(), 4);
     juce::PluginDescription selected;
     ASSERT_TRUE (catalog.getSelectedFxDescription (chooser, indices, selected));
@@ -409,6 +415,28 @@ TEST (EffectCatalog, RebuildRefillsEverySlotThenRefreshesTheRows)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (changes, 0);
     EXPECT_EQ (refreshed, (std::vector<std::pair<int, bool>> { { 0, false }, { 1, false }, { 2, false }, { 3, false } }));
+
+    // A pick not loaded yet follows its effect when a new entry moves it down.
+    choosers[3].setSelectedId (3, juce::dontSendNotification);
+    logged.setEntries ({ effect ("Verb", "/p/Verb.vst3"), effect ("Echo", "/p/Echo.vst3"), effect ("Alpha", "/p/Alpha.vst3") });
+    catalog.rebuildPluginCatalogs (instruments, {}, { EffectCatalog::FxSlotView { &choosers[0], nullptr }, {}, {}, { &choosers[3], nullptr } }, {});
+    juce::PluginDescription picked;
+    ASSERT_TRUE (catalog.getSelectedFxDescription (choosers[3], catalog.fxSlotCatalogIndices[3], picked));
+    EXPECT_EQ (picked.name, "Verb");
+    EXPECT_EQ (choosers[0].getSelectedId(), 1);
+
+    // Rebuilt with nothing changed, the choosers keep their items and picks.
+    choosers[0].setSelectedId (2, juce::dontSendNotification);
+    const auto itemsBefore = itemsOf (choosers[0]);
+    catalog.rebuildPluginCatalogs (instruments, {}, { EffectCatalog::FxSlotView { &choosers[0], nullptr }, {}, {}, { &choosers[3], nullptr } }, {});
+    EXPECT_EQ (itemsOf (choosers[0]), itemsBefore);
+    EXPECT_EQ (choosers[0].getSelectedId(), 2);
+    ASSERT_TRUE (catalog.getSelectedFxDescription (choosers[3], catalog.fxSlotCatalogIndices[3], picked));
+    EXPECT_EQ (picked.name, "Verb");
+    // A chooser this rebuild did not fill last time is filled afresh.
+    juce::ComboBox fresh;
+    catalog.rebuildPluginCatalogs (instruments, {}, { EffectCatalog::FxSlotView { &fresh, nullptr }, {}, {}, {} }, {});
+    EXPECT_EQ (itemsOf (fresh), itemsBefore);
 }
 
 TEST (EffectCatalog, CacheLoadDropsPermissivePlaceholdersAndDuplicates)

@@ -24,9 +24,22 @@ TEST (PluginKeys, QuarantineMatchesByNameFileOrIdentifier)
         { " | ", false },
     };
     for (const auto& c : cases)
+    {
         EXPECT_EQ (listContainsPluginKey (juce::StringArray (c.entry), synth), c.matches) << c.entry;
+        EXPECT_EQ (QuarantineKeyIndex (juce::StringArray (c.entry)).contains (synth), c.matches) << "index: " << c.entry;
+    }
+
+    // Letters beyond ASCII fold as JUCE folds them (by the C library's locale).
+    const auto umlaut = store_test::describedPlugin (juce::String::fromUTF8 ("\xc3\xa4rger verb"), "/p/a.vst3");
+    for (const auto& entry : { juce::String::fromUTF8 ("\xc3\x84RGER VERB"), juce::String::fromUTF8 ("\xc3\xa4RGER VERB"),
+                               juce::String ("__BX_QNAME__:") + juce::String::fromUTF8 ("\xc3\x84rger Verb") })
+        EXPECT_EQ (QuarantineKeyIndex (juce::StringArray (entry)).contains (umlaut),
+                   listContainsPluginKey (juce::StringArray (entry), umlaut))
+            << entry;
+    EXPECT_TRUE (QuarantineKeyIndex (juce::StringArray (juce::String::fromUTF8 ("\xc3\xa4RGER VERB"))).contains (umlaut));
 
     EXPECT_FALSE (listContainsPluginKey ({}, synth));
+    EXPECT_FALSE (QuarantineKeyIndex ({}).contains (synth));
     // An empty name or file never matches an entry by itself.
     EXPECT_FALSE (listContainsPluginKey (juce::StringArray ("__BX_QNAME__:"), store_test::describedPlugin ("", "/x.vst3")));
 }

@@ -274,4 +274,24 @@ private:
     std::shared_ptr<FakeDeviceScript> script;
     const bool runsPaced;
 };
+// A device manager on the fake device type, its device opened at the rate
+// and block size with the default outputs; null when it would not open.
+inline std::unique_ptr<juce::AudioDeviceManager> openFakeDeviceManager (std::shared_ptr<FakeDeviceScript> script,
+                                                                        double rate, int block)
+{
+    script->reportedRate = rate;
+    script->bufferSize = block;
+    auto manager = std::make_unique<juce::AudioDeviceManager>();
+    manager->addAudioDeviceType (std::make_unique<FakeAudioDeviceType> (script));
+    manager->setCurrentAudioDeviceType ("Fake", true);
+    juce::AudioDeviceManager::AudioDeviceSetup setup;
+    setup.outputDeviceName = "Fake Output";
+    setup.sampleRate = rate;
+    setup.bufferSize = block;
+    setup.useDefaultOutputChannels = true;
+    if (manager->setAudioDeviceSetup (setup, true).isNotEmpty())
+        return nullptr;
+    return manager;
+}
+
 } // namespace fake_audio

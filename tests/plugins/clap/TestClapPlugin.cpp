@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -115,10 +116,37 @@ struct Instance
     Display* display = nullptr;
     Window window = 0;
     bool guiCreated = false;
-    uint32_t width = 400, height = 300;
+    // Written by the resize thread too.
+    std::atomic<uint32_t> width{ 400 }, height{ 300 };
     clap_id timer = CLAP_INVALID_ID;
     bool resizeRequested = false;
+    std::thread resizeThread;
+    std::atomic<bool> stopResizeThread{ false };
 };
+
+// BRINDLEX_TEST_CLAP_EDITOR: "fixed" makes the editor refuse resizing;
+// "thread-resize" makes it take 420 x 320 a second after show and ask the
+// host for that size from a thread of its own. Otherwise it asks for
+// 420 x 320 once from its first timer tick without taking the size itself.
+enum class EditorMode
+{
+    standard,
+    fixed,
+    threadResize,
+};
+
+EditorMode editorMode()
+{
+    static const EditorMode mode = [] {
+        const char* text = std::getenv ("BRINDLEX_TEST_CLAP_EDITOR");
+        if (text != nullptr && std::strcmp (text, "fixed") == 0)
+            return EditorMode::fixed;
+        if (text != nullptr && std::strcmp (text, "thread-resize") == 0)
+            return EditorMode::threadResize;
+        return EditorMode::standard;
+    }();
+    return mode;
+}
 
 Instance* self (const clap_plugin_t* plugin)
 {
@@ -254,7 +282,7 @@ const clap_plugin_params_t params = {
 
 void requestResizeOnce (Instance* instance)
 {
-    if (instance->resizeRequested)
+    if (instance->resizeRequested || editorMode() != EditorMode::standard)
         return;
     instance->resizeRequested = true;
     if (const auto* gui = hostExtension<clap_host_gui_t> (instance, CLAP_EXT_GUI))
@@ -268,6 +296,13 @@ const clap_plugin_timer_support_t timerSupport = {
         checkMainThread (instance, "on_timer");
         logLine ("on_timer");
         requestResizeOnce (instance);
+        if (instance->window != 0)
+        {
+            XWindowAttributes attributes{};
+            XGetWindowAttributes (instance->display, instance->window, &attributes);
+            if (uint32_t (attributes.width) != instance->width || uint32_t (attributes.height) != instance->height)
+                XResizeWindow (instance->display, instance->window, instance->width, instance->height);
+        }
         // Asks the server for an Expose, so the connection's fd has something to read.
         if (instance->window != 0)
         {
@@ -329,6 +364,9 @@ const clap_plugin_gui_t gui = {
         if (const auto* fds = hostExtension<clap_host_posix_fd_support_t> (instance, CLAP_EXT_POSIX_FD_SUPPORT);
             fds != nullptr && instance->display != nullptr && instance->window != 0)
             fds->unregister_fd (instance->host, ConnectionNumber (instance->display));
+        instance->stopResizeThread = true;
+        if (instance->resizeThread.joinable())
+            instance->resizeThread.join();
         if (const auto* timers = hostExtension<clap_host_timer_support_t> (instance, CLAP_EXT_TIMER_SUPPORT);
             timers != nullptr && instance->timer != CLAP_INVALID_ID)
             timers->unregister_timer (instance->host, instance->timer);
@@ -351,7 +389,7 @@ const clap_plugin_gui_t gui = {
     [] (const clap_plugin_t* plugin)
     {
         logLine ("can_resize");
-        return true;
+        return editorMode() != EditorMode::fixed;
     },
     [] (const clap_plugin_t*, clap_gui_resize_hints_t* hints)
     {
@@ -410,6 +448,24 @@ const clap_plugin_gui_t gui = {
         {
             XMapWindow (instance->display, instance->window);
             XFlush (instance->display);
+        }
+        if (editorMode() == EditorMode::threadResize && ! instance->resizeThread.joinable())
+        {
+            instance->stopResizeThread = false;
+            instance->resizeThread = std::thread (
+                [instance]
+                {
+                    for (int waited = 0; waited < 1000 && ! instance->stopResizeThread; waited += 10)
+                        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+                    if (instance->stopResizeThread)
+                        return;
+                    instance->width = 420;
+                    instance->height = 320;
+                    const auto* gui = hostExtension<clap_host_gui_t> (instance, CLAP_EXT_GUI);
+                    if (gui != nullptr)
+                        logLine ("request_resize %s from a thread",
+                                 gui->request_resize (instance->host, 420, 320) ? "accepted" : "refused");
+                });
         }
         return true;
     },

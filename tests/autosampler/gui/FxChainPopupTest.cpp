@@ -1,0 +1,135 @@
+#include "pluginhost/PluginTestSupport.h"
+#include "support/TestEnvironment.h"
+#include "support/WindowManager.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/FxChainPopup.h"
+#include "pluginbridge/BrindlexClapPluginFormat.h"
+
+namespace
+{
+struct PopupRig : public ::testing::Test
+{
+    PopupRig()
+        : folder (testing_support::makeTempFolder ("fx-popup")), catalog (folder.getChildFile ("fx.xml"), {}, {}),
+          slots (runtime, catalog, formats, formatsRegistered), popup (slots)
+    {
+        slots.showProgress = [this] (const juce::String& text) { progressTexts.add (text); };
+        popup.showProgress = slots.showProgress;
+        popup.rebuildPluginCatalogs = [this] { slots.rebuildPluginCatalogs (instruments, {}); };
+        popup.easyWorkflowMode = [this] { return easy; };
+        popup.secondLayerOn = [this] { return secondLayer; };
+        BrindlexClapPluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, plugintest::installedClap());
+        for (auto* d : found)
+            if (! d->isInstrument)
+                effect = *d;
+        catalog.fxList.addType (effect);
+    }
+
+    ~PopupRig() override
+    {
+        popup.closeFxChainPopup();
+        for (int slot = 0; slot < EffectSlots::slotCount; ++slot)
+            slots.clearFxSlot (slot);
+    }
+
+    void load (int slot)
+    {
+        catalog.selectFxByIdentifier (slots.fxSlotChoosers[(size_t)slot], catalog.fxSlotCatalogIndices[(size_t)slot],
+                                      effect.createIdentifierString(), juce::sendNotificationSync);
+        ASSERT_NE (runtime.fxSlotPlugins[(size_t)slot], nullptr);
+    }
+
+    testing_support::WindowManager windowManager;
+    juce::File folder;
+    AutosamplerRuntime runtime;
+    EffectCatalog catalog;
+    juce::AudioPluginFormatManager formats;
+    bool formatsRegistered = false;
+    EffectSlots slots;
+    FxChainPopup popup;
+    juce::KnownPluginList instruments;
+    juce::PluginDescription effect;
+    juce::StringArray progressTexts;
+    bool easy = true, secondLayer = false;
+};
+using FxChainPopupWindow = PopupRig;
+} // namespace
+
+TEST_F (FxChainPopupWindow, OpensWithTheCatalogAndItsRowsAndClosesLeavingEditorsOpen)
+{
+    popup.showFxChainPopup();
+    ASSERT_NE (popup.fxChainPopup, nullptr);
+    EXPECT_EQ (popup.fxChainPopup->getName(), "FX Chain");
+    EXPECT_TRUE (popup.fxChainPopup->isAlwaysOnTop());
+    EXPECT_EQ (popup.fxPopupContentPanel.getWidth(), 660);
+    EXPECT_EQ (popup.fxPopupContentPanel.getHeight(), 304);
+    EXPECT_EQ (slots.fxSlotChoosers[0].getNumItems(), 2) << "rebuilt on opening: (none) and the effect";
+    EXPECT_TRUE (popup.rows[0].up.isVisible());
+    EXPECT_FALSE (popup.rows[0].up.isEnabled());
+    EXPECT_FALSE (popup.rows[0].l1.isVisible());
+    EXPECT_FALSE (popup.rows[0].showUi.isEnabled());
+
+    // "Show UI" of an empty slot only says what to do.
+    popup.showPluginWindowFx (0);
+    EXPECT_EQ (progressTexts.strings.getLast(), "Load an FX plugin in this slot first.");
+    EXPECT_EQ (slots.fxSlotEditorWindows[0], nullptr);
+
+    load (1);
+    popup.updateFxChainButtonTooltip();
+    EXPECT_TRUE (popup.rows[1].showUi.isEnabled());
+    popup.rows[1].showUi.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_NE (slots.fxSlotEditorWindows[1], nullptr);
+    auto* editorWindow = slots.fxSlotEditorWindows[1].get();
+    EXPECT_EQ (editorWindow->getName(), "FX: Brindlex Test Effect");
+    EXPECT_GE (editorWindow->getWidth(), 480);
+    EXPECT_GE (editorWindow->getHeight(), 360);
+    EXPECT_TRUE (editorWindow->isAlwaysOnTop());
+    const auto popupBounds = popup.fxChainPopup->getScreenBounds();
+    const auto editorBounds = editorWindow->getScreenBounds();
+    // Beside the popup (the window manager's frames shift both a little).
+    EXPECT_TRUE (editorBounds.getX() >= popupBounds.getRight() || editorBounds.getRight() <= popupBounds.getX())
+        << popupBounds.toString() << " / " << editorBounds.toString();
+
+    // The editor travels with its effect when the slot moves up.
+    popup.rows[1].up.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (slots.fxSlotEditorWindows[0].get(), editorWindow);
+    EXPECT_EQ (slots.fxSlotEditorWindows[1], nullptr);
+    EXPECT_NE (runtime.fxSlotPlugins[0], nullptr);
+    juce::PluginDescription shown;
+    EXPECT_TRUE (slots.getSelectedFxDescription (0, shown));
+    EXPECT_EQ (slots.fxSlotChoosers[1].getSelectedId(), 1);
+
+    popup.closeFxChainPopup();
+    EXPECT_EQ (popup.fxChainPopup, nullptr);
+    EXPECT_EQ (slots.fxSlotEditorWindows[0].get(), editorWindow) << "effect editors stay open";
+    EXPECT_FALSE (popup.rows[0].showUi.isEnabled());
+
+    // Its close button empties the slot's entry.
+    editorWindow->closeButtonPressed();
+    EXPECT_EQ (slots.fxSlotEditorWindows[0], nullptr);
+}
+
+TEST_F (FxChainPopupWindow, RoutesShowInExpertModeWithTheSecondLayer)
+{
+    easy = false;
+    secondLayer = true;
+    popup.showFxChainPopup();
+    for (const auto& row : popup.rows)
+        EXPECT_TRUE (row.l1.isVisible() && row.l2.isVisible() && row.both.isVisible());
+    popup.rows[2].both.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (runtime.fxSlotLayerRoutes[2].load(), 2);
+
+    easy = true;
+    popup.updateFxChainButtonTooltip();
+    for (const auto& row : popup.rows)
+        EXPECT_FALSE (row.l1.isVisible());
+}
