@@ -1002,11 +1002,14 @@ void AutosamplerRuntime::audioDeviceAboutToStart (juce::AudioIODevice* device)
     // and the switch keeps saying whether the host plays.
     if (isolatedRequested.load())
         pluginProcessingEnabled = hostPlayed;
+    // A plug-in whose editor is open keeps its layout: changing buses under
+    // an open editor makes some editors fail or crash.
+    const bool applyLayout = ! (isPluginEditorWindowOpen && isPluginEditorWindowOpen());
     if (auto* l1 = isolatedRequested.load() ? nullptr : layer1RealtimeProcessor.load())
     {
         try
         {
-            preparePluginForRealtime (*l1, outputs, true);
+            preparePluginForRealtime (*l1, outputs, applyLayout);
             preparedForRealtime = true;
             static const PluginStabilityStore noHistory ({}, {});
             const auto policy = makePluginLoadPolicy (layerDescriptions[0],
@@ -1027,7 +1030,7 @@ void AutosamplerRuntime::audioDeviceAboutToStart (juce::AudioIODevice* device)
         {
             try
             {
-                preparePluginForRealtime (*l2, outputs, true);
+                preparePluginForRealtime (*l2, outputs, applyLayout);
             }
             catch (...)
             {

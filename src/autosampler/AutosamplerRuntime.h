@@ -54,6 +54,9 @@ public:
     // The whole unloading of a layer (0 or 1) a bypass notice asks for; unset,
     // the notice runs only the real-time core (unloadPlugin).
     std::function<void (int layer)> unloadInstrument;
+    // Whether an instrument's editor window is open (message thread): device
+    // start then keeps the bus layout the open editor was made for.
+    std::function<bool()> isPluginEditorWindowOpen;
 
     // ---- instruments and effects (message thread) ----
     // Takes an instrument for layer 1 (0) or 2 (1), prepares it for the

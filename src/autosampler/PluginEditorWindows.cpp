@@ -210,10 +210,12 @@ PluginEditorWindows::PluginEditorWindows (AutosamplerRuntime& runtimeToUse) : ru
         return makePluginLoadPolicy (description, runtime.stores != nullptr ? runtime.stores->stability : noHistory,
                                      runtime.nativeUiAllowList);
     };
+    runtime.isPluginEditorWindowOpen = [this] { return pluginEditorWindow != nullptr || clapEditorWindow != nullptr; };
 }
 
 PluginEditorWindows::~PluginEditorWindows()
 {
+    runtime.isPluginEditorWindowOpen = nullptr;
     deletePluginEditorWindow();
 }
 

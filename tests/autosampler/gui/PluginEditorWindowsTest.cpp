@@ -311,6 +311,9 @@ TEST_F (Vst3EditorWindow, OpensInTheNormalLayoutAndHalfScaleWhenAsked)
     windows.showPluginWindow();
     ASSERT_NE (windows.pluginEditorWindow, nullptr);
     auto& window = *windows.pluginEditorWindow;
+    // Device start asks the runtime, which asks these windows.
+    ASSERT_TRUE (runtime.isPluginEditorWindowOpen);
+    EXPECT_TRUE (runtime.isPluginEditorWindowOpen());
     EXPECT_FALSE (window.simpleEmbed);
     ASSERT_NE (window.editor, nullptr);
     EXPECT_EQ (window.getContentComponent(), window.editor);
@@ -326,6 +329,7 @@ TEST_F (Vst3EditorWindow, OpensInTheNormalLayoutAndHalfScaleWhenAsked)
     const auto placed = window.getBounds();
     windows.deletePluginEditorWindow();
     EXPECT_EQ (windows.pluginEditorWindow, nullptr);
+    EXPECT_FALSE (runtime.isPluginEditorWindowOpen());
     EXPECT_EQ (PluginUiSizes (windows.sizesFile, {}).loadPluginUiSizes (true, runtime.loadedPluginIdentifier), placed);
     windows.pluginUiHalf = true;
     windows.showPluginWindow();

@@ -139,3 +139,26 @@ TEST (DeviceStart, StartRecordsDeviceRatesAndAsksForAControlsRefresh)
     rig.runtime.serviceRealtimeNotices();
     EXPECT_EQ (refreshes, 1);
 }
+
+// While an instrument's editor window is open, device start prepares both
+// layers without asking them for another bus layout; with none open it asks.
+TEST (DeviceStart, AnOpenEditorWindowKeepsTheLayersBusLayout)
+{
+    for (const bool editorOpen : { false, true })
+    {
+        SCOPED_TRACE (editorOpen ? "editor open" : "no editor");
+        RuntimeRig rig;
+        auto& one = rig.instrument (0);
+        auto& two = rig.instrument (1, 0, false, FakePlugin::Kind::sineSynth, "Layer Two");
+        std::atomic<int> oneAsked { 0 }, twoAsked { 0 };
+        one.acceptsLayout = [&] (const auto&) { ++oneAsked; return true; };
+        two.acceptsLayout = [&] (const auto&) { ++twoAsked; return true; };
+        rig.runtime.isPluginEditorWindowOpen = [editorOpen] { return editorOpen; };
+        rig.startDevice (48000.0, 512);
+        EXPECT_EQ (oneAsked.load() > 0, ! editorOpen);
+        EXPECT_EQ (twoAsked.load() > 0, ! editorOpen);
+        EXPECT_EQ (one.preparedRate, 48000.0);
+        EXPECT_EQ (two.preparedRate, 48000.0);
+        EXPECT_TRUE (rig.runtime.pluginProcessingEnabled);
+    }
+}
