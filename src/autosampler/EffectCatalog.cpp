@@ -71,6 +71,15 @@ juce::String chooserItemText (const juce::PluginDescription& d)
     return d.name + " (" + d.pluginFormatName + ")";
 }
 
+juce::StringArray chooserItemTexts (const juce::Array<juce::PluginDescription>& catalog)
+{
+    juce::StringArray texts;
+    texts.ensureStorageAllocated (catalog.size());
+    for (const auto& entry : catalog)
+        texts.add (chooserItemText (entry));
+    return texts;
+}
+
 // Both catalogs give every position the same item text and identifier string.
 bool sameChooserItems (const juce::Array<juce::PluginDescription>& a, const juce::Array<juce::PluginDescription>& b)
 {
@@ -247,12 +256,18 @@ void EffectCatalog::rebuildPluginCatalogs (const juce::KnownPluginList& instrume
     auto rebuilt = buildFxCatalog (fxList.getTypes(), instrumentList.getTypes(), quarantineEntries, formatSwitches);
     const bool itemsUnchanged = sameChooserItems (fxCatalog, rebuilt);
     fxCatalog = std::move (rebuilt);
+    // The item texts, made once for all four choosers and only when one of
+    // them is refilled.
+    bool refill = ! itemsUnchanged;
+    for (size_t slot = 0; slot < slots.size(); ++slot)
+        refill = refill || (slots[slot].chooser != nullptr && slots[slot].chooser != filledChoosers[slot]);
+    const auto itemTexts = refill ? chooserItemTexts (fxCatalog) : juce::StringArray();
 
     suppressFxChooserChange = true;
     for (size_t slot = 0; slot < slots.size(); ++slot)
         if (slots[slot].chooser != nullptr)
             fillFxSlotChooser (*slots[slot].chooser, fxSlotCatalogIndices[slot], slots[slot].effect, picks[slot],
-                               itemsUnchanged && slots[slot].chooser == filledChoosers[slot]);
+                               itemsUnchanged && slots[slot].chooser == filledChoosers[slot], itemTexts);
     suppressFxChooserChange = false;
     for (size_t slot = 0; slot < slots.size(); ++slot)
         filledChoosers[slot] = slots[slot].chooser;
@@ -265,12 +280,12 @@ void EffectCatalog::rebuildPluginCatalogs (const juce::KnownPluginList& instrume
 void EffectCatalog::refillFxSlotChooser (juce::ComboBox& chooser, juce::Array<int>& slotIndices,
                                          const juce::AudioPluginInstance* effect, const juce::String& pendingIdentifier) const
 {
-    fillFxSlotChooser (chooser, slotIndices, effect, pendingIdentifier, false);
+    fillFxSlotChooser (chooser, slotIndices, effect, pendingIdentifier, false, chooserItemTexts (fxCatalog));
 }
 
 void EffectCatalog::fillFxSlotChooser (juce::ComboBox& chooser, juce::Array<int>& slotIndices,
                                        const juce::AudioPluginInstance* effect, const juce::String& pendingIdentifier,
-                                       bool itemsUnchanged) const
+                                       bool itemsUnchanged, const juce::StringArray& itemTexts) const
 {
     // Items already listing this very catalog are kept; only the selection is set again.
     const bool keepItems = itemsUnchanged && chooser.getNumItems() == fxCatalog.size() + 1
@@ -283,7 +298,8 @@ void EffectCatalog::fillFxSlotChooser (juce::ComboBox& chooser, juce::Array<int>
         chooser.addItem ("(none)", noneItemId);
         for (int i = 0; i < fxCatalog.size(); ++i)
         {
-            chooser.addItem (chooserItemText (fxCatalog.getReference (i)), i + firstEffectItemId);
+            chooser.addItem (itemTexts.size() == fxCatalog.size() ? itemTexts[i] : chooserItemText (fxCatalog.getReference (i)),
+                             i + firstEffectItemId);
             slotIndices.add (i);
         }
     }

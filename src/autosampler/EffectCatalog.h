@@ -132,7 +132,8 @@ private:
     // The refill; `itemsUnchanged` (the rebuild found the same catalog and
     // filled this chooser last time) keeps the items and sets the selection.
     void fillFxSlotChooser (juce::ComboBox& chooser, juce::Array<int>& slotIndices, const juce::AudioPluginInstance* effect,
-                            const juce::String& pendingIdentifier, bool itemsUnchanged) const;
+                            const juce::String& pendingIdentifier, bool itemsUnchanged,
+                            const juce::StringArray& itemTexts) const;
 
     // The choosers the last rebuild filled.
     std::array<const juce::ComboBox*, fxSlotCount> filledChoosers {};
