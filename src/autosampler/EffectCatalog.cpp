@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace
@@ -28,25 +29,26 @@ struct InstrumentTwins
 {
     explicit InstrumentTwins (const juce::Array<juce::PluginDescription>& instrumentEntries)
     {
+        // Files are folded only for names an effect shares: most never do.
         for (const auto& i : instrumentEntries)
             if (i.isInstrument)
-            {
-                auto name = foldPluginKeyCase (i.name);
-                keys.insert (name + '\n' + foldPluginKeyCase (i.fileOrIdentifier.trim()));
-                names.insert (std::move (name));
-            }
+                filesByName[foldPluginKeyCase (i.name)].push_back (&i.fileOrIdentifier);
     }
 
     // The instrument list holds T as an instrument (same name and file): a
     // bundle that reports both kinds is offered as an instrument only.
     bool isTwin (const juce::PluginDescription& t, const std::string& foldedName) const
     {
-        if (names.count (foldedName) == 0 || keys.count (foldedName + '\n' + foldPluginKeyCase (t.fileOrIdentifier.trim())) == 0)
+        const auto found = filesByName.find (foldedName);
+        if (found == filesByName.end())
             return false;
-        return ! isPermissiveScanPlaceholder (t) && ! t.name.containsIgnoreCase ("OB-Xd");
+        const auto file = foldPluginKeyCase (t.fileOrIdentifier.trim());
+        const bool sameFile = std::any_of (found->second.begin(), found->second.end(), [&] (const juce::String* other)
+                                           { return foldPluginKeyCase (other->trim()) == file; });
+        return sameFile && ! isPermissiveScanPlaceholder (t) && ! t.name.containsIgnoreCase ("OB-Xd");
     }
 
-    std::unordered_set<std::string> names, keys;
+    std::unordered_map<std::string, std::vector<const juce::String*>> filesByName;
 };
 
 // Many effects call themselves instruments; their category or name gives them away.
