@@ -98,10 +98,12 @@ void BrindlexApplication::initialise (const juce::String& commandLine)
 
     // Once the window is set up: its clicks must not wait in Xlib's queue, a
     // window manager's word that it did not move must not close its menus,
-    // and what its popups covered is drawn again when they close.
+    // what its popups covered is drawn again when they close, and a question
+    // box never keeps its buttons out of sight.
     eventWake = std::make_unique<X11EventWake>();
     stillWindowNotices = std::make_unique<X11StillWindowNotices>();
     closedPopupRepaint = std::make_unique<ClosedPopupRepaint>();
+    alertButtonsKept = std::make_unique<AlertButtonsKept>();
 }
 
 void BrindlexApplication::shutdown()
@@ -113,6 +115,7 @@ void BrindlexApplication::shutdown()
     SentryConsentDialog::dismissIfShowing();
 
     mainWindow.reset();
+    alertButtonsKept.reset();
     closedPopupRepaint.reset();
     eventWake.reset();
     stillWindowNotices.reset();

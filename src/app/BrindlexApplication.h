@@ -3,6 +3,7 @@
 #include "app/AppVersion.h"
 #include "app/ClosedPopupRepaint.h"
 #include "app/X11EventWake.h"
+#include "app/AlertButtonsKept.h"
 #include "app/X11StillWindowNotices.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -49,6 +50,7 @@ private:
     std::unique_ptr<X11EventWake> eventWake;
     std::unique_ptr<X11StillWindowNotices> stillWindowNotices;
     std::unique_ptr<ClosedPopupRepaint> closedPopupRepaint;
+    std::unique_ptr<AlertButtonsKept> alertButtonsKept;
     std::unique_ptr<MainWindow> mainWindow;
 };
 

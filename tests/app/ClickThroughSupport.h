@@ -20,18 +20,50 @@ inline juce::String run (const juce::StringArray& command)
     return output.trim();
 }
 
-// Where a button of the alert now shown in this process lies in its window;
-// the alert is then closed unanswered.
-inline juce::Point<int> buttonInShownAlert (const juce::String& text)
+// Where a button of an alert lies, from the same alert shown in this process.
+// JUCE lays an alert's buttons out centred across it and ending at 95 % of its
+// height; kept relative to that, the spot holds for the program's box also when
+// it was laid out at another size than the copy here.
+struct AlertButtonSpot
+{
+    juce::Point<int> centre;   // in the copy
+    juce::Point<int> copySize; // the copy's width and height
+    bool found() const { return copySize != juce::Point<int>(); }
+    juce::String toString() const { return centre.toString() + " in " + copySize.toString(); }
+
+    juce::Point<int> in (juce::Point<int> size) const
+    {
+        return { size.x / 2 + (centre.x - copySize.x / 2),
+                 (int) ((float) size.y * 0.95f) - ((int) ((float) copySize.y * 0.95f) - centre.y) };
+    }
+};
+
+// The size of a window on the screen, as xdotool reports it.
+inline juce::Point<int> windowSize (const juce::String& window)
+{
+    const auto geometry = run ({ "xdotool", "getwindowgeometry", window }).fromFirstOccurrenceOf ("Geometry:", false, false).trim();
+    return { geometry.upToFirstOccurrenceOf ("x", false, false).getIntValue(),
+             geometry.fromFirstOccurrenceOf ("x", false, false).getIntValue() };
+}
+
+// The spot in the program's box as it is shown now.
+inline juce::Point<int> placedIn (const juce::String& window, const AlertButtonSpot& spot)
+{
+    return spot.in (windowSize (window));
+}
+
+// Where a button of the alert now shown in this process lies; the alert is
+// then closed unanswered.
+inline AlertButtonSpot buttonInShownAlert (const juce::String& text)
 {
     editor_test::pump (100);
-    juce::Point<int> spot;
+    AlertButtonSpot spot;
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
         {
             if (auto* b = editor_test::findTextButton (*alert, text))
-                spot = alert->getLocalPoint (b, b->getLocalBounds().getCentre());
+                spot = { alert->getLocalPoint (b, b->getLocalBounds().getCentre()), { alert->getWidth(), alert->getHeight() } };
             alert->exitModalState (0);
         }
     editor_test::pump (100);

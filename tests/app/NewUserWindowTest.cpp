@@ -229,7 +229,7 @@ ImportDialogSpots importDialogSpots()
 
 // Where "Don't Save" lies in the question the program asks when it quits
 // with unsaved samples, from the same question asked here.
-juce::Point<int> dontSaveSpot()
+AlertButtonSpot dontSaveSpot()
 {
     showUnsavedChangesAlert (nullptr, makeUnsavedChangesQuestion ({}, "quitting"), [] (UnsavedChangesChoice) {});
     return buttonInShownAlert ("Don't Save");
@@ -254,7 +254,7 @@ juce::Point<int> chooseSpot (MainComponent& shadow)
 
 // Where Replace lies in the question the program asks when the chosen folder
 // holds an earlier export: the shadow editor asks it about the same folder.
-juce::Point<int> replaceSpot (MainComponent& shadow, const juce::File& folder)
+AlertButtonSpot replaceSpot (MainComponent& shadow, const juce::File& folder)
 {
     shadow.launchFileChooser = [folder] (const juce::String&, const juce::File&, int,
                                          std::function<void (const juce::File&)> onChosen) { onChosen (folder); };
@@ -454,7 +454,7 @@ void exportTwiceThenOpenFile (const ProgramWindow& window, MainComponent& shadow
     // The second export: beside the first with its name, and the program's
     // own question about the folder, never the chooser's about a "file".
     const auto replace = replaceSpot (shadow, folder);
-    ASSERT_NE (replace, juce::Point<int>()) << "no Replace button in the question";
+    ASSERT_TRUE (replace.found()) << "no Replace button in the question";
     const auto second = openChooser ("11-export-chooser-again");
     ASSERT_TRUE (second.has_value()) << "Folder opened no chooser the second time";
     ASSERT_TRUE (pressChoose (*second)) << "Choose did not close the chooser the second time";
@@ -467,7 +467,7 @@ void exportTwiceThenOpenFile (const ProgramWindow& window, MainComponent& shadow
     // Answered again while it is still shown, as a busy machine can drop the first click.
     for (int attempt = 0; attempt < 10 && question.has_value(); ++attempt)
     {
-        clickInWindow (*question, replace);
+        clickInWindow (*question, placedIn (*question, replace));
         question = waitForWindowNamed ("Replace existing export\\?", 4);
     }
     ASSERT_FALSE (question.has_value()) << "Replace did not answer the question";
@@ -516,7 +516,7 @@ TEST (NewUserWindow, SwitchesKeepEveryCardInThePaletteAndTheRootBoxAsItWas)
 
         const auto spots = importDialogSpots();
         const auto dontSave = dontSaveSpot();
-        ASSERT_NE (dontSave, juce::Point<int>());
+        ASSERT_TRUE (dontSave.found());
         const auto bounds = runAndClose (home, [&] (unsigned long id)
         {
             // The shadow editor, sized as the program's content. A busy machine
@@ -660,12 +660,12 @@ TEST (NewUserWindow, SwitchesKeepEveryCardInThePaletteAndTheRootBoxAsItWas)
             requestWindowClose (id);
             const auto question = waitForWindowNamed ("Save changes\\?");
             ASSERT_TRUE (question.has_value()) << "no question about the unsaved samples";
-            clickInWindow (*question, dontSave);
+            clickInWindow (*question, placedIn (*question, dontSave));
             // A busy machine can show the question before it takes clicks: answer
             // again while it is still there.
             for (int again = 0; again < 10 && waitForWindowNamed ("Save changes\\?", 4).has_value(); ++again)
                 if (const auto still = waitForWindowNamed ("Save changes\\?", 1))
-                    clickInWindow (*still, dontSave);
+                    clickInWindow (*still, placedIn (*still, dontSave));
             if (const auto unanswered = waitForWindowNamed ("Save changes\\?", 1))
                 ADD_FAILURE() << "\"Don't Save\" at " << dontSave.toString() << " did not answer the question, its window "
                               << run ({ "xdotool", "getwindowgeometry", *unanswered }).replace ("\n", "; ");

@@ -126,7 +126,8 @@ juce::Array<juce::PluginDescription> listFromCache (const juce::File& file)
 struct HideDialogSpots
 {
     std::map<juce::String, juce::Point<int>> boxes; // by the box's text
-    juce::Point<int> move, confirm;
+    juce::Point<int> move;
+    AlertButtonSpot confirm;
 };
 
 HideDialogSpots hideDialogSpots (const juce::Array<juce::PluginDescription>& instruments, const juce::Array<juce::PluginDescription>& fx,
@@ -210,7 +211,7 @@ TEST (QuarantineClickThrough, HidesTwoPluginsRestoresTheEffectAndKeepsTheBundleO
     // Spots of the boxes the program asks, from the same boxes asked here.
     askHidePluginsCatalogMode (nullptr, [] (int) {});
     const auto both = buttonInShownAlert ("Both");
-    ASSERT_NE (both, juce::Point<int>());
+    ASSERT_TRUE (both.found());
 
     juce::StringArray clapInstrumentsScanned;
     const auto bounds = runAndClose (home, [&] (unsigned long id)
@@ -241,7 +242,7 @@ TEST (QuarantineClickThrough, HidesTwoPluginsRestoresTheEffectAndKeepsTheBundleO
         ASSERT_TRUE (panel->isVisible() && row.isVisible() && ! row.getBounds().isEmpty());
         row.scanButton.onClick();
         const auto incremental = buttonInShownAlert ("Incremental Scan");
-        ASSERT_NE (incremental, juce::Point<int>());
+        ASSERT_TRUE (incremental.found());
         const auto scanSpot = onScreen (row.scanButton);
         ASSERT_TRUE (clickUntil ([&] { clickInWindow (windowId, newAutosample); clickInWindow (windowId, scanSpot); },
                                  [&] { return waitForWindow ("Plugin Scan", 0, 1).has_value(); }))
@@ -249,7 +250,7 @@ TEST (QuarantineClickThrough, HidesTwoPluginsRestoresTheEffectAndKeepsTheBundleO
         keepScreen ("2-scan-question");
         const auto scanQuestion = waitForWindow ("Plugin Scan");
         ASSERT_TRUE (scanQuestion.has_value());
-        ASSERT_TRUE (clickUntil ([&] { clickInWindow (*scanQuestion, incremental); },
+        ASSERT_TRUE (clickUntil ([&] { clickInWindow (*scanQuestion, placedIn (*scanQuestion, incremental)); },
                                  [&] { return ! waitForWindow ("Plugin Scan", 0, 1).has_value(); }));
 
         // The scan ends with both kinds listed and the flags saved.
@@ -272,14 +273,14 @@ TEST (QuarantineClickThrough, HidesTwoPluginsRestoresTheEffectAndKeepsTheBundleO
         const juce::StringArray ticked { "Brindlex Test VST3 Effect   (VST3)", "Brindlex Test Synth   (CLAP)" };
         const auto dialogSpots = hideDialogSpots (instruments, effects, ticked);
         ASSERT_EQ (dialogSpots.boxes.count (ticked[0]) + dialogSpots.boxes.count (ticked[1]), 2u);
-        ASSERT_NE (dialogSpots.confirm, juce::Point<int>());
+        ASSERT_TRUE (dialogSpots.confirm.found());
         const auto quarantineSelected = onScreen (row.quarantineSelectedButton);
         ASSERT_TRUE (clickUntil ([&] { clickInWindow (windowId, quarantineSelected); },
                                  [&] { return waitForWindow ("Hide plugins", 0, 1).has_value(); }));
         keepScreen ("4-which-list");
         const auto question = waitForWindow ("Hide plugins");
         ASSERT_TRUE (question.has_value());
-        ASSERT_TRUE (clickUntil ([&] { clickInWindow (*question, both); },
+        ASSERT_TRUE (clickUntil ([&] { clickInWindow (*question, placedIn (*question, both)); },
                                  [&] { return waitForWindow ("Hide plugins", 700, 1).has_value(); }))
             << "\"Both\" opened no dialog";
 
@@ -295,7 +296,7 @@ TEST (QuarantineClickThrough, HidesTwoPluginsRestoresTheEffectAndKeepsTheBundleO
         const auto confirm = waitForWindow ("Move to quarantine");
         ASSERT_TRUE (confirm.has_value());
         keepScreen ("6-confirm");
-        ASSERT_TRUE (clickUntil ([&] { clickInWindow (*confirm, dialogSpots.confirm); },
+        ASSERT_TRUE (clickUntil ([&] { clickInWindow (*confirm, placedIn (*confirm, dialogSpots.confirm)); },
                                  [&] { return readListFileLines (quarantineFile).size() == 2; }))
             << quarantineFile.loadFileAsString();
         ASSERT_TRUE (waitFor ([&] { return ! waitForWindow ("Hide plugins", 0, 1).has_value(); }, 10s));
