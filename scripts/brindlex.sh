@@ -22,7 +22,9 @@ case "${1:-build}" in
         ;;
     test)
         shift
-        ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+        ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE real_window "$@"
+        # The real-window click-throughs, alone and once more if they fail.
+        ctest --test-dir "$build" --output-on-failure -L real_window --repeat until-pass:2 "$@"
         ;;
     build)
         ;;

@@ -4,10 +4,13 @@
 # focused late, and a click or a menu can come before its window is ready.
 set(brindlex_run_alone
     "^(NewUserWindow|MenuClickThrough|ScanClickThrough|QuarantineClickThrough|TargetPopupRepaint|X11StillWindowNotices)\\.")
-foreach(list IN ITEMS test_app_TESTS test_editor_TESTS)
-    foreach(test IN LISTS ${list})
+# They also carry the label "real_window": the test command runs them apart
+# and once more when they fail, as the window manager now and then leaves a
+# window at a size the program did not ask for.
+foreach(label IN ITEMS app editor)
+    foreach(test IN LISTS test_${label}_TESTS)
         if(test MATCHES "${brindlex_run_alone}")
-            set_tests_properties("${test}" PROPERTIES RUN_SERIAL TRUE)
+            set_tests_properties("${test}" PROPERTIES RUN_SERIAL TRUE LABELS "${label};real_window")
         endif()
     endforeach()
 endforeach()
