@@ -1,14 +1,22 @@
-// The real program under openbox on this test's X server, from a prepared
-// settings folder, clicked as a user clicks (xdotool). Where to click comes
-// from an editor in this process sized as the program's window: the same
-// layout code places both. Screenshots are kept in test-artefacts as
-// scan-click-through-*.
+// The real program under openbox on this test's X server, from a settings
+// folder nobody has used, with the test plug-ins in its home's ~/.clap and
+// ~/.vst3, clicked as a user clicks (xdotool): New Autosample, "Scan for
+// Plugins", "Incremental Scan". The scan fills both caches; a second scan
+// starts no child; a touched bundle is the only one scanned again; after a
+// restart the lists are back and nothing is due. Screenshots of each step are
+// kept in test-artefacts as scan-click-through-*.
+//
+// The program runs as a copy beside a scan program that notes each bundle it
+// is started for and then runs the real one: that note is how the test counts
+// the children. Where to click comes from an editor in this process sized as
+// the program's window: the same layout code places both.
 #include "app/ThemePalette.h"
 #include "app/settings/AppSettings.h"
 #include "editor/AutosamplerScanPanel.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 
+#include "ClickThroughSupport.h"
 #include "LaunchSupport.h"
 #include "MenuWindows.h"
 #include "support/TestEnvironment.h"
@@ -57,6 +65,66 @@ void clickInWindow (unsigned long window, juce::Point<int> at)
 {
     menu_windows::run ("/usr/bin/xdotool", { "mousemove", "--window", juce::String ((juce::int64) window), juce::String (at.x),
                                               juce::String (at.y), "click", "1" });
+}
+
+// Where "Incremental Scan" lies in the scan question, from the same question
+// asked here by the shadow editor's scan row; it is closed unanswered.
+click_through::AlertButtonSpot incrementalSpot (AutosamplerScanPanel& panel)
+{
+    panel.scanQueue.scanPlugins();
+    return click_through::buttonInShownAlert ("Incremental Scan");
+}
+
+// The test plug-ins, as a user installs them.
+void installPlugins (const juce::File& home, juce::File& clap, juce::File& vst3)
+{
+    clap = home.getChildFile (".clap/BrindlexTest.clap");
+    vst3 = home.getChildFile (".vst3/BrindlexTestVst3.vst3");
+    ASSERT_TRUE (clap.getParentDirectory().createDirectory() && vst3.getParentDirectory().createDirectory());
+    ASSERT_TRUE (juce::File (BRINDLEX_TEST_CLAP).copyFileTo (clap));
+    ASSERT_TRUE (juce::File (BRINDLEX_TEST_VST3).copyDirectoryTo (vst3));
+}
+
+// A copy of the program whose scan program notes each bundle in children.
+void installProgram (const juce::File& bin, const juce::File& children)
+{
+    ASSERT_TRUE (bin.createDirectory());
+    const auto program = bin.getChildFile ("Brindlex");
+    ASSERT_TRUE (brindlexBinary().copyFileTo (program) && program.setExecutePermission (true));
+    const auto scan = bin.getChildFile ("BrindlexPluginScan");
+    // Called as: --scan-plugin <bundle> --scan-output <file>.
+    ASSERT_TRUE (scan.replaceWithText ("#!/bin/sh\necho \"$2\" >> '" + children.getFullPathName() + "'\nexec '"
+                                       + brindlexBinary().getSiblingFile ("BrindlexPluginScan").getFullPathName()
+                                       + "' \"$@\"\n",
+                                       false, false, "\n"));
+    ASSERT_TRUE (scan.setExecutePermission (true));
+}
+
+juce::StringArray startedChildren (const juce::File& children)
+{
+    juce::StringArray lines;
+    lines.addLines (children.loadFileAsString());
+    lines.removeEmptyStrings();
+    return lines;
+}
+
+// The plug-in stores in the data folder: each file's bytes by its name.
+std::map<juce::String, juce::String> pluginStores (const juce::File& folder)
+{
+    std::map<juce::String, juce::String> files;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "plugin-*"))
+        files[f.getFileName()] = f.loadFileAsString() + "@" + juce::String (f.getLastModificationTime().toMilliseconds());
+    return files;
+}
+
+juce::String xmllintErrors (const juce::File& file)
+{
+    juce::ChildProcess lint;
+    if (! lint.start (juce::StringArray { "xmllint", "--noout", file.getFullPathName() }, juce::ChildProcess::wantStdErr))
+        return "xmllint did not start";
+    const auto output = lint.readAllProcessOutput();
+    lint.waitForProcessToFinish (20000);
+    return lint.getExitCode() == 0 ? juce::String() : "xmllint: " + output;
 }
 
 // One run of the program copy; killed if it is still there at the end.
@@ -214,6 +282,117 @@ public:
         return ::testing::AssertionFailure() << "New Autosample did not show the scan row";
     }
 
+    // "Scan for Plugins" then "Incremental Scan", each clicked again only
+    // while its effect (the question shown, then gone) has not happened.
+    ::testing::AssertionResult incrementalScan (const juce::String& name)
+    {
+        followSize();
+        const auto answer = incrementalSpot (*panel());
+        if (! answer.found())
+            return ::testing::AssertionFailure() << "no Incremental Scan button in the shadow question";
+        std::optional<unsigned long> question;
+        for (int attempt = 0; attempt < 4 && ! question; ++attempt)
+        {
+            followSize();
+            clickInWindow (id, onScreen (panel()->scanRow.scanButton).getCentre());
+            waitFor ([&] { return (question = findViewableWindow ("Plugin Scan")).has_value(); }, 10s);
+        }
+        if (! question)
+        {
+            keep (capture(), name + "-no-question");
+            return ::testing::AssertionFailure() << "\"Scan for Plugins\" asked nothing";
+        }
+        // A busy machine maps the question before it has its size: its size is
+        // read again until it holds the button and stays. The button lies where
+        // the box lays it out at that size.
+        const auto sizedToHoldTheAnswer = [&]
+        {
+            juce::Rectangle<int> last;
+            int steady = 0;
+            return waitFor ([&]
+                            {
+                                const auto shown = findViewableWindow ("Plugin Scan");
+                                const auto size = shown ? windowBoundsOnScreen (*shown).withZeroOrigin() : juce::Rectangle<int>();
+                                steady = ! size.isEmpty() && size.contains (answer.in ({ size.getWidth(), size.getHeight() }))
+                                                 && size == last
+                                             ? steady + 1
+                                             : 0;
+                                last = size;
+                                return steady >= 3;
+                            },
+                            10s);
+        };
+        sizedToHoldTheAnswer();
+        keep (editor_test::captureX11WindowImage (*question), name + "-question");
+        for (int attempt = 0; attempt < 6 && findViewableWindow ("Plugin Scan"); ++attempt)
+        {
+            sizedToHoldTheAnswer();
+            if (const auto shown = findViewableWindow ("Plugin Scan"))
+            {
+                const auto size = windowBoundsOnScreen (*shown);
+                clickInWindow (*shown, answer.in ({ size.getWidth(), size.getHeight() }));
+            }
+            waitFor ([] { return ! findViewableWindow ("Plugin Scan").has_value(); }, 5s);
+        }
+        if (const auto shown = findViewableWindow ("Plugin Scan"))
+        {
+            keep (editor_test::captureX11WindowImage (*shown), name + "-question-unanswered");
+            return ::testing::AssertionFailure() << "\"Incremental Scan\" at " << answer.toString()
+                                                 << " did not answer the question, its window at "
+                                                 << windowBoundsOnScreen (*shown).toString();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // The scan-path field as shown: its background (its most common colour)
+    // and how many of its pixels stand out from it as text does.
+    struct FieldLook
+    {
+        juce::Colour background;
+        int textPixels = 0;
+    };
+
+    FieldLook scanPathField (const juce::Image& image)
+    {
+        followSize();
+        const auto area = onScreen (panel()->scanRow.scanPathsEditor).reduced (4).getIntersection (image.getBounds());
+        std::map<juce::uint32, int> counts;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                ++counts[image.getPixelAt (x, y).getARGB()];
+        FieldLook look;
+        if (counts.empty())
+            return look;
+        look.background = juce::Colour (std::max_element (counts.begin(), counts.end(), [] (auto& a, auto& b)
+                                                          { return a.second < b.second; })->first);
+        for (const auto& [argb, count] : counts)
+            if (distance (juce::Colour (argb), look.background) > 300)
+                look.textPixels += count;
+        return look;
+    }
+
+    // Clicks the header's theme switch (its moon half for dark, its sun half
+    // for light) until the scan-path field takes that theme's background.
+    ::testing::AssertionResult switchTheme (bool dark, const juce::String& name)
+    {
+        const auto isDark = [] (juce::Colour c) { return c.getPerceivedBrightness() < 0.5f; };
+        for (int attempt = 0; attempt < 4; ++attempt)
+        {
+            followSize();
+            const auto toggle = onScreen (shadow.themeToggleButton);
+            clickInWindow (id, { dark ? toggle.getRight() - toggle.getWidth() / 4 : toggle.getX() + toggle.getWidth() / 4,
+                                 toggle.getCentreY() });
+            if (waitFor ([&] { return isDark (scanPathField (capture()).background) == dark; }, 10s))
+            {
+                shadow.themeToggleButton.onToggle (dark);
+                settled (name);
+                return ::testing::AssertionSuccess();
+            }
+        }
+        keep (capture(), name + "-not-switched");
+        return ::testing::AssertionFailure() << "the theme switch did not turn the scan row " << (dark ? "dark" : "light");
+    }
+
     // The shadow editor's drawing of the area with the scan row showing status.
     juce::Image shadowDrawing (juce::Rectangle<int> areaOnScreen, const juce::String& status)
     {
@@ -246,6 +425,29 @@ int differingPixels (const juce::Image& capture, juce::Rectangle<int> area, cons
     return count;
 }
 
+// The scan-path field reads on its background: many pixels of text stand out.
+void expectReadableField (const Window::FieldLook& look, const juce::String& step)
+{
+    EXPECT_GE (look.textPixels, 150) << step << ": the scan-path field's text does not stand out from its background "
+                                     << look.background.toDisplayString (false) << " (test-artefacts scan-click-through-*)";
+}
+
+// Waits until the stores have been written and stay as they are.
+std::map<juce::String, juce::String> settledStores (const juce::File& folder,
+                                                    const std::function<bool (const std::map<juce::String, juce::String>&)>& done)
+{
+    std::map<juce::String, juce::String> last;
+    for (int attempt = 0; attempt < 240; ++attempt)
+    {
+        auto now = pluginStores (folder);
+        if (done (now) && now == last)
+            return now;
+        last = std::move (now);
+        std::this_thread::sleep_for (500ms);
+    }
+    return {};
+}
+
 // The privacy question answered, the first-start size of a 1600 x 1000 area.
 ::testing::AssertionResult prepareSettings (const juce::File& data)
 {
@@ -259,6 +461,118 @@ int differingPixels (const juce::Image& capture, juce::Rectangle<int> area, cons
     return ::testing::AssertionFailure() << "cannot write the settings in " << data.getFullPathName();
 }
 } // namespace
+
+TEST (ScanClickThrough, ScansOnlyWhatChangedAndTheListsSurviveARestart)
+{
+    ASSERT_TRUE (installed ("openbox") && installed ("xdotool") && installed ("xmllint"))
+        << "scripts/install-deps.sh installs openbox, xdotool and xmllint";
+
+    auto home = testing_support::makeTempFolder ("scan-click-through");
+    testing_support::WindowManager windowManager;
+    ASSERT_TRUE (windowManager.running());
+
+    const auto data = home.getChildFile (".config/Brindlex");
+    ASSERT_TRUE (prepareSettings (data));
+    juce::File clap, vst3;
+    installPlugins (home, clap, vst3);
+    const auto bin = home.getChildFile ("bin");
+    const auto children = home.getChildFile ("children.txt");
+    installProgram (bin, children);
+    if (HasFatalFailure())
+        return;
+    const auto instrumentCache = data.getChildFile ("plugin-cache.xml");
+    const auto fxCache = data.getChildFile ("plugin-fx-cache.xml");
+    const auto cachesWritten = [&] (const std::map<juce::String, juce::String>& stores)
+    { return stores.count (instrumentCache.getFileName()) > 0 && stores.count (fxCache.getFileName()) > 0; };
+
+    std::map<juce::String, juce::String> afterTouch;
+    {
+        Program program (bin, home);
+        const auto id = program.settledWindow();
+        ASSERT_TRUE (id.has_value()) << "the main window did not appear: " << program.errors();
+        Window window (*id);
+        window.settled ("1-landing");
+
+        // 1. New Autosample, the scan row, an incremental scan.
+        ASSERT_TRUE (window.openAutosampler ("2-scan-row"));
+        const auto lightField = window.scanPathField (window.settled ("2-scan-row"));
+        EXPECT_GT (lightField.background.getPerceivedBrightness(), 0.5f) << "the program did not start light";
+        expectReadableField (lightField, "light theme");
+        ASSERT_TRUE (window.incrementalScan ("3-first-scan"));
+
+        // 2. Both bundles scanned, each once; both caches written and well formed.
+        const auto first = settledStores (data, [&] (const auto& stores)
+                                          { return cachesWritten (stores); });
+        window.settled ("4-summary");
+        ASSERT_FALSE (first.empty()) << "the scan wrote no caches";
+        auto started = startedChildren (children);
+        started.sort (false);
+        ASSERT_EQ (started, juce::StringArray (clap.getFullPathName(), vst3.getFullPathName()))
+            << program.errors() << data.getChildFile ("plugin-scan-failures.txt").loadFileAsString()
+            << data.getChildFile ("plugin-stability.xml").loadFileAsString() << [&]
+               {
+                   juce::String logs;
+                   for (const auto& f : home.findChildFiles (juce::File::findFiles, true, "*.log"))
+                       logs << f.getFullPathName() << ":\n" << f.loadFileAsString() << "\n";
+                   return logs;
+               }();
+        for (const auto& cache : { instrumentCache, fxCache })
+        {
+            EXPECT_EQ (xmllintErrors (cache), "") << cache.getFullPathName();
+            EXPECT_TRUE (cache.loadFileAsString().contains ("BrindlexTest")) << cache.getFullPathName();
+        }
+
+        // 3. Nothing new: the question is answered and no child starts, no store changes.
+        ASSERT_TRUE (window.incrementalScan ("5-second-scan"));
+        // The scan starts its first child while answering: the absence is
+        // judged once the screen has settled after the answer.
+        std::this_thread::sleep_for (2s);
+        window.settled ("6-nothing-new");
+        EXPECT_EQ (startedChildren (children).size(), 2) << startedChildren (children).joinIntoString (", ");
+        EXPECT_EQ (pluginStores (data), first) << "a scan with nothing new rewrote a plug-in store";
+
+        // A touched bundle is the only one scanned again.
+        const auto later = (clap.getLastModificationTime().toMilliseconds() / 1000) + 7;
+        const struct utimbuf times { (time_t) later, (time_t) later };
+        ASSERT_EQ (utime (clap.getFullPathName().toRawUTF8(), &times), 0);
+        ASSERT_TRUE (window.incrementalScan ("7-touched-scan"));
+        afterTouch = settledStores (data, [&] (const auto& stores)
+                                    { return startedChildren (children).size() >= 3 && stores != first && cachesWritten (stores); });
+        window.settled ("8-touched-summary");
+        ASSERT_FALSE (afterTouch.empty()) << "the touched bundle was not scanned again";
+        EXPECT_EQ (startedChildren (children), juce::StringArray (startedChildren (children)[0], startedChildren (children)[1],
+                                                                   clap.getFullPathName()));
+        for (const auto& cache : { instrumentCache, fxCache })
+            EXPECT_EQ (xmllintErrors (cache), "") << cache.getFullPathName();
+
+        EXPECT_EQ (program.close (*id), std::optional<int> (0)) << program.errors();
+    }
+
+    // 4. A restart: the lists are back, so an incremental scan finds nothing due.
+    const auto cachesBefore = instrumentCache.loadFileAsString() + fxCache.loadFileAsString();
+    {
+        Program program (bin, home);
+        const auto id = program.settledWindow();
+        ASSERT_TRUE (id.has_value()) << "the main window did not appear after the restart: " << program.errors();
+        Window window (*id);
+        ASSERT_TRUE (window.openAutosampler ("9-restarted-scan-row"));
+        EXPECT_EQ (startedChildren (children).size(), 3) << "the restart scanned";
+        ASSERT_TRUE (window.incrementalScan ("10-restarted-scan"));
+        std::this_thread::sleep_for (2s);
+        window.settled ("11-restarted-nothing-new");
+        EXPECT_EQ (startedChildren (children).size(), 3) << "after a restart the lists were gone and a scan ran: "
+                                                        << startedChildren (children).joinIntoString (", ");
+        EXPECT_EQ (instrumentCache.loadFileAsString() + fxCache.loadFileAsString(), cachesBefore);
+
+        // The scan-path field follows the theme both ways.
+        ASSERT_TRUE (window.switchTheme (true, "12-dark-theme"));
+        expectReadableField (window.scanPathField (window.settled ("12-dark-theme")), "switched to dark");
+        ASSERT_TRUE (window.switchTheme (false, "13-light-theme-again"));
+        expectReadableField (window.scanPathField (window.settled ("13-light-theme-again")), "switched back to light");
+        darkThemeEnabled = false;
+        EXPECT_EQ (program.close (*id), std::optional<int> (0)) << program.errors();
+    }
+}
 
 // A plug-in whose load was under way when the program last died: the next
 // start marks it "warn" in the stability store, and the scan row's status line
