@@ -10,6 +10,7 @@
 #include "model/SampleModel.h"
 #include "support/FakeAudioDevice.h"
 #include "support/TestEnvironment.h"
+#include "support/WindowFocus.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -39,21 +40,7 @@ inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 60000)
     return true;
 }
 
-// Brings the window in front and waits until the program holds the focus. A
-// window manager under load may not manage a new window yet when the first
-// request arrives and then drops it, so the request is repeated.
-inline bool bringToFront (juce::Component& window, int timeoutMs = 20000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! juce::Process::isForegroundProcess())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        window.toFront (true);
-        pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 500);
-    }
-    return true;
-}
+using testing_support::bringToFront;
 
 // Waits until the window manager has placed the window: its place on the
 // screen stays the same for a while. A placement arriving later moves the

@@ -8,6 +8,8 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/WindowFocus.h"
+
 #include "autosampler/AutosamplerRuntime.h"
 #include "autosampler/PluginControlHandlers.h"
 #include "autosampler/PluginEditorWindows.h"
@@ -38,20 +40,7 @@ bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 20000)
     return true;
 }
 
-// Brings the window in front and waits until the program holds the focus,
-// asking again while the window manager is not yet managing it.
-bool bringToFront (juce::Component& window, int timeoutMs = 20000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    while (! juce::Process::isForegroundProcess())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        window.toFront (true);
-        pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 500);
-    }
-    return true;
-}
+using testing_support::bringToFront;
 
 void pressEscape (juce::Component& window)
 {
