@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -19,9 +20,6 @@ bool isPermissiveScanPlaceholder (const juce::PluginDescription& d)
     return d.category.containsIgnoreCase ("permissive scan");
 }
 
-// The instrument entries by name and file (trimmed, upper-cased: equal exactly
-// when equal ignoring case), so each effect is looked up, not compared with
-// every instrument.
 // The instrument entries by name and file (folded: equal exactly when equal
 // ignoring case), so each effect is looked up, not compared with every
 // instrument.
@@ -73,29 +71,146 @@ juce::String chooserItemText (const juce::PluginDescription& d)
     return d.name + " (" + d.pluginFormatName + ")";
 }
 
-juce::StringArray chooserItemTexts (const juce::Array<juce::PluginDescription>& catalog)
+// What every FX chooser lists for the catalog: made once per rebuild and
+// copied into each chooser that is refilled.
+juce::PopupMenu chooserItems (const juce::Array<juce::PluginDescription>& catalog)
 {
-    juce::StringArray texts;
-    texts.ensureStorageAllocated (catalog.size());
-    for (const auto& entry : catalog)
-        texts.add (chooserItemText (entry));
-    return texts;
+    juce::PopupMenu menu;
+    menu.addItem (noneItemId, "(none)");
+    for (int i = 0; i < catalog.size(); ++i)
+        menu.addItem (i + firstEffectItemId, chooserItemText (catalog.getReference (i)));
+    return menu;
+}
+
+// Every field, so a catalog entry is known to be the list entry it was
+// copied from (texts copied from each other compare by pointer).
+bool sameDescription (const juce::PluginDescription& a, const juce::PluginDescription& b)
+{
+    return a.name == b.name && a.fileOrIdentifier == b.fileOrIdentifier && a.uniqueId == b.uniqueId
+        && a.deprecatedUid == b.deprecatedUid && a.pluginFormatName == b.pluginFormatName && a.category == b.category
+        && a.descriptiveName == b.descriptiveName && a.manufacturerName == b.manufacturerName && a.version == b.version
+        && a.lastFileModTime == b.lastFileModTime && a.lastInfoUpdateTime == b.lastInfoUpdateTime
+        && a.isInstrument == b.isInstrument && a.numInputChannels == b.numInputChannels
+        && a.numOutputChannels == b.numOutputChannels && a.hasSharedContainer == b.hasSharedContainer
+        && a.hasARAExtension == b.hasARAExtension;
+}
+
+// Both lists have as many entries, pairwise the same by `same`.
+template <typename Same>
+bool sameEntries (const juce::Array<juce::PluginDescription>& a, const juce::Array<juce::PluginDescription>& b, Same&& same)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (! same (a.getReference (i), b.getReference (i)))
+            return false;
+    return true;
+}
+
+bool sameDescriptions (const juce::Array<juce::PluginDescription>& a, const juce::Array<juce::PluginDescription>& b)
+{
+    return sameEntries (a, b, sameDescription);
+}
+
+// The parts of the instrument list the catalog reads (InstrumentTwins).
+bool sameInstrumentKeys (const juce::Array<juce::PluginDescription>& a, const juce::Array<juce::PluginDescription>& b)
+{
+    return sameEntries (a, b, [] (const juce::PluginDescription& x, const juce::PluginDescription& y)
+                        { return x.isInstrument == y.isInstrument && x.name == y.name && x.fileOrIdentifier == y.fileOrIdentifier; });
+}
+
+bool sameSwitches (const FxFormatSwitches& a, const FxFormatSwitches& b)
+{
+    return a.vst3 == b.vst3 && a.au == b.au && a.clap == b.clap;
+}
+
+// What the catalog knows of one FX list entry: its folded name (the sort
+// key), whether it is offered and, once made, its chooser item text.
+struct EntryFacts
+{
+    std::string foldedName;
+    bool offered = false;
+    juce::String itemText;
+};
+
+EntryFacts factsOf (const juce::PluginDescription& t, const InstrumentTwins& twins, const QuarantineKeyIndex& quarantined,
+                    const FxFormatSwitches& switches)
+{
+    EntryFacts facts;
+    facts.foldedName = foldPluginKeyCase (t.name);
+    const auto& name = facts.foldedName;
+    if (twins.isTwin (t, name))
+        return facts;
+    if (t.isInstrument && ! instrumentFlaggedEntryIsEffect (t))
+        return facts;
+    const auto trimmed = t.name.trim();
+    if (quarantined.contains (t, trimmed.length() == t.name.length() ? name : foldPluginKeyCase (trimmed)))
+        return facts;
+    facts.offered = ! formatSwitchedOff (t.pluginFormatName, switches);
+    return facts;
+}
+
+// The positions of the offered entries, sorted by folded name (equal names
+// keep the list's order).
+std::vector<int> catalogOrder (const std::vector<EntryFacts>& facts)
+{
+    std::vector<int> order;
+    order.reserve (facts.size());
+    for (size_t i = 0; i < facts.size(); ++i)
+        if (facts[i].offered)
+            order.push_back ((int)i);
+    std::stable_sort (order.begin(), order.end(),
+                      [&facts] (int a, int b) { return facts[(size_t)a].foldedName < facts[(size_t)b].foldedName; });
+    return order;
+}
+
+// The facts of `entries`, taking over those of the entries that sit unchanged
+// at the front and the back of the old list (a scan adds or replaces a few
+// entries; the list inserts at its front).
+template <typename MakeFacts>
+std::vector<EntryFacts> updatedFacts (const juce::Array<juce::PluginDescription>& oldEntries, std::vector<EntryFacts>& oldFacts,
+                                      const juce::Array<juce::PluginDescription>& entries, MakeFacts&& makeFacts)
+{
+    const int oldSize = oldEntries.size(), size = entries.size();
+    const int shared = juce::jmin (oldSize, size);
+    int front = 0;
+    while (front < shared && sameDescription (oldEntries.getReference (front), entries.getReference (front)))
+        ++front;
+    int back = 0;
+    while (back < shared - front
+           && sameDescription (oldEntries.getReference (oldSize - 1 - back), entries.getReference (size - 1 - back)))
+        ++back;
+
+    std::vector<EntryFacts> facts;
+    facts.reserve ((size_t)size);
+    for (int i = 0; i < front; ++i)
+        facts.push_back (std::move (oldFacts[(size_t)i]));
+    for (int i = front; i < size - back; ++i)
+        facts.push_back (makeFacts (entries.getReference (i)));
+    for (int i = oldSize - back; i < oldSize; ++i)
+        facts.push_back (std::move (oldFacts[(size_t)i]));
+    return facts;
+}
+
+juce::Array<juce::PluginDescription> catalogFrom (const juce::Array<juce::PluginDescription>& fxEntries,
+                                                  const std::vector<int>& order)
+{
+    juce::Array<juce::PluginDescription> catalog;
+    catalog.ensureStorageAllocated ((int)order.size());
+    for (const auto index : order)
+        catalog.add (fxEntries.getReference (index));
+    return catalog;
 }
 
 // Both catalogs give every position the same item text and identifier string.
 bool sameChooserItems (const juce::Array<juce::PluginDescription>& a, const juce::Array<juce::PluginDescription>& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (int i = 0; i < a.size(); ++i)
-    {
-        const auto& x = a.getReference (i);
-        const auto& y = b.getReference (i);
-        if (x.name != y.name || x.pluginFormatName != y.pluginFormatName || x.fileOrIdentifier != y.fileOrIdentifier
-            || x.uniqueId != y.uniqueId || x.deprecatedUid != y.deprecatedUid)
-            return false;
-    }
-    return true;
+    return sameEntries (a, b, [] (const juce::PluginDescription& x, const juce::PluginDescription& y)
+                        {
+                            return x.name == y.name && x.pluginFormatName == y.pluginFormatName
+                                && x.fileOrIdentifier == y.fileOrIdentifier && x.uniqueId == y.uniqueId
+                                && x.deprecatedUid == y.deprecatedUid;
+                        });
 }
 
 bool chooserHasItemText (const juce::ComboBox& chooser, const juce::String& text)
@@ -126,31 +241,11 @@ juce::Array<juce::PluginDescription> buildFxCatalog (const juce::Array<juce::Plu
 {
     const InstrumentTwins twins (instrumentEntries);
     const QuarantineKeyIndex quarantined (quarantineEntries);
-    // Kept entries with their folded names, sorted by those, moving indices
-    // rather than descriptions.
-    std::vector<std::pair<std::string, int>> order;
-    order.reserve ((size_t)fxEntries.size());
-    for (int index = 0; index < fxEntries.size(); ++index)
-    {
-        const auto& t = fxEntries.getReference (index);
-        auto name = foldPluginKeyCase (t.name);
-        if (twins.isTwin (t, name))
-            continue;
-        if (t.isInstrument && ! instrumentFlaggedEntryIsEffect (t))
-            continue;
-        const auto trimmed = t.name.trim();
-        if (quarantined.contains (t, trimmed.length() == t.name.length() ? name : foldPluginKeyCase (trimmed)))
-            continue;
-        if (formatSwitchedOff (t.pluginFormatName, switches))
-            continue;
-        order.emplace_back (std::move (name), index);
-    }
-    std::stable_sort (order.begin(), order.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
-    juce::Array<juce::PluginDescription> catalog;
-    catalog.ensureStorageAllocated ((int)order.size());
-    for (const auto& entry : order)
-        catalog.add (fxEntries.getReference (entry.second));
-    return catalog;
+    std::vector<EntryFacts> facts;
+    facts.reserve ((size_t)fxEntries.size());
+    for (const auto& t : fxEntries)
+        facts.push_back (factsOf (t, twins, quarantined, switches));
+    return catalogFrom (fxEntries, catalogOrder (facts));
 }
 
 bool fxInstanceMatchesDescription (const juce::PluginDescription& description, const juce::AudioPluginInstance* effect)
@@ -159,10 +254,25 @@ bool fxInstanceMatchesDescription (const juce::PluginDescription& description, c
         && effect->getPluginDescription().createIdentifierString().equalsIgnoreCase (description.createIdentifierString());
 }
 
+struct EffectCatalog::BuildCache
+{
+    bool built = false;
+    juce::Array<juce::PluginDescription> fxEntries, instrumentEntries;
+    juce::StringArray quarantineEntries;
+    FxFormatSwitches switches;
+    std::optional<InstrumentTwins> twins; // points into instrumentEntries
+    std::optional<QuarantineKeyIndex> quarantined;
+    std::vector<EntryFacts> facts; // one per entry of fxEntries
+    std::vector<int> order;        // catalogOrder (facts)
+};
+
 EffectCatalog::EffectCatalog (juce::File cacheFile, PluginStoreLog logTo, PluginDescriptionMatching matchingRules)
-    : fxCacheFile (std::move (cacheFile)), log (std::move (logTo)), matching (std::move (matchingRules))
+    : buildCache (std::make_unique<BuildCache>()),
+      fxCacheFile (std::move (cacheFile)), log (std::move (logTo)), matching (std::move (matchingRules))
 {
 }
+
+EffectCatalog::~EffectCatalog() = default;
 
 void EffectCatalog::writeLog (const juce::String& line) const
 {
@@ -245,6 +355,81 @@ void EffectCatalog::dedupeFxCatalog()
     writeLog ("FX catalog dedupe: " + juce::String (entries.size()) + " -> " + juce::String (kept.size()));
 }
 
+std::optional<juce::Array<juce::PluginDescription>> EffectCatalog::buildCatalog (const juce::KnownPluginList& instrumentList,
+                                                                                  const juce::StringArray& quarantineEntries)
+{
+    auto& cache = *buildCache;
+    bool indexesChanged = ! cache.built;
+    auto instrumentEntries = instrumentList.getTypes();
+    if (indexesChanged || ! sameInstrumentKeys (cache.instrumentEntries, instrumentEntries))
+    {
+        cache.twins.reset();
+        cache.instrumentEntries = std::move (instrumentEntries);
+        cache.twins.emplace (cache.instrumentEntries);
+        indexesChanged = true;
+    }
+    if (indexesChanged || cache.quarantineEntries != quarantineEntries)
+    {
+        cache.quarantineEntries = quarantineEntries;
+        cache.quarantined.emplace (cache.quarantineEntries);
+        indexesChanged = true;
+    }
+    if (indexesChanged || ! sameSwitches (cache.switches, formatSwitches))
+    {
+        cache.switches = formatSwitches;
+        indexesChanged = true;
+    }
+    cache.built = true;
+
+    const auto makeFacts = [&cache] (const juce::PluginDescription& t)
+    { return factsOf (t, *cache.twins, *cache.quarantined, cache.switches); };
+    auto fxEntries = fxList.getTypes();
+    bool changed = indexesChanged;
+    if (indexesChanged)
+    {
+        cache.facts.clear();
+        cache.facts.reserve ((size_t)fxEntries.size());
+        for (const auto& t : fxEntries)
+            cache.facts.push_back (makeFacts (t));
+        cache.fxEntries = std::move (fxEntries);
+    }
+    else if (! sameDescriptions (cache.fxEntries, fxEntries))
+    {
+        cache.facts = updatedFacts (cache.fxEntries, cache.facts, fxEntries, makeFacts);
+        cache.fxEntries = std::move (fxEntries);
+        changed = true;
+    }
+
+    if (! changed && fxCatalog.size() == (int)cache.order.size())
+    {
+        // Unchanged inputs; fxCatalog is what they build unless its owner changed it.
+        bool same = true;
+        for (size_t i = 0; same && i < cache.order.size(); ++i)
+            same = sameDescription (fxCatalog.getReference ((int)i), cache.fxEntries.getReference (cache.order[i]));
+        if (same)
+            return std::nullopt;
+    }
+    if (changed)
+        cache.order = catalogOrder (cache.facts);
+    return catalogFrom (cache.fxEntries, cache.order);
+}
+
+juce::PopupMenu EffectCatalog::builtChooserItems() const
+{
+    auto& cache = *buildCache;
+    juce::PopupMenu menu;
+    menu.addItem (noneItemId, "(none)");
+    for (size_t i = 0; i < cache.order.size(); ++i)
+    {
+        const auto index = cache.order[i];
+        auto& text = cache.facts[(size_t)index].itemText;
+        if (text.isEmpty())
+            text = chooserItemText (cache.fxEntries.getReference (index));
+        menu.addItem ((int)i + firstEffectItemId, text);
+    }
+    return menu;
+}
+
 void EffectCatalog::rebuildPluginCatalogs (const juce::KnownPluginList& instrumentList, const juce::StringArray& quarantineEntries,
                                            const std::array<FxSlotView, fxSlotCount>& slots,
                                            const std::function<void (int)>& updateFxSlotControls)
@@ -255,21 +440,24 @@ void EffectCatalog::rebuildPluginCatalogs (const juce::KnownPluginList& instrume
         if (slots[slot].chooser != nullptr)
             picks[slot] = getSelectedFxIdentifier (*slots[slot].chooser, fxSlotCatalogIndices[slot]);
 
-    auto rebuilt = buildFxCatalog (fxList.getTypes(), instrumentList.getTypes(), quarantineEntries, formatSwitches);
-    const bool itemsUnchanged = sameChooserItems (fxCatalog, rebuilt);
-    fxCatalog = std::move (rebuilt);
-    // The item texts, made once for all four choosers and only when one of
-    // them is refilled.
+    bool itemsUnchanged = true;
+    if (auto rebuilt = buildCatalog (instrumentList, quarantineEntries))
+    {
+        itemsUnchanged = sameChooserItems (fxCatalog, *rebuilt);
+        fxCatalog = std::move (*rebuilt);
+    }
+    // The items, made once for all four choosers and only when one of them
+    // is refilled.
     bool refill = ! itemsUnchanged;
     for (size_t slot = 0; slot < slots.size(); ++slot)
         refill = refill || (slots[slot].chooser != nullptr && slots[slot].chooser != filledChoosers[slot]);
-    const auto itemTexts = refill ? chooserItemTexts (fxCatalog) : juce::StringArray();
+    const auto items = refill ? builtChooserItems() : juce::PopupMenu();
 
     suppressFxChooserChange = true;
     for (size_t slot = 0; slot < slots.size(); ++slot)
         if (slots[slot].chooser != nullptr)
             fillFxSlotChooser (*slots[slot].chooser, fxSlotCatalogIndices[slot], slots[slot].effect, picks[slot],
-                               itemsUnchanged && slots[slot].chooser == filledChoosers[slot], itemTexts);
+                               itemsUnchanged && slots[slot].chooser == filledChoosers[slot], items);
     suppressFxChooserChange = false;
     for (size_t slot = 0; slot < slots.size(); ++slot)
         filledChoosers[slot] = slots[slot].chooser;
@@ -282,12 +470,12 @@ void EffectCatalog::rebuildPluginCatalogs (const juce::KnownPluginList& instrume
 void EffectCatalog::refillFxSlotChooser (juce::ComboBox& chooser, juce::Array<int>& slotIndices,
                                          const juce::AudioPluginInstance* effect, const juce::String& pendingIdentifier) const
 {
-    fillFxSlotChooser (chooser, slotIndices, effect, pendingIdentifier, false, chooserItemTexts (fxCatalog));
+    fillFxSlotChooser (chooser, slotIndices, effect, pendingIdentifier, false, chooserItems (fxCatalog));
 }
 
 void EffectCatalog::fillFxSlotChooser (juce::ComboBox& chooser, juce::Array<int>& slotIndices,
                                        const juce::AudioPluginInstance* effect, const juce::String& pendingIdentifier,
-                                       bool itemsUnchanged, const juce::StringArray& itemTexts) const
+                                       bool itemsUnchanged, const juce::PopupMenu& items) const
 {
     // Items already listing this very catalog are kept; only the selection is set again.
     const bool keepItems = itemsUnchanged && chooser.getNumItems() == fxCatalog.size() + 1
@@ -295,15 +483,11 @@ void EffectCatalog::fillFxSlotChooser (juce::ComboBox& chooser, juce::Array<int>
     if (! keepItems)
     {
         chooser.clear (juce::dontSendNotification);
+        *chooser.getRootMenu() = items;
         slotIndices.clearQuick();
-
-        chooser.addItem ("(none)", noneItemId);
+        slotIndices.ensureStorageAllocated (fxCatalog.size());
         for (int i = 0; i < fxCatalog.size(); ++i)
-        {
-            chooser.addItem (itemTexts.size() == fxCatalog.size() ? itemTexts[i] : chooserItemText (fxCatalog.getReference (i)),
-                             i + firstEffectItemId);
             slotIndices.add (i);
-        }
     }
 
     if (effect == nullptr)

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <optional>
 
 // How two effect descriptions are recognised as one plug-in, and the
 // lower-cased path of an existing bundle a file field names (empty when it
@@ -57,6 +59,7 @@ public:
 
     // `log` takes the diagnostics lines (dedupe, migration, failed writes).
     EffectCatalog (juce::File fxCacheFile, PluginStoreLog log, PluginDescriptionMatching matching);
+    ~EffectCatalog();
 
     // Fills the FX list from its cache, clears placeholders that permissive
     // scans of older versions left there (saving and logging when any went)
@@ -130,13 +133,25 @@ public:
 private:
     void replaceFxListEntries (const juce::Array<juce::PluginDescription>& entries);
     // The refill; `itemsUnchanged` (the rebuild found the same catalog and
-    // filled this chooser last time) keeps the items and sets the selection.
+    // filled this chooser last time) keeps the items and sets the selection,
+    // otherwise the chooser takes a copy of `items` (the catalog's menu).
     void fillFxSlotChooser (juce::ComboBox& chooser, juce::Array<int>& slotIndices, const juce::AudioPluginInstance* effect,
-                            const juce::String& pendingIdentifier, bool itemsUnchanged,
-                            const juce::StringArray& itemTexts) const;
+                            const juce::String& pendingIdentifier, bool itemsUnchanged, const juce::PopupMenu& items) const;
+    // The catalog built from the FX list, the instrument list, the
+    // quarantine and the switches; nothing when none of them changed since
+    // the last build and fxCatalog still holds what it built.
+    std::optional<juce::Array<juce::PluginDescription>> buildCatalog (const juce::KnownPluginList& instrumentList,
+                                                                      const juce::StringArray& quarantineEntries);
+
+    // The chooser items of the catalog the last build made (fxCatalog after
+    // a rebuild), their texts kept with the entries they name.
+    juce::PopupMenu builtChooserItems() const;
 
     // The choosers the last rebuild filled.
     std::array<const juce::ComboBox*, fxSlotCount> filledChoosers {};
+    // What the last build read, its indexes and its catalog.
+    struct BuildCache;
+    std::unique_ptr<BuildCache> buildCache;
     void writeLog (const juce::String& line) const;
 
     juce::File fxCacheFile;

@@ -1,5 +1,7 @@
 #include "autosampler/PluginKeys.h"
 
+#include <optional>
+
 juce::String pluginIdentifierKey (const juce::PluginDescription& description)
 {
     return description.createIdentifierString().trim();
@@ -50,6 +52,34 @@ std::string foldPluginKeyCase (const juce::String& text)
     return folded;
 }
 
+namespace
+{
+// FNV-1a over the UTF-8 bytes with ASCII letters upper-cased: a folded text
+// hashes to what the text itself does. Empty for text with other bytes, whose
+// case JUCE folds (a few of them fold into ASCII letters).
+std::optional<size_t> asciiFoldedHash (const char* utf8)
+{
+    size_t hash = 1469598103934665603ull;
+    for (auto* p = reinterpret_cast<const unsigned char*> (utf8); *p != 0; ++p)
+    {
+        auto c = *p;
+        if (c >= 128)
+            return std::nullopt;
+        if (c >= 'a' && c <= 'z')
+            c = (unsigned char)(c - 'a' + 'A');
+        hash = (hash ^ c) * 1099511628211ull;
+    }
+    return hash;
+}
+
+size_t foldedHash (const std::string& folded)
+{
+    if (const auto hash = asciiFoldedHash (folded.c_str()))
+        return *hash;
+    return std::hash<std::string>() (folded);
+}
+} // namespace
+
 QuarantineKeyIndex::QuarantineKeyIndex (const juce::StringArray& quarantineEntries)
 {
     static const juce::String namePrefix ("__BX_QNAME__:");
@@ -59,7 +89,8 @@ QuarantineKeyIndex::QuarantineKeyIndex (const juce::StringArray& quarantineEntri
         if (key.isEmpty())
             continue;
         names.insert (foldPluginKeyCase (key.startsWith (namePrefix) ? key.substring (namePrefix.length()).trim() : key));
-        keys.insert (foldPluginKeyCase (key));
+        const auto& folded = *keys.insert (foldPluginKeyCase (key)).first;
+        keyHashes.insert (foldedHash (folded));
         keyPrefixes.insert (foldPluginKeyCase (key.upToFirstOccurrenceOf ("-", false, false)));
     }
 }
@@ -75,13 +106,20 @@ bool QuarantineKeyIndex::contains (const juce::PluginDescription& description, c
         return false;
     if (! foldedTrimmedName.empty() && names.count (foldedTrimmedName) > 0)
         return true;
-    const auto file = pluginFileKey (description);
-    if (file.isNotEmpty() && keys.count (foldPluginKeyCase (file)) > 0)
+    if (containsKey (pluginFileKey (description)))
         return true;
     if (keyPrefixes.count (foldPluginKeyCase (description.pluginFormatName.upToFirstOccurrenceOf ("-", false, false))) == 0)
         return false;
-    const auto identifier = pluginIdentifierKey (description);
-    return identifier.isNotEmpty() && keys.count (foldPluginKeyCase (identifier)) > 0;
+    return containsKey (pluginIdentifierKey (description));
+}
+
+bool QuarantineKeyIndex::containsKey (const juce::String& trimmedKey) const
+{
+    if (trimmedKey.isEmpty())
+        return false;
+    if (const auto hash = asciiFoldedHash (trimmedKey.toRawUTF8()); hash.has_value() && keyHashes.count (*hash) == 0)
+        return false;
+    return keys.count (foldPluginKeyCase (trimmedKey)) > 0;
 }
 
 bool pluginEntryFormMatches (const juce::String& rawEntry, const juce::PluginDescription& description)

@@ -34,7 +34,12 @@ public:
     bool contains (const juce::PluginDescription& description, const std::string& foldedTrimmedName) const;
 
 private:
+    bool containsKey (const juce::String& trimmedKey) const;
+
     std::unordered_set<std::string> names, keys; // folded
+    // The keys' folded hashes: most plug-ins are told apart without folding
+    // (and allocating) their long file paths and identifier strings.
+    std::unordered_set<size_t> keyHashes;
     // The keys' text before their first "-": an identifier string starts with
     // its format name and "-", so only a format found here can match one.
     std::unordered_set<std::string> keyPrefixes;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace
@@ -437,6 +438,79 @@ TEST (EffectCatalog, RebuildRefillsEverySlotThenRefreshesTheRows)
     juce::ComboBox fresh;
     catalog.rebuildPluginCatalogs (instruments, {}, { EffectCatalog::FxSlotView { &fresh, nullptr }, {}, {}, {} }, {});
     EXPECT_EQ (itemsOf (fresh), itemsBefore);
+}
+
+// A rebuild reuses what the last one worked out while its inputs stay the
+// same: every change of an input must still reach the catalog and the items.
+TEST (EffectCatalog, RebuildFollowsEveryChangeOfItsInputs)
+{
+    LoggedCatalog logged;
+    auto& catalog = logged.catalog;
+    auto& list = catalog.fxList;
+    juce::KnownPluginList instruments;
+    juce::StringArray quarantine;
+    juce::ComboBox chooser;
+    for (int i = 0; i < 12; ++i)
+        list.addType (effect ("Fx " + juce::String (i % 5), "/p/Fx" + juce::String (i) + ".vst3", i % 3 == 0 ? "CLAP" : "VST3", i + 1));
+    const auto fourth = list.getTypes()[4];
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        { "first build", [] {} },
+        { "nothing changed", [] {} },
+        { "an entry added at the front", [&] { list.addType (effect ("Aaa", "/p/Aaa.vst3", "VST3", 100)); } },
+        { "an entry removed from the middle", [&] { list.removeType (fourth); } },
+        { "an entry renamed in place", [&]
+          {
+              auto entries = list.getTypes();
+              entries.getReference (6).name = "Zzz";
+              logged.setEntries (entries);
+          } },
+        { "an entry turned instrument", [&]
+          {
+              auto entries = list.getTypes();
+              entries.getReference (2).isInstrument = true;
+              entries.getReference (2).category = "Instrument";
+              logged.setEntries (entries);
+          } },
+        { "only a field the items do not show", [&]
+          {
+              auto entries = list.getTypes();
+              entries.getReference (3).version = "9.9";
+              logged.setEntries (entries);
+          } },
+        { "a twin in the instrument list", [&] { instruments.addType (instrument ("Fx 1", list.getTypes()[5].fileOrIdentifier)); } },
+        { "the twin leaves", [&] { instruments.clear(); } },
+        { "a quarantined bundle", [&] { quarantine.add (list.getTypes()[1].fileOrIdentifier + " | x"); } },
+        { "CLAP switched off", [&] { catalog.formatSwitches.clap = false; } },
+        { "CLAP back on, the quarantine emptied", [&]
+          {
+              catalog.formatSwitches.clap = true;
+              quarantine.clear();
+          } },
+        { "the catalog changed by hand", [&] { catalog.fxCatalog.removeLast(); } },
+        { "the list emptied", [&] { list.clear(); } },
+    };
+    for (const auto& step : steps)
+    {
+        step.change();
+        catalog.rebuildPluginCatalogs (instruments, quarantine, { EffectCatalog::FxSlotView { &chooser, nullptr }, {}, {}, {} }, {});
+        const auto expected = buildFxCatalog (list.getTypes(), instruments.getTypes(), quarantine, catalog.formatSwitches);
+        ASSERT_EQ (catalog.fxCatalog.size(), expected.size()) << step.what;
+        juce::StringArray expectedItems ("1:(none)");
+        for (int i = 0; i < expected.size(); ++i)
+        {
+            const auto& d = expected.getReference (i);
+            EXPECT_EQ (catalog.fxCatalog[i].createIdentifierString(), d.createIdentifierString()) << step.what;
+            EXPECT_EQ (catalog.fxCatalog[i].version, d.version) << step.what;
+            expectedItems.add (juce::String (i + 2) + ":" + d.name + " (" + d.pluginFormatName + ")");
+        }
+        EXPECT_EQ (itemsOf (chooser), expectedItems) << step.what;
+    }
 }
 
 TEST (EffectCatalog, CacheLoadDropsPermissivePlaceholdersAndDuplicates)

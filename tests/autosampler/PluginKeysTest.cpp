@@ -37,6 +37,17 @@ TEST (PluginKeys, QuarantineMatchesByNameFileOrIdentifier)
                    listContainsPluginKey (juce::StringArray (entry), umlaut))
             << entry;
     EXPECT_TRUE (QuarantineKeyIndex (juce::StringArray (juce::String::fromUTF8 ("\xc3\xa4RGER VERB"))).contains (umlaut));
+    // File keys too, where the index skips folding most paths: an ASCII path
+    // against a key with other letters (the dotless i folds to "I") and back.
+    const auto ascii = store_test::describedPlugin ("Verb", "/p/file.vst3");
+    const auto accented = store_test::describedPlugin ("Verb", juce::String::fromUTF8 ("/p/f\xc3\xa4le.vst3"));
+    for (const auto& entry : { juce::String::fromUTF8 ("/P/F\xc4\xb1LE.VST3"), juce::String::fromUTF8 ("/P/F\xc3\x84LE.vst3"),
+                               juce::String::fromUTF8 ("/P/F\xc3\xa4LE.VST3"), juce::String ("/P/FILE.VST3"), juce::String ("/p/filf.vst3") })
+        for (const auto* plugin : { &ascii, &accented })
+            EXPECT_EQ (QuarantineKeyIndex (juce::StringArray (entry)).contains (*plugin),
+                       listContainsPluginKey (juce::StringArray (entry), *plugin))
+                << entry << " / " << plugin->fileOrIdentifier;
+    EXPECT_TRUE (QuarantineKeyIndex (juce::StringArray (juce::String::fromUTF8 ("/P/F\xc3\xa4LE.VST3"))).contains (accented));
 
     EXPECT_FALSE (listContainsPluginKey ({}, synth));
     EXPECT_FALSE (QuarantineKeyIndex ({}).contains (synth));
