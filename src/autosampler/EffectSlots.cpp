@@ -2,8 +2,11 @@
 
 #include "autosampler/PluginBusLayout.h"
 #include "autosampler/PluginLoadPolicy.h"
+#include "autosampler/PluginScanner.h"
 #include "platform/RealtimeDeviceFormat.h"
 #include "pluginbridge/PluginFormatRegistration.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -46,6 +49,14 @@ EffectSlots::EffectSlots (AutosamplerRuntime& runtimeToUse, EffectCatalog& catal
 {
     for (int slot = 0; slot < slotCount; ++slot)
         fxSlotChoosers[(size_t)slot].onChange = [this, slot] { fxChooserChanged (slot); };
+    listBundleClasses = [this] (const juce::String& bundlePath) -> juce::Array<juce::PluginDescription>
+    {
+        if (catalog.file() == juce::File())
+            return {};
+        return listBundleClassesInScanChild (bundlePath,
+                                             pluginScanProgram != juce::File() ? pluginScanProgram : locatePluginScanHelper(),
+                                             catalog.file().getParentDirectory());
+    };
 }
 
 EffectSlots::~EffectSlots()
@@ -114,11 +125,12 @@ void EffectSlots::fxChooserChanged (int slot)
 
 bool EffectSlots::resolveVst3Effect (juce::PluginDescription& description, const juce::String& chosenName)
 {
+    const auto entries = catalog.fxList.getTypes();
     juce::String bundle = description.fileOrIdentifier.trim();
     if (! isUsableVst3Bundle (bundle))
     {
         bundle = {};
-        for (const auto& entry : catalog.fxList.getTypes())
+        for (const auto& entry : entries)
             if (entry.name.equalsIgnoreCase (description.name) && entry.pluginFormatName.equalsIgnoreCase ("VST3")
                 && isUsableVst3Bundle (entry.fileOrIdentifier))
             {
@@ -134,15 +146,24 @@ bool EffectSlots::resolveVst3Effect (juce::PluginDescription& description, const
     }
     bundle = juce::File (bundle).getFullPathName();
 
-    // The bundle's classes as the scan recorded them; listing them here would
-    // create every class of the bundle in this process.
+    // The bundle's classes as the scan recorded them. When none of them is an
+    // effect class a scan child lists the bundle: listing it here would create
+    // every class of the bundle in this process.
     juce::Array<juce::PluginDescription> classes;
-    for (const auto& entry : catalog.fxList.getTypes())
+    for (const auto& entry : entries)
         if (entry.pluginFormatName.equalsIgnoreCase ("VST3") && isUsableVst3Bundle (entry.fileOrIdentifier)
             && juce::File (entry.fileOrIdentifier.trim()) == juce::File (bundle))
             classes.add (entry);
-    if (classes.isEmpty() && listBundleClasses)
-        classes = listBundleClasses (bundle);
+    const bool recordedEffectClass = std::any_of (classes.begin(), classes.end(),
+                                                  [] (const juce::PluginDescription& d) { return ! d.isInstrument; });
+    if (! recordedEffectClass && listBundleClasses)
+    {
+        const auto listed = listBundleClasses (bundle);
+        if (! listed.isEmpty())
+            classes = listed;
+        else
+            diagnostics ("loadSelectedPluginFx: no classes listed for " + bundle + "; loading " + chosenName + " as chosen");
+    }
     if (const auto picked = pickEffectClass (classes))
     {
         description = *picked;

@@ -33,9 +33,12 @@ public:
     // Refreshers of the panel's rows and the "FX Chain..." button.
     std::function<void (int slot)> updateFxSlotControls;
     std::function<void()> updateFxChainButtonTooltip, updateFxChainButtonColours;
-    // The classes of a VST3 bundle the FX list does not know, listed outside
-    // this process (a scan child); none by default.
+    // The classes of a VST3 bundle whose FX list entries name no effect
+    // class, listed outside this process. By default a scan child of
+    // `pluginScanProgram` (empty: the one beside the executable) lists them,
+    // its result file beside the FX list's cache; nothing without that file.
     std::function<juce::Array<juce::PluginDescription> (const juce::String& bundlePath)> listBundleClasses;
+    juce::File pluginScanProgram;
 
     // ---- the slots ----
     // Rebuilds the catalog and refills the four choosers (picks follow their

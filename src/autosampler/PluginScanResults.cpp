@@ -180,6 +180,28 @@ juce::String displayNameOf (const juce::String& bundlePath)
 }
 } // namespace
 
+juce::Array<juce::PluginDescription> readScanResultClasses (const juce::String& resultText, const juce::String& bundlePath)
+{
+    juce::StringArray lines;
+    lines.addLines (resultText);
+    const auto keys = readTopLevelKeys (lines);
+    juce::Array<juce::PluginDescription> classes;
+    if (keys.status != "ok")
+        return classes;
+    if (keys.instrument)
+    {
+        for (const auto& entry : readEntries (lines, "plugin["))
+            if (entry.name.isNotEmpty())
+                classes.add (entryInstrument (entry, keys, bundlePath));
+        if (classes.isEmpty() && keys.name.isNotEmpty())
+            classes.add (topLevelInstrument (keys, bundlePath));
+    }
+    for (const auto& entry : readEntries (lines, "effect["))
+        if (entry.name.isNotEmpty())
+            classes.add (entryEffect (entry, bundlePath));
+    return classes;
+}
+
 PluginScanResultReader::PluginScanResultReader (PluginScanTargets& scanTargets)
     : targets (scanTargets)
 {

@@ -75,6 +75,12 @@ private:
     PluginScanTargets& targets;
 };
 
+// The classes a scan result lists for its bundle, each with the bundle as its
+// file: the instrument entries ("plugin[N]."; the top-level keys when an
+// instrument result has none), then the effect entries ("effect[N].", marked
+// as not instruments). Empty for a failed scan.
+juce::Array<juce::PluginDescription> readScanResultClasses (const juce::String& resultText, const juce::String& bundlePath);
+
 // The placeholder description of a bundle (format by extension, "Instrument
 // (permissive scan)", an id hashed from the trimmed path).
 juce::PluginDescription makePermissiveScanPlaceholder (const juce::String& bundlePath);

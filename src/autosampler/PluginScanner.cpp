@@ -61,6 +61,36 @@ juce::String scanResultFileName (juce::uint32 value)
     return "plugin-scan-result-" + juce::String::toHexString (value).toLowerCase() + ".txt";
 }
 
+juce::Array<juce::PluginDescription> listBundleClassesInScanChild (const juce::String& bundlePath, const juce::File& program,
+                                                                   const juce::File& folder, int timeoutMs)
+{
+    if (! folder.isDirectory())
+        return {};
+    const auto resultFile = folder.getChildFile (scanResultFileName ((juce::uint32)juce::Random().nextInt()));
+    resultFile.deleteFile();
+    SpawnedProcess child;
+    if (! child.start ({ program.getFullPathName(), "--scan-plugin", bundlePath, "--scan-output", resultFile.getFullPathName() }))
+        return {};
+
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<SpawnedProcess::Ending> ending;
+    while (! (ending = child.poll()).has_value())
+    {
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds (timeoutMs))
+        {
+            child.kill();
+            resultFile.deleteFile();
+            return {};
+        }
+        juce::Thread::sleep (5);
+    }
+    const auto text = readScanResultFile (resultFile);
+    resultFile.deleteFile();
+    if (ending->exitCode() != 0 || ! text.has_value())
+        return {};
+    return readScanResultClasses (*text, bundlePath);
+}
+
 namespace
 {
 juce::String lastPathComponent (const juce::String& path)

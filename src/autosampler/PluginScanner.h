@@ -23,6 +23,14 @@ constexpr size_t maxScanResultBytes = 1 << 20;
 // "plugin-scan-result-" + the value in lower-case hex without leading zeros + ".txt".
 juce::String scanResultFileName (juce::uint32 value);
 
+// The classes of one bundle as a scan child lists them (readScanResultClasses),
+// so that no class of it is created in this process. The result file goes
+// into `folder` and is removed afterwards; a child still running after
+// `timeoutMs` is killed. Empty when the child cannot start, fails, runs too
+// long or lists nothing.
+juce::Array<juce::PluginDescription> listBundleClassesInScanChild (const juce::String& bundlePath, const juce::File& program,
+                                                                   const juce::File& folder, int timeoutMs = 15000);
+
 // Runs a queue of bundles through the scan program, one child at a time,
 // driven by the owner's timer calling tick(). Each child's result goes to
 // the result reader; a bundle whose child cannot start, runs past the time-out

@@ -51,6 +51,11 @@ struct SlotRig : public ::testing::Test
         juce::VST3PluginFormat format;
         return scanned (format, plugintest::installedVst3(), false);
     }
+    juce::PluginDescription vst3Synth()
+    {
+        juce::VST3PluginFormat format;
+        return scanned (format, plugintest::installedVst3(), true);
+    }
     juce::PluginDescription clapEffect()
     {
         BrindlexClapPluginFormat format;
@@ -161,6 +166,34 @@ TEST_F (EffectSlotLoading, LoadsTheRecordedEffectClassAtTheDevicesRateOneInstanc
     slots.fxChooserChanged (0);
     slots.loadSelectedPluginFx (0);
     EXPECT_EQ (pluginLog.count ("initialize effect"), 1);
+}
+
+TEST_F (EffectSlotLoading, ABundleWhoseEntriesNameNoEffectClassIsListedByAScanChild)
+{
+    plugintest::PluginLog pluginLog;
+    // The FX list knows only the bundle's synth class, reading as an effect.
+    auto synth = vst3Synth();
+    synth.category = "Instrument|Fx";
+    setFxList ({ synth });
+    slots.pluginScanProgram = juce::File (BRINDLEX_PLUGIN_SCAN);
+    pluginLog.clear();
+    setenv ("BRINDLEX_TEST_PLUGIN_LOG_PID", "1", 1);
+    const auto here = " pid=" + std::to_string (getpid());
+
+    choose (0, synth);
+    slots.loadSelectedPluginFx (0);
+    EXPECT_EQ (loadedName (0), "Brindlex Test VST3 Effect");
+    EXPECT_EQ (pluginLog.count ("initialize effect" + here), 1);
+    EXPECT_EQ (pluginLog.count ("initialize synth" + here), 0) << "the bundle's other class is not created in this process";
+
+    // With no listing (the scan program missing) the chosen class loads as it is.
+    slots.pluginScanProgram = rig.folder.getChildFile ("missing");
+    choose (1, synth);
+    slots.loadSelectedPluginFx (1);
+    EXPECT_EQ (loadedName (1), "Brindlex Test VST3 Synth");
+    EXPECT_EQ (rig.countLines ("loadSelectedPluginFx: no classes listed for "), 1);
+    unsetenv ("BRINDLEX_TEST_PLUGIN_LOG_PID");
+    EXPECT_EQ (rig.folder.getNumberOfChildFiles (juce::File::findFiles, "plugin-scan-result-*"), 0);
 }
 
 TEST_F (EffectSlotLoading, AMovedBundleIsFoundThroughASameNameEntryElseTheWorkingEffectStays)
