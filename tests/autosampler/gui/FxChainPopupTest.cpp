@@ -1,3 +1,4 @@
+#include "QuarantineTestSupport.h"
 #include "pluginhost/PluginTestSupport.h"
 #include "support/TestEnvironment.h"
 #include "support/WindowManager.h"
@@ -132,4 +133,67 @@ TEST_F (FxChainPopupWindow, RoutesShowInExpertModeWithTheSecondLayer)
     popup.updateFxChainButtonTooltip();
     for (const auto& row : popup.rows)
         EXPECT_FALSE (row.l1.isVisible());
+}
+
+TEST_F (FxChainPopupWindow, ScanFxExplainsTheScanAndStartsItOnlyWhenAsked)
+{
+    using namespace quarantine_test;
+    int scans = 0;
+    bool scanning = false;
+    popup.scanPluginsWithFx = [&] { ++scans; };
+    popup.pluginScanInProgress = [&] { return scanning; };
+    popup.showFxChainPopup();
+    ASSERT_TRUE (popup.fxChainPopup->isAlwaysOnTop());
+
+    // Ignored while a scan runs.
+    scanning = true;
+    popup.scanFxButton.triggerClick();
+    pump();
+    EXPECT_EQ (openAlert(), nullptr);
+    EXPECT_TRUE (popup.fxChainPopup->isAlwaysOnTop());
+    scanning = false;
+
+    struct Case
+    {
+        const char* answer;
+        int scans;
+    };
+    for (const auto& c : { Case { "Cancel", 0 }, Case { "Open Plugin Scan", 1 } })
+    {
+        popup.scanFxButton.triggerClick();
+        pump();
+        auto* alert = openAlert();
+        ASSERT_NE (alert, nullptr) << c.answer;
+        EXPECT_EQ (alert->getName(), "FX Plugin Scan");
+        EXPECT_EQ (alert->getNumButtons(), 2);
+        EXPECT_FALSE (popup.fxChainPopup->isAlwaysOnTop()) << "the box shows above the popup";
+        ASSERT_TRUE (answerAlert (c.answer));
+        EXPECT_EQ (scans, c.scans) << c.answer;
+        ASSERT_NE (popup.fxChainPopup, nullptr);
+        EXPECT_TRUE (popup.fxChainPopup->isAlwaysOnTop()) << c.answer;
+    }
+
+    // Closed meanwhile: the answer still starts the scan, and opens no popup.
+    popup.scanFxButton.triggerClick();
+    pump();
+    ASSERT_NE (openAlert(), nullptr);
+    popup.closeFxChainPopup();
+    ASSERT_TRUE (answerAlert ("Open Plugin Scan"));
+    EXPECT_EQ (scans, 2);
+    EXPECT_EQ (popup.fxChainPopup, nullptr);
+}
+
+TEST_F (FxChainPopupWindow, AnAnswerAfterThePopupOwnerWentDoesNothing)
+{
+    using namespace quarantine_test;
+    int scans = 0;
+    {
+        FxChainPopup gone (slots);
+        gone.scanPluginsWithFx = [&] { ++scans; };
+        gone.scanFxPlugins();
+        pump();
+        ASSERT_NE (openAlert(), nullptr);
+    }
+    ASSERT_TRUE (answerAlert ("Open Plugin Scan"));
+    EXPECT_EQ (scans, 0);
 }
