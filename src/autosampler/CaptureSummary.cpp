@@ -1,6 +1,8 @@
 #include "autosampler/CaptureSummary.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string>
 
 CapturePlan buildCapturePlan (const CapturePlanSettings& settings)
 {
@@ -16,15 +18,50 @@ CapturePlan buildCapturePlan (const CapturePlanSettings& settings)
     return plan;
 }
 
+namespace
+{
+// The summary is rebuilt on every step of a slider drag: its texts are put
+// together in one std::string and converted once.
+void appendInt (std::string& text, juce::int64 value)
+{
+    char digits[24];
+    const auto end = std::to_chars (digits, digits + sizeof (digits), value).ptr;
+    text.append (digits, end);
+}
+
+void appendFixed (std::string& text, double value, int decimals)
+{
+    char digits[64];
+    const auto result = std::to_chars (digits, digits + sizeof (digits), value, std::chars_format::fixed, decimals);
+    if (result.ec == std::errc())
+        text.append (digits, result.ptr);
+    else
+        text += juce::String (value, decimals).toStdString();
+}
+
+juce::String toJuceString (const std::string& text)
+{
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
+}
+} // namespace
+
 juce::String captureRangeLabel (const CapturePlanSettings& settings, int low, int high)
 {
     if (settings.customNoteSelectionActive && settings.customSelectedMidiNotes.isEmpty())
         return "Custom notes - Shift+click keys to select";
-    auto text = midiNoteName (low, settings.middleCIs3) + " - " + midiNoteName (high, settings.middleCIs3) + "  (MIDI "
-                + juce::String (low) + " - " + juce::String (high) + ")";
+    std::string text;
+    text.reserve (64);
+    text += midiNoteName (low, settings.middleCIs3).toRawUTF8();
+    text += " - ";
+    text += midiNoteName (high, settings.middleCIs3).toRawUTF8();
+    text += "  (MIDI ";
+    appendInt (text, low);
+    text += " - ";
+    appendInt (text, high);
+    text += ")";
     if (settings.customNoteSelectionActive)
-        text << "  |  Custom";
-    return text;
+        text += "  |  Custom";
+    return toJuceString (text);
 }
 
 namespace
@@ -53,48 +90,81 @@ juce::String summaryLineFor (const CapturePlanSettings& settings, const SummaryC
     const bool expert = ! settings.easyWorkflowMode;
     const bool plugin = ! settings.sourceIsHardwareMode;
 
-    juce::String line;
-    line.preallocateBytes (256);
-    line << counts.notes << " notes x " << counts.velocities << " vel";
+    std::string line;
+    line.reserve (256);
+    appendInt (line, counts.notes);
+    line += " notes x ";
+    appendInt (line, counts.velocities);
+    line += " vel";
     if (counts.passes > 1 && ! counts.linked)
-        line << " x " << counts.passes << " rr";
+    {
+        line += " x ";
+        appendInt (line, counts.passes);
+        line += " rr";
+    }
     else if (counts.linked && counts.passes > 1)
-        line << " (linked RR)";
-    line << "  =  " << juce::String (counts.total) << " samples  |  ";
+    {
+        line += " (linked RR)";
+    }
+    line += "  =  ";
+    appendInt (line, counts.total);
+    line += " samples  |  ";
 
     if (isKeyboardSplitInForce (settings))
     {
-        line << "Split L1 " << juce::String (settings.dualLayerSplitSustainSecL1, 1) << "s "
-             << (settings.dualLayerSplitLoopModeL1 ? "Loop" : "1-shot") << (settings.dualLayerSplitMonoL1 ? " Mono" : "")
-             << " / L2 " << juce::String (settings.dualLayerSplitSustainSecL2, 1) << "s "
-             << (settings.dualLayerSplitLoopModeL2 ? "Loop" : "1-shot") << (settings.dualLayerSplitMonoL2 ? " Mono" : "")
-             << "  |  ";
+        line += "Split L1 ";
+        appendFixed (line, settings.dualLayerSplitSustainSecL1, 1);
+        line += settings.dualLayerSplitLoopModeL1 ? "s Loop" : "s 1-shot";
+        line += settings.dualLayerSplitMonoL1 ? " Mono / L2 " : " / L2 ";
+        appendFixed (line, settings.dualLayerSplitSustainSecL2, 1);
+        line += settings.dualLayerSplitLoopModeL2 ? "s Loop" : "s 1-shot";
+        line += settings.dualLayerSplitMonoL2 ? " Mono  |  " : "  |  ";
     }
     else
     {
-        line << juce::String (settings.sustainSeconds, 1) << "s sustain  |  "
-             << (settings.loopRenderMode ? "Loop" : "One Shot") << "  |  ";
+        appendFixed (line, settings.sustainSeconds, 1);
+        line += "s sustain  |  ";
+        line += settings.loopRenderMode ? "Loop  |  " : "One Shot  |  ";
     }
 
     const auto algorithm = settings.loopFindAlgorithmText.trim();
-    line << "Algo " << (algorithm.isEmpty() ? juce::String ("X-ray") : algorithm) << "  |  ";
+    line += "Algo ";
+    line += algorithm.isEmpty() ? "X-ray" : algorithm.toRawUTF8();
+    line += "  |  ";
 
     if (settings.tailFast)
-        line << "Short tail " << juce::String (settings.shortTailFadeSeconds, 2) << "s";
+    {
+        line += "Short tail ";
+        appendFixed (line, settings.shortTailFadeSeconds, 2);
+        line += "s";
+    }
     else
-        line << "True zero";
+    {
+        line += "True zero";
+    }
 
     if (expert && settings.zoneSmoothingEnabled)
-        line << "  |  Zone smoothing";
+        line += "  |  Zone smoothing";
     if (expert)
-        line << "  |  Offline MIDI "
-             << (settings.offlineMidiLegacy095ListOnly ? "(legacy " + juce::String (0.95, 2) + ")" : juce::String ("(v1.0)"));
+    {
+        line += "  |  Offline MIDI ";
+        if (settings.offlineMidiLegacy095ListOnly)
+        {
+            line += "(legacy ";
+            appendFixed (line, 0.95, 2);
+            line += ")";
+        }
+        else
+        {
+            line += "(v1.0)";
+        }
+    }
     if (expert && plugin && settings.pluginOfflineMono
         && ! (settings.pluginInstrumentLayerEnabled && settings.dualLayerPlayMode == 1))
-        line << "  |  Mono capture";
+        line += "  |  Mono capture";
     if (expert && plugin && settings.offlineSamplePlayerThrottle)
-        line << "  |  Extended gap (slow player)";
-    return line;
+        line += "  |  Extended gap (slow player)";
+    return toJuceString (line);
 }
 } // namespace
 

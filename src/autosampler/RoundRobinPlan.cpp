@@ -210,12 +210,16 @@ RoundRobinLinkState describeRoundRobinLink (const CapturePlanSettings& settings,
         }
         else
         {
-            state.infoText = "Each velocity layer uses one RR variant for timbre only - no rr in filenames or export.";
+            static const juce::String note {
+                "Each velocity layer uses one RR variant for timbre only - no rr in filenames or export."
+            };
+            state.infoText = note;
         }
     }
     else
     {
-        state.roundRobinCaption = "Randomize sample variations";
+        static const juce::String caption { "Randomize sample variations" };
+        state.roundRobinCaption = caption;
     }
     return state;
 }
