@@ -16,12 +16,6 @@ bool isMidiValue (int value)
     return value >= 0 && value <= 127;
 }
 
-// Profiles can hold any number: a slot never sweeps more values than its
-// Steps list offers, so two slots stay within 81 passes.
-int usableSteps (const RoundRobinSlot& slot)
-{
-    return std::min (slot.steps, maxRoundRobinSteps);
-}
 
 int realRoundRobinCount (const CapturePlanSettings& settings)
 {
@@ -86,8 +80,8 @@ RoundRobinTouchPasses buildRoundRobinParamTouches (const CapturePlanSettings& se
     {
         const auto& slot = settings.roundRobinSlots[(size_t) s];
         const bool controller = isMidiValue (slot.pluginMidiCc);
-        if (usableSteps (slot) >= 2 && (controller || slot.parameterIndex >= 0 || slot.clapMapped))
-            taking.emplace_back (s, usableSteps (slot));
+        if (usableRoundRobinSteps (slot) >= 2 && (controller || slot.parameterIndex >= 0 || slot.clapMapped))
+            taking.emplace_back (s, usableRoundRobinSteps (slot));
     }
     if (taking.empty())
         return RoundRobinTouchPasses (1);
@@ -97,7 +91,7 @@ RoundRobinTouchPasses buildRoundRobinParamTouches (const CapturePlanSettings& se
         const auto& slot = settings.roundRobinSlots[(size_t) s];
         const int from = std::clamp (slot.midiFrom, 0, 127);
         const int to = std::clamp (slot.midiTo, 0, 127);
-        const float t = (float) i / (float) (usableSteps (slot) - 1);
+        const float t = (float) i / (float) (usableRoundRobinSteps (slot) - 1);
         // Normalised from the clamped values, so a profile's out-of-range
         // From / To never asks a plug-in for more than 0..1.
         const float fromNorm = (float) from / 127.0f;
@@ -139,8 +133,8 @@ RoundRobinCcPasses buildRoundRobinCcSteps (const CapturePlanSettings& settings)
     for (int s = 0; s < 2; ++s)
     {
         const auto& slot = settings.roundRobinSlots[(size_t) s];
-        if (isMidiValue (slot.hardwareMidiCc) && usableSteps (slot) >= 2)
-            taking.emplace_back (s, usableSteps (slot));
+        if (isMidiValue (slot.hardwareMidiCc) && usableRoundRobinSteps (slot) >= 2)
+            taking.emplace_back (s, usableRoundRobinSteps (slot));
     }
     if (taking.empty())
         return RoundRobinCcPasses (1);
@@ -150,7 +144,7 @@ RoundRobinCcPasses buildRoundRobinCcSteps (const CapturePlanSettings& settings)
         const auto& slot = settings.roundRobinSlots[(size_t) s];
         const int from = std::clamp (slot.midiFrom, 0, 127);
         const int to = std::clamp (slot.midiTo, 0, 127);
-        const float value = (float) from + (float) g * (float) (to - from) / (float) (usableSteps (slot) - 1);
+        const float value = (float) from + (float) g * (float) (to - from) / (float) (usableRoundRobinSteps (slot) - 1);
         return std::pair<int, int> { slot.hardwareMidiCc, roundedMidiValue (value) };
     });
 }
@@ -227,4 +221,9 @@ RoundRobinLinkState describeRoundRobinLink (const CapturePlanSettings& settings,
 RoundRobinLinkState describeRoundRobinLink (const CapturePlanSettings& settings)
 {
     return describeRoundRobinLink (settings, (int) parseVelocityList (settings).size(), countRoundRobinPasses (settings));
+}
+
+int usableRoundRobinSteps (const RoundRobinSlot& slot)
+{
+    return std::min (slot.steps, maxRoundRobinSteps);
 }

@@ -29,6 +29,10 @@ using RoundRobinCcPasses = std::vector<std::vector<std::pair<int, int>>>;
 // A slot sweeps at most this many values, as its Steps list offers.
 constexpr int maxRoundRobinSteps = 9;
 
+// A slot's step count as passes use it: profiles can hold any number, but a
+// slot never sweeps more values than its Steps list offers.
+int usableRoundRobinSteps (const RoundRobinSlot& slot);
+
 // The per-pass touches for a plug-in source.
 RoundRobinTouchPasses buildRoundRobinParamTouches (const CapturePlanSettings& settings);
 
