@@ -1,9 +1,12 @@
 #include "autosampler/NotePreviews.h"
 
 #include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/RoundRobinPlan.h"
 #include "autosampler/RuntimeHostClient.h"
 #include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"
 #include "pluginhost/PluginTypes.h"
+
+#include <algorithm>
 
 PostToMessageThread postWithMessageManager()
 {
@@ -12,15 +15,19 @@ PostToMessageThread postWithMessageManager()
 
 bool isRoundRobinTouch (const RoundRobinSlot& slot)
 {
-    return slot.steps >= 2 && (slot.parameterIndex >= 0 || slot.clapMapped);
+    return usableRoundRobinSteps (slot) >= 2 && (slot.parameterIndex >= 0 || slot.clapMapped);
 }
 
 double roundRobinTouchValue (const RoundRobinSlot& slot, int pass)
 {
-    const double low = slot.midiFrom / 127.0;
-    if (slot.steps <= 1)
+    // The same steps and range a capture run uses, so a profile's values
+    // beyond 0..127 never reach a plug-in as more than 0..1.
+    const double low = std::clamp (slot.midiFrom, 0, 127) / 127.0;
+    const double high = std::clamp (slot.midiTo, 0, 127) / 127.0;
+    const int steps = usableRoundRobinSteps (slot);
+    if (steps <= 1)
         return low;
-    return low + (pass % slot.steps) * (slot.midiTo / 127.0 - low) / (slot.steps - 1);
+    return low + (pass % steps) * (high - low) / (steps - 1);
 }
 
 RoundRobinPass roundRobinPassFor (const std::array<RoundRobinSlot, 2>& slots, int currentPass)
@@ -28,7 +35,7 @@ RoundRobinPass roundRobinPassFor (const std::array<RoundRobinSlot, 2>& slots, in
     int largest = 0;
     for (const auto& slot : slots)
         if (isRoundRobinTouch (slot))
-            largest = std::max (largest, slot.steps);
+            largest = std::max (largest, usableRoundRobinSteps (slot));
     if (largest <= 1)
         return { 0, 0 };
     const int pass = ((currentPass % largest) + largest) % largest;

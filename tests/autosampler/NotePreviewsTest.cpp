@@ -237,6 +237,22 @@ TEST_F (NotePreviewsTest, RoundRobinTouchesStepTheirParametersPerPreview)
         EXPECT_FLOAT_EQ (first->value, i % 2 == 0 ? 0.0f : 1.0f) << i;
     }
 
+    // A profile's slot beyond what the controls offer sweeps as a capture run
+    // does: at most nine steps, over the range clamped to 0..127.
+    slots[0].steps = 1000;
+    slots[0].midiFrom = -40;
+    slots[0].midiTo = 300;
+    previews->rrPreviewPass = 0;
+    for (int i = 0; i < 10; ++i)
+    {
+        previews->noteOnPreview (60, 100);
+        EXPECT_FLOAT_EQ (first->value, (float) (i % 9) / 8.0f) << i;
+    }
+    slots[0].steps = 2;
+    slots[0].midiFrom = 0;
+    slots[0].midiTo = 127;
+    previews->rrPreviewPass = 0;
+
     // A preview for which touches do not apply starts the passes again; an
     // index beyond the plug-in's parameters is ignored.
     previews->noteOnPreview (60, 100);
