@@ -6,6 +6,28 @@
 
 #include <cmath>
 
+bool pauseWhile (const std::atomic<bool>& keepGoing, int ms)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+    while (keepGoing.load())
+    {
+        const auto left = end - juce::Time::getMillisecondCounterHiRes();
+        if (left <= 0.0)
+            return true;
+        juce::Thread::sleep (std::max (1, std::min (10, (int)std::ceil (left))));
+    }
+    return false;
+}
+
+float bufferPeak (const juce::AudioBuffer<float>& buffer, int samples)
+{
+    float peak = 0.0f;
+    const int n = std::min (samples, buffer.getNumSamples());
+    for (int c = 0; c < buffer.getNumChannels() && n > 0; ++c)
+        peak = std::max (peak, buffer.getMagnitude (c, 0, n));
+    return peak;
+}
+
 juce::String inputPairLabel (const juce::String& left, const juce::String& right)
 {
     // The longest common prefix (ignoring case) shorter than the left name,

@@ -48,6 +48,13 @@ struct HardwareInputFormat
     int blockSize = 512;
 };
 
+// Sleeps `ms` milliseconds in slices of at most 10 ms, so a worker notices a
+// stop at once; false as soon as `keepGoing` reads false.
+bool pauseWhile (const std::atomic<bool>& keepGoing, int ms);
+
+// The peak magnitude over the first `samples` samples of every channel.
+float bufferPeak (const juce::AudioBuffer<float>& buffer, int samples);
+
 // The hardware source's audio input and MIDI output: the device lists and
 // their selectors, opening the chosen input on its own device manager, the
 // channel pairs, the remembered choices, the "Refresh devices" flow, the last
@@ -122,10 +129,13 @@ public:
     int midiChannel() const;
     // A job records the input or plays the synthesizer: the devices must stay.
     bool devicesBusy() const;
+    juce::AudioDeviceManager& hardwareInputDeviceManager() const { return hardwareDeviceManager; }
 
     // Texts (Linux wording where the system's own settings are meant).
     static constexpr const char* inputAdvice =
         "Check that the input is connected, free and allowed to record, then click \"Refresh devices\".";
+    static constexpr const char* diagnosticsRunningText =
+        "The hardware test is running: wait for its report first.";
     static constexpr const char* devicesBusyText =
         "Devices can't change while autosampling, a measurement or the hardware test runs.";
     static constexpr const char* microphoneRequiredItem = "Microphone access required";
