@@ -53,10 +53,26 @@ int captureOnset (const juce::AudioBuffer<float>& capture, float peak)
 {
     const float threshold = std::max (0.03f * peak, 0.0008f);
     const int channels = std::min (2, capture.getNumChannels());
-    for (int i = 0; i < capture.getNumSamples(); ++i)
-        for (int c = 0; c < channels; ++c)
-            if (std::abs (capture.getSample (c, i)) >= threshold)
-                return i;
+    const int length = capture.getNumSamples();
+    // Whole chunks are screened with the vector search; only the chunk that
+    // reaches the threshold is walked sample by sample.
+    constexpr int chunk = 256;
+    for (int start = 0; start < length; start += chunk)
+    {
+        const int count = std::min (chunk, length - start);
+        bool reached = false;
+        for (int c = 0; c < channels && ! reached; ++c)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (capture.getReadPointer (c, start), count);
+            reached = std::max (-range.getStart(), range.getEnd()) >= threshold;
+        }
+        if (! reached)
+            continue;
+        for (int i = start; i < start + count; ++i)
+            for (int c = 0; c < channels; ++c)
+                if (std::abs (capture.getSample (c, i)) >= threshold)
+                    return i;
+    }
     return 0;
 }
 
