@@ -3,6 +3,7 @@
 #include "app/settings/AppSettings.h"
 #include "autosampler/AutosamplerRuntime.h"
 #include "autosampler/SoundSourceSwitch.h"
+#include "autosampler/SplitRestore.h"
 
 #include <cmath>
 
@@ -182,11 +183,9 @@ void HardwareInput::markHardwareAudioPrimed()
 
 void HardwareInput::addAudioInputListEntry (const juce::String& type, const juce::String& name, int& nextId)
 {
-    if (type.trim().isEmpty() || name.trim().isEmpty())
+    if (type.trim().isEmpty() || name.trim().isEmpty()
+        || findAudioInputItem (inputDeviceNames, inputDeviceTypes, name, type) >= 0)
         return;
-    for (int i = 0; i < inputDeviceTypes.size(); ++i)
-        if (inputDeviceTypes[i] == type && inputDeviceNames[i] == name)
-            return;
     inputDeviceTypes.add (type);
     inputDeviceNames.add (name);
     audioInputCombo.addItem (name + " [" + type + "]", nextId++);
@@ -274,16 +273,11 @@ void HardwareInput::fillHardwareDeviceCombos()
         audioInputCombo.setSelectedId (1, juce::dontSendNotification);
         return;
     }
-    auto find = [this] (const juce::String& type, const juce::String& name)
-    {
-        for (int i = 0; i < inputDeviceTypes.size(); ++i)
-            if (inputDeviceTypes[i] == type && inputDeviceNames[i] == name)
-                return i;
-        return -1;
-    };
-    int index = rememberedName.isNotEmpty() ? find (rememberedType, rememberedName) : -1;
+    int index = rememberedName.isNotEmpty()
+                    ? findAudioInputItem (inputDeviceNames, inputDeviceTypes, rememberedName, rememberedType)
+                    : -1;
     if (index < 0 && stored.second.isNotEmpty())
-        index = find (stored.first, stored.second);
+        index = findAudioInputItem (inputDeviceNames, inputDeviceTypes, stored.second, stored.first);
     audioInputCombo.setSelectedId (index >= 0 ? index + 1 : 0, juce::dontSendNotification);
 }
 
@@ -487,15 +481,10 @@ void HardwareInput::refreshHardwareInputPairs()
 
 void HardwareInput::selectOpenInputEntry()
 {
-    const auto type = hardwareDeviceManager.getCurrentAudioDeviceType();
-    const auto name = hardwareDeviceManager.getAudioDeviceSetup().inputDeviceName;
-    for (int i = 0; i < inputDeviceTypes.size() && i < inputDeviceNames.size(); ++i)
-        if (inputDeviceTypes[i] == type && inputDeviceNames[i] == name)
-        {
-            audioInputCombo.setSelectedId (i + 1, juce::dontSendNotification);
-            return;
-        }
-    audioInputCombo.setSelectedId (0, juce::dontSendNotification);
+    const int index = findAudioInputItem (inputDeviceNames, inputDeviceTypes,
+                                          hardwareDeviceManager.getAudioDeviceSetup().inputDeviceName,
+                                          hardwareDeviceManager.getCurrentAudioDeviceType());
+    audioInputCombo.setSelectedId (index + 1, juce::dontSendNotification);
 }
 
 void HardwareInput::audioInputChosen()
