@@ -383,10 +383,13 @@ bool HardwareInput::openHardwareInputDeviceFromSelection()
             rate = previewDevice->getCurrentSampleRate();
     if (std::isfinite (rate) && rate > 0.0)
         setup.sampleRate = rate;
+    // The device's own channels: every one it has (up to the 64 asked for).
+    // JUCE's "default channels" would keep the count a saved setup left.
     auto useDefaultInputs = [&setup]
     {
-        setup.useDefaultInputChannels = true;
+        setup.useDefaultInputChannels = false;
         setup.inputChannels.clear();
+        setup.inputChannels.setRange (0, 64, true);
     };
     if (device.containsIgnoreCase ("BlackHole") || device.containsIgnoreCase ("VB-Audio")
         || (! setup.useDefaultInputChannels && setup.inputChannels.isZero()))

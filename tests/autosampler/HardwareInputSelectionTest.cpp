@@ -204,6 +204,23 @@ TEST (HardwareInputOpen, ASavedSetupIsUsedAndWrittenBackWithTheDeviceName)
     EXPECT_EQ (written->getStringAttribute ("deviceType"), "JACK");
 }
 
+TEST (HardwareInputOpen, LoopBackDriversOpenWithTheirDefaultChannels)
+{
+    // A saved setup that enabled only the first input channel.
+    for (const auto& [device, channels] : { std::pair { "Built-in Mic", 1 }, std::pair { "my blackhole 2ch", 2 } })
+    {
+        HardwareRig hw;
+        hw.inputType->devices.push_back ({ "my blackhole 2ch", { "In 1", "In 2" } });
+        juce::XmlElement saved ("DEVICESETUP");
+        saved.setAttribute ("deviceType", "ALSA");
+        saved.setAttribute ("audioInputDeviceName", device);
+        saved.setAttribute ("audioDeviceInChans", "1");
+        hw.properties->setValue (HardwareSettingsKeys::audioInputSetupXml, &saved);
+        ASSERT_TRUE (hw.openInput (device)) << device;
+        EXPECT_EQ (hw.rig.runtime.inputChannelCount, channels) << device;
+    }
+}
+
 TEST (HardwareInputOpen, RefusedSetupsAreRetriedThenReported)
 {
     // Refusals of the chosen setup → opens of it, whether it opened, and the

@@ -233,6 +233,8 @@ TEST (InputCheck, MeasuresGainAndLatencyOnALoopBack)
     ASSERT_TRUE (hw.runUntil ([&] { return ! hw.calibration.isRunning() && hw.steps.size() == 0; }));
     EXPECT_TRUE (hw.events.contains ("status: Calibrating HW v127: 1/1 (c3)"));
     EXPECT_NEAR (hw.calibration.calibratedInputGain, 0.8912509f / 0.5f, 0.01f);
+    // Hold, release and four blocks at 48 kHz.
+    EXPECT_EQ (hw.rig.runtime.captureBuffer.getNumSamples(), 38400 + 9600 + 4 * 512);
     // 40 ms at 48 kHz, give or take the block the note-on fell into.
     EXPECT_NEAR (hw.calibration.hardwareLatencySamples, 1920, 600);
     EXPECT_EQ (hw.events[hw.events.size() - 2], "summary");
