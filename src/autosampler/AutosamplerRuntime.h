@@ -158,6 +158,15 @@ public:
     std::atomic<std::atomic<float>*> editorPreviewGainSource { nullptr }, hardwareLivePreviewGainSource { nullptr };
     std::atomic<bool> sourceIsHardwareMode { false }, easyWorkflowMode { true };
     std::atomic<bool> autosampleJobRunning { false }, velocityCalibrationRunning { false };
+    // The idle-input measurement and the MIDI + audio test (hardware source).
+    std::atomic<bool> noiseFloorRunning { false }, hardwareDiagnosticsRunning { false };
+    // A job that records the hardware input or plays the synthesizer runs:
+    // the devices it uses must not change under it.
+    bool hardwareWorkRunning() const noexcept
+    {
+        return autosampleJobRunning.load() || velocityCalibrationRunning.load() || noiseFloorRunning.load()
+               || hardwareDiagnosticsRunning.load();
+    }
     // The "Second Layer" switch, the split and the three mono switches.
     std::atomic<bool> pluginInstrumentLayerEnabled { false };
     std::atomic<int> dualLayerPlayMode { 0 }, dualLayerSplitMidi { 60 };

@@ -184,9 +184,23 @@ void NotePreviews::closeHardwareMidiOut()
     hardwareMidiOutIdentifier.clear();
 }
 
+void sendHardwareAllNotesOff (SharedMidiOutput& output, int channel)
+{
+    const int c = juce::jlimit (1, 16, channel);
+    for (int note = 0; note < 128; ++note)
+        output.send (juce::MidiMessage::noteOff (c, note, (juce::uint8)0));
+    output.send (juce::MidiMessage::controllerEvent (c, 123, 0));
+    output.send (juce::MidiMessage::controllerEvent (c, 120, 0));
+}
+
 bool NotePreviews::ensureHardwareMidiOutOpen()
 {
-    if (selectedMidiOutputIndex < 0 || selectedMidiOutputIndex >= midiOutputIdentifiers.size())
+    const bool choiceValid = selectedMidiOutputIndex >= 0 && selectedMidiOutputIndex < midiOutputIdentifiers.size();
+    // A job sending on the open output keeps it: notes must not move to
+    // another synthesizer, or stop reaching one, in the middle of a run.
+    if (hardwareMidiOut != nullptr && runtime.hardwareWorkRunning())
+        return choiceValid && midiOutputIdentifiers[selectedMidiOutputIndex] == hardwareMidiOutIdentifier;
+    if (! choiceValid)
         return false;
     const auto& wanted = midiOutputIdentifiers[selectedMidiOutputIndex];
     for (const auto& device : midiOutputs.availableOutputs())
@@ -198,9 +212,11 @@ bool NotePreviews::ensureHardwareMidiOutOpen()
         closeHardwareMidiOut();
         hardwareMidiOutIsIac = platform::isLoopBackMidiPortName (device.name.isNotEmpty() ? device.name
                                                                                          : device.identifier);
-        hardwareMidiOut = midiOutputs.openOutput (wanted);
-        if (hardwareMidiOut != nullptr)
+        if (auto port = midiOutputs.openOutput (wanted))
+        {
+            hardwareMidiOut = std::make_shared<SharedMidiOutput> (std::move (port));
             hardwareMidiOutIdentifier = wanted;
+        }
         return hardwareMidiOut != nullptr;
     }
     closeHardwareMidiOut();

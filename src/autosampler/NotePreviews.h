@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class AutosamplerRuntime;
 class RuntimeHostClient;
@@ -31,6 +32,28 @@ struct RoundRobinPass
 };
 RoundRobinPass roundRobinPassFor (const std::array<RoundRobinSlot, 2>& slots, int currentPass);
 
+// An open hardware MIDI output that several threads send on: sends are
+// serialised, and whoever holds it keeps it open, so a worker keeps sending on
+// its port while the selector moves on.
+class SharedMidiOutput
+{
+public:
+    explicit SharedMidiOutput (std::unique_ptr<platform::MidiOutputPort> p) : port (std::move (p)) {}
+    void send (const juce::MidiMessage& message)
+    {
+        const std::lock_guard lock (mutex);
+        port->send (message);
+    }
+
+private:
+    std::mutex mutex;
+    std::unique_ptr<platform::MidiOutputPort> port;
+};
+
+// Note-off for every note, then controllers 123 and 120, on `channel`
+// (clamped to 1..16): nothing keeps sounding on the synthesizer.
+void sendHardwareAllNotesOff (SharedMidiOutput& output, int channel);
+
 // Auditioning the sound source from the panel's keyboard and the editor's
 // keyboard and MIDI input: a preview note goes to the isolated runtime host
 // as a command, to the hardware synthesizer's MIDI output, or into the
@@ -51,7 +74,12 @@ public:
     void noteOffPreview (int note);
 
     // Opens the output chosen in the MIDI output selector; true when it is open.
+    // While a hardware job runs (AutosamplerRuntime::hardwareWorkRunning) an
+    // open output is neither closed nor replaced: the answer is then whether
+    // the chosen one is the open one.
     bool ensureHardwareMidiOutOpen();
+    // The open output for a worker to hold; null when none is open.
+    std::shared_ptr<SharedMidiOutput> sharedHardwareMidiOut() const { return hardwareMidiOut; }
 
     // Any thread: the note plays on the message thread.
     void handleExternalMidiNoteOn (int note, int velocity);
@@ -90,7 +118,7 @@ private:
     RuntimeHostClient* host;
     platform::HardwareMidiOut& midiOutputs;
     PostToMessageThread post;
-    std::unique_ptr<platform::MidiOutputPort> hardwareMidiOut;
+    std::shared_ptr<SharedMidiOutput> hardwareMidiOut;
     juce::String hardwareMidiOutIdentifier;
     // Posted work holds a weak copy: once this object is gone it runs nothing.
     std::shared_ptr<NotePreviews*> self;

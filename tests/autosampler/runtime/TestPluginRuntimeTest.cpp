@@ -1,6 +1,8 @@
 // The runtime with the test plug-ins built here: a VST3 synth through JUCE's
 // hosting and a CLAP synth through the bridge.
 #include "RuntimeTestSupport.h"
+#include "autosampler/HardwareTestRig.h"
+#include "autosampler/VelocityCalibration.h"
 #include "pluginhost/PluginTestSupport.h"
 
 #include "pluginbridge/BrindlexClapPluginFormat.h"
@@ -108,4 +110,26 @@ TEST (TestPluginRuntime, NonFiniteSecondLayerIsUnloadedWhileTheFirstPlaysOn)
     EXPECT_TRUE (rig.stores.stability.getPluginStabilityReason (synth.description).contains ("history-crash"));
     EXPECT_TRUE (rig.stores.isolatedHosts.isolatedHostPlugins.contains (synth.description.createIdentifierString()));
     EXPECT_GT (peakOf (rig.block (512)), 0.0f);
+}
+
+TEST (TestPluginRuntime, TheClapSynthCalibratesWithItsReprepareOnTheMessageThread)
+{
+    const plugintest::PluginLog log;
+    hardware_test::HardwareRig hw;
+    hw.rig.runtime.sourceIsHardwareMode = false;
+    auto synth = loadSynth ("CLAP");
+    ASSERT_NE (synth.instance, nullptr);
+    hw.rig.runtime.publishInstrument (0, std::move (synth.instance), synth.description, {});
+    VelocityCalibration calibration (hw.rig.runtime, hw.input, hw.previews, hw.steps.poster());
+    calibration.captureNoteList = [] { return std::vector<int> { 60, 72 }; };
+    juce::String status;
+    calibration.showStatus = [&status] (const juce::String& text) { status = text; };
+    log.clear();
+    calibration.calibrationClicked();
+    ASSERT_TRUE (hw.runUntil ([&] { return ! calibration.isRunning() && hw.steps.size() == 0; }));
+    EXPECT_TRUE (status.startsWith ("Calibration done across 2 notes. Measured peak: ")) << status;
+    EXPECT_NE (calibration.calibratedInputGain, 1.0f);
+    EXPECT_TRUE (log.contains ("activate")) << "re-prepared";
+    for (const auto& rule : log.rules())
+        ADD_FAILURE() << rule;
 }
