@@ -8,7 +8,7 @@
 #include "autosampler/IsolatedNoteRender.h"
 #include "autosampler/OfflineNoteRender.h"
 #include "autosampler/RuntimeHostClient.h"
-#include "model/SampleNaming.h"
+#include "autosampler/CapturePlan.h"
 #include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"
 
 #include <algorithm>
@@ -80,7 +80,7 @@ juce::String boolText (bool value)
 
 juce::String CaptureProgress::statusText() const
 {
-    return "Note " + juce::String (passIndex) + " of " + juce::String (passTotal) + " (" + midiNoteToName (note, middleCIsC3)
+    return "Note " + juce::String (passIndex) + " of " + juce::String (passTotal) + " (" + midiNoteName (note, middleCIsC3)
            + ", v" + juce::String (velocity) + (roundRobinActive ? " rr" + juce::String (roundRobinNumber) : juce::String())
            + ")";
 }
@@ -116,32 +116,10 @@ CaptureJob::CaptureJob (CaptureJobArguments a, CaptureJobServices s, CaptureJobS
 
 std::vector<int> CaptureJob::captureNotes (const CaptureJobArguments& a)
 {
-    std::vector<int> notes;
-    if (! a.notes.isEmpty())
-    {
-        for (const int note : a.notes)
-            notes.push_back (note);
-        return notes;
-    }
-    const int low = a.rangeStartNote, high = a.rangeEndNote, step = std::max (1, a.noteStep);
-    if (high < low)
-        notes.push_back (high);
-    else
-    {
-        for (int note = low; note <= high; note += step)
-            notes.push_back (note);
-        if (notes.back() != high)
-            notes.push_back (high);
-    }
-    const int splitNote = a.splitNote;
-    if (a.splitActive && a.includeSplitBoundaryNote && splitNote > 0)
-    {
-        const int below = splitNote - 1;
-        if (below <= high && low < splitNote && std::find (notes.begin(), notes.end(), below) == notes.end())
-            notes.push_back (below);
-    }
-    std::sort (notes.begin(), notes.end());
-    return notes;
+    const auto list = a.notes.isEmpty() ? makeSteppedNoteList (a.rangeStartNote, a.rangeEndNote, std::max (1, a.noteStep),
+                                                               a.splitActive && a.includeSplitBoundaryNote, a.splitNote)
+                                        : a.notes;
+    return std::vector<int> (list.begin(), list.end());
 }
 
 juce::int64 CaptureJob::estimateResultBytes (const CaptureJobArguments& a, double sr)
@@ -191,7 +169,7 @@ juce::String CaptureJob::sampleName (const CaptureJobArguments& a, int note, int
     auto name = a.namingBase;
     if (a.velocityLayersEnabled)
         name << a.namingSeparator << "v" << juce::String (velocity).paddedLeft ('0', 3);
-    name << a.namingSeparator << (a.noteSuffixIsMidiNumber ? juce::String (note) : midiNoteToName (note, a.middleCIsC3));
+    name << a.namingSeparator << (a.noteSuffixIsMidiNumber ? juce::String (note) : midiNoteName (note, a.middleCIsC3));
     if (roundRobinNumber > 0)
         name << a.namingSeparator << "rr" << juce::String (roundRobinNumber).paddedLeft ('0', 2);
     return name;
@@ -438,7 +416,7 @@ void CaptureJob::body (CaptureCompletion& completion)
                 pass.touches = &passTouches;
                 const int roundRobinNumber = args.roundRobinActive ? passIndex + 1 : 0;
                 const auto failedNote = [&]
-                { return midiNoteToName (note, args.middleCIsC3) + " (v" + juce::String (velocity) + ")"; };
+                { return midiNoteName (note, args.middleCIsC3) + " (v" + juce::String (velocity) + ")"; };
 
                 CapturePassResult result;
                 try

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/RoundRobinParamTouch.h"
+#include "autosampler/RoundRobinPlan.h"
 
 #include <juce_core/juce_core.h>
 
