@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 juce::File CaptureJobLog::openOfflineRenderLog()
 {
@@ -47,11 +49,14 @@ void CaptureJobLog::appendJobLogOnly (const juce::String& text)
     file.getParentDirectory().createDirectory();
     const auto line = timeStamp() + " | " + text + "\r\n";
     const auto bytes = line.toStdString();
+    // One write per line, without a sync to the disk (JUCE's stream flush
+    // syncs, which costs more than rendering a note).
     bool written = false;
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0)
     {
-        juce::FileOutputStream out (file, 16384);
-        if (out.openedOk())
-            written = out.write (bytes.data(), bytes.size()) && (out.flush(), out.getStatus().wasOk());
+        written = ::write (fd, bytes.data(), bytes.size()) == (ssize_t)bytes.size();
+        written = ::close (fd) == 0 && written;
     }
     if (! written)
         std::fprintf (stderr, "%s", bytes.c_str());

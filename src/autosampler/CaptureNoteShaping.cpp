@@ -43,11 +43,14 @@ void applyFadeCurve (juce::AudioBuffer<float>& buffer, int from, int n)
 {
     if (n < 2)
         return;
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    // One gain per frame for every channel: the power is the costly part.
+    const int channels = buffer.getNumChannels();
+    const float step = 1.0f / (float)(n - 1);
+    for (int j = 0; j < n; ++j)
     {
-        auto* samples = buffer.getWritePointer (c, from);
-        for (int j = 0; j < n; ++j)
-            samples[j] *= (float)std::pow (1.0 - (double)j / (double)(n - 1), 2.4);
+        const float gain = std::pow (std::max (0.0f, 1.0f - (float)j * step), 2.4f);
+        for (int c = 0; c < channels; ++c)
+            buffer.getWritePointer (c, from)[j] *= gain;
     }
 }
 
