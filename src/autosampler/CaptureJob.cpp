@@ -332,18 +332,20 @@ void CaptureJob::body (CaptureCompletion& completion)
                                + boolText (settings.dexedListed) + " legacy095Only=" + boolText (settings.legacy095Only)
                                + " noteEndVel0Policy=" + boolText (settings.noteEndVelocityZero)
                                + " fmt=" + layer1.pluginFormatName);
-        if (runtime != nullptr)
-        {
-            inProcess = std::make_unique<OfflineNoteRender> (*runtime, settings, log, cancel, noteReleased, messageThread);
-            realtimeRestore.render = inProcess.get();
-            inProcess->prepare();
-        }
+        // An instrument that must run isolated is never prepared here: that
+        // is what could crash the program.
         if (services.isolatedRequested)
         {
             log.appendDiagnostics ("runOfflineAutosampleJob: isolated-host-required plugin without running host; aborting "
                                    "offline render to avoid crash");
             abortWith (isolationRequiredText, false);
             return;
+        }
+        if (runtime != nullptr)
+        {
+            inProcess = std::make_unique<OfflineNoteRender> (*runtime, settings, log, cancel, noteReleased, messageThread);
+            realtimeRestore.render = inProcess.get();
+            inProcess->prepare();
         }
         if (inProcess == nullptr || ! inProcess->hasInstrument())
         {

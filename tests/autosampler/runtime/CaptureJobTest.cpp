@@ -69,7 +69,12 @@ struct CaptureRig : RuntimeRig
         std::optional<CaptureCompletion> result;
         CaptureJobSinks sinks;
         sinks.progress = [this] (const CaptureProgress& p) { progress.push_back (p); };
-        sinks.noteReleased = [this] (int note) { released.push_back (note); };
+        sinks.noteReleased = [this] (int note)
+        {
+            released.push_back (note);
+            if (onReleased)
+                onReleased();
+        };
         sinks.completion = [&result] (CaptureCompletion c) { result = std::move (c); };
         std::atomic<bool> done { false };
         CaptureJob job (args, services, std::move (sinks), cancel);
@@ -100,6 +105,7 @@ struct CaptureRig : RuntimeRig
     std::atomic<bool> cancel { false };
     std::vector<CaptureProgress> progress;
     std::vector<int> released;
+    std::function<void()> onReleased; // on the job's thread
     int completions = 0;
 };
 
@@ -319,6 +325,23 @@ TEST (CaptureJob, SustainsFromATenthToHalfASecondAreExact)
     }
 }
 
+TEST (CaptureJob, AStreamingPlayerGetsTheWholeTailAndAPreRoll)
+{
+    CaptureRig rig;
+    auto& synth = rig.synth ("Kontakt 7", "VST3");
+    rig.notes ({ 60, 62 });
+    const auto done = rig.run();
+    ASSERT_EQ (done.results.size(), 2u) << done.abortMessage;
+    // Never cut short on silence; the canonical length then trims it.
+    EXPECT_EQ (rig.jobLogCount ("tailSamples=864000 tailBlocks=1688 tailExit=maxTailSamples"), 2);
+    EXPECT_EQ (rig.jobLogCount ("offlineRender: streaming interNotePreRoll after midi=60 nextMidi=62 preRollSamples=72000"), 1);
+    EXPECT_EQ (rig.jobLogCount ("preRollSamples"), 1) << "not after the last note";
+    EXPECT_EQ (done.results[0].length, 4800 + 9600);
+    // Streaming MIDI: the note ends with a note-off, no flush around it.
+    EXPECT_EQ (synth.countStatus (0xb0), 0);
+    EXPECT_EQ (synth.countStatus (0x80), 2);
+}
+
 TEST (CaptureJob, AnEffectsLatencyIsTrimmedFromTheFront)
 {
     CaptureRig rig;
@@ -451,11 +474,13 @@ TEST (CaptureJob, RefusalsAndTheEarlyEndGoThroughTheCompletion)
         CaptureRig rig;
         auto& synth = rig.synth();
         rig.services.isolatedRequested = true;
+        const int prepares = synth.prepares;
         const auto done = rig.run();
         EXPECT_EQ (done.outcome, CaptureOutcome::aborted);
         EXPECT_EQ (done.statusText(), "Offline render requires isolated host for this plugin, but helper is not running.");
         EXPECT_EQ (synth.noteOns, 0);
-        EXPECT_FALSE (synth.isNonRealtime()) << "the guard runs on the early end too";
+        EXPECT_EQ (synth.prepares, prepares) << "never prepared in this process";
+        EXPECT_FALSE (synth.isNonRealtime());
         EXPECT_EQ (rig.countLines ("isolated-host-required plugin without running host"), 1);
     }
     {
@@ -611,7 +636,26 @@ TEST (CaptureJobIsolated, EveryNoteComesBackThroughItsOwnFilesWhichAreThenGone)
     rig.folder.getChildFile ("autosample-render-state-0123.bin").replaceWithText ("old");
     ASSERT_TRUE (rig.startHost());
     rig.args.shortTailMode = true;
+    // While each note is read back: its own WAV file, and the host has taken
+    // one more command.
+    std::vector<juce::String> wavs;
+    std::vector<juce::int64> seqs;
+    rig.onReleased = [&]
+    {
+        for (const auto& f : rig.renderFiles())
+            if (f.hasFileExtension ("wav"))
+                wavs.push_back (f.getFileName());
+        for (const auto& line : juce::StringArray::fromLines (rig.client->getStateFile().loadFileAsString()))
+            if (line.startsWith ("lastSeq="))
+                seqs.push_back (line.fromFirstOccurrenceOf ("=", false, false).getLargeIntValue());
+    };
     const auto done = rig.run();
+    ASSERT_EQ (wavs.size(), 3u);
+    EXPECT_NE (wavs[0], wavs[1]);
+    EXPECT_NE (wavs[1], wavs[2]);
+    ASSERT_EQ (seqs.size(), 3u);
+    EXPECT_EQ (seqs[1], seqs[0] + 1);
+    EXPECT_EQ (seqs[2], seqs[1] + 1);
     ASSERT_EQ (done.outcome, CaptureOutcome::completed) << done.abortMessage;
     ASSERT_EQ (done.results.size(), 3u);
     for (const auto& s : done.results)
