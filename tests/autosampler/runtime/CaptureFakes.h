@@ -72,7 +72,7 @@ public:
     juce::String maker { "Brindlex Tests" };
 
     std::vector<MidiAt> midiLog;
-    std::atomic<int> noteOns { 0 }, prepares { 0 };
+    std::atomic<int> noteOns { 0 }, prepares { 0 }, blocks { 0 };
     std::atomic<bool> nonRealtimeWhilePrepared { false };
 
     void fillInPluginDescription (juce::PluginDescription& d) const override
@@ -99,6 +99,7 @@ public:
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
+        ++blocks;
         if (const int ms = slowMsPerBlock.load(); ms > 0)
             std::this_thread::sleep_for (std::chrono::milliseconds (ms));
         const int n = buffer.getNumSamples();

@@ -530,16 +530,24 @@ TEST (CaptureJobRunner, ARestartAfterACancelHandsOverOnlyTheSecondRun)
 TEST (CaptureJobRunner, ACancelledRunEndsCancelledWithoutSamples)
 {
     CaptureRig rig;
-    rig.synth().slowMsPerBlock = 2;
+    auto& synth = rig.synth();
+    synth.slowMsPerBlock = 2;
     rig.notes ({ 60, 62, 64 });
-    rig.args.sustainSeconds = 0.5;
+    rig.args.sustainSeconds = 30.0; // some 2800 blocks a note
     std::optional<CaptureCompletion> done;
     CaptureJobRunner runner;
     runner.onCompletion = [&] (CaptureCompletion c) { done = std::move (c); };
+    std::vector<CaptureProgress> progress;
+    runner.onProgress = [&] (const CaptureProgress& p) { progress.push_back (p); };
     runner.start (rig.args, rig.services);
-    testing_support::pumpMessagesUntil ([] { return false; }, 0.2);
+    testing_support::pumpMessagesUntil ([&] { return synth.noteOns > 0; }, 10.0);
+    testing_support::pumpMessagesUntil ([] { return false; }, 0.1);
+    const int blocksAtCancel = synth.blocks;
     runner.requestCancel();
-    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return done.has_value(); }, 30.0));
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return done.has_value(); }, 120.0));
+    // The sustain stops at its next block; one kill block still ends the note.
+    EXPECT_LE (synth.blocks - blocksAtCancel, 3);
+    EXPECT_EQ (progress.size(), 1u);
     EXPECT_EQ (done->outcome, CaptureOutcome::cancelled);
     EXPECT_EQ (done->statusText(), "Autosampling cancelled.");
     EXPECT_TRUE (done->results.empty());
