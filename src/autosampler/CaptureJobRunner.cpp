@@ -1,5 +1,7 @@
 #include "autosampler/CaptureJobRunner.h"
 
+#include "autosampler/AutosamplerRuntime.h"
+
 #include <juce_events/juce_events.h>
 
 CaptureJobRunner::CaptureJobRunner() : shared (std::make_shared<Shared>())
@@ -71,13 +73,22 @@ int CaptureJobRunner::start (CaptureJobArguments arguments, CaptureJobServices s
               });
     };
 
+    // The plug-in belongs to the job until its worker ends (previews and the
+    // device callback leave it alone), not merely until Stop was clicked.
+    auto* runtime = services.runtime;
+    if (runtime != nullptr)
+        runtime->autosampleJobRunning = true;
     auto state = shared;
     worker = std::thread (
-        [state, arguments = std::move (arguments), services = std::move (services), sinks = std::move (sinks)]() mutable
+        [state, runtime, arguments = std::move (arguments), services = std::move (services), sinks = std::move (sinks)]() mutable
         {
             juce::Thread::setCurrentThreadName ("autosampleThread");
-            CaptureJob job (std::move (arguments), std::move (services), std::move (sinks), state->cancel);
-            job.run();
+            {
+                CaptureJob job (std::move (arguments), std::move (services), std::move (sinks), state->cancel);
+                job.run();
+            }
+            if (runtime != nullptr)
+                runtime->autosampleJobRunning = false;
             state->workerActive = false;
         });
     return runId;

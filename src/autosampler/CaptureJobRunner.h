@@ -13,7 +13,8 @@
 // Every run has an id; a message reaches the callbacks only while its run is
 // the current one, so a cancelled run's late messages (its completion queued
 // behind a new start) never touch the new run. A run stays active until its
-// worker has ended, not merely until Stop was clicked.
+// worker has ended, not merely until Stop was clicked; so long the runtime's
+// `autosampleJobRunning` is set.
 //
 // Message thread only, apart from the worker itself. The destructor cancels
 // and joins the worker; messages still queued then do nothing.

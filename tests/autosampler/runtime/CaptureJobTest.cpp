@@ -511,6 +511,7 @@ TEST (CaptureJobRunner, ARestartAfterACancelHandsOverOnlyTheSecondRun)
         testing_support::pumpMessagesUntil ([&] { return ! progress.empty(); }, 10.0);
         runner.requestCancel();
         EXPECT_TRUE (runner.isRunActive()) << "active until the worker ends";
+        EXPECT_TRUE (rig.runtime.autosampleJobRunning.load()) << "the plug-in stays the job's";
         // The first run's completion is queued meanwhile, not yet delivered.
         std::this_thread::sleep_for (std::chrono::milliseconds (300));
         synth.slowMsPerBlock = 0;
@@ -520,6 +521,7 @@ TEST (CaptureJobRunner, ARestartAfterACancelHandsOverOnlyTheSecondRun)
         ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return ! completions.empty(); }, 60.0));
         testing_support::pumpMessagesUntil ([] { return false; }, 0.3);
         EXPECT_FALSE (runner.isRunActive());
+        EXPECT_FALSE (rig.runtime.autosampleJobRunning.load());
     }
     ASSERT_EQ (completions.size(), 1u);
     EXPECT_EQ (completions[0].outcome, CaptureOutcome::completed);
