@@ -555,6 +555,31 @@ TEST (CaptureJobRunner, ACancelledRunEndsCancelledWithoutSamples)
     EXPECT_TRUE (done->results.empty());
 }
 
+TEST (CaptureJob, TheVst3SynthThrowingAtItsThirdNoteEndsTheRunWithTwoKept)
+{
+    const plugintest::ScopedFault fault ("throw@note3");
+    CaptureRig rig;
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, juce::String (plugintest::installedVst3()));
+    const auto synth = std::find_if (found.begin(), found.end(), [] (auto* d) { return d->isInstrument; });
+    ASSERT_NE (synth, found.end());
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (**synth, rate, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+    rig.runtime.publishInstrument (0, std::move (instance), **synth, {});
+    rig.notes ({ 59, 60, 61, 62 });
+    const auto done = rig.run();
+    EXPECT_EQ (done.outcome, CaptureOutcome::aborted);
+    EXPECT_EQ (done.statusText(), "Instrument failed at c#3 (v100). 2 sample(s) kept.");
+    ASSERT_EQ (done.results.size(), 2u);
+    EXPECT_GT (peakIn (done.results[1], 0, 4800), 0.05f);
+    // And it plays on afterwards.
+    rig.startDevice (rate, 512);
+    rig.note (69);
+    EXPECT_GT (peakOf (rig.block (512)), 0.01f);
+}
+
 // ---- the CLAP test synth through the bridge ----------------------------------------------
 
 TEST (CaptureJob, TheClapSynthIsPreparedOnTheMessageThreadAndBreaksNoRule)
