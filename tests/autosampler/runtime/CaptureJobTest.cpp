@@ -580,6 +580,28 @@ TEST (CaptureJob, TheVst3SynthThrowingAtItsThirdNoteEndsTheRunWithTwoKept)
     EXPECT_GT (peakOf (rig.block (512)), 0.01f);
 }
 
+TEST (CaptureJobRunner, DestroyedMidRunItJoinsItsWorkerAndItsLateMessagesDoNothing)
+{
+    CaptureRig rig;
+    auto& synth = rig.synth();
+    synth.slowMsPerBlock = 2;
+    rig.notes ({ 60, 62 });
+    rig.args.sustainSeconds = 30.0;
+    int delivered = 0;
+    {
+        CaptureJobRunner runner;
+        runner.onProgress = [&] (const CaptureProgress&) { ++delivered; };
+        runner.onCompletion = [&] (CaptureCompletion) { ++delivered; };
+        runner.start (rig.args, rig.services);
+        ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return delivered > 0; }, 10.0));
+    }
+    EXPECT_FALSE (rig.runtime.autosampleJobRunning.load());
+    // The completion the worker posted on its way out finds no runner.
+    testing_support::pumpMessagesUntil ([] { return false; }, 0.3);
+    EXPECT_EQ (delivered, 1);
+    EXPECT_FALSE (synth.isNonRealtime()) << "the cancelled run still restored the plug-in";
+}
+
 // ---- the CLAP test synth through the bridge ----------------------------------------------
 
 TEST (CaptureJob, TheClapSynthIsPreparedOnTheMessageThreadAndBreaksNoRule)
