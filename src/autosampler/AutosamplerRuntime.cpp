@@ -1,5 +1,6 @@
 #include "autosampler/AutosamplerRuntime.h"
 
+#include "autosampler/CaptureNoteShaping.h"
 #include "autosampler/PluginBusLayout.h"
 #include "platform/RealtimeDeviceFormat.h"
 
@@ -22,24 +23,10 @@ bool fits (const juce::MidiBuffer& target, const juce::MidiBuffer& added, int ca
     return target.data.size() + added.data.size() <= capacity;
 }
 
-// Runs after every plug-in on every block: a NaN or an infinity is a float
-// whose exponent bits are all set, which the compiler checks eight at a time.
+// Runs after every plug-in on every block.
 bool allFinite (const juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-    {
-        const auto* samples = buffer.getReadPointer (c);
-        std::uint32_t nonFinite = 0;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            std::uint32_t bits;
-            std::memcpy (&bits, samples + i, sizeof (bits));
-            nonFinite |= (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
-        }
-        if (nonFinite != 0)
-            return false;
-    }
-    return true;
+    return capture_shaping::allFinite (buffer, numSamples);
 }
 
 void clearOutputs (float* const* outputs, int numOutputs, int numSamples)

@@ -80,6 +80,12 @@ juce::String RuntimeHostClient::getRuntimeHostPluginKey() const
     return runtimeHostPluginKey;
 }
 
+bool RuntimeHostClient::isRuntimeHostRunning()
+{
+    const std::lock_guard<std::mutex> locked (writerLock);
+    return hostAcceptsCommandsLocked();
+}
+
 int RuntimeHostClient::getProcessId() const
 {
     const std::lock_guard<std::mutex> locked (writerLock);

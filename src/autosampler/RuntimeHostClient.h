@@ -107,6 +107,9 @@ public:
     void watchRuntimeHost();
 
     int getRuntimeHostState() const noexcept { return runtimeHostState.load(); }
+    // Any thread. The host runs (a non-blocking wait on its process) and
+    // takes commands: state 2, a plug-in key and a command file.
+    bool isRuntimeHostRunning();
     juce::String getRuntimeHostPluginKey() const;
     int getProcessId() const;
     const juce::File& getFolder() const noexcept { return folder; }

@@ -3,7 +3,9 @@
 // Faults the test plug-ins inject on request, read from
 // BRINDLEX_TEST_PLUGIN_FAULT=<kind>@<stage>. Kinds: fail, null, crash, abort,
 // throw, hang, a signal name (SIGBUS, SIGILL, ...), nan<K> (NaN output after
-// K good blocks). The stage "first-process" is the first process call only.
+// K good blocks). The stage "first-process" is the first process call only;
+// "note<K>" is the K-th note-on (counted from 1, velocity above 0), checked
+// with faultAtNoteOn so the audio thread compares numbers, not texts.
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -32,6 +34,7 @@ struct FaultRequest
     std::string kind;
     std::string stage;
     int nanAfterBlocks = 0;
+    int noteOnIndex = 0; // the K of a "note<K>" stage, else 0
 };
 
 FaultRequest requestedFault()
@@ -51,6 +54,8 @@ FaultRequest requestedFault()
         request.nanAfterBlocks = std::atoi (request.kind.c_str() + 3);
         request.kind = "nan";
     }
+    if (request.stage.rfind ("note", 0) == 0)
+        request.noteOnIndex = std::atoi (request.stage.c_str() + 4);
     return request;
 }
 
@@ -68,13 +73,16 @@ int signalByName (const std::string& name)
     return 0;
 }
 
-// Runs the fault asked for at `stage`. Faults that end or stall the process
-// happen here; the others are returned for the caller to act out.
-Fault faultAt (const char* stage)
+const FaultRequest& parsedRequest()
 {
     static const FaultRequest request = requestedFault();
-    if (request.stage != stage)
-        return Fault::none;
+    return request;
+}
+
+// Acts out the requested kind: faults that end or stall the process happen
+// here; the others are returned for the caller to act out.
+Fault actOut (const FaultRequest& request, const char* stage)
+{
     if (request.kind == "fail")
         return Fault::fail;
     if (request.kind == "null")
@@ -98,10 +106,27 @@ Fault faultAt (const char* stage)
     return Fault::none;
 }
 
+// Runs the fault asked for at `stage`.
+Fault faultAt (const char* stage)
+{
+    const auto& request = parsedRequest();
+    if (request.stage != stage)
+        return Fault::none;
+    return actOut (request, stage);
+}
+
+// Runs the fault asked for at the `count`-th note-on ("note<K>" stages).
+Fault faultAtNoteOn (int count)
+{
+    const auto& request = parsedRequest();
+    if (request.noteOnIndex <= 0 || request.noteOnIndex != count)
+        return Fault::none;
+    return actOut (request, "note-on");
+}
+
 int nanAfterBlocks()
 {
-    static const FaultRequest request = requestedFault();
-    return request.nanAfterBlocks;
+    return parsedRequest().nanAfterBlocks;
 }
 
 } // namespace

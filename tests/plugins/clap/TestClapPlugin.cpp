@@ -109,6 +109,8 @@ struct Instance
     double gain = 1.0;
     double detune = 0.0;
     int blocks = 0;
+    int noteOns = 0;
+    bool nanFromNoteOn = false;
     int mainThreadCalls = 0;
     std::vector<Voice> voices;
 
@@ -486,6 +488,8 @@ const clap_plugin_gui_t gui = {
 
 void startNote (Instance* instance, int key, int channel, double velocity)
 {
+    if (velocity > 0.0 && faultAtNoteOn (++instance->noteOns) == Fault::nan)
+        instance->nanFromNoteOn = true;
     Voice voice;
     voice.key = key;
     voice.channel = channel;
@@ -670,7 +674,7 @@ clap_process_status process (const clap_plugin_t* plugin, const clap_process_t* 
         for (uint32_t c = 0; c < process->audio_outputs[1].channel_count; ++c)
             std::memcpy (process->audio_outputs[1].data32[c], out.data32[0], process->frames_count * sizeof (float));
 
-    if (fault == Fault::nan && instance->blocks > nanAfterBlocks())
+    if ((fault == Fault::nan && instance->blocks > nanAfterBlocks()) || instance->nanFromNoteOn)
         for (uint32_t c = 0; c < out.channel_count; ++c)
             out.data32[c][0] = std::numeric_limits<float>::quiet_NaN();
     return CLAP_PROCESS_CONTINUE;

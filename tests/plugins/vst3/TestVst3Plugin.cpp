@@ -517,6 +517,8 @@ private:
     bool componentActive = false;
     bool loggedProcess = false;
     int blocks = 0;
+    int noteOns = 0;
+    bool nanFromNoteOn = false;
     double sampleRate = 44100.0;
     int32 maxSamples = 0;
     double normalised[3] = {};
@@ -531,6 +533,8 @@ void TestObject::applyEvent (const Vst::Event& e)
         if (logsMidi())
             logLine ("note-on %d %d %.6f %d", e.noteOn.channel, e.noteOn.pitch, double (e.noteOn.velocity),
                      e.sampleOffset);
+        if (e.noteOn.velocity > 0.0f && faultAtNoteOn (++noteOns) == Fault::nan)
+            nanFromNoteOn = true;
         voices.push_back ({ e.noteOn.pitch, e.noteOn.channel, 0.0, double (e.noteOn.velocity) });
     }
     else if (e.type == Vst::Event::kNoteOffEvent)
@@ -638,7 +642,7 @@ tresult PLUGIN_API TestObject::process (Vst::ProcessData& data)
         if (haveEvent)
             applyEvent (event);
     }
-    if (fault == Fault::nan && blocks > nanAfterBlocks())
+    if ((fault == Fault::nan && blocks > nanAfterBlocks()) || nanFromNoteOn)
         for (int32 c = 0; c < data.outputs[0].numChannels; ++c)
             data.outputs[0].channelBuffers32[c][0] = std::numeric_limits<float>::quiet_NaN();
     return kResultOk;

@@ -1,0 +1,766 @@
+// The capture job without its panel: in-process passes from a fake synth with
+// a release (and its faults), the job log, the outcomes, the runner's run ids,
+// and renders through the isolated host with the VST3 test synth.
+#include "CaptureFakes.h"
+#include "RuntimeTestSupport.h"
+#include "pluginhost/PluginTestSupport.h"
+#include "support/ScopedEnvironment.h"
+
+#include "autosampler/CaptureJob.h"
+#include "autosampler/CaptureJobLog.h"
+#include "autosampler/CaptureJobRunner.h"
+#include "autosampler/CaptureRunSettings.h"
+#include "autosampler/IsolatedNoteRender.h"
+#include "autosampler/RuntimeHostClient.h"
+#include "pluginbridge/BrindlexClapPluginFormat.h"
+#include "platform/StateFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <thread>
+
+using namespace runtime_test;
+using capture_test::ReleaseSynth;
+using testing_support::ScopedEnvironment;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+struct CaptureRig : RuntimeRig
+{
+    CaptureRig()
+        : jobLog (folder.getChildFile ("offline render.log")),
+          env ({ { "BRINDLEX_OFFLINE_LOG", jobLog.getFullPathName().toStdString() } })
+    {
+        args.notes.add (60);
+        args.velocities = { 100 };
+        args.sustainSeconds = 0.1;
+        args.shortTailFadeSeconds = 0.2;
+        args.namingBase = "piano";
+        services.runtime = &runtime;
+        services.log = &log;
+        services.sampleRate = rate;
+        services.blockSize = 512;
+        services.oneTimeCleanup = [] {};
+    }
+
+    ReleaseSynth& synth (const juce::String& name = "Release Synth", const juce::String& format = "Fake")
+    {
+        auto plugin = std::make_unique<ReleaseSynth> (name, format);
+        auto& ref = *plugin;
+        juce::PluginDescription d;
+        ref.fillInPluginDescription (d);
+        runtime.publishInstrument (0, std::move (plugin), d, {});
+        return ref;
+    }
+
+    void notes (std::initializer_list<int> list)
+    {
+        args.notes.clear();
+        for (const int n : list)
+            args.notes.add (n);
+    }
+
+    // Runs the job on a worker while this (the message) thread serves posts.
+    CaptureCompletion run()
+    {
+        std::optional<CaptureCompletion> result;
+        CaptureJobSinks sinks;
+        sinks.progress = [this] (const CaptureProgress& p) { progress.push_back (p); };
+        sinks.noteReleased = [this] (int note)
+        {
+            released.push_back (note);
+            if (onReleased)
+                onReleased();
+        };
+        sinks.completion = [&result] (CaptureCompletion c) { result = std::move (c); };
+        std::atomic<bool> done { false };
+        CaptureJob job (args, services, std::move (sinks), cancel);
+        std::thread worker ([&] {
+            job.run();
+            done = true;
+        });
+        testing_support::pumpMessagesUntil ([&] { return done.load(); }, 120.0);
+        worker.join();
+        EXPECT_TRUE (result.has_value());
+        ++completions;
+        return result.has_value() ? std::move (*result) : CaptureCompletion {};
+    }
+
+    juce::StringArray jobLogLines() const { return juce::StringArray::fromLines (jobLog.loadFileAsString()); }
+    int jobLogCount (const juce::String& fragment) const
+    {
+        int found = 0;
+        for (const auto& line : jobLogLines())
+            found += line.contains (fragment) ? 1 : 0;
+        return found;
+    }
+
+    juce::File jobLog;
+    ScopedEnvironment env;
+    CaptureJobArguments args;
+    CaptureJobServices services;
+    std::atomic<bool> cancel { false };
+    std::vector<CaptureProgress> progress;
+    std::vector<int> released;
+    std::function<void()> onReleased; // on the job's thread
+    int completions = 0;
+};
+
+float peakIn (const SampleModel& s, int start, int end)
+{
+    float p = 0.0f;
+    for (int c = 0; c < s.audio.getNumChannels(); ++c)
+        p = std::max (p, s.audio.read().getMagnitude (c, start, end - start));
+    return p;
+}
+} // namespace
+
+// ---- the job log ----------------------------------------------------------------
+
+TEST (CaptureJobLog, AQuotedOverrideIsUsedWithoutQuotesAndBlanksMeanTheDefaultFile)
+{
+    const auto folder = testing_support::makeTempFolder ("capturelog");
+    const auto spaced = folder.getChildFile ("my logs/offline render.log");
+    const auto fallback = brindlexStateFolder().getChildFile ("Brindlex-offline-render.log");
+    const struct
+    {
+        std::string value;
+        juce::File expected;
+    } cases[] = { { ("  \"" + spaced.getFullPathName() + "\"  ").toStdString(), spaced },
+                  { ("'" + spaced.getFullPathName() + "'").toStdString(), spaced },
+                  { "   ", fallback },
+                  { "\"\"", fallback } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        ScopedEnvironment env ({ { "BRINDLEX_OFFLINE_LOG", c.value } });
+        EXPECT_EQ (CaptureJobLog::openOfflineRenderLog(), c.expected);
+    }
+
+    // A new run leaves only its own lines, beginning with the two header lines.
+    ScopedEnvironment env ({ { "BRINDLEX_OFFLINE_LOG", spaced.getFullPathName().toStdString() } });
+    CaptureJobLog log;
+    log.writeRunHeader();
+    log.appendOfflineRenderLogLine ("first run");
+    log.writeRunHeader();
+    log.appendOfflineRenderLogLine ("second run");
+    const auto bytes = spaced.loadFileAsString();
+    const auto lines = juce::StringArray::fromLines (bytes.trimEnd());
+    ASSERT_EQ (lines.size(), 3) << bytes;
+    EXPECT_TRUE (lines[0].endsWith (" | offlineRender: newSession (BRINDLEX_OFFLINE_LOG=path overrides primary file)"));
+    EXPECT_TRUE (lines[1].endsWith (" | offlineRender: logFile=" + spaced.getFullPathName()));
+    EXPECT_TRUE (lines[2].endsWith (" | second run"));
+    EXPECT_EQ (bytes.length(), bytes.replace ("\n", "").length() + 3) << "one line end per line";
+    EXPECT_EQ (bytes.replace ("\r\n", "").indexOfChar ('\n'), -1) << "CR LF line ends";
+}
+
+// ---- derived values ---------------------------------------------------------------
+
+TEST (CaptureRunSettings, StreamingPlayersAndTheMidiPolicy)
+{
+    const struct
+    {
+        const char* name;
+        const char* maker;
+        const char* format;
+        bool streaming, noteEndVelocityZero, streamingMidi;
+    } cases[] = {
+        { "Kontakt 7", "Native Instruments", "VST3", true, false, true },
+        { "BBC Radio", "Someone", "VST3", false, true, false },
+        { "BBC Symphony Orchestra", "Spitfire", "VST3", true, false, true },
+        { "Diva", "u-he", "VST3", false, true, false },
+        { "Plain", "Maker", "Fake", false, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::PluginDescription d;
+        d.name = c.name;
+        d.manufacturerName = c.maker;
+        d.pluginFormatName = c.format;
+        CaptureJobArguments a;
+        const auto s = deriveCaptureRunSettings (a, d, 48000.0, 512, 1, false, 1.0f);
+        EXPECT_EQ (s.streamingPlayerDetected, c.streaming);
+        EXPECT_EQ (s.noteEndVelocityZero, c.noteEndVelocityZero);
+        EXPECT_EQ (s.streamingMidi, c.streamingMidi);
+        EXPECT_EQ (s.interNotePauseSamples, c.streaming ? 40800 : 5760);
+        EXPECT_EQ (s.preFlushBlocks, c.streaming ? 8 : 2);
+        EXPECT_EQ (s.killFlushBlocks, c.streaming ? 16 : 4);
+    }
+}
+
+TEST (CaptureJob, NotesFromTheRangeNamesAndTheMemoryEstimate)
+{
+    CaptureJobArguments a;
+    a.rangeStartNote = 60;
+    a.rangeEndNote = 64;
+    a.noteStep = 2;
+    EXPECT_EQ (CaptureJob::captureNotes (a), (std::vector<int> { 60, 62, 64 }));
+    a.rangeEndNote = 65;
+    EXPECT_EQ (CaptureJob::captureNotes (a), (std::vector<int> { 60, 62, 64, 65 }));
+
+    a.namingBase = "keys";
+    a.namingSeparator = "_";
+    a.velocityLayersEnabled = true;
+    EXPECT_EQ (CaptureJob::sampleName (a, 61, 7, 2), "keys_v007_c#3_rr02");
+    a.velocityLayersEnabled = false;
+    a.noteSuffixIsMidiNumber = true;
+    EXPECT_EQ (CaptureJob::sampleName (a, 61, 7, 0), "keys_61");
+
+    // 61 notes, 4 velocities, 300 s stereo at 48 kHz.
+    CaptureJobArguments big;
+    for (int n = 36; n <= 96; ++n)
+        big.notes.add (n);
+    big.velocities = { 30, 60, 90, 120 };
+    big.sustainSeconds = 300.0;
+    big.shortTailMode = false;
+    EXPECT_EQ (CaptureJob::describeBytes (CaptureJob::estimateResultBytes (big, 48000.0)), "28.5 GB");
+    EXPECT_TRUE (CaptureJob::checkMemory (big, 48000.0, (juce::int64)16 << 30).contains ("28.5 GB"));
+    EXPECT_TRUE (CaptureJob::checkMemory (big, 48000.0, (juce::int64)64 << 30).isEmpty());
+}
+
+// ---- in-process passes --------------------------------------------------------------
+
+TEST (CaptureJob, EveryPassIsNamedTimedAndShapedInPlanOrder)
+{
+    CaptureRig rig;
+    auto& synth = rig.synth();
+    rig.notes ({ 59, 61 });
+    rig.args.velocities = { 40, 100 };
+    rig.args.velocityLayersEnabled = true;
+    rig.args.namingSeparator = "_";
+    rig.args.roundRobinTouches = { {}, {} };
+    rig.args.roundRobinActive = true;
+    rig.args.loopMode = false;
+    const auto done = rig.run();
+
+    ASSERT_EQ (done.outcome, CaptureOutcome::completed) << done.abortMessage;
+    EXPECT_EQ (done.statusText(), "Autosampling complete. Starting loop analysis...");
+    EXPECT_FALSE (done.loopFlag());
+    ASSERT_EQ (done.results.size(), 8u);
+    const char* names[] = { "piano_v040_b2_rr01", "piano_v040_b2_rr02", "piano_v100_b2_rr01", "piano_v100_b2_rr02",
+                            "piano_v040_c#3_rr01", "piano_v040_c#3_rr02", "piano_v100_c#3_rr01", "piano_v100_c#3_rr02" };
+    for (size_t i = 0; i < 8; ++i)
+    {
+        const auto& s = done.results[i];
+        SCOPED_TRACE (names[i]);
+        EXPECT_EQ (s.exportName, names[i]);
+        EXPECT_EQ (s.fileName, juce::String (names[i]) + ".wav");
+        EXPECT_EQ (s.rootNote, i < 4 ? 59 : 61);
+        EXPECT_EQ (s.autosampleVelocity, (i / 2) % 2 == 0 ? 40 : 100);
+        EXPECT_EQ (s.autosampleRoundRobinIndex, (int)(i % 2) + 1);
+        EXPECT_EQ (s.importRoundRobinIndex, (int)(i % 2) + 1);
+        EXPECT_TRUE (s.oneShot);
+        EXPECT_EQ (s.sampleRate, rate);
+        // Sustain 0.1 s, then the 0.2 s short tail.
+        EXPECT_EQ (s.autosampleSustainSamples, 4800);
+        EXPECT_EQ (s.length, 4800 + 9600);
+        EXPECT_EQ (s.audio.getNumSamples(), s.length) << "exactly its length";
+        EXPECT_EQ (s.autosampleLockedOutputSamples, s.length);
+        EXPECT_GT (peakIn (s, 0, 4800), 0.05f);
+    }
+    ASSERT_EQ (rig.progress.size(), 8u);
+    EXPECT_EQ (rig.progress.front().statusText(), "Note 1 of 8 (b2, v40 rr1)");
+    EXPECT_EQ (rig.progress.back().statusText(), "Note 8 of 8 (c#3, v100 rr2)");
+    EXPECT_EQ (rig.released, (std::vector<int> { 59, 59, 59, 59, 61, 61, 61, 61 }));
+
+    // Note-on at the first sustain sample, the note end exactly one sustain later.
+    int noteOns = 0;
+    for (size_t i = 0; i < synth.midiLog.size(); ++i)
+    {
+        const auto& m = synth.midiLog[i];
+        if ((m.status & 0xf0) != 0x90 || m.data2 == 0)
+            continue;
+        ++noteOns;
+        EXPECT_EQ (m.playHeadTime, 0) << "at the first sustain block";
+        EXPECT_EQ (m.status & 0x0f, 0) << "MIDI channel 1";
+        auto end = std::find_if (synth.midiLog.begin() + (long)i + 1, synth.midiLog.end(),
+                                 [&] (const capture_test::MidiAt& e) { return e.data1 == m.data1; });
+        ASSERT_NE (end, synth.midiLog.end());
+        EXPECT_EQ (end->status & 0xf0, 0x80) << "a plain fake gets note-offs";
+        EXPECT_EQ (end->sample - m.sample, 4800);
+        EXPECT_EQ (end->playHeadTime, 4800) << "at sample 0 of the first tail block";
+    }
+    EXPECT_EQ (noteOns, 8);
+    EXPECT_TRUE (synth.nonRealtimeWhilePrepared.load());
+    EXPECT_FALSE (synth.isNonRealtime()) << "the realtime restore ran";
+    EXPECT_EQ (rig.jobLogCount ("tailExit=quietTailShortcut"), 8);
+    EXPECT_EQ (rig.jobLogCount ("offlineRender: jobStart path=inprocess plugin=Release Synth format=Fake sr=48000"), 1);
+    EXPECT_EQ (rig.countLines ("runOfflineAutosampleJob: render-path=inprocess-offline"), 1);
+}
+
+TEST (CaptureJob, NoteEndPolicyFollowsTheFormat)
+{
+    for (const bool vst3 : { true, false })
+    {
+        CaptureRig rig;
+        auto& synth = rig.synth ("Synth", vst3 ? "VST3" : "Fake");
+        ASSERT_EQ (rig.run().results.size(), 1u);
+        const auto noteEnd = std::find_if (synth.midiLog.begin(), synth.midiLog.end(), [] (const capture_test::MidiAt& m) {
+            return m.data1 == 60 && ((m.status & 0xf0) == 0x80 || m.data2 == 0);
+        });
+        ASSERT_NE (noteEnd, synth.midiLog.end());
+        EXPECT_EQ (noteEnd->status & 0xf0, vst3 ? 0x90 : 0x80);
+        // All-notes-off before the note only for the plain one.
+        const bool flushed = std::any_of (synth.midiLog.begin(), synth.midiLog.end(),
+                                          [] (const capture_test::MidiAt& m) { return (m.status & 0xf0) == 0xb0 && m.sample == 0; });
+        EXPECT_EQ (flushed, ! vst3);
+    }
+}
+
+TEST (CaptureJob, SustainsFromATenthToHalfASecondAreExact)
+{
+    for (const double sustain : { 0.1, 0.25, 0.5 })
+    {
+        CaptureRig rig;
+        rig.synth();
+        rig.args.sustainSeconds = sustain;
+        const auto done = rig.run();
+        ASSERT_EQ (done.results.size(), 1u);
+        EXPECT_EQ (done.results[0].autosampleSustainSamples, (int)std::llround (sustain * rate));
+        EXPECT_EQ (done.results[0].length, (int)std::llround (sustain * rate) + 9600);
+    }
+}
+
+TEST (CaptureJob, AStreamingPlayerGetsTheWholeTailAndAPreRoll)
+{
+    CaptureRig rig;
+    auto& synth = rig.synth ("Kontakt 7", "VST3");
+    rig.notes ({ 60, 62 });
+    const auto done = rig.run();
+    ASSERT_EQ (done.results.size(), 2u) << done.abortMessage;
+    // Never cut short on silence; the canonical length then trims it.
+    EXPECT_EQ (rig.jobLogCount ("tailSamples=864000 tailBlocks=1688 tailExit=maxTailSamples"), 2);
+    EXPECT_EQ (rig.jobLogCount ("offlineRender: streaming interNotePreRoll after midi=60 nextMidi=62 preRollSamples=72000"), 1);
+    EXPECT_EQ (rig.jobLogCount ("preRollSamples"), 1) << "not after the last note";
+    EXPECT_EQ (done.results[0].length, 4800 + 9600);
+    // Streaming MIDI: the note ends with a note-off, no flush around it.
+    EXPECT_EQ (synth.countStatus (0xb0), 0);
+    EXPECT_EQ (synth.countStatus (0x80), 2);
+}
+
+TEST (CaptureJob, AnEffectsLatencyIsTrimmedFromTheFront)
+{
+    CaptureRig rig;
+    rig.synth();
+    rig.runtime.setFxSlotPlugin (0, std::make_unique<capture_test::DelayEffect> (100), {});
+    const auto done = rig.run();
+    ASSERT_EQ (done.results.size(), 1u);
+    EXPECT_EQ (rig.jobLogCount ("offlineRender: fxLeadingTrim midi=60 vel=100 trimSamples=100 sustainIdxAfter=4700"), 1);
+    EXPECT_EQ (done.results[0].autosampleSustainSamples, 4700);
+    EXPECT_NE (done.results[0].audio.getSample (0, 1), 0.0f);
+}
+
+TEST (CaptureJob, TrueZeroPadsAQuietTailAndFadesOneCutWhileSounding)
+{
+    // Quiet long before the 4 s budget: padded with silence to sustain + 4 s.
+    {
+        CaptureRig rig;
+        rig.synth().releaseSeconds = 0.05;
+        rig.args.shortTailMode = false;
+        const auto done = rig.run();
+        ASSERT_EQ (done.results.size(), 1u);
+        const auto& s = done.results[0];
+        EXPECT_EQ (s.length, 4800 + 192000);
+        EXPECT_EQ (peakIn (s, 4800 + 100000, (int)s.length), 0.0f);
+        EXPECT_EQ (rig.jobLogCount ("offlineRender: canonicalTotal midi=60"), 1);
+    }
+    // Still sounding at the cut: its last 50 ms fade to nothing, the length stays.
+    {
+        CaptureRig rig;
+        rig.synth().releaseSeconds = 20.0;
+        rig.args.shortTailMode = false;
+        const auto done = rig.run();
+        ASSERT_EQ (done.results.size(), 1u);
+        const auto& s = done.results[0];
+        const int end = (int)s.length;
+        EXPECT_EQ (end, 4800 + 192000);
+        EXPECT_GT (peakIn (s, end - 4800, end - 2400), 0.2f);
+        EXPECT_LT (std::abs (s.audio.getSample (0, end - 1)), 0.0001f);
+        EXPECT_LT (peakIn (s, end - 240, end), 0.01f);
+        EXPECT_GT (peakIn (s, end - 2400, end - 2000), peakIn (s, end - 600, end - 200)) << "fading";
+    }
+}
+
+TEST (CaptureJob, AReleaseBumpIsEvenedOut)
+{
+    CaptureRig rig;
+    auto& synth = rig.synth();
+    synth.releaseBump = 2.0f;
+    synth.releaseSeconds = 1.0;
+    const auto done = rig.run();
+    ASSERT_EQ (done.results.size(), 1u);
+    const auto& s = done.results[0];
+    EXPECT_LT (peakIn (s, 4800, 4800 + 640), 1.15f * peakIn (s, 4800 - 640, 4800));
+}
+
+TEST (CaptureJob, GainComesBeforeOneCeilingFactorPerNote)
+{
+    CaptureRig rig;
+    rig.synth().level = 1.5f;
+    rig.args.velocities = { 127 };
+    rig.args.sustainSeconds = 0.5;
+    rig.services.calibrationGain = 8.0f;
+    const auto done = rig.run();
+    ASSERT_EQ (done.results.size(), 1u);
+    const auto& s = done.results[0];
+    const float whole = peakIn (s, 0, (int)s.length);
+    EXPECT_LE (whole, 0.8912509f);
+    EXPECT_GT (whole, 0.88f);
+    // The level holds within the note: no block was scaled apart.
+    const int sustain = s.autosampleSustainSamples;
+    for (int from = 0; from + 2400 <= sustain; from += 2400)
+        EXPECT_NEAR (peakIn (s, from, from + 2400), whole, 0.01f) << "at " << from;
+}
+
+// ---- failures and refusals -------------------------------------------------------------
+
+TEST (CaptureJob, AFailingInstrumentEndsTheRunAndKeepsTheFinishedNotes)
+{
+    const struct
+    {
+        ReleaseSynth::Fault fault;
+        const char* message;
+        const char* status;
+    } cases[] = {
+        { ReleaseSynth::Fault::throwAtNote, "Instrument failed at c#3 (v100)", "Instrument failed at c#3 (v100). 2 sample(s) kept." },
+        { ReleaseSynth::Fault::nanAtNote, "Instrument failed at c#3 (v100)", "Instrument failed at c#3 (v100). 2 sample(s) kept." },
+        { ReleaseSynth::Fault::badAllocAtNote, "Not enough memory at c#3 (v100)", "Not enough memory at c#3 (v100). 2 sample(s) kept." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.message);
+        CaptureRig rig;
+        auto& synth = rig.synth();
+        synth.fault = c.fault;
+        synth.faultAtNoteOn = 3;
+        rig.notes ({ 60, 61, 62 });
+        rig.args.roundRobinTouches = { {}, {} }; // states saved and restored around the run
+        rig.args.roundRobinLinkedToVelocity = false;
+        const auto done = rig.run();
+        EXPECT_EQ (done.outcome, CaptureOutcome::aborted);
+        EXPECT_EQ (done.abortMessage, c.message);
+        EXPECT_EQ (done.statusText(), c.status);
+        ASSERT_EQ (done.results.size(), 2u);
+        for (const auto& s : done.results)
+            EXPECT_EQ (s.rootNote, 60);
+        EXPECT_FALSE (synth.isNonRealtime()) << "the realtime restore still ran";
+
+        // The program lives on: the lock is free and a live block renders.
+        synth.fault = ReleaseSynth::Fault::none;
+        rig.startDevice (rate, 512);
+        rig.note (69);
+        EXPECT_GT (peakOf (rig.block (512)), 0.01f);
+    }
+}
+
+TEST (CaptureJob, RefusalsAndTheEarlyEndGoThroughTheCompletion)
+{
+    {
+        CaptureRig rig;
+        rig.synth();
+        rig.args.sustainSeconds = 30.0;
+        rig.services.memoryLimitBytes = 1000000;
+        const auto done = rig.run();
+        EXPECT_EQ (done.outcome, CaptureOutcome::aborted);
+        EXPECT_TRUE (done.abortMessage.contains ("12 MB")) << done.abortMessage;
+        EXPECT_EQ (done.statusText(), done.abortMessage);
+        EXPECT_TRUE (rig.progress.empty());
+    }
+    {
+        CaptureRig rig;
+        auto& synth = rig.synth();
+        rig.services.isolatedRequested = true;
+        const int prepares = synth.prepares;
+        const auto done = rig.run();
+        EXPECT_EQ (done.outcome, CaptureOutcome::aborted);
+        EXPECT_EQ (done.statusText(), "Offline render requires isolated host for this plugin, but helper is not running.");
+        EXPECT_EQ (synth.noteOns, 0);
+        EXPECT_EQ (synth.prepares, prepares) << "never prepared in this process";
+        EXPECT_FALSE (synth.isNonRealtime());
+        EXPECT_EQ (rig.countLines ("isolated-host-required plugin without running host"), 1);
+    }
+    {
+        CaptureRig rig;
+        const auto done = rig.run();
+        EXPECT_EQ (done.outcome, CaptureOutcome::completed);
+        EXPECT_EQ (done.statusText(), "No samples rendered.");
+        EXPECT_EQ (rig.jobLogCount ("offlineRender: jobStart path=inprocess (no plugin instance)"), 1);
+    }
+}
+
+// ---- the runner -------------------------------------------------------------------------
+
+TEST (CaptureJobRunner, ARestartAfterACancelHandsOverOnlyTheSecondRun)
+{
+    CaptureRig rig;
+    auto& synth = rig.synth();
+    synth.slowMsPerBlock = 2;
+    rig.args.sustainSeconds = 0.5;
+    std::vector<CaptureCompletion> completions;
+    std::vector<CaptureProgress> progress;
+    {
+        CaptureJobRunner runner;
+        runner.onCompletion = [&] (CaptureCompletion c) { completions.push_back (std::move (c)); };
+        runner.onProgress = [&] (const CaptureProgress& p) { progress.push_back (p); };
+        rig.args.namingBase = "first";
+        const int first = runner.start (rig.args, rig.services);
+        testing_support::pumpMessagesUntil ([&] { return ! progress.empty(); }, 10.0);
+        runner.requestCancel();
+        EXPECT_TRUE (runner.isRunActive()) << "active until the worker ends";
+        EXPECT_TRUE (rig.runtime.autosampleJobRunning.load()) << "the plug-in stays the job's";
+        // The first run's completion is queued meanwhile, not yet delivered.
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        synth.slowMsPerBlock = 0;
+        rig.args.namingBase = "second";
+        const int second = runner.start (rig.args, rig.services);
+        EXPECT_EQ (second, first + 1);
+        ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return ! completions.empty(); }, 60.0));
+        testing_support::pumpMessagesUntil ([] { return false; }, 0.3);
+        EXPECT_FALSE (runner.isRunActive());
+        EXPECT_FALSE (rig.runtime.autosampleJobRunning.load());
+    }
+    ASSERT_EQ (completions.size(), 1u);
+    EXPECT_EQ (completions[0].outcome, CaptureOutcome::completed);
+    ASSERT_EQ (completions[0].results.size(), 1u);
+    EXPECT_EQ (completions[0].results[0].exportName, "second c3");
+}
+
+TEST (CaptureJobRunner, ACancelledRunEndsCancelledWithoutSamples)
+{
+    CaptureRig rig;
+    auto& synth = rig.synth();
+    synth.slowMsPerBlock = 2;
+    rig.notes ({ 60, 62, 64 });
+    rig.args.sustainSeconds = 30.0; // some 2800 blocks a note
+    std::optional<CaptureCompletion> done;
+    CaptureJobRunner runner;
+    runner.onCompletion = [&] (CaptureCompletion c) { done = std::move (c); };
+    std::vector<CaptureProgress> progress;
+    runner.onProgress = [&] (const CaptureProgress& p) { progress.push_back (p); };
+    runner.start (rig.args, rig.services);
+    testing_support::pumpMessagesUntil ([&] { return synth.noteOns > 0; }, 10.0);
+    testing_support::pumpMessagesUntil ([] { return false; }, 0.1);
+    const int blocksAtCancel = synth.blocks;
+    runner.requestCancel();
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return done.has_value(); }, 120.0));
+    // The sustain stops at its next block; one kill block still ends the note.
+    EXPECT_LE (synth.blocks - blocksAtCancel, 3);
+    EXPECT_EQ (progress.size(), 1u);
+    EXPECT_EQ (done->outcome, CaptureOutcome::cancelled);
+    EXPECT_EQ (done->statusText(), "Autosampling cancelled.");
+    EXPECT_TRUE (done->results.empty());
+}
+
+TEST (CaptureJob, TheVst3SynthThrowingAtItsThirdNoteEndsTheRunWithTwoKept)
+{
+    const plugintest::ScopedFault fault ("throw@note3");
+    CaptureRig rig;
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, juce::String (plugintest::installedVst3()));
+    const auto synth = std::find_if (found.begin(), found.end(), [] (auto* d) { return d->isInstrument; });
+    ASSERT_NE (synth, found.end());
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (**synth, rate, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+    rig.runtime.publishInstrument (0, std::move (instance), **synth, {});
+    rig.notes ({ 59, 60, 61, 62 });
+    const auto done = rig.run();
+    EXPECT_EQ (done.outcome, CaptureOutcome::aborted);
+    EXPECT_EQ (done.statusText(), "Instrument failed at c#3 (v100). 2 sample(s) kept.");
+    ASSERT_EQ (done.results.size(), 2u);
+    EXPECT_GT (peakIn (done.results[1], 0, 4800), 0.05f);
+    // And it plays on afterwards.
+    rig.startDevice (rate, 512);
+    rig.note (69);
+    EXPECT_GT (peakOf (rig.block (512)), 0.01f);
+}
+
+TEST (CaptureJobRunner, DestroyedMidRunItJoinsItsWorkerAndItsLateMessagesDoNothing)
+{
+    CaptureRig rig;
+    auto& synth = rig.synth();
+    synth.slowMsPerBlock = 2;
+    rig.notes ({ 60, 62 });
+    rig.args.sustainSeconds = 30.0;
+    int delivered = 0;
+    {
+        CaptureJobRunner runner;
+        runner.onProgress = [&] (const CaptureProgress&) { ++delivered; };
+        runner.onCompletion = [&] (CaptureCompletion) { ++delivered; };
+        runner.start (rig.args, rig.services);
+        ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return delivered > 0; }, 10.0));
+    }
+    EXPECT_FALSE (rig.runtime.autosampleJobRunning.load());
+    // The completion the worker posted on its way out finds no runner.
+    testing_support::pumpMessagesUntil ([] { return false; }, 0.3);
+    EXPECT_EQ (delivered, 1);
+    EXPECT_FALSE (synth.isNonRealtime()) << "the cancelled run still restored the plug-in";
+}
+
+// ---- the CLAP test synth through the bridge ----------------------------------------------
+
+TEST (CaptureJob, TheClapSynthIsPreparedOnTheMessageThreadAndBreaksNoRule)
+{
+    plugintest::PluginLog pluginLog;
+    CaptureRig rig;
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new BrindlexClapPluginFormat());
+    juce::OwnedArray<juce::PluginDescription> found;
+    formats.getFormat (0)->findAllTypesForFile (found, juce::String (plugintest::installedClap()));
+    const juce::PluginDescription* synth = nullptr;
+    for (auto* d : found)
+        if (d->isInstrument && d->name.containsIgnoreCase ("Synth") && ! d->name.containsIgnoreCase ("Note"))
+            synth = d;
+    ASSERT_NE (synth, nullptr);
+    juce::String error;
+    auto instance = formats.createPluginInstance (*synth, rate, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+    rig.runtime.publishInstrument (0, std::move (instance), *synth, {});
+    rig.startDevice (rate, 512);
+    rig.note (60);
+    rig.block (512); // processing starts on the device's thread first
+    rig.stopDevice();
+    rig.notes ({ 60, 64 });
+    const auto done = rig.run();
+    ASSERT_EQ (done.outcome, CaptureOutcome::completed) << done.abortMessage;
+    ASSERT_EQ (done.results.size(), 2u);
+    EXPECT_GT (peakIn (done.results[0], 0, 4800), 0.05f);
+    // And the device plays it again afterwards.
+    rig.startDevice (rate, 512);
+    rig.note (67);
+    rig.block (512);
+    EXPECT_TRUE (pluginLog.rules().empty()) << pluginLog.rules().front();
+}
+
+// ---- through the isolated host ---------------------------------------------------------------
+
+namespace
+{
+struct IsolatedRig : CaptureRig
+{
+    IsolatedRig()
+    {
+        chmod (folder.getFullPathName().toRawUTF8(), 0700);
+        RuntimeHostClientSettings s;
+        s.program = juce::File (BRINDLEX_PLUGIN_SCAN_TEST_HOST);
+        s.folder = folder;
+        s.log = &log;
+        client = std::make_unique<RuntimeHostClient> (s);
+        services.hostClient = client.get();
+        services.isolatedPauseMs = 5;
+        notes ({ 59, 60, 61 });
+    }
+    ~IsolatedRig()
+    {
+        if (client != nullptr)
+            client->shutdownRuntimeHost();
+    }
+
+    bool startHost()
+    {
+        juce::PluginDescription d;
+        d.name = "Brindlex Test VST3 Synth";
+        d.pluginFormatName = "VST3";
+        d.fileOrIdentifier = BRINDLEX_TEST_VST3;
+        std::optional<bool> running;
+        juce::String reason;
+        if (! client->startRuntimeHost (d, reason, [&] (bool ok, const juce::String&) { running = ok; }))
+            return false;
+        testing_support::pumpMessagesUntil ([&] { return running.has_value(); }, 60.0);
+        return running.value_or (false);
+    }
+
+    juce::Array<juce::File> renderFiles() const
+    {
+        return folder.findChildFiles (juce::File::findFiles, false, "autosample-render-*");
+    }
+
+    std::unique_ptr<RuntimeHostClient> client;
+};
+} // namespace
+
+TEST (CaptureJobIsolated, EveryNoteComesBackThroughItsOwnFilesWhichAreThenGone)
+{
+    ScopedEnvironment env (std::map<std::string, std::string> { { "DISPLAY", "" } });
+    IsolatedRig rig;
+    // Left over from an earlier run that ended badly.
+    rig.folder.getChildFile ("autosample-render-0123.wav").replaceWithText ("old");
+    rig.folder.getChildFile ("autosample-render-state-0123.bin").replaceWithText ("old");
+    ASSERT_TRUE (rig.startHost());
+    rig.args.shortTailMode = true;
+    // While each note is read back: its own WAV file, and the host has taken
+    // one more command.
+    std::vector<juce::String> wavs;
+    std::vector<juce::int64> seqs;
+    rig.onReleased = [&]
+    {
+        for (const auto& f : rig.renderFiles())
+            if (f.hasFileExtension ("wav"))
+                wavs.push_back (f.getFileName());
+        for (const auto& line : juce::StringArray::fromLines (rig.client->getStateFile().loadFileAsString()))
+            if (line.startsWith ("lastSeq="))
+                seqs.push_back (line.fromFirstOccurrenceOf ("=", false, false).getLargeIntValue());
+    };
+    const auto done = rig.run();
+    ASSERT_EQ (wavs.size(), 3u);
+    EXPECT_NE (wavs[0], wavs[1]);
+    EXPECT_NE (wavs[1], wavs[2]);
+    ASSERT_EQ (seqs.size(), 3u);
+    EXPECT_EQ (seqs[1], seqs[0] + 1);
+    EXPECT_EQ (seqs[2], seqs[1] + 1);
+    ASSERT_EQ (done.outcome, CaptureOutcome::completed) << done.abortMessage;
+    ASSERT_EQ (done.results.size(), 3u);
+    for (const auto& s : done.results)
+    {
+        EXPECT_EQ (s.length, 4800 + 9600);
+        EXPECT_GT (peakIn (s, 0, 4800), 0.05f);
+        EXPECT_LE (peakIn (s, 0, (int)s.length), 0.8912509f);
+    }
+    EXPECT_EQ (rig.released, (std::vector<int> { 59, 60, 61 }));
+    EXPECT_TRUE (rig.renderFiles().isEmpty());
+    EXPECT_EQ (rig.jobLogCount ("offlineRender: isolated done midi="), 3);
+    EXPECT_EQ (rig.countLines ("render-path=isolated-offline"), 1);
+}
+
+TEST (CaptureJobIsolated, ACrashKeepsTheEarlierNotesAndAHangTimesOut)
+{
+    for (const std::string fault : { "crash@note3", "hang@note3" })
+    {
+        SCOPED_TRACE (fault);
+        ScopedEnvironment env ({ { "DISPLAY", "" }, { "BRINDLEX_TEST_PLUGIN_FAULT", fault } });
+        IsolatedRig rig;
+        rig.services.isolatedRenderTimeoutMs = 3000;
+        ASSERT_TRUE (rig.startHost());
+        const auto done = rig.run();
+        EXPECT_EQ (done.outcome, CaptureOutcome::aborted);
+        EXPECT_EQ (done.abortMessage,
+                   "Isolated autosample render failed at c#5 (v100). Helper process likely exited or timed out.");
+        EXPECT_EQ (done.statusText(), done.abortMessage + " 2 sample(s) kept.");
+        ASSERT_EQ (done.results.size(), 2u);
+        EXPECT_EQ (done.results[1].rootNote, 60);
+        EXPECT_TRUE (rig.renderFiles().isEmpty());
+        EXPECT_EQ (rig.jobLogCount ("offlineRender: isolated FAIL midi=61 vel=100"), 1);
+    }
+}
+
+TEST (CaptureJobIsolated, AWavAtAnotherRateIsResampled)
+{
+    // The host renders at 44100 Hz at least: a run at 32 kHz gets its rate back.
+    ScopedEnvironment env (std::map<std::string, std::string> { { "DISPLAY", "" } });
+    IsolatedRig rig;
+    rig.notes ({ 69 });
+    rig.services.sampleRate = 32000.0;
+    ASSERT_TRUE (rig.startHost());
+    const auto done = rig.run();
+    ASSERT_EQ (done.results.size(), 1u) << done.abortMessage;
+    const auto& s = done.results[0];
+    EXPECT_EQ (s.sampleRate, 32000.0);
+    EXPECT_EQ (s.autosampleSustainSamples, 3200);
+    std::vector<float> sustain (s.audio.getReadPointer (0), s.audio.getReadPointer (0) + 3200);
+    EXPECT_NEAR (zeroCrossingHz (sustain, 32000.0), 440.0, 15.0);
+}
