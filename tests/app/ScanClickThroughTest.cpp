@@ -12,7 +12,7 @@
 // the program's window: the same layout code places both.
 #include "app/ThemePalette.h"
 #include "app/settings/AppSettings.h"
-#include "editor/AutosamplerScanPanel.h"
+#include "autosampler/AutosamplerComponent.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 
@@ -69,7 +69,7 @@ void clickInWindow (unsigned long window, juce::Point<int> at)
 
 // Where "Incremental Scan" lies in the scan question, from the same question
 // asked here by the shadow editor's scan row; it is closed unanswered.
-click_through::AlertButtonSpot incrementalSpot (AutosamplerScanPanel& panel)
+click_through::AlertButtonSpot incrementalSpot (AutosamplerComponent& panel)
 {
     panel.scanQueue.scanPlugins();
     return click_through::buttonInShownAlert ("Incremental Scan");
@@ -252,7 +252,7 @@ public:
         return true;
     }
 
-    AutosamplerScanPanel* panel() { return dynamic_cast<AutosamplerScanPanel*> (shadow.autosampler.get()); }
+    AutosamplerComponent* panel() { return dynamic_cast<AutosamplerComponent*> (shadow.autosampler.get()); }
 
     // New Autosample, clicked again only while the scan row has not shown.
     ::testing::AssertionResult openAutosampler (const juce::String& name)
