@@ -1,5 +1,7 @@
 #include "autosampler/AutosamplerComponent.h"
 
+#include "autosampler/CaptureSummary.h"
+
 #include "app/ThemePalette.h"
 #include "app/settings/AppSettings.h"
 #include "autosampler/PluginDescriptionMatch.h"
@@ -399,6 +401,13 @@ void AutosamplerComponent::wireControls()
     keyboard.onNoteDown = [this] (int note) { notePreviews.noteOnPreview (note, juce::roundToInt (plan.singleVelocitySlider.getValue())); };
     keyboard.onNoteUp = [this] (int note) { notePreviews.noteOffPreview (note); };
 
+    for (auto [button, choice] : { std::pair { &options.fluxButton, 1 }, std::pair { &options.xrayButton, 2 },
+                                   std::pair { &options.helixButton, 3 } })
+        button->onClick = [this, choice = choice]
+        {
+            options.selectLoopAlgorithm (choice);
+            updateCaptureSummary();
+        };
     options.loopButton.onClick = [this] { setCaptureLoopMode (true); };
     options.oneShotButton.onClick = [this] { setCaptureLoopMode (false); };
     for (int i = 0; i < 4; ++i)
@@ -454,6 +463,27 @@ void AutosamplerComponent::wireControls()
                 filter->setToggleState (true, juce::dontSendNotification);
             refreshPluginChooserLists();
         };
+    roundRobin.roundRobinToggle.onClick = [this]
+    {
+        notePreviews.roundRobinEnabled = roundRobin.roundRobinToggle.getToggleState();
+        updateCaptureSummary();
+    };
+    roundRobin.independentButton.onClick = [this]
+    {
+        if (roundRobin.roundRobinVelocityCombineMode != 0)
+        {
+            roundRobin.roundRobinVelocityCombineMode = 0;
+            updateCaptureSummary();
+            layoutPanel();
+        }
+    };
+    options.shortTailButton.onClick = summary;
+    options.trueZeroButton.onClick = summary;
+    options.releaseFadeSlider.onValueChange = summary;
+    options.legacyMidiToggle.onClick = summary;
+    for (auto& row : splitRows.rows)
+        for (juce::Button* b : { (juce::Button*)&row.loop, (juce::Button*)&row.oneShot, (juce::Button*)&row.mono })
+            b->onClick = summary;
     hardware.midiChannelBox.onChange = [this] { notePreviews.midiChannelItemId = hardware.midiChannelBox.getSelectedId(); };
     hardware.monitorToggle.onClick = [this] { runtime.monitorEnabled = hardware.monitorToggle.getToggleState(); };
     hardware.monoInputToggle.onClick = [this] { runtime.hardwareMonoInput = hardware.monoInputToggle.getToggleState(); };
@@ -514,9 +544,91 @@ void AutosamplerComponent::updateSustainAndTailControls()
         c->setEnabled (! split);
 }
 
+CapturePlanSettings AutosamplerComponent::captureSettings() const
+{
+    CapturePlanSettings s;
+    s.rangeStart = plan.rangeSlider.getMinValue();
+    s.rangeEnd = plan.rangeSlider.getMaxValue();
+    s.noteStep = plan.noteStepBox.getSelectedId();
+    s.customNoteSelectionActive = plan.customNoteSelectionActive;
+    s.customSelectedMidiNotes = plan.customSelectedMidiNotes;
+    s.middleCIs3 = plan.middleCBox.getSelectedId() != 2;
+    s.velocityLayersEnabled = plan.velocityLayersToggle.getToggleState();
+    s.singleVelocity = plan.singleVelocitySlider.getValue();
+    s.velocityLayerValues = plan.velocityLayerValues.getText();
+
+    s.easyWorkflowMode = runtime.easyWorkflowMode.load();
+    s.sourceIsHardwareMode = runtime.sourceIsHardwareMode.load();
+    s.pluginInstrumentLayerEnabled = runtime.pluginInstrumentLayerEnabled.load();
+    s.dualLayerPlayMode = runtime.dualLayerPlayMode.load();
+    s.dualLayerSplitMidi = runtime.dualLayerSplitMidi.load();
+
+    s.roundRobinEnabled = roundRobin.roundRobinToggle.getToggleState();
+    s.roundRobinMode = roundRobin.roundRobinMode;
+    s.roundRobinRealCount = roundRobin.roundRobinRealCount;
+    s.roundRobinVelocityCombineMode = roundRobin.roundRobinVelocityCombineMode;
+    s.roundRobinSlots = loader.roundRobinSlots;
+
+    s.sustainSeconds = options.sustainSlider.getValue();
+    s.loopRenderMode = loopRenderMode;
+    s.loopFindAlgorithmText = options.loopAlgorithmBox.getText();
+    s.tailFast = options.shortTailButton.getToggleState();
+    s.shortTailFadeSeconds = options.releaseFadeSlider.getValue();
+    s.zoneSmoothingEnabled = options.zoneSmoothingToggle.getToggleState();
+    s.offlineMidiLegacy095ListOnly = options.legacyMidiToggle.getToggleState();
+    s.pluginOfflineMono = options.monoToggle.getToggleState();
+    s.offlineSamplePlayerThrottle = options.extendedGapToggle.getToggleState();
+    const auto& l1 = splitRows.rows[0];
+    const auto& l2 = splitRows.rows[1];
+    s.dualLayerSplitSustainSecL1 = l1.sustain.getValue();
+    s.dualLayerSplitSustainSecL2 = l2.sustain.getValue();
+    s.dualLayerSplitLoopModeL1 = l1.loop.getToggleState();
+    s.dualLayerSplitLoopModeL2 = l2.loop.getToggleState();
+    s.dualLayerSplitMonoL1 = l1.mono.getToggleState();
+    s.dualLayerSplitMonoL2 = l2.mono.getToggleState();
+
+    s.layer1ProcessorLoaded = runtime.layer1Instance != nullptr;
+    s.runtimeHostPluginKey = runtimeHost.getRuntimeHostPluginKey();
+    s.layer2ProcessorLoaded = runtime.layer2Instance != nullptr;
+    s.hardwareMidiOutOpenOrChosen = notePreviews.isHardwareMidiOutOpen() || notePreviews.selectedMidiOutputIndex >= 0;
+    s.autosampleRunning = captureWorker.isRunning();
+    s.calibrationRunning = false;
+    return s;
+}
+
 void AutosamplerComponent::updateCaptureSummary()
 {
-    // The capture plan and its summary line arrive with the plan builders.
+    const auto summary = buildCaptureSummary (captureSettings());
+    plan.rangeLabel.setText (summary.rangeLabel, juce::dontSendNotification);
+    options.statusLabel.setText (summary.summaryLine, juce::dontSendNotification);
+
+    const auto& link = summary.link;
+    const bool linkShown = link.shown && ! runtime.easyWorkflowMode.load();
+    roundRobin.independentButton.setVisible (linkShown);
+    roundRobin.linkedButton.setVisible (linkShown);
+    roundRobin.linkInfoLabel.setVisible (linkShown);
+    roundRobin.independentButton.setToggleState (link.independentSelected, juce::dontSendNotification);
+    roundRobin.linkedButton.setToggleState (link.linkedSelected, juce::dontSendNotification);
+    roundRobin.linkInfoLabel.setText (link.infoText, juce::dontSendNotification);
+    roundRobin.linkInfoLabel.setColour (juce::Label::textColourId,
+                                        juce::Colour (roundRobinLinkInfoArgb (link.infoIsWarning, darkThemeEnabled)));
+    if (link.setsRoundRobinCaption)
+        roundRobin.randomizeCaption.setText (link.roundRobinCaption, juce::dontSendNotification);
+
+    if (summary.startButtonIdle)
+    {
+        options.startAutosamplingButton.setColour (juce::TextButton::buttonColourId, juce::Colour (startButtonIdleArgb));
+        options.startAutosamplingButton.setColour (juce::TextButton::textColourOffId, juce::Colour (startButtonIdleTextArgb));
+    }
+
+    const auto& view = summary.keyboard;
+    keyboard.rangeLowNote = view.shownLow;
+    keyboard.rangeHighNote = view.shownHigh;
+    keyboard.rangeStep = view.shownStep;
+    keyboard.customSelectionMode = view.customSelectionActive;
+    keyboard.customSelectionNotes = view.customNotes;
+    keyboard.markerNote = view.splitMarker;
+    keyboard.repaint();
 }
 
 void AutosamplerComponent::setPreviewGains (std::atomic<float>* editorPreviewGain, std::atomic<float>* hardwareLivePreviewGain)
@@ -727,9 +839,9 @@ void AutosamplerComponent::refreshVisibility()
           ! easy);
     show ({ &plan.layersCaption, &plan.velocityLayerValues }, ! easy && velocityLayers);
     show ({ &plan.velCaption, &plan.singleVelocitySlider }, ! easy && ! velocityLayers);
+    // Independent / Linked and their hint follow the summary's link state.
     show ({ &roundRobin.roundRobinToggle, &roundRobin.randomizeCaption, &roundRobin.setupButton,
-            &roundRobin.realRoundRobinButton, &roundRobin.multipleRoundsCaption, &roundRobin.independentButton,
-            &roundRobin.linkedButton, &roundRobin.linkInfoLabel },
+            &roundRobin.realRoundRobinButton, &roundRobin.multipleRoundsCaption },
           ! easy);
 
     // The plug-in rows with the plug-in source, the hardware rows with the hardware source.

@@ -4,6 +4,7 @@
 #include "autosampler/AutosamplerPanel.h"
 #include "autosampler/AutosamplerRuntime.h"
 #include "autosampler/CaptureOptionControls.h"
+#include "autosampler/CapturePlan.h"
 #include "autosampler/CapturePlanControls.h"
 #include "autosampler/CaptureWorker.h"
 #include "autosampler/EffectSlots.h"
@@ -77,6 +78,8 @@ public:
     void updateLoopAlgorithmButtons() override;
     void updateSustainAndTailControls() override;
     void updateCaptureSummary() override;
+    // The plan's inputs as the controls and the runtime hold them now.
+    CapturePlanSettings captureSettings() const;
     void setPreviewGains (std::atomic<float>* editorPreviewGain, std::atomic<float>* hardwareLivePreviewGain) override;
     void setEditorDeviceManager (juce::AudioDeviceManager* editorDevices) override;
     void setUiScale (float scale) override;

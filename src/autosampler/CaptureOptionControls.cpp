@@ -23,6 +23,7 @@ CaptureOptionControls::CaptureOptionControls()
     panel_kit::segmented ({ &shortTailButton, &trueZeroButton }, tailGroup);
     shortTailButton.setToggleState (true, juce::dontSendNotification);
     releaseFadeSlider.setRange (0.0, 10.0, 0.01);
+    releaseFadeSlider.setValue (1.0, juce::dontSendNotification);
     releaseFadeSlider.setTextValueSuffix (" s");
 
     panel_kit::segmented ({ &loopButton, &oneShotButton }, loopGroup);

@@ -30,7 +30,7 @@ CapturePlanControls::CapturePlanControls()
     panel_kit::caption (layersCaption, "Layers");
     panel_kit::caption (velCaption, "Vel");
     singleVelocitySlider.setRange (1.0, 127.0, 1.0);
-    singleVelocitySlider.setValue (127.0, juce::dontSendNotification);
+    singleVelocitySlider.setValue (110.0, juce::dontSendNotification);
     singleVelocitySlider.setTooltip ("MIDI note-on velocity used for autosampling when Velocity Layers is off (1-127).");
     velocityLayerValues.setTextToShowWhenEmpty ("e.g. 30,60,90,110", juce::Colours::grey);
 

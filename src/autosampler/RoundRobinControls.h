@@ -16,4 +16,10 @@ public:
     juce::Label randomizeCaption, multipleRoundsCaption, linkInfoLabel;
     juce::TextButton setupButton { "MIDI CC mapping..." }, realRoundRobinButton { "Real round robin..." };
     juce::TextButton independentButton { "Independent" }, linkedButton { "Linked to Vel." };
+
+    // 0 variation passes, 1 real round robin; the real passes per note;
+    // 0 Independent, 1 Linked to velocity.
+    int roundRobinMode = 0;
+    int roundRobinRealCount = 1;
+    int roundRobinVelocityCombineMode = 0;
 };

@@ -274,3 +274,32 @@ TEST (AutosamplerComponent, TheEditorsHandOverReachesTheRealPanel)
     EXPECT_FALSE (editor->autosamplerOpen);
     EXPECT_EQ (editor->samples.size(), 2u);
 }
+
+// The status line is the plan's summary, refreshed by the controls it reads.
+TEST (AutosamplerComponent, TheStatusLineSummarisesThePlanTheControlsHold)
+{
+    auto panel = std::make_unique<AutosamplerComponent> (
+        AutosamplerComponentSetup { testing_support::makeTempFolder ("panel-summary"), {}, {} });
+    const auto line = [&] { return panel->options.statusLabel.getText(); };
+    EXPECT_TRUE (line().startsWith ("11 notes x 1 vel  =  11 samples  |  4.0s sustain  |  Loop")) << line();
+    EXPECT_EQ (panel->plan.rangeLabel.getText(), panel->plan.rangeLabel.getText().trim());
+    EXPECT_TRUE (panel->plan.rangeLabel.getText().isNotEmpty());
+
+    panel->plan.noteStepBox.setSelectedId (12, juce::sendNotificationSync);
+    EXPECT_TRUE (line().startsWith ("6 notes x 1 vel  =  6 samples")) << line();
+    EXPECT_EQ (panel->keyboard.rangeStep, 12);
+
+    panel->header.expertButton.triggerClick();
+    pump (20);
+    panel->plan.velocityLayersToggle.triggerClick();
+    pump (20);
+    EXPECT_TRUE (panel->plan.velocityLayerValues.isVisible());
+    panel->plan.velocityLayerValues.setText ("30,60,90,110", true);
+    pump (40);
+    EXPECT_TRUE (line().startsWith ("6 notes x 4 vel  =  24 samples")) << line();
+
+    panel->options.oneShotButton.triggerClick();
+    pump (20);
+    EXPECT_TRUE (line().contains ("sustain  |  One Shot  |")) << line();
+    EXPECT_FALSE (panel->options.helixButton.isEnabled());
+}
