@@ -379,8 +379,6 @@ void AutosamplerComponent::wireControls()
         refreshVisibility();
         updateCaptureSummary();
         layoutPanel();
-        if (onMinimumHeightChanged)
-            onMinimumHeightChanged();
     };
     plan.customNotesButton.onClick = [this]
     {
@@ -959,6 +957,14 @@ void AutosamplerComponent::layoutPanel()
 {
     resized();
     repaint();
+    // The editor's window limits follow the panel's height.
+    const int height = getMinimumContentHeight();
+    if (height != lastSyncedMinimumHeight)
+    {
+        lastSyncedMinimumHeight = height;
+        if (onMinimumHeightChanged)
+            onMinimumHeightChanged();
+    }
 }
 
 int AutosamplerComponent::getMinimumContentHeight() const

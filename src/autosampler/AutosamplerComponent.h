@@ -166,6 +166,7 @@ public:
     bool loopRenderMode = true;
     int helixBlendPreset = 3;
     float uiScale = 1.0f;
+    int lastSyncedMinimumHeight = -1;
 
 private:
     void timerCallback() override;
