@@ -303,3 +303,60 @@ TEST (AutosamplerComponent, TheStatusLineSummarisesThePlanTheControlsHold)
     EXPECT_TRUE (line().contains ("sustain  |  One Shot  |")) << line();
     EXPECT_FALSE (panel->options.helixButton.isEnabled());
 }
+
+// Until the chooser lists arrive the instrument chooser offers "No Plugin"
+// (id 1) and the listed instruments by name from id 2; a pick loads the
+// instrument the item stood for, and the format filters narrow the list.
+TEST (AutosamplerComponent, TheInstrumentChooserListsInstrumentsByNameAndLoadsThePick)
+{
+    auto panel = std::make_unique<AutosamplerComponent> (
+        AutosamplerComponentSetup { testing_support::makeTempFolder ("panel-chooser"), {}, {} });
+    const auto describe = [] (const juce::String& name, const juce::String& format)
+    {
+        juce::PluginDescription d;
+        d.name = name;
+        d.pluginFormatName = format;
+        d.fileOrIdentifier = "/plugins/" + name + "." + format.toLowerCase();
+        d.isInstrument = true;
+        d.uniqueId = name.hashCode();
+        return d;
+    };
+    panel->knownPluginList.addType (describe ("Zeta", "VST3"));
+    panel->knownPluginList.addType (describe ("alpha", "CLAP"));
+    panel->knownPluginList.addType (describe ("Mid", "VST3"));
+    panel->refreshPluginChooserLists();
+
+    auto& chooser = panel->pluginControls.layer1Chooser;
+    const auto items = [&]
+    {
+        juce::StringArray texts;
+        for (int i = 0; i < chooser.getNumItems(); ++i)
+            texts.add (juce::String (chooser.getItemId (i)) + " " + chooser.getItemText (i));
+        return texts;
+    };
+    EXPECT_EQ (items(), juce::StringArray ({ "1 No Plugin", "2 alpha (CLAP)", "3 Mid (VST3)", "4 Zeta (VST3)" }));
+    EXPECT_EQ (chooser.getSelectedId(), 0);
+    EXPECT_EQ (chooser.getTextWhenNothingSelected(), "Choose Plugin");
+
+    juce::StringArray requested;
+    panel->loader.createPluginInstance = [&] (const juce::PluginDescription& d, double, int, juce::String& error)
+    {
+        requested.add (d.name);
+        error = "not in this test";
+        return std::unique_ptr<juce::AudioPluginInstance>();
+    };
+    chooser.setSelectedId (3, juce::sendNotificationSync);
+    pump (40);
+    EXPECT_EQ (requested, juce::StringArray ({ "Mid" }));
+    EXPECT_TRUE (panel->options.statusLabel.getText().isNotEmpty());
+
+    // The CLAP filter off: the VST3 instruments only, ids from 2 again.
+    panel->pluginLayers.filterClap.triggerClick();
+    pump (20);
+    EXPECT_EQ (items(), juce::StringArray ({ "1 No Plugin", "2 Mid (VST3)", "3 Zeta (VST3)" }));
+    // Every format off is refused: the last one stays on.
+    panel->pluginLayers.filterVst3.triggerClick();
+    pump (20);
+    EXPECT_TRUE (panel->pluginLayers.filterVst3.getToggleState());
+    EXPECT_EQ (items().size(), 3);
+}
