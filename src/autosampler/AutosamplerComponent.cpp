@@ -1,9 +1,8 @@
 #include "autosampler/AutosamplerComponent.h"
 
-#include "autosampler/CaptureSummary.h"
-
 #include "app/ThemePalette.h"
 #include "app/settings/AppSettings.h"
+#include "autosampler/CaptureSummary.h"
 #include "autosampler/PluginDescriptionMatch.h"
 #include "autosampler/ProvisionalPanelLayout.h"
 #include "pluginbridge/PluginFormatRegistration.h"

@@ -360,3 +360,24 @@ TEST (AutosamplerComponent, TheInstrumentChooserListsInstrumentsByNameAndLoadsTh
     EXPECT_TRUE (panel->pluginLayers.filterVst3.getToggleState());
     EXPECT_EQ (items().size(), 3);
 }
+
+// The re-arm after a paused editor close prepares the in-process instrument
+// again, but never one the isolated host runs.
+TEST (AutosamplerComponent, TheEditorReArmSkipsAnInstrumentTheIsolatedHostRuns)
+{
+    auto panel = std::make_unique<AutosamplerComponent> (
+        AutosamplerComponentSetup { testing_support::makeTempFolder ("panel-rearm"), {}, {} });
+    auto owned = std::make_unique<runtime_test::FakePlugin> (runtime_test::FakePlugin::Kind::sineSynth);
+    auto* synth = owned.get();
+    const auto description = synth->description();
+    panel->runtime.publishInstrument (0, std::move (owned), description, {});
+    const int prepared = synth->prepares.load();
+
+    panel->runtime.isolatedRequested = true;
+    panel->editorWindows.rearmPluginForRealtime();
+    EXPECT_EQ (synth->prepares.load(), prepared);
+
+    panel->runtime.isolatedRequested = false;
+    panel->editorWindows.rearmPluginForRealtime();
+    EXPECT_EQ (synth->prepares.load(), prepared + 1);
+}
