@@ -474,6 +474,21 @@ void AutosamplerComponent::wireControls()
             layoutPanel();
         }
     };
+    roundRobin.linkedButton.onClick = [this]
+    {
+        // One variant per velocity layer: the passes follow the layer count.
+        if (const int steps = linkedRoundRobinStepCount ((int) parseVelocityList (captureSettings()).size()); steps > 0)
+        {
+            if (roundRobin.roundRobinMode == 1)
+                roundRobin.roundRobinRealCount = steps;
+            else
+                for (auto& slot : loader.roundRobinSlots)
+                    slot.steps = steps;
+        }
+        roundRobin.roundRobinVelocityCombineMode = 1;
+        updateCaptureSummary();
+        layoutPanel();
+    };
     options.shortTailButton.onClick = summary;
     options.trueZeroButton.onClick = summary;
     options.releaseFadeSlider.onValueChange = summary;
@@ -604,6 +619,12 @@ void AutosamplerComponent::updateCaptureSummary()
     roundRobin.independentButton.setVisible (linkShown);
     roundRobin.linkedButton.setVisible (linkShown);
     roundRobin.linkInfoLabel.setVisible (linkShown);
+    if (linkShown)
+    {
+        roundRobin.independentButton.setButtonText (roundRobinIndependentButtonText);
+        roundRobin.linkedButton.setButtonText (roundRobinLinkedButtonText);
+        roundRobin.linkedButton.setTooltip (roundRobinLinkedTooltip);
+    }
     roundRobin.independentButton.setToggleState (link.independentSelected, juce::dontSendNotification);
     roundRobin.linkedButton.setToggleState (link.linkedSelected, juce::dontSendNotification);
     roundRobin.linkInfoLabel.setText (link.infoText, juce::dontSendNotification);

@@ -381,3 +381,34 @@ TEST (AutosamplerComponent, TheEditorReArmSkipsAnInstrumentTheIsolatedHostRuns)
     panel->editorWindows.rearmPluginForRealtime();
     EXPECT_EQ (synth->prepares.load(), prepared + 1);
 }
+
+// "Linked" gives each velocity layer one variant: both slots take the layer
+// count as their steps and the link hint asks for a parameter while none is
+// assigned; "Indep." goes back.
+TEST (AutosamplerComponent, LinkedRoundRobinsTakeTheVelocityLayerCount)
+{
+    auto panel = std::make_unique<AutosamplerComponent> (
+        AutosamplerComponentSetup { testing_support::makeTempFolder ("panel-linked"), {}, {} });
+    panel->setEasyWorkflowMode (false);
+    panel->plan.velocityLayersToggle.setToggleState (true, juce::sendNotificationSync);
+    panel->plan.velocityLayerValues.setText ("30,60,90,110", true);
+    panel->roundRobin.roundRobinToggle.setToggleState (true, juce::sendNotificationSync);
+    pump (40);
+    ASSERT_TRUE (panel->roundRobin.linkedButton.isVisible());
+    EXPECT_EQ (panel->roundRobin.linkedButton.getButtonText(), "Linked");
+
+    panel->roundRobin.linkedButton.triggerClick();
+    pump (20);
+    EXPECT_EQ (panel->roundRobin.roundRobinVelocityCombineMode, 1);
+    for (const auto& slot : panel->loader.roundRobinSlots)
+        EXPECT_EQ (slot.steps, 4);
+    EXPECT_TRUE (panel->roundRobin.linkInfoLabel.getText().startsWith ("Assign a CC/parameter"))
+        << panel->roundRobin.linkInfoLabel.getText();
+    EXPECT_TRUE (panel->options.statusLabel.getText().startsWith ("11 notes x 4 vel  =  44 samples"))
+        << panel->options.statusLabel.getText();
+
+    panel->roundRobin.independentButton.triggerClick();
+    pump (20);
+    EXPECT_EQ (panel->roundRobin.roundRobinVelocityCombineMode, 0);
+    EXPECT_TRUE (panel->roundRobin.independentButton.getToggleState());
+}
