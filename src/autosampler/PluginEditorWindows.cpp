@@ -363,7 +363,8 @@ void PluginEditorWindows::rearmPluginForRealtime()
 {
     const juce::ScopedLock scoped (runtime.pluginAudioLock);
     auto* instance = layer1Instance ? layer1Instance() : nullptr;
-    if (instance == nullptr || runtime.sourceIsHardwareMode.load())
+    // The isolated host plays a plug-in it runs: this instance stays unprepared.
+    if (instance == nullptr || runtime.sourceIsHardwareMode.load() || runtime.isolatedRequested.load())
         return;
     int channels = 2;
     if (auto* device = previewDeviceManager != nullptr ? previewDeviceManager->getCurrentAudioDevice() : nullptr)

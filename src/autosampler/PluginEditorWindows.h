@@ -112,7 +112,8 @@ public:
     // closed around the teardown and the instrument re-armed after it.
     void closePluginWindow (bool pauseDeviceOnClose);
     // Prepares the instrument again for the preview device's format (the
-    // caller holds `pluginAudioLock`); nothing on the hardware source.
+    // caller holds `pluginAudioLock`); nothing on the hardware source or
+    // while the isolated host runs the instrument.
     void rearmPluginForRealtime();
     void closeClapEditor();
     // The plug-in inside a layer-1 CLAP bridge instance, or none.

@@ -5,7 +5,7 @@
 #include "app/ThemePalette.h"
 #include "app/WindowSizing.h"
 #include "app/settings/AppSettings.h"
-#include "editor/AutosamplerScanPanel.h"
+#include "autosampler/AutosamplerComponent.h"
 #include "editor/EditorFiles.h"
 #include "editor/LoopJobRuntime.h"
 #include "editor/ScreenKeyboardCallOut.h"
@@ -112,7 +112,7 @@ MainComponent::MainComponent()
 
     setOpaque (true);
     buildHeaderControls();
-    installAutosamplerPanel (std::make_unique<AutosamplerScanPanel>());
+    installAutosamplerPanel (std::make_unique<AutosamplerComponent>());
     finishConstruction();
     wireLoopJobHeaderButtons();
     wireImportAndInput();

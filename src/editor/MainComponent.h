@@ -3,7 +3,7 @@
 #include "app/BrindlexLookAndFeel.h"
 #include "app/HeaderLookAndFeels.h"
 #include "app/MenuBarLookAndFeel.h"
-#include "editor/AutosamplerPanel.h"
+#include "autosampler/AutosamplerPanel.h"
 #include "editor/DelayedCall.h"
 #include "editor/EditorJobs.h"
 #include "editor/ExportProgressOverlay.h"
@@ -1217,11 +1217,11 @@ private:
 // Where a plug-in editor window of the given size opens: below the anchor
 // (the MIDI input box), kept 4 px inside the main display's user area, and
 // centred on the editor but at least 4 px inside its edges.
-struct PluginWindowPlacement
+struct PluginWindowSpot
 {
     int x = 0, y = 0;
 };
-PluginWindowPlacement placePluginWindow (juce::Rectangle<int> anchor, juce::Rectangle<int> editor,
+PluginWindowSpot placePluginWindow (juce::Rectangle<int> anchor, juce::Rectangle<int> editor,
                                          std::optional<juce::Rectangle<int>> mainUserArea, int width, int height);
 
 // Pixel height a wrapped, upper-cased header text needs at the given width in

@@ -5,7 +5,7 @@
 #include "app/settings/AppSettings.h"
 #include "editor/SampleCardComponent.h"
 
-PluginWindowPlacement placePluginWindow (juce::Rectangle<int> anchor, juce::Rectangle<int> editor,
+PluginWindowSpot placePluginWindow (juce::Rectangle<int> anchor, juce::Rectangle<int> editor,
                                          std::optional<juce::Rectangle<int>> mainUserArea, int width, int height)
 {
     int y = anchor.getBottom() + 2;
@@ -39,6 +39,7 @@ void MainComponent::installAutosamplerPanel (std::unique_ptr<AutosamplerPanel> p
     autosampler->setVisible (false);
     addChildComponent (*autosampler);
     autosampler->setPreviewGains (&editorPreviewGain, &hardwareLivePreviewGain);
+    autosampler->setEditorDeviceManager (&playbackEngine);
 
     autosampler->getPluginWindowPosition = [this] (int width, int height) -> std::optional<juce::Point<int>>
     {

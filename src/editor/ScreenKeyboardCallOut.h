@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/AutosamplerKeyboardComponent.h"
+#include "autosampler/AutosamplerKeyboardComponent.h"
 #include "editor/HeaderWidgets.h"
 #include "liveplay/KeyboardPreset.h"
 #include "liveplay/ScreenKeyboardPlayer.h"

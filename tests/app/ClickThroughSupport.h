@@ -3,12 +3,32 @@
 // Helpers of the click-throughs that drive the real program: outside programs
 // (xdotool) run for their output, and where the buttons of a box the program
 // shows lie in its window, from the same box shown in the test's own process.
+#include "LaunchSupport.h"
 #include "editor/EditorTestDriving.h"
+#include "editor/MainComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace click_through
 {
+// How far apart two colours are: the sum of their channel differences.
+inline int colourDistance (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+}
+
+// How many pixels of the area in a window capture differ clearly from a
+// drawing of the same area.
+inline int differingPixels (const juce::Image& capture, juce::Rectangle<int> area, const juce::Image& drawing)
+{
+    int count = 0;
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            if (colourDistance (capture.getPixelAt (area.getX() + x, area.getY() + y), drawing.getPixelAt (x, y)) > 90)
+                ++count;
+    return count;
+}
+
 // Runs a program to its end and returns its output, trimmed.
 inline juce::String run (const juce::StringArray& command)
 {
@@ -69,4 +89,54 @@ inline AlertButtonSpot buttonInShownAlert (const juce::String& text)
     editor_test::pump (100);
     return spot;
 }
+// The main window once it has its size and has stopped moving; none after 90 s.
+inline std::optional<unsigned long> settledMainWindow()
+{
+    juce::Rectangle<int> last;
+    int steady = 0;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 90000.0;
+    while (juce::Time::getMillisecondCounterHiRes() < deadline)
+    {
+        if (auto w = launch_support::findViewableWindow ("Brindlex"))
+        {
+            const auto bounds = launch_support::windowBoundsOnScreen (*w);
+            steady = bounds.getWidth() > 400 && bounds == last ? steady + 1 : 0;
+            last = bounds;
+            if (steady >= 4)
+                return w;
+        }
+        juce::Thread::sleep (100);
+    }
+    return std::nullopt;
+}
+
+// The program's main window with an editor in this process (the shadow)
+// laid out as its content: where to click and what to expect come from it.
+class ShadowedWindow
+{
+public:
+    explicit ShadowedWindow (unsigned long windowId) : id (windowId) { followSize(); }
+
+    // A busy machine can still be resizing the window: its size is read again
+    // before each judgement.
+    void followSize()
+    {
+        const auto bounds = launch_support::windowBoundsOnScreen (id);
+        if (shadow.getWidth() != bounds.getWidth() || shadow.getHeight() != bounds.getHeight() - top)
+            shadow.setSize (bounds.getWidth(), bounds.getHeight() - top);
+        shadow.resized();
+        editor_test::pump (20);
+    }
+
+    juce::Rectangle<int> onScreen (const juce::Component& c) const
+    {
+        return shadow.getLocalArea (&c, c.getLocalBounds()).translated (0, top);
+    }
+
+    juce::Image capture() const { return editor_test::captureX11WindowImage (id); }
+
+    unsigned long id;
+    const int top = juce::LookAndFeel_V4().getDefaultMenuBarHeight();
+    MainComponent shadow;
+};
 } // namespace click_through

@@ -15,7 +15,7 @@
 #include "ScreenCapture.h"
 
 #include "autosampler/PluginQuarantineControls.h"
-#include "editor/AutosamplerScanPanel.h"
+#include "autosampler/AutosamplerComponent.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "support/TestEnvironment.h"
@@ -236,7 +236,7 @@ TEST (QuarantineClickThrough, HidesTwoPluginsRestoresTheEffectAndKeepsTheBundleO
         shadow.startNewAutosample();
         shadow.resized();
         pump (50);
-        auto* panel = dynamic_cast<AutosamplerScanPanel*> (shadow.autosampler.get());
+        auto* panel = dynamic_cast<AutosamplerComponent*> (shadow.autosampler.get());
         ASSERT_NE (panel, nullptr);
         auto& row = panel->scanRow;
         ASSERT_TRUE (panel->isVisible() && row.isVisible() && ! row.getBounds().isEmpty());

@@ -12,7 +12,7 @@
 // the program's window: the same layout code places both.
 #include "app/ThemePalette.h"
 #include "app/settings/AppSettings.h"
-#include "editor/AutosamplerScanPanel.h"
+#include "autosampler/AutosamplerComponent.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 
@@ -69,7 +69,7 @@ void clickInWindow (unsigned long window, juce::Point<int> at)
 
 // Where "Incremental Scan" lies in the scan question, from the same question
 // asked here by the shadow editor's scan row; it is closed unanswered.
-click_through::AlertButtonSpot incrementalSpot (AutosamplerScanPanel& panel)
+click_through::AlertButtonSpot incrementalSpot (AutosamplerComponent& panel)
 {
     panel.scanQueue.scanPlugins();
     return click_through::buttonInShownAlert ("Incremental Scan");
@@ -151,25 +151,7 @@ public:
     }
 
     // The main window once it has its size and has stopped moving.
-    std::optional<unsigned long> settledWindow() const
-    {
-        juce::Rectangle<int> last;
-        int steady = 0;
-        const auto deadline = Clock::now() + 90s;
-        while (Clock::now() < deadline)
-        {
-            if (auto w = findViewableWindow ("Brindlex"))
-            {
-                const auto bounds = windowBoundsOnScreen (*w);
-                steady = bounds.getWidth() > 400 && bounds == last ? steady + 1 : 0;
-                last = bounds;
-                if (steady >= 4)
-                    return w;
-            }
-            std::this_thread::sleep_for (100ms);
-        }
-        return std::nullopt;
-    }
+    std::optional<unsigned long> settledWindow() const { return click_through::settledMainWindow(); }
 
     // Closes the window as a window manager does; the exit status.
     std::optional<int> close (unsigned long window)
@@ -200,28 +182,10 @@ private:
 };
 
 // The program's main window with the shadow editor laid out as its content.
-class Window
+class Window : public click_through::ShadowedWindow
 {
 public:
-    explicit Window (unsigned long windowId) : id (windowId) { followSize(); }
-
-    // A busy machine can still be resizing the window: its size is read again
-    // before each judgement.
-    void followSize()
-    {
-        const auto bounds = windowBoundsOnScreen (id);
-        if (shadow.getWidth() != bounds.getWidth() || shadow.getHeight() != bounds.getHeight() - top)
-            shadow.setSize (bounds.getWidth(), bounds.getHeight() - top);
-        shadow.resized();
-        pump (20);
-    }
-
-    juce::Rectangle<int> onScreen (const juce::Component& c) const
-    {
-        return shadow.getLocalArea (&c, c.getLocalBounds()).translated (0, top);
-    }
-
-    juce::Image capture() const { return editor_test::captureX11WindowImage (id); }
+    using ShadowedWindow::ShadowedWindow;
 
     // Two equal captures in a row: nothing is still being drawn.
     juce::Image settled (const juce::String& name) const
@@ -252,7 +216,7 @@ public:
         return true;
     }
 
-    AutosamplerScanPanel* panel() { return dynamic_cast<AutosamplerScanPanel*> (shadow.autosampler.get()); }
+    AutosamplerComponent* panel() { return dynamic_cast<AutosamplerComponent*> (shadow.autosampler.get()); }
 
     // New Autosample, clicked again only while the scan row has not shown.
     ::testing::AssertionResult openAutosampler (const juce::String& name)
@@ -366,7 +330,7 @@ public:
         look.background = juce::Colour (std::max_element (counts.begin(), counts.end(), [] (auto& a, auto& b)
                                                           { return a.second < b.second; })->first);
         for (const auto& [argb, count] : counts)
-            if (distance (juce::Colour (argb), look.background) > 300)
+            if (click_through::colourDistance (juce::Colour (argb), look.background) > 300)
                 look.textPixels += count;
         return look;
     }
@@ -402,28 +366,7 @@ public:
         pump (20);
         return shadow.createComponentSnapshot (areaOnScreen.translated (0, -top), true, 1.0f);
     }
-
-    static int distance (juce::Colour a, juce::Colour b)
-    {
-        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
-    }
-
-    unsigned long id;
-    const int top = juce::LookAndFeel_V4().getDefaultMenuBarHeight();
-    MainComponent shadow;
 };
-
-// How many pixels of the area in the window capture differ clearly from the
-// drawing of the same area.
-int differingPixels (const juce::Image& capture, juce::Rectangle<int> area, const juce::Image& drawing)
-{
-    int count = 0;
-    for (int y = 0; y < area.getHeight(); ++y)
-        for (int x = 0; x < area.getWidth(); ++x)
-            if (Window::distance (capture.getPixelAt (area.getX() + x, area.getY() + y), drawing.getPixelAt (x, y)) > 90)
-                ++count;
-    return count;
-}
 
 // The scan-path field reads on its background: many pixels of text stand out.
 void expectReadableField (const Window::FieldLook& look, const juce::String& step)
@@ -601,9 +544,9 @@ TEST (ScanClickThrough, ACrashMarkerShowsItsRecoveryInTheScanRowAndMarksThePlugi
 
     const auto area = window.onScreen (window.panel()->scanRow.statusLabel).getIntersection (shown.getBounds());
     ASSERT_FALSE (area.isEmpty());
-    const auto withText = differingPixels (shown, area, window.shadowDrawing (area, expected));
-    const auto withoutText = differingPixels (shown, area, window.shadowDrawing (area, {}));
-    const auto otherText = differingPixels (shown, area, window.shadowDrawing (area, expected.replace ("Crashed", "Another")));
+    const auto withText = click_through::differingPixels (shown, area, window.shadowDrawing (area, expected));
+    const auto withoutText = click_through::differingPixels (shown, area, window.shadowDrawing (area, {}));
+    const auto otherText = click_through::differingPixels (shown, area, window.shadowDrawing (area, expected.replace ("Crashed", "Another")));
     EXPECT_GT (withoutText, 100) << "the status line is empty (test-artefacts scan-click-through-crash-marker-1-scan-row)";
     EXPECT_LT (withText * 10, withoutText) << "the status line does not show \"" << expected << "\"";
     EXPECT_LT (withText * 3, otherText) << "the status line names another plug-in";

@@ -6,8 +6,9 @@
 #include "app/ScreenCapture.h"
 #include "app/ThemePalette.h"
 #include "app/settings/AppSettings.h"
+#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/AutosamplerKeyboardComponent.h"
 #include "editor/AbletonExportDialog.h"
-#include "editor/AutosamplerKeyboardComponent.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/ExportRules.h"
 #include "editor/ImportModeDialog.h"
@@ -354,10 +355,10 @@ TEST_F (ClickThrough, ExpertUserSwitchesLoopCreatorsThenLeavesThroughHome)
         EXPECT_EQ (editor->samples[i].crossfadeSamples, fluxCrossfades[i]) << i;
 
     // The autosampler opens in place of the cards; New Session (the menu's)
-    // and the panel's Back lead back and keep them.
+    // and the panel's "Back to Editor" lead back and keep them.
     editor->openAutosampler();
     pump (100);
-    auto* panel = dynamic_cast<AutosamplerPlaceholderPanel*> (editor->autosampler.get());
+    auto* panel = dynamic_cast<AutosamplerComponent*> (editor->autosampler.get());
     ASSERT_NE (panel, nullptr);
     EXPECT_TRUE (panel->isShowing());
     screenshot ("8-autosampler");
@@ -367,7 +368,7 @@ TEST_F (ClickThrough, ExpertUserSwitchesLoopCreatorsThenLeavesThroughHome)
     EXPECT_EQ (editor->samples.size(), 2u);
     editor->openAutosampler();
     pump (100);
-    pointer.click (panel->backButton);
+    pointer.click (panel->header.backToEditorButton);
     EXPECT_FALSE (editor->autosamplerOpen);
     EXPECT_EQ (editor->samples.size(), 2u);
 

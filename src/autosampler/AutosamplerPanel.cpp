@@ -1,4 +1,4 @@
-#include "editor/AutosamplerPanel.h"
+#include "autosampler/AutosamplerPanel.h"
 
 #include "app/ThemePalette.h"
 

@@ -9,6 +9,11 @@
 #include <optional>
 #include <vector>
 
+namespace juce
+{
+class AudioDeviceManager;
+}
+
 // The inline autosampler panel as the editor sees it. The editor shows it in
 // place of the sample cards, hands it the loop choice and preview volumes,
 // and takes the loop choice back when the panel closes; the panel reports
@@ -61,6 +66,8 @@ public:
     // The editor's two preview volumes, read by the panel's audio thread
     // while the message thread changes them; the editor outlives the panel.
     virtual void setPreviewGains (std::atomic<float>* editorPreviewGain, std::atomic<float>* hardwareLivePreviewGain) = 0;
+    // The editor's output device, which the panel's preview output follows.
+    virtual void setEditorDeviceManager (juce::AudioDeviceManager*) {}
     virtual void setUiScale (float scale) = 0;
     virtual void applyThemeColours() = 0;
     virtual void resetStartButton() = 0;

@@ -1,4 +1,4 @@
-#include "editor/AutosamplerKeyboardComponent.h"
+#include "autosampler/AutosamplerKeyboardComponent.h"
 
 #include <cmath>
 #include <set>

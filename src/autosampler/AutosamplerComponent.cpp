@@ -1,0 +1,1059 @@
+#include "autosampler/AutosamplerComponent.h"
+
+#include "app/ThemePalette.h"
+#include "app/settings/AppSettings.h"
+#include "autosampler/CaptureSummary.h"
+#include "autosampler/PluginDescriptionMatch.h"
+#include "autosampler/ProvisionalPanelLayout.h"
+#include "pluginbridge/PluginFormatRegistration.h"
+
+namespace
+{
+constexpr int noPluginItemId = 1;
+
+juce::File storeFolderOf (const juce::File& folder)
+{
+    return folder == juce::File() ? getAppDataDirectory() : folder;
+}
+
+RuntimeHostClientSettings hostSettings (const juce::File& folder, PluginHostLog& log)
+{
+    RuntimeHostClientSettings settings;
+    settings.folder = folder;
+    settings.log = &log;
+    return settings;
+}
+
+void callOutsDismiss (juce::Component& parent)
+{
+    for (int i = parent.getNumChildComponents(); --i >= 0;)
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (parent.getChildComponent (i)))
+            box->dismiss();
+}
+} // namespace
+
+AutosamplerComponent::AutosamplerComponent (AutosamplerComponentSetup setup)
+    : hostLog (PluginHostLog::defaultDiagnosticsFile(), PluginHostLog::defaultLiveTraceFile()),
+      stores (storeFolderOf (setup.storeFolder), hostLog.storeLog()),
+      effectCatalog (stores.fxCacheFile, stores.log, {}),
+      microphonePermission (setup.microphonePermission != nullptr ? std::move (setup.microphonePermission)
+                                                                   : platform::makeSystemMicrophonePermission()),
+      hardwareMidiOutputs (setup.hardwareMidiOutputs != nullptr ? std::move (setup.hardwareMidiOutputs)
+                                                                : platform::makeSystemHardwareMidiOut()),
+      runtimeHost (hostSettings (stores.folder, hostLog)),
+      loader (runtime, runtimeHost, stores, hostLog),
+      editorWindows (runtime),
+      effectSlots (runtime, effectCatalog, loader.pluginFormatManager, loader.pluginFormatsRegistered),
+      fxChainPopup (effectSlots),
+      pluginControls (runtime, editorWindows),
+      scanTargets (knownPluginList, effectCatalog.fxList, stores, hostFlags),
+      scanner (scanTargets),
+      scanQueue (scanner, scanTargets, makeScanHooks()),
+      scanRow (scanQueue, scanner, hostFlags, [this] { savePluginHostFlags(); }),
+      quarantineControls (*this, stores, knownPluginList, effectCatalog),
+      sourceSwitch (runtime, previewDeviceManager, hardwareInputDeviceManager, *microphonePermission),
+      notePreviews (runtime, &runtimeHost, *hardwareMidiOutputs)
+{
+    wireRuntimeAndLoading();
+    wireEffects();
+    wireQuarantine();
+    wireSourceSwitch();
+    wireStores();
+    buildChildren();
+    wireControls();
+
+    refreshPluginChooserLists();
+    updateLoadPluginButton();
+    updateLoopAlgorithmButtons();
+    updateSustainAndTailControls();
+    refreshVisibility();
+    applyThemeColours();
+    updateCaptureSummary();
+    // The panel's callback is registered with the preview device; the device
+    // itself opens when the editor shows the panel.
+    sourceSwitch.attachPreviewCallback();
+    startTimer (33);
+    lookAndFeelChanged();
+}
+
+AutosamplerComponent::~AutosamplerComponent()
+{
+    *alive = false;
+    stopTimer();
+    const auto done = [this] (const char* step)
+    {
+        if (onShutdownStep)
+            onShutdownStep (step);
+    };
+    // 1. The capture thread sees the cancel flag and is joined. Calibration
+    // and the noise-floor analysis (2.) have no threads yet.
+    captureWorker.cancelAndJoin();
+    done ("capture thread joined");
+    // 3. No device calls the runtime from here on.
+    sourceSwitch.detachPreviewCallback();
+    sourceSwitch.detachHardwareCallback();
+    done ("device callbacks detached");
+    // 4. The isolated host first, then both layers.
+    runtimeHost.shutdownRuntimeHost();
+    done ("runtime host ended");
+    loader.unloadPlugin();
+    loader.unloadLayer2Plugin();
+    done ("instruments released");
+    // 5., 6. Call-outs asked to close, the popup window deleted; its content
+    // is a member and stays until the members go.
+    dismissOpenCallOuts();
+    done ("call-outs dismissed");
+    if (auto window = std::move (fxChainPopup.fxChainPopup))
+    {
+        window->clearContentComponent();
+        window.reset();
+    }
+    done ("FX chain popup closed");
+    // 7. Each effect's window, then the effect.
+    for (int slot = 0; slot < EffectSlots::slotCount; ++slot)
+        effectSlots.clearFxSlot (slot);
+    done ("effects released");
+    // 8. No control keeps the panel's look-and-feel.
+    for (auto* slider : { &options.sustainSlider, &plan.singleVelocitySlider, &options.releaseFadeSlider,
+                          &hardware.monitorVolumeSlider, &pluginLayers.layer1LevelSlider, &pluginLayers.layer2LevelSlider,
+                          &pluginLayers.layer1PanSlider, &pluginLayers.layer2PanSlider })
+        slider->setLookAndFeel (nullptr);
+    setLookAndFeel (nullptr);
+}
+
+// ---- wiring ----
+
+PluginScanQueueHooks AutosamplerComponent::makeScanHooks()
+{
+    PluginScanQueueHooks hooks;
+    hooks.isCaptureOrSourceSwitchRunning = [this]
+    { return captureWorker.isRunning() || sourceSwitch.sourceSwitchInProgress.load(); };
+    hooks.registerPluginFormats = [this] { registerPluginFormats (loader.pluginFormatManager, loader.pluginFormatsRegistered); };
+    hooks.unloadInstruments = [this]
+    {
+        loader.unloadPlugin();
+        loader.unloadLayer2Plugin();
+    };
+    hooks.closeEditorWindow = [this] { editorWindows.deletePluginEditorWindow(); };
+    hooks.refreshPluginChooserLists = [this] { refreshPluginChooserLists(); };
+    hooks.refreshPluginControls = [this] { refreshPluginControls(); };
+    hooks.onDisplayChanged = [this] { scanRow.refresh(); };
+    return hooks;
+}
+
+void AutosamplerComponent::wireStores()
+{
+    // The "AU" box is hidden here, so the flags start with it off.
+    hostFlags.scanPluginFilterAu = false;
+    PluginStartupState startup (stores, knownPluginList, effectCatalog, hostFlags);
+    startup.scanStateFile = scanner.getStateFile();
+    startup.afterValidationRemoval = [this] { postChooserRefresh(); };
+    startup.rebuildPluginCatalogs = [this] { effectSlots.rebuildPluginCatalogs (knownPluginList, stores.quarantine.quarantineEntries); };
+    loadPluginStoresAtStartup (startup);
+    nativeUiAllowList = startup.nativeUiAllowList;
+    runtime.nativeUiAllowList = nativeUiAllowList;
+    // The crash-recovery text shows in the scan row's status line.
+    scanner.statusText = startup.statusText;
+
+    scanTargets.replaceKnownEffectEntry = [this] (const juce::PluginDescription& d) { replaceKnownEffectEntry (effectCatalog.fxList, d); };
+    scanTargets.saveKnownPluginListCache = [this] { effectCatalog.saveKnownPluginListCache(); };
+    scanner.onDisplayChanged = [this] { scanRow.refresh(); };
+    scanner.onQueueEnded = [this]
+    {
+        effectCatalog.dedupeFxCatalog();
+        refreshPluginChooserLists();
+        effectSlots.rebuildPluginCatalogs (knownPluginList, stores.quarantine.quarantineEntries);
+    };
+    pluginCacheValidationTicker.onTick = [this]
+    {
+        validateStoredPlugins (knownPluginList, scanner.isScanning(), stores.instrumentCacheFile, stores.log,
+                               [this] { postChooserRefresh(); });
+    };
+    pluginCacheValidationTicker.startTimer (pluginCacheValidationIntervalMs);
+}
+
+void AutosamplerComponent::wireRuntimeAndLoading()
+{
+    runtime.log = &hostLog;
+    runtime.stores = &stores;
+    runtime.showStatus = [this] (const juce::String& text) { showStatus (text); };
+    runtime.showProgress = [this] (const juce::String& text)
+    {
+        scanner.progressText = text;
+        scanRow.refresh();
+    };
+    runtime.refreshPluginControls = [this] { refreshPluginControls(); };
+    runtime.fxSlotChanged = [this] (int slot) { fxSlotChanged (slot); };
+    runtime.isPluginEditorWindowOpen = [this]
+    { return editorWindows.pluginEditorWindow != nullptr || editorWindows.clapEditorWindow != nullptr; };
+
+    loader.previewDeviceManager = &previewDeviceManager;
+    loader.editorWindows = &loaderEditorWindows;
+    loader.instrumentPluginList = &knownPluginList;
+    loader.showStatus = [this] (const juce::String& text) { showStatus (text); };
+    loader.setShowUiEnabled = [this] (bool enabled) { pluginLayers.layer1ShowUiButton.setEnabled (enabled); };
+    loader.secondLayerSwitchedOff = [this]
+    {
+        pluginLayers.secondLayerToggle.setToggleState (false, juce::dontSendNotification);
+        runtime.pluginInstrumentLayerEnabled = false;
+    };
+    loader.updateLoadPluginButton = [this] { updateLoadPluginButton(); };
+    loader.updateLoadButtonState = [this] { updateLoadPluginButton(); };
+    loader.refreshPluginChooserLists = [this] { refreshPluginChooserLists(); };
+    loader.updateLayer2Availability = [this] { refreshVisibility(); };
+    loader.updateFxSlotControls = [this] (int slot) { updateFxSlotControls (slot); };
+    loader.runtimeHostEnded = [this] (const juce::String& why) { showStatus (why); };
+
+    editorWindows.layer1Instance = [this] { return runtime.layer1Instance.get(); };
+    editorWindows.findLoadedPluginDescription = [this] { return loader.findLoadedPluginDescription(); };
+    editorWindows.showStatus = [this] (const juce::String& text) { showStatus (text); };
+    editorWindows.pluginWindowPlacement = [this] (int width, int height) -> std::optional<juce::Point<int>>
+    { return getPluginWindowPosition ? getPluginWindowPosition (width, height) : std::nullopt; };
+    editorWindows.topLevelWindow = [this] { return getTopLevelComponent(); };
+    editorWindows.previewDeviceManager = &previewDeviceManager;
+    editorWindows.sizesFile = stores.folder.getChildFile ("plugin-ui-sizes.xml");
+
+    pluginControls.unloadPlugin = [this] { loader.unloadPlugin(); };
+    pluginControls.refreshPluginChooserLists = [this] { refreshPluginChooserLists(); };
+    pluginControls.updateLoadPluginButton = [this] { updateLoadPluginButton(); };
+    pluginControls.refreshSourceModeUi = [this] { refreshVisibility(); };
+    pluginControls.layoutPanel = [this] { layoutPanel(); };
+    pluginControls.layer1ItemIdentifier = [this] (int itemId) { return layer1ItemIdentifiers[itemId - 2]; };
+    pluginControls.loadSelectedPlugin = [this] (const juce::String& identifier) { loadInstrumentByIdentifier (identifier); };
+
+    notePreviews.roundRobinSlots = &loader.roundRobinSlots;
+}
+
+void AutosamplerComponent::wireEffects()
+{
+    effectSlots.previewDeviceManager = &previewDeviceManager;
+    effectSlots.showProgress = [this] (const juce::String& text)
+    {
+        scanner.progressText = text;
+        scanRow.refresh();
+    };
+    effectSlots.updateFxSlotControls = [this] (int slot) { updateFxSlotControls (slot); };
+    effectSlots.updateFxChainButtonTooltip = [this] { fxChainPopup.updateFxChainButtonTooltip(); };
+
+    fxChainPopup.uiScale = [this] { return uiScale; };
+    fxChainPopup.easyWorkflowMode = [this] { return runtime.easyWorkflowMode.load(); };
+    fxChainPopup.secondLayerOn = [this] { return runtime.pluginInstrumentLayerEnabled.load(); };
+    fxChainPopup.sourceIsHardwareMode = [this] { return runtime.sourceIsHardwareMode.load(); };
+    fxChainPopup.instrumentRendersInProcess = [this]
+    { return runtime.layer1Instance != nullptr && ! runtime.isolatedRequested.load(); };
+    fxChainPopup.pluginScanInProgress = [this] { return scanner.isScanning(); };
+    fxChainPopup.rebuildPluginCatalogs = [this]
+    { effectSlots.rebuildPluginCatalogs (knownPluginList, stores.quarantine.quarantineEntries); };
+    fxChainPopup.scanPluginsWithFx = [this]
+    {
+        if (! scanRow.fxBox.getToggleState())
+        {
+            if (! scanRow.instrumentsBox.getToggleState())
+                scanRow.instrumentsBox.setToggleState (true, juce::sendNotificationSync);
+            scanRow.fxBox.setToggleState (true, juce::sendNotificationSync);
+        }
+        pluginControls.pluginScanSectionVisible = true;
+        refreshVisibility();
+        layoutPanel();
+        scanQueue.scanPlugins();
+    };
+    fxChainPopup.dismissOpenCallOuts = [this] { dismissOpenCallOuts(); };
+    fxChainPopup.showProgress = effectSlots.showProgress;
+}
+
+void AutosamplerComponent::wireQuarantine()
+{
+    auto& actions = quarantineControls.actions;
+    actions.seam.layer1Identifier = [this]
+    {
+        return runtime.layer1Instance != nullptr ? runtime.findLoadedPluginDescription (0).createIdentifierString()
+                                                 : juce::String();
+    };
+    actions.seam.layer2Identifier = [this]
+    {
+        return runtime.layer2Instance != nullptr ? runtime.findLoadedPluginDescription (1).createIdentifierString()
+                                                 : juce::String();
+    };
+    actions.seam.unloadPlugin = [this] { loader.unloadPlugin(); };
+    actions.seam.unloadLayer2Plugin = [this] { loader.unloadLayer2Plugin(); };
+    actions.seam.fxSlotIdentifier = [this] (int slot)
+    {
+        const auto& effect = runtime.fxSlotPlugins[(size_t)slot];
+        return effect != nullptr ? effect->getPluginDescription().createIdentifierString() : juce::String();
+    };
+    actions.seam.clearFxSlot = [this] (int slot) { effectSlots.clearFxSlot (slot); };
+    actions.showStatus = [this] (const juce::String& text) { showStatus (text); };
+    actions.showProgress = [this] (const juce::String& text) { showStatus (text); };
+    actions.refreshPluginChooserLists = [this] { refreshPluginChooserLists(); };
+    actions.rebuildPluginCatalogs = [this]
+    { effectSlots.rebuildPluginCatalogs (knownPluginList, stores.quarantine.quarantineEntries); };
+    actions.updateLoadPluginButton = [this]
+    {
+        updateLoadPluginButton();
+        scanRow.refresh();
+    };
+    actions.layoutPanel = [this] { layoutPanel(); };
+    actions.scanFailuresFile = [this] { return scanTargets.failuresFile; };
+    quarantineControls.retryQuarantinedPlugin = [this] (const juce::String& path) { return scanQueue.retryQuarantinedPlugin (path); };
+    scanRow.quarantineSelectedButton.onClick = [this] { quarantineControls.showHidePluginsDialog(); };
+    scanRow.showQuarantineButton.onClick = [this] { quarantineControls.showQuarantineWindow(); };
+    scanRow.clearQuarantineButton.onClick = [this] { quarantineControls.clearQuarantine(); };
+}
+
+void AutosamplerComponent::wireSourceSwitch()
+{
+    sourceSwitch.showStatus = [this] (const juce::String& text) { showStatus (text); };
+    sourceSwitch.closePluginSearch = [this] { pluginControls.closePluginSearchField(); };
+    sourceSwitch.sourceChanged = [this] (bool hardwareSource) { header.showSource (hardwareSource); };
+    sourceSwitch.showPluginSourceControls = [this]
+    {
+        refreshVisibility();
+        layoutPanel();
+    };
+    sourceSwitch.showHardwareSourceControls = sourceSwitch.showPluginSourceControls;
+    sourceSwitch.saveHostFlags = [this] { savePluginHostFlags(); };
+    sourceSwitch.refreshPluginControls = [this] { refreshPluginControls(); };
+    sourceSwitch.workflowChanged = [this] (bool easy)
+    {
+        header.showWorkflow (easy);
+        refreshVisibility();
+        layoutPanel();
+        updateCaptureSummary();
+        if (onEasyModeChanged)
+            onEasyModeChanged (easy);
+    };
+}
+
+void AutosamplerComponent::buildChildren()
+{
+    header.addTo (*this);
+    options.addTo (*this);
+    plan.addTo (*this);
+    addChildComponent (pluginControls.layer1Chooser);
+    addChildComponent (pluginControls.loadButton);
+    addChildComponent (pluginControls.pluginUiHalfToggle);
+    addChildComponent (pluginControls.scanAreaButton);
+    addChildComponent (pluginControls.pluginSearchField);
+    addChildComponent (pluginControls.pluginSearchCloseButton);
+    pluginLayers.addTo (*this);
+    addChildComponent (fxChainPopup.fxChainButton);
+    splitRows.addTo (*this);
+    roundRobin.addTo (*this);
+    hardware.addTo (*this);
+    addChildComponent (scanRow);
+    addChildComponent (keyboard);
+}
+
+void AutosamplerComponent::wireControls()
+{
+    header.backToEditorButton.onClick = [this]
+    {
+        if (onCloseRequested)
+            onCloseRequested();
+    };
+    header.settingsButton.onClick = [this]
+    {
+        if (onOpenPreferences)
+            onOpenPreferences();
+    };
+    header.easyButton.onClick = [this] { sourceSwitch.selectEasyWorkflow(); };
+    header.expertButton.onClick = [this] { sourceSwitch.selectExpertWorkflow(); };
+    header.pluginSourceButton.onClick = [this] { sourceSwitch.switchToPluginSource(); };
+    header.hardwareSourceButton.onClick = [this] { sourceSwitch.switchToHardwareSource(); };
+
+    const auto summary = [this] { updateCaptureSummary(); };
+    plan.rangeSlider.onValueChange = summary;
+    plan.noteStepBox.onChange = summary;
+    plan.middleCBox.onChange = [this]
+    {
+        plan.c3Button.setToggleState (plan.middleCIs3(), juce::dontSendNotification);
+        plan.c4Button.setToggleState (! plan.middleCIs3(), juce::dontSendNotification);
+        updateCaptureSummary();
+    };
+    plan.singleVelocitySlider.onValueChange = summary;
+    plan.velocityLayerValues.onTextChange = summary;
+    plan.velocityLayersToggle.setClickingTogglesState (true);
+    plan.velocityLayersToggle.onClick = [this]
+    {
+        refreshVisibility();
+        updateCaptureSummary();
+        layoutPanel();
+    };
+    plan.customNotesButton.onClick = [this]
+    {
+        plan.customNoteSelectionActive = plan.customNotesButton.getToggleState();
+        plan.rangeSlider.setEnabled (! plan.customNoteSelectionActive);
+        updateCaptureSummary();
+    };
+    keyboard.onShiftClickNote = [this] (int note)
+    {
+        if (! plan.customNoteSelectionActive)
+            return;
+        if (plan.customSelectedMidiNotes.contains (note))
+            plan.customSelectedMidiNotes.removeFirstMatchingValue (note);
+        else
+            plan.customSelectedMidiNotes.addUsingDefaultSort (note);
+        updateCaptureSummary();
+    };
+    keyboard.onNoteDown = [this] (int note) { notePreviews.noteOnPreview (note, juce::roundToInt (plan.singleVelocitySlider.getValue())); };
+    keyboard.onNoteUp = [this] (int note) { notePreviews.noteOffPreview (note); };
+
+    for (auto [button, choice] : { std::pair { &options.fluxButton, 1 }, std::pair { &options.xrayButton, 2 },
+                                   std::pair { &options.helixButton, 3 } })
+        button->onClick = [this, choice = choice]
+        {
+            options.selectLoopAlgorithm (choice);
+            updateCaptureSummary();
+        };
+    options.loopButton.onClick = [this] { setCaptureLoopMode (true); };
+    options.oneShotButton.onClick = [this] { setCaptureLoopMode (false); };
+    for (int i = 0; i < 4; ++i)
+        options.helixBlendButtons[i].onClick = [this, i] { setHelixBlendPreset (i + 1); };
+    options.sustainSlider.onValueChange = summary;
+    options.monoToggle.onClick = [this]
+    {
+        runtime.pluginOfflineMono = options.monoToggle.getToggleState();
+        updateCaptureSummary();
+    };
+    options.zoneSmoothingToggle.onClick = summary;
+    options.extendedGapToggle.onClick = summary;
+
+    pluginControls.layer1Chooser.setTextWhenNothingSelected ("Choose Plugin");
+    pluginControls.loadButton.setButtonText ("Load Plugin");
+    pluginControls.loadButton.onClick = [this] { loader.loadSelectedPlugin (pluginControls.layer1Chooser.getSelectedId()); };
+    pluginControls.pluginSearchField.setTextToShowWhenEmpty ("Search plugins...", juce::Colours::grey);
+    pluginControls.pluginSearchCloseButton.setTooltip ("Close search (clears filter if any)");
+    pluginLayers.layer1ShowUiButton.onClick = [this] { editorWindows.showPluginWindow(); };
+    pluginLayers.layer1LevelSlider.onValueChange = [this] { runtime.layer1Level = (float) pluginLayers.layer1LevelSlider.getValue(); };
+    pluginLayers.layer2LevelSlider.onValueChange = [this] { runtime.layer2Level = (float) pluginLayers.layer2LevelSlider.getValue(); };
+    pluginLayers.layer1PanSlider.onValueChange = [this] { runtime.layer1Pan = (float) pluginLayers.layer1PanSlider.getValue(); };
+    pluginLayers.layer2PanSlider.onValueChange = [this] { runtime.layer2Pan = (float) pluginLayers.layer2PanSlider.getValue(); };
+    pluginLayers.secondLayerToggle.onClick = [this]
+    {
+        runtime.pluginInstrumentLayerEnabled = pluginLayers.secondLayerToggle.getToggleState();
+        refreshVisibility();
+        updateCaptureSummary();
+        layoutPanel();
+    };
+    pluginLayers.layerModeButton.onClick = [this]
+    {
+        runtime.dualLayerPlayMode = 0;
+        refreshVisibility();
+        updateCaptureSummary();
+        layoutPanel();
+    };
+    pluginLayers.splitModeButton.onClick = [this]
+    {
+        runtime.dualLayerPlayMode = 1;
+        refreshVisibility();
+        updateCaptureSummary();
+        layoutPanel();
+    };
+    pluginLayers.minimalAuToggle.onClick = [this] { editorWindows.minimalAuHostUi = pluginLayers.minimalAuToggle.getToggleState(); };
+    for (auto* filter : { &pluginLayers.filterVst3, &pluginLayers.filterAu, &pluginLayers.filterClap })
+        filter->onClick = [this, filter]
+        {
+            // The list never filters out every format.
+            if (! pluginLayers.filterVst3.getToggleState()
+                && (! pluginLayers.filterAu.isVisible() || ! pluginLayers.filterAu.getToggleState())
+                && ! pluginLayers.filterClap.getToggleState())
+                filter->setToggleState (true, juce::dontSendNotification);
+            refreshPluginChooserLists();
+        };
+    roundRobin.roundRobinToggle.onClick = [this]
+    {
+        notePreviews.roundRobinEnabled = roundRobin.roundRobinToggle.getToggleState();
+        updateCaptureSummary();
+    };
+    roundRobin.independentButton.onClick = [this]
+    {
+        if (roundRobin.roundRobinVelocityCombineMode != 0)
+        {
+            roundRobin.roundRobinVelocityCombineMode = 0;
+            updateCaptureSummary();
+            layoutPanel();
+        }
+    };
+    roundRobin.linkedButton.onClick = [this]
+    {
+        // One variant per velocity layer: the passes follow the layer count.
+        if (const int steps = linkedRoundRobinStepCount ((int) parseVelocityList (captureSettings()).size()); steps > 0)
+        {
+            if (roundRobin.roundRobinMode == 1)
+                roundRobin.roundRobinRealCount = steps;
+            else
+                for (auto& slot : loader.roundRobinSlots)
+                    slot.steps = steps;
+        }
+        roundRobin.roundRobinVelocityCombineMode = 1;
+        updateCaptureSummary();
+        layoutPanel();
+    };
+    options.shortTailButton.onClick = summary;
+    options.trueZeroButton.onClick = summary;
+    options.releaseFadeSlider.onValueChange = summary;
+    options.legacyMidiToggle.onClick = summary;
+    for (auto& row : splitRows.rows)
+        for (juce::Button* b : { (juce::Button*)&row.loop, (juce::Button*)&row.oneShot, (juce::Button*)&row.mono })
+            b->onClick = summary;
+    hardware.midiChannelBox.onChange = [this] { notePreviews.midiChannelItemId = hardware.midiChannelBox.getSelectedId(); };
+    hardware.monitorToggle.onClick = [this] { runtime.monitorEnabled = hardware.monitorToggle.getToggleState(); };
+    hardware.monoInputToggle.onClick = [this] { runtime.hardwareMonoInput = hardware.monoInputToggle.getToggleState(); };
+}
+
+// ---- seam members ----
+
+void AutosamplerComponent::setCaptureLoopMode (bool loop)
+{
+    loopRenderMode = loop;
+    options.showLoopMode (loop);
+    updateLoopAlgorithmButtons();
+    updateSustainAndTailControls();
+    updateCaptureSummary();
+}
+
+void AutosamplerComponent::setLoopFindAlgorithmFromName (const juce::String& name)
+{
+    options.selectLoopAlgorithm (name == "flux" ? 1 : (name == "xray" ? 2 : 3));
+}
+
+void AutosamplerComponent::setHelixBlendPreset (int preset)
+{
+    helixBlendPreset = preset;
+    options.showHelixBlend (preset);
+}
+
+void AutosamplerComponent::setEasyWorkflowMode (bool easy)
+{
+    runtime.easyWorkflowMode = easy;
+    header.showWorkflow (easy);
+    refreshVisibility();
+    layoutPanel();
+    updateCaptureSummary();
+}
+
+void AutosamplerComponent::updateLoopAlgorithmButtons()
+{
+    // Provisional: the algorithm and blend apply only to looped captures.
+    for (juce::Component* c : { (juce::Component*)&options.fluxButton, (juce::Component*)&options.xrayButton,
+                                (juce::Component*)&options.helixButton, (juce::Component*)&options.helixBlendButtons[0],
+                                (juce::Component*)&options.helixBlendButtons[1], (juce::Component*)&options.helixBlendButtons[2],
+                                (juce::Component*)&options.helixBlendButtons[3] })
+    {
+        c->setEnabled (loopRenderMode);
+        c->setAlpha (loopRenderMode ? 1.0f : 0.55f);
+    }
+}
+
+void AutosamplerComponent::updateSustainAndTailControls()
+{
+    // Provisional: a keyboard split shows the per-layer rows in place of the
+    // global sustain and release fade.
+    const bool split = ! runtime.easyWorkflowMode.load() && runtime.pluginInstrumentLayerEnabled.load()
+                       && runtime.dualLayerPlayMode.load() == 1;
+    for (juce::Component* c : { (juce::Component*)&options.sustainCaption, (juce::Component*)&options.sustainSlider,
+                                (juce::Component*)&options.fadeCaption, (juce::Component*)&options.releaseFadeSlider })
+        c->setEnabled (! split);
+}
+
+CapturePlanSettings AutosamplerComponent::captureSettings() const
+{
+    CapturePlanSettings s;
+    s.rangeStart = plan.rangeSlider.getMinValue();
+    s.rangeEnd = plan.rangeSlider.getMaxValue();
+    s.noteStep = plan.noteStepBox.getSelectedId();
+    s.customNoteSelectionActive = plan.customNoteSelectionActive;
+    s.customSelectedMidiNotes = plan.customSelectedMidiNotes;
+    s.middleCIs3 = plan.middleCBox.getSelectedId() != 2;
+    s.velocityLayersEnabled = plan.velocityLayersToggle.getToggleState();
+    s.singleVelocity = plan.singleVelocitySlider.getValue();
+    s.velocityLayerValues = plan.velocityLayerValues.getText();
+
+    s.easyWorkflowMode = runtime.easyWorkflowMode.load();
+    s.sourceIsHardwareMode = runtime.sourceIsHardwareMode.load();
+    s.pluginInstrumentLayerEnabled = runtime.pluginInstrumentLayerEnabled.load();
+    s.dualLayerPlayMode = runtime.dualLayerPlayMode.load();
+    s.dualLayerSplitMidi = runtime.dualLayerSplitMidi.load();
+
+    s.roundRobinEnabled = roundRobin.roundRobinToggle.getToggleState();
+    s.roundRobinMode = roundRobin.roundRobinMode;
+    s.roundRobinRealCount = roundRobin.roundRobinRealCount;
+    s.roundRobinVelocityCombineMode = roundRobin.roundRobinVelocityCombineMode;
+    s.roundRobinSlots = loader.roundRobinSlots;
+
+    s.sustainSeconds = options.sustainSlider.getValue();
+    s.loopRenderMode = loopRenderMode;
+    s.loopFindAlgorithmText = options.loopAlgorithmBox.getText();
+    s.tailFast = options.shortTailButton.getToggleState();
+    s.shortTailFadeSeconds = options.releaseFadeSlider.getValue();
+    s.zoneSmoothingEnabled = options.zoneSmoothingToggle.getToggleState();
+    s.offlineMidiLegacy095ListOnly = options.legacyMidiToggle.getToggleState();
+    s.pluginOfflineMono = options.monoToggle.getToggleState();
+    s.offlineSamplePlayerThrottle = options.extendedGapToggle.getToggleState();
+    const auto& l1 = splitRows.rows[0];
+    const auto& l2 = splitRows.rows[1];
+    s.dualLayerSplitSustainSecL1 = l1.sustain.getValue();
+    s.dualLayerSplitSustainSecL2 = l2.sustain.getValue();
+    s.dualLayerSplitLoopModeL1 = l1.loop.getToggleState();
+    s.dualLayerSplitLoopModeL2 = l2.loop.getToggleState();
+    s.dualLayerSplitMonoL1 = l1.mono.getToggleState();
+    s.dualLayerSplitMonoL2 = l2.mono.getToggleState();
+
+    s.layer1ProcessorLoaded = runtime.layer1Instance != nullptr;
+    s.runtimeHostPluginKey = runtimeHost.getRuntimeHostPluginKey();
+    s.layer2ProcessorLoaded = runtime.layer2Instance != nullptr;
+    s.hardwareMidiOutOpenOrChosen = notePreviews.isHardwareMidiOutOpen() || notePreviews.selectedMidiOutputIndex >= 0;
+    s.autosampleRunning = captureWorker.isRunning();
+    s.calibrationRunning = false;
+    return s;
+}
+
+void AutosamplerComponent::updateCaptureSummary()
+{
+    const auto summary = buildCaptureSummary (captureSettings());
+    plan.rangeLabel.setText (summary.rangeLabel, juce::dontSendNotification);
+    options.statusLabel.setText (summary.summaryLine, juce::dontSendNotification);
+
+    const auto& link = summary.link;
+    const bool linkShown = link.shown && ! runtime.easyWorkflowMode.load();
+    roundRobin.independentButton.setVisible (linkShown);
+    roundRobin.linkedButton.setVisible (linkShown);
+    roundRobin.linkInfoLabel.setVisible (linkShown);
+    if (linkShown)
+    {
+        roundRobin.independentButton.setButtonText (roundRobinIndependentButtonText);
+        roundRobin.linkedButton.setButtonText (roundRobinLinkedButtonText);
+        roundRobin.linkedButton.setTooltip (roundRobinLinkedTooltip);
+    }
+    roundRobin.independentButton.setToggleState (link.independentSelected, juce::dontSendNotification);
+    roundRobin.linkedButton.setToggleState (link.linkedSelected, juce::dontSendNotification);
+    roundRobin.linkInfoLabel.setText (link.infoText, juce::dontSendNotification);
+    roundRobin.linkInfoLabel.setColour (juce::Label::textColourId,
+                                        juce::Colour (roundRobinLinkInfoArgb (link.infoIsWarning, darkThemeEnabled)));
+    if (link.setsRoundRobinCaption)
+        roundRobin.randomizeCaption.setText (link.roundRobinCaption, juce::dontSendNotification);
+
+    if (summary.startButtonIdle)
+    {
+        options.startAutosamplingButton.setColour (juce::TextButton::buttonColourId, juce::Colour (startButtonIdleArgb));
+        options.startAutosamplingButton.setColour (juce::TextButton::textColourOffId, juce::Colour (startButtonIdleTextArgb));
+    }
+
+    const auto& view = summary.keyboard;
+    keyboard.rangeLowNote = view.shownLow;
+    keyboard.rangeHighNote = view.shownHigh;
+    keyboard.rangeStep = view.shownStep;
+    keyboard.customSelectionMode = view.customSelectionActive;
+    keyboard.customSelectionNotes = view.customNotes;
+    keyboard.markerNote = view.splitMarker;
+    keyboard.repaint();
+}
+
+void AutosamplerComponent::setPreviewGains (std::atomic<float>* editorPreviewGain, std::atomic<float>* hardwareLivePreviewGain)
+{
+    runtime.editorPreviewGainSource = editorPreviewGain;
+    runtime.hardwareLivePreviewGainSource = hardwareLivePreviewGain;
+}
+
+void AutosamplerComponent::setEditorDeviceManager (juce::AudioDeviceManager* editorDevices)
+{
+    sourceSwitch.editorDeviceManager = editorDevices;
+}
+
+void AutosamplerComponent::setUiScale (float scale)
+{
+    uiScale = juce::jlimit (1.0f, 1.25f, scale);
+    layoutPanel();
+}
+
+void AutosamplerComponent::resetStartButton()
+{
+    // Provisional until the capture job: the button offers a new run.
+    options.startAutosamplingButton.setButtonText ("Start Autosampling");
+    options.startAutosamplingButton.setEnabled (true);
+}
+
+void AutosamplerComponent::attachPreviewAudio()
+{
+    if (! runtime.sourceIsHardwareMode.load())
+        sourceSwitch.ensurePreviewAudioAttachedForPluginPath();
+}
+
+bool AutosamplerComponent::handleLiveNote (int note, float velocity, bool noteOn)
+{
+    notePreviews.handleLiveNote (note, velocity, noteOn);
+    return true;
+}
+
+juce::var AutosamplerComponent::writeProfileState() const
+{
+    auto state = keptProfileState.isObject() ? keptProfileState.clone() : juce::var (new juce::DynamicObject());
+    state.getDynamicObject()->setProperty ("hidePluginsCatalogMode", quarantineControls.hidePluginsCatalogMode);
+    return state;
+}
+
+void AutosamplerComponent::applyProfileState (const juce::var& state)
+{
+    keptProfileState = state;
+    if (const auto* object = state.getDynamicObject(); object != nullptr && object->hasProperty ("hidePluginsCatalogMode"))
+    {
+        const int mode = object->getProperty ("hidePluginsCatalogMode");
+        quarantineControls.hidePluginsCatalogMode = mode > 2 ? 2 : mode < 0 ? -1 : mode;
+    }
+}
+
+// ---- refreshers ----
+
+void AutosamplerComponent::showStatus (const juce::String& text)
+{
+    options.statusLabel.setText (text, juce::dontSendNotification);
+}
+
+void AutosamplerComponent::savePluginHostFlags()
+{
+    ::savePluginHostFlags (stores.hostFlagsFile, hostFlags, stores.log);
+}
+
+void AutosamplerComponent::postChooserRefresh()
+{
+    std::weak_ptr<bool> weak = alive;
+    juce::MessageManager::callAsync ([this, weak]
+                                     {
+                                         if (const auto owner = weak.lock(); owner != nullptr && *owner)
+                                             refreshPluginChooserLists();
+                                     });
+}
+
+void AutosamplerComponent::refreshPluginChooserLists()
+{
+    // Provisional fill until the chooser lists arrive: every listed
+    // instrument of a format the filters let through, sorted by name.
+    juce::Array<juce::PluginDescription> entries;
+    for (const auto& d : knownPluginList.getTypes())
+    {
+        const auto format = d.pluginFormatName;
+        if ((format.equalsIgnoreCase ("VST3") && ! pluginLayers.filterVst3.getToggleState())
+            || (format.equalsIgnoreCase ("CLAP") && ! pluginLayers.filterClap.getToggleState()))
+            continue;
+        entries.add (d);
+    }
+    std::stable_sort (entries.begin(), entries.end(), [] (const auto& a, const auto& b)
+                      { return a.name.compareIgnoreCase (b.name) < 0; });
+
+    loader.instrumentCatalog = entries;
+    loader.instrumentCatalogIndices.clear();
+    layer1ItemIdentifiers.clear();
+    auto& chooser = pluginControls.layer1Chooser;
+    pluginControls.chooserUpdateInProgress = true;
+    chooser.clear (juce::dontSendNotification);
+    chooser.addItem ("No Plugin", noPluginItemId);
+    int loadedItem = 0;
+    for (int k = 0; k < entries.size(); ++k)
+    {
+        loader.instrumentCatalogIndices.add (k);
+        const auto identifier = entries.getReference (k).createIdentifierString();
+        layer1ItemIdentifiers.add (identifier);
+        chooser.addItem (entries.getReference (k).name + " (" + entries.getReference (k).pluginFormatName + ")", k + 2);
+        if (pluginInstanceMatchesIdentifier (entries.getReference (k), runtime.layer1Instance.get()))
+            loadedItem = k + 2;
+    }
+    chooser.setSelectedId (loadedItem, juce::dontSendNotification);
+    pluginControls.chooserUpdateInProgress = false;
+    updateLoadPluginButton();
+}
+
+void AutosamplerComponent::loadInstrumentByIdentifier (const juce::String& identifier)
+{
+    const int position = layer1ItemIdentifiers.indexOf (identifier);
+    if (position >= 0)
+        loader.loadSelectedPlugin (position + 2);
+}
+
+void AutosamplerComponent::refreshPluginControls()
+{
+    updateLoadPluginButton();
+    for (int slot = 0; slot < EffectSlots::slotCount; ++slot)
+        updateFxSlotControls (slot);
+    scanRow.refresh();
+}
+
+void AutosamplerComponent::updateLoadPluginButton()
+{
+    const bool loaded = runtime.layer1Instance != nullptr;
+    const int selected = pluginControls.layer1Chooser.getSelectedId();
+    const bool loadedSelected = loaded && selected >= 2
+                                && pluginInstanceMatchesIdentifier (loader.instrumentCatalog[selected - 2], runtime.layer1Instance.get());
+    pluginControls.loadButton.setButtonText (loadedSelected ? "Loaded" : "Load Plugin");
+    pluginControls.loadButton.setEnabled (selected >= 2 && ! loadedSelected && ! scanner.isScanning());
+    pluginLayers.layer1ShowUiButton.setEnabled (loaded);
+    editorWindows.loadedPluginName = loader.loadedPluginName;
+    editorWindows.loadedPluginFormat = loader.loadedPluginFormat;
+    fxChainPopup.updateFxChainButtonTooltip();
+}
+
+void AutosamplerComponent::updateFxSlotControls (int slot)
+{
+    if (! juce::isPositiveAndBelow (slot, EffectSlots::slotCount))
+        return;
+    const auto button = effectCatalog.describeFxSlotLoadButton (effectSlots.fxSlotChoosers[(size_t)slot],
+                                                                effectCatalog.fxSlotCatalogIndices[(size_t)slot],
+                                                                runtime.fxSlotPlugins[(size_t)slot].get(), scanner.isScanning());
+    auto& load = fxChainPopup.rows[(size_t)slot].load;
+    load.setButtonText (button.text);
+    load.setEnabled (button.enabled);
+    fxChainPopup.rows[(size_t)slot].showUi.setEnabled (runtime.fxSlotPlugins[(size_t)slot] != nullptr);
+}
+
+void AutosamplerComponent::fxSlotChanged (int slot)
+{
+    if (! juce::isPositiveAndBelow (slot, EffectSlots::slotCount))
+        return;
+    if (runtime.fxSlotPlugins[(size_t)slot] == nullptr)
+    {
+        effectSlots.fxSlotEditorWindows[(size_t)slot].reset();
+        effectCatalog.refillFxSlotChooser (effectSlots.fxSlotChoosers[(size_t)slot],
+                                           effectCatalog.fxSlotCatalogIndices[(size_t)slot], nullptr);
+    }
+    updateFxSlotControls (slot);
+    fxChainPopup.updateFxChainButtonTooltip();
+}
+
+void AutosamplerComponent::dismissOpenCallOuts()
+{
+    callOutsDismiss (fxChainPopup.fxPopupContentPanel);
+    if (fxChainPopup.fxChainPopup != nullptr)
+        callOutsDismiss (*fxChainPopup.fxChainPopup);
+}
+
+void AutosamplerComponent::refreshVisibility()
+{
+    const bool easy = runtime.easyWorkflowMode.load();
+    const bool hardwareSource = runtime.sourceIsHardwareMode.load();
+    const bool secondLayer = runtime.pluginInstrumentLayerEnabled.load();
+    const bool split = ! easy && secondLayer && runtime.dualLayerPlayMode.load() == 1;
+    const bool velocityLayers = plan.velocityLayersToggle.getToggleState();
+
+    const auto show = [] (std::initializer_list<juce::Component*> components, bool visible)
+    {
+        for (auto* c : components)
+            c->setVisible (visible);
+    };
+    show ({ &header.backToEditorButton, &header.easyButton, &header.expertButton, &header.titleLabel,
+            &header.hardwareSourceButton, &header.pluginSourceButton, &header.settingsButton,
+            &options.startAutosamplingButton, &options.statusLabel, &options.pluginPathStatusLabel,
+            &options.captureProgressBar, &plan.rangeLabel, &plan.rangeSlider, &plan.customNotesButton,
+            &plan.everyCaption, &plan.noteStepBox, &plan.semitonesCaption, &plan.c3Button, &plan.c4Button,
+            &options.sustainCaption, &options.sustainSlider, &options.fadeCaption, &options.releaseFadeSlider,
+            &options.loopButton, &options.oneShotButton, &options.monoToggle, &plan.nameCaption, &plan.baseNameField,
+            &keyboard },
+          true);
+    // Expert-only controls.
+    show ({ &options.inputMeterLabel, &plan.velocityLayersToggle, &plan.separatorCaption, &plan.separatorBox,
+            &plan.suffixCaption, &plan.suffixBox, &options.releaseTailCaption, &options.shortTailButton,
+            &options.trueZeroButton, &options.zoneSmoothingToggle, &options.extendedGapToggle, &options.legacyMidiToggle,
+            &options.loopDetectionCaption, &options.fluxButton, &options.xrayButton, &options.helixButton,
+            &options.helixBlendCaption, &options.helixBlendButtons[0], &options.helixBlendButtons[1],
+            &options.helixBlendButtons[2], &options.helixBlendButtons[3] },
+          ! easy);
+    show ({ &plan.layersCaption, &plan.velocityLayerValues }, ! easy && velocityLayers);
+    show ({ &plan.velCaption, &plan.singleVelocitySlider }, ! easy && ! velocityLayers);
+    // Independent / Linked and their hint follow the summary's link state.
+    show ({ &roundRobin.roundRobinToggle, &roundRobin.randomizeCaption, &roundRobin.setupButton,
+            &roundRobin.realRoundRobinButton, &roundRobin.multipleRoundsCaption },
+          ! easy);
+
+    // The plug-in rows with the plug-in source, the hardware rows with the hardware source.
+    show ({ &pluginLayers.pluginCaption, &pluginLayers.layer1Caption, &pluginControls.layer1Chooser,
+            &pluginControls.loadButton, &pluginLayers.layer1ShowUiButton, &pluginLayers.layer1SearchButton,
+            &pluginControls.pluginUiHalfToggle, &fxChainPopup.fxChainButton, &pluginLayers.filterVst3,
+            &pluginLayers.filterClap, &pluginControls.scanAreaButton, &scanRow },
+          ! hardwareSource);
+    show ({ &pluginLayers.minimalAuToggle, &pluginLayers.secondLayerToggle }, ! hardwareSource && ! easy);
+    show ({ &pluginLayers.layer2Caption, &pluginLayers.layer2Chooser, &pluginLayers.layer2LoadButton,
+            &pluginLayers.layer2ShowUiButton, &pluginLayers.layer2SearchButton, &pluginLayers.gainCaption,
+            &pluginLayers.panCaption, &pluginLayers.layer1LevelSlider, &pluginLayers.layer2LevelSlider,
+            &pluginLayers.layer1PanSlider, &pluginLayers.layer2PanSlider, &pluginLayers.routingCaption,
+            &pluginLayers.layerModeButton, &pluginLayers.splitModeButton },
+          ! hardwareSource && ! easy && secondLayer);
+    show ({ &pluginLayers.splitNoteCaption, &pluginLayers.splitNoteBox, &pluginLayers.splitOctaveBox,
+            &splitRows.lengthCaption, &splitRows.loopModeCaption, &splitRows.monoCaption, &splitRows.releaseFadeCaption },
+          split && ! hardwareSource);
+    for (auto& row : splitRows.rows)
+        show ({ &row.caption, &row.sustainCaption, &row.sustain, &row.loop, &row.oneShot, &row.fadeCaption, &row.fade,
+                &row.mono },
+              split && ! hardwareSource);
+    show ({ &hardware.midiCaption, &hardware.midiOutputBox, &hardware.channelCaption, &hardware.midiChannelBox,
+            &hardware.audioCaption, &hardware.audioInputBox, &hardware.inputCaption, &hardware.channelPairBox,
+            &hardware.monitorToggle, &hardware.monoInputToggle, &hardware.refreshDevicesButton,
+            &hardware.testMidiAudioButton, &hardware.calibrationButton, &hardware.noiseFloorButton,
+            &hardware.monitorVolumeCaption, &hardware.monitorVolumeSlider },
+          hardwareSource);
+    updateSustainAndTailControls();
+}
+
+// ---- layout, theme, timer ----
+
+std::vector<ProvisionalRow> AutosamplerComponent::provisionalRows()
+{
+    auto& o = options;
+    auto& p = plan;
+    auto& l = pluginLayers;
+    auto& h = hardware;
+    auto& r = roundRobin;
+    std::vector<ProvisionalRow> rows;
+    rows.push_back ({ { &header.backToEditorButton, &header.titleLabel, &header.easyButton, &header.expertButton,
+                        &header.pluginSourceButton, &header.hardwareSourceButton, &header.settingsButton } });
+    rows.push_back ({ { &o.startAutosamplingButton, &o.captureProgressBar, &o.statusLabel }, 24, true });
+    rows.push_back ({ { &l.pluginCaption, &l.layer1Caption, &pluginControls.layer1Chooser, &pluginControls.loadButton,
+                        &l.layer1ShowUiButton, &l.layer1SearchButton, &pluginControls.pluginSearchField,
+                        &pluginControls.pluginSearchCloseButton, &pluginControls.pluginUiHalfToggle, &l.minimalAuToggle,
+                        &fxChainPopup.fxChainButton, &l.filterVst3, &l.filterAu, &l.filterClap, &l.filterVst2,
+                        &l.secondLayerToggle, &pluginControls.scanAreaButton } });
+    rows.push_back ({ { &l.layer2Caption, &l.layer2Chooser, &l.layer2LoadButton, &l.layer2ShowUiButton,
+                        &l.layer2SearchButton, &l.routingCaption, &l.layerModeButton, &l.splitModeButton,
+                        &l.splitNoteCaption, &l.splitNoteBox, &l.splitOctaveBox } });
+    rows.push_back ({ { &l.gainCaption, &l.layer1LevelSlider, &l.layer2LevelSlider, &l.panCaption, &l.layer1PanSlider,
+                        &l.layer2PanSlider, &l.statusCaption, &o.pluginPathStatusLabel } });
+    rows.push_back ({ { &h.midiCaption, &h.midiOutputBox, &h.channelCaption, &h.midiChannelBox, &h.audioCaption,
+                        &h.audioInputBox, &h.inputCaption, &h.channelPairBox, &h.monitorToggle, &h.monoInputToggle } });
+    rows.push_back ({ { &h.refreshDevicesButton, &h.testMidiAudioButton, &h.calibrationButton, &h.noiseFloorButton,
+                        &h.tailCaption, &h.tailStrictnessSlider, &h.monitorVolumeCaption, &h.monitorVolumeSlider,
+                        &o.inputMeterLabel } });
+    rows.push_back ({ { &p.rangeLabel, &p.rangeSlider, &p.customNotesButton, &p.everyCaption, &p.noteStepBox,
+                        &p.semitonesCaption, &p.c3Button, &p.c4Button } });
+    rows.push_back ({ { &p.velocityLayersToggle, &p.layersCaption, &p.velocityLayerValues, &p.velCaption,
+                        &p.singleVelocitySlider, &r.roundRobinToggle, &r.randomizeCaption, &r.setupButton,
+                        &r.realRoundRobinButton } });
+    rows.push_back ({ { &r.multipleRoundsCaption, &r.independentButton, &r.linkedButton, &r.linkInfoLabel } });
+    rows.push_back ({ { &o.sustainCaption, &o.sustainSlider, &o.releaseTailCaption, &o.shortTailButton, &o.trueZeroButton,
+                        &o.fadeCaption, &o.releaseFadeSlider, &o.loopButton, &o.oneShotButton } });
+    rows.push_back ({ { &splitRows.lengthCaption, &splitRows.loopModeCaption, &splitRows.monoCaption,
+                        &splitRows.releaseFadeCaption } });
+    for (auto& row : splitRows.rows)
+        rows.push_back ({ { &row.caption, &row.sustainCaption, &row.sustain, &row.loop, &row.oneShot, &row.fadeCaption,
+                            &row.fade, &row.mono } });
+    rows.push_back ({ { &o.loopDetectionCaption, &o.fluxButton, &o.xrayButton, &o.helixButton, &o.helixBlendCaption,
+                        &o.helixBlendButtons[0], &o.helixBlendButtons[1], &o.helixBlendButtons[2], &o.helixBlendButtons[3] } });
+    rows.push_back ({ { &o.monoToggle, &o.zoneSmoothingToggle, &o.extendedGapToggle, &o.legacyMidiToggle, &p.nameCaption,
+                        &p.baseNameField, &p.separatorCaption, &p.separatorBox, &p.suffixCaption, &p.suffixBox } });
+    return rows;
+}
+
+namespace
+{
+constexpr int panelMargin = 10, keyboardHeight = 56;
+}
+
+int AutosamplerComponent::layOut (bool apply)
+{
+    auto area = getLocalBounds().reduced (panelMargin);
+    if (area.getWidth() <= 0)
+        area.setWidth (900);
+    const auto rows = provisionalRows();
+    // The header, the status line and the instrument rows first, then the
+    // scan row while it shows, then the capture settings; the keyboard last.
+    const std::vector<ProvisionalRow> top (rows.begin(), rows.begin() + 5);
+    const std::vector<ProvisionalRow> rest (rows.begin() + 5, rows.end());
+    int used = layOutProvisionalRows (area, top, apply);
+    if (scanRow.isVisible())
+    {
+        if (apply)
+            scanRow.setBounds (area.getX(), area.getY() + used, area.getWidth(), scanRow.getPreferredHeight());
+        used += scanRow.getPreferredHeight() + 6;
+    }
+    used += layOutProvisionalRows (area.withTrimmedTop (used), rest, apply);
+    if (apply)
+        keyboard.setBounds (area.getX(), juce::jmax (area.getY() + used, area.getBottom() - keyboardHeight), area.getWidth(),
+                            keyboardHeight);
+    return used + keyboardHeight + 2 * panelMargin;
+}
+
+void AutosamplerComponent::resized()
+{
+    layOut (true);
+}
+
+void AutosamplerComponent::layoutPanel()
+{
+    resized();
+    repaint();
+    // The editor's window limits follow the panel's height.
+    const int height = getMinimumContentHeight();
+    if (height != lastSyncedMinimumHeight)
+    {
+        lastSyncedMinimumHeight = height;
+        if (onMinimumHeightChanged)
+            onMinimumHeightChanged();
+    }
+}
+
+int AutosamplerComponent::getMinimumContentHeight() const
+{
+    return const_cast<AutosamplerComponent*> (this)->layOut (false);
+}
+
+void AutosamplerComponent::lookAndFeelChanged()
+{
+    // Restyled on a later turn, and only while the panel still exists.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<AutosamplerComponent> (this)]
+                                     {
+                                         if (auto* panel = safe.getComponent())
+                                             panel->applySliderLookAndFeels();
+                                     });
+}
+
+void AutosamplerComponent::applySliderLookAndFeels()
+{
+    for (auto* slider : { &options.sustainSlider, &plan.singleVelocitySlider, &options.releaseFadeSlider,
+                          &hardware.monitorVolumeSlider, &pluginLayers.layer1LevelSlider, &pluginLayers.layer2LevelSlider,
+                          &pluginLayers.layer1PanSlider, &pluginLayers.layer2PanSlider })
+        if (&slider->getLookAndFeel() != &autoLookAndFeel)
+            slider->setLookAndFeel (&autoLookAndFeel);
+
+    const auto& palette = getThemePalette();
+    const bool dark = darkThemeEnabled;
+    const auto background = juce::Colour (dark ? palette.controlBackground : 0xFFF8FAFCu);
+    const auto text = juce::Colour (dark ? palette.textPrimary : 0xFF1B1B1Du);
+    const auto outline = juce::Colour (dark ? palette.border : 0xFF64748Bu);
+    const auto highlight = dark ? juce::Colour (palette.accent).withAlpha ((juce::uint8) 0x59) : juce::Colour (0xFFBFDBFEu);
+    for (auto* slider : { &options.sustainSlider, &plan.singleVelocitySlider, &options.releaseFadeSlider,
+                          &hardware.monitorVolumeSlider })
+        for (auto* child : slider->getChildren())
+            if (auto* box = dynamic_cast<juce::Label*> (child))
+            {
+                box->setColour (juce::Label::backgroundColourId, background);
+                box->setColour (juce::Label::textColourId, text);
+                box->setColour (juce::Label::outlineColourId, outline);
+                box->setColour (juce::Label::textWhenEditingColourId, text);
+                box->setColour (juce::Label::backgroundWhenEditingColourId, background);
+                box->setColour (juce::Label::outlineWhenEditingColourId, outline);
+                box->setColour (juce::TextEditor::highlightColourId, highlight);
+                box->setColour (juce::TextEditor::highlightedTextColourId, text);
+                break;
+            }
+}
+
+void AutosamplerComponent::applyThemeColours()
+{
+    // Provisional: text colours follow the theme until the panel's own look arrives.
+    const auto& palette = getThemePalette();
+    const auto text = juce::Colour (darkThemeEnabled ? palette.textPrimary : 0xFF1B1B1Du);
+    for (auto* child : getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            label->setColour (juce::Label::textColourId, text);
+    for (auto* toggle : { &plan.velocityLayersToggle, &options.legacyMidiToggle, &options.extendedGapToggle,
+                          &options.monoToggle, &options.zoneSmoothingToggle, &pluginLayers.secondLayerToggle,
+                          &pluginLayers.minimalAuToggle, &pluginLayers.filterVst3, &pluginLayers.filterAu,
+                          &pluginLayers.filterClap, &pluginLayers.filterVst2, &roundRobin.roundRobinToggle,
+                          &hardware.monitorToggle, &hardware.monoInputToggle, &pluginControls.pluginUiHalfToggle })
+        toggle->setColour (juce::ToggleButton::textColourId, text);
+    fxChainPopup.applyFxPopupColours();
+    applySliderLookAndFeels();
+    repaint();
+}
+
+void AutosamplerComponent::timerCallback()
+{
+    if (scanner.isScanning())
+        scanner.tick();
+}

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "autosampler/AutosamplerKeyboardComponent.h"
+#include "autosampler/AutosamplerPanel.h"
+#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/CaptureOptionControls.h"
+#include "autosampler/CapturePlan.h"
+#include "autosampler/CapturePlanControls.h"
+#include "autosampler/CaptureWorker.h"
+#include "autosampler/EffectSlots.h"
+#include "autosampler/FxChainPopup.h"
+#include "autosampler/HardwareSourceControls.h"
+#include "autosampler/InstrumentLoader.h"
+#include "autosampler/NotePreviews.h"
+#include "autosampler/PanelHeaderControls.h"
+#include "autosampler/PluginControlHandlers.h"
+#include "autosampler/PluginEditorWindows.h"
+#include "autosampler/PluginHostLog.h"
+#include "autosampler/PluginLayerControls.h"
+#include "autosampler/PluginListUpkeep.h"
+#include "autosampler/PluginQuarantineControls.h"
+#include "autosampler/PluginScanRow.h"
+#include "autosampler/ProvisionalPanelLayout.h"
+#include "autosampler/RoundRobinControls.h"
+#include "autosampler/RuntimeHostClient.h"
+#include "autosampler/SoundSourceSwitch.h"
+#include "autosampler/SplitCaptureRows.h"
+#include "platform/HardwareMidiOut.h"
+#include "platform/MicrophonePermission.h"
+
+#include <memory>
+
+// Instrument loading's editor window calls, answered by the editor windows.
+class LoaderEditorWindows : public PluginEditorWindowSeam
+{
+public:
+    explicit LoaderEditorWindows (PluginEditorWindows& w) : windows (w) {}
+    void deletePluginEditorWindow() override { windows.deletePluginEditorWindow(); }
+    void showPluginWindow() override { windows.showPluginWindow(); }
+
+private:
+    PluginEditorWindows& windows;
+};
+
+// What the panel is built with; empty parts take the program's own.
+struct AutosamplerComponentSetup
+{
+    juce::File storeFolder; // the plug-in stores; empty: the program's data folder
+    std::unique_ptr<platform::MicrophonePermission> microphonePermission;
+    std::unique_ptr<platform::HardwareMidiOut> hardwareMidiOutputs;
+};
+
+// The autosampler panel. It owns one object per role (plug-in stores and
+// lists, scanner and scan row, quarantine, runtime and its devices, the
+// isolated host client, instrument loading, editor windows, effect slots and
+// the FX chain popup, the source switch, note previews, the capture thread
+// and the control groups) and wires them to each other and to the editor's
+// seam. The destructor's order is the panel's one shutdown path: the
+// capture thread is cancelled and joined, the device callbacks detached, the
+// isolated host ended and the instruments released, open call-outs and the
+// FX chain popup closed and the effects released before any member goes.
+class AutosamplerComponent : public AutosamplerPanel, private juce::Timer
+{
+public:
+    explicit AutosamplerComponent (AutosamplerComponentSetup setup = {});
+    ~AutosamplerComponent() override;
+
+    // ---- the editor's seam ----
+    void setCaptureLoopMode (bool loop) override;
+    bool isCaptureLoopMode() const override { return loopRenderMode; }
+    void setLoopFindAlgorithmFromName (const juce::String& name) override;
+    int getLoopAlgorithmChoiceId() const override { return options.loopAlgorithmChoiceId(); }
+    void setHelixBlendPreset (int preset) override;
+    int getHelixBlendPreset() const override { return helixBlendPreset; }
+    void setEasyWorkflowMode (bool easy) override;
+    bool isEasyWorkflowMode() const override { return runtime.easyWorkflowMode.load(); }
+    bool isZoneSmoothingEnabled() const override { return options.zoneSmoothingToggle.getToggleState(); }
+    void updateLoopAlgorithmButtons() override;
+    void updateSustainAndTailControls() override;
+    void updateCaptureSummary() override;
+    // The plan's inputs as the controls and the runtime hold them now.
+    CapturePlanSettings captureSettings() const;
+    void setPreviewGains (std::atomic<float>* editorPreviewGain, std::atomic<float>* hardwareLivePreviewGain) override;
+    void setEditorDeviceManager (juce::AudioDeviceManager* editorDevices) override;
+    void setUiScale (float scale) override;
+    void applyThemeColours() override;
+    void resetStartButton() override;
+    void adoptSingleAutosampledNote (const std::vector<SampleModel>&) override {}
+    void attachPreviewAudio() override;
+    bool handleLiveNote (int note, float velocity, bool noteOn) override;
+    bool isLoopBackActive() const override { return false; }
+    int getMinimumContentHeight() const override;
+    bool usesHardwareSource() const override { return runtime.sourceIsHardwareMode.load(); }
+    bool sendsToLoopBackMidiPort() const override { return notePreviews.hardwareMidiOutIsIac.load(); }
+    // The last loaded object written back as it came, with the Hide plugins
+    // dialog's list choice ("hidePluginsCatalogMode") read and written.
+    juce::var writeProfileState() const override;
+    void applyProfileState (const juce::var& state) override;
+
+    void resized() override;
+    void lookAndFeelChanged() override;
+
+    // Installs the panel's look-and-feel on its value sliders and colours
+    // their text boxes for the theme.
+    void applySliderLookAndFeels();
+    // Asks every call-out box inside the FX chain popup to close.
+    void dismissOpenCallOuts();
+    // Fills the instrument chooser from the instrument list: id 1 "No
+    // Plugin", then the instruments by name from id 2.
+    void refreshPluginChooserLists();
+    void refreshPluginControls();
+    void updateLoadPluginButton();
+    void updateFxSlotControls (int slot);
+    void showStatus (const juce::String& text);
+    void savePluginHostFlags();
+
+    // Told the name of each shutdown step once it is done (for logs and tests).
+    std::function<void (const char* step)> onShutdownStep;
+
+    // Declared first: the stores and everything after them log to it.
+    PluginHostLog hostLog;
+    PluginStores stores;
+    juce::KnownPluginList knownPluginList;
+    EffectCatalog effectCatalog;
+    PluginHostFlags hostFlags;
+    juce::StringArray nativeUiAllowList;
+
+    // Devices, then the runtime that plays through them.
+    juce::AudioDeviceManager previewDeviceManager, hardwareInputDeviceManager;
+    std::unique_ptr<platform::MicrophonePermission> microphonePermission;
+    std::unique_ptr<platform::HardwareMidiOut> hardwareMidiOutputs;
+    AutosamplerRuntime runtime;
+    RuntimeHostClient runtimeHost;
+    InstrumentLoader loader;
+    PluginEditorWindows editorWindows;
+    LoaderEditorWindows loaderEditorWindows { editorWindows };
+    EffectSlots effectSlots;
+    FxChainPopup fxChainPopup;
+    PluginControlHandlers pluginControls;
+
+    PluginScanTargets scanTargets;
+    PluginScanner scanner;
+    PluginScanQueue scanQueue;
+    PluginScanRow scanRow;
+    // Deletes an open quarantine window with the panel.
+    PluginQuarantineControls quarantineControls;
+    PluginCacheValidationTicker pluginCacheValidationTicker;
+
+    SoundSourceSwitch sourceSwitch;
+    NotePreviews notePreviews;
+    CaptureWorker captureWorker;
+
+    // The controls, by group.
+    PanelHeaderControls header;
+    CapturePlanControls plan;
+    CaptureOptionControls options;
+    PluginLayerControls pluginLayers;
+    SplitCaptureRows splitRows;
+    RoundRobinControls roundRobin;
+    HardwareSourceControls hardware;
+    AutosamplerKeyboardComponent keyboard;
+    // Stands in for the panel's own look-and-feel of its value sliders.
+    juce::LookAndFeel_V4 autoLookAndFeel;
+
+    // Panel state the controls show.
+    bool loopRenderMode = true;
+    int helixBlendPreset = 3;
+    float uiScale = 1.0f;
+    int lastSyncedMinimumHeight = -1;
+
+private:
+    void timerCallback() override;
+    PluginScanQueueHooks makeScanHooks();
+    void wireStores();
+    void wireRuntimeAndLoading();
+    void wireEffects();
+    void wireQuarantine();
+    void wireSourceSwitch();
+    void wireControls();
+    void buildChildren();
+    void refreshVisibility();
+    void layoutPanel();
+    void postChooserRefresh();
+    void loadInstrumentByIdentifier (const juce::String& identifier);
+    void fxSlotChanged (int slot);
+    std::vector<ProvisionalRow> provisionalRows();
+    int layOut (bool apply);
+
+    // The identifier strings behind the instrument chooser's items (item id - 2).
+    juce::StringArray layer1ItemIdentifiers;
+    juce::var keptProfileState;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+};

@@ -1,0 +1,45 @@
+#include "autosampler/PanelControlKit.h"
+
+namespace panel_kit
+{
+void caption (juce::Label& label, const juce::String& text)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setInterceptsMouseClicks (false, false);
+    label.setJustificationType (juce::Justification::centredLeft);
+}
+
+void fill (juce::ComboBox& box, const juce::StringArray& texts, int firstId, int selectedId)
+{
+    box.clear (juce::dontSendNotification);
+    for (int i = 0; i < texts.size(); ++i)
+        box.addItem (texts[i], firstId + i);
+    if (selectedId != 0)
+        box.setSelectedId (selectedId, juce::dontSendNotification);
+}
+
+void segmented (std::initializer_list<juce::Button*> buttons, int group)
+{
+    for (auto* b : buttons)
+    {
+        b->setClickingTogglesState (true);
+        b->setRadioGroupId (group, juce::dontSendNotification);
+    }
+}
+
+void addAll (juce::Component& parent, std::initializer_list<juce::Component*> components)
+{
+    for (auto* c : components)
+        parent.addChildComponent (c);
+}
+
+juce::StringArray noteLetters()
+{
+    return { "c", "c#", "d", "d#", "e", "f", "f#", "g", "g#", "a", "a#", "b" };
+}
+
+juce::StringArray octaves()
+{
+    return { "0", "1", "2", "3", "4", "5", "6", "7", "8" };
+}
+} // namespace panel_kit

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <initializer_list>
+
+// Small builders the panel's control groups share.
+namespace panel_kit
+{
+// A caption that never takes clicks.
+void caption (juce::Label& label, const juce::String& text);
+// Items `texts` with ids from `firstId` on, and `selectedId` selected without notification.
+void fill (juce::ComboBox& box, const juce::StringArray& texts, int firstId = 1, int selectedId = 0);
+// A pair or row of buttons that select one of them (radio group `group`).
+void segmented (std::initializer_list<juce::Button*> buttons, int group);
+// Adds every component to `parent` without showing or hiding it.
+void addAll (juce::Component& parent, std::initializer_list<juce::Component*> components);
+// "c" .. "b".
+juce::StringArray noteLetters();
+// "0" .. "8".
+juce::StringArray octaves();
+} // namespace panel_kit
