@@ -107,6 +107,7 @@ AudioMidiPrefsTab::AudioMidiPrefsTab (AutosamplerHardwareLink* hardware, juce::A
     scrollPanel.addAndMakeVisible (footerLabel);
 
     updateHardwareRunLock();
+    constructing = false;
     layoutScrollPanel (defaultColumnWidth);
     if (link != nullptr)
         startTimer (500);
@@ -164,39 +165,45 @@ void AudioMidiPrefsTab::changeListenerCallback (juce::ChangeBroadcaster* source)
     rebuildInputSelector();
 }
 
+bool AudioMidiPrefsTab::replaceSelector (std::unique_ptr<juce::AudioDeviceSelectorComponent>& selector, int& builtChannels,
+                                         juce::String& builtName, juce::AudioDeviceManager& manager, bool input)
+{
+    const int channels = channelCountFor (manager, input, input ? 64 : 2);
+    const auto name = currentDeviceName (manager);
+    // A selector whose device did not change stays: the user may be working in it.
+    if (selector != nullptr && channels == builtChannels && name == builtName)
+        return false;
+
+    builtChannels = channels;
+    builtName = name;
+    selector = std::make_unique<juce::AudioDeviceSelectorComponent> (manager, 0, input ? channels : 0, 0,
+                                                                      input ? 0 : channels, false, false, true, true);
+    scrollPanel.addAndMakeVisible (*selector);
+    return true;
+}
+
 void AudioMidiPrefsTab::rebuildOutputSelector()
 {
-    const int channels = channelCountFor (*engine, false, 2);
-    const auto name = currentDeviceName (*engine);
-    // A selector whose device did not change stays: the user may be working in it.
-    if (outputSelector != nullptr && channels == outputSelectorChannels && name == outputSelectorDeviceName)
-        return;
-
-    outputSelectorChannels = channels;
-    outputSelectorDeviceName = name;
-    outputSelector = std::make_unique<juce::AudioDeviceSelectorComponent> (*engine, 0, 0, 0, channels, false, false,
-                                                                            true, true);
-    scrollPanel.addAndMakeVisible (*outputSelector);
-    layoutScrollPanel (scrollPanel.getWidth() < 1 ? defaultColumnWidth : scrollPanel.getWidth());
+    if (replaceSelector (outputSelector, outputSelectorChannels, outputSelectorDeviceName, *engine, false))
+        relayoutScrollPanel();
 }
 
 void AudioMidiPrefsTab::rebuildInputSelector()
 {
     if (inputDeviceManager == nullptr)
         return;
+    if (replaceSelector (inputSelector, inputSelectorChannels, inputSelectorDeviceName, *inputDeviceManager, true))
+    {
+        inputSelector->setEnabled (! hardwareRunLocked);
+        relayoutScrollPanel();
+    }
+}
 
-    const int channels = channelCountFor (*inputDeviceManager, true, 64);
-    const auto name = currentDeviceName (*inputDeviceManager);
-    if (inputSelector != nullptr && channels == inputSelectorChannels && name == inputSelectorDeviceName)
-        return;
-
-    inputSelectorChannels = channels;
-    inputSelectorDeviceName = name;
-    inputSelector = std::make_unique<juce::AudioDeviceSelectorComponent> (*inputDeviceManager, 0, channels, 0, 0, false,
-                                                                           false, true, true);
-    inputSelector->setEnabled (! hardwareRunLocked);
-    scrollPanel.addAndMakeVisible (*inputSelector);
-    layoutScrollPanel (scrollPanel.getWidth() < 1 ? defaultColumnWidth : scrollPanel.getWidth());
+void AudioMidiPrefsTab::relayoutScrollPanel()
+{
+    // The constructor lays the column out once, at its end.
+    if (! constructing)
+        layoutScrollPanel (scrollPanel.getWidth() < 1 ? defaultColumnWidth : scrollPanel.getWidth());
 }
 
 void AudioMidiPrefsTab::layoutScrollPanel (int width)
@@ -311,7 +318,7 @@ void AudioMidiPrefsTab::showNotice (const juce::String& text)
         return;
     noticeLabel.setText (text, juce::dontSendNotification);
     noticeLabel.setVisible (text.isNotEmpty());
-    layoutScrollPanel (scrollPanel.getWidth() < 1 ? defaultColumnWidth : scrollPanel.getWidth());
+    relayoutScrollPanel();
 }
 
 void AudioMidiPrefsTab::timerCallback()

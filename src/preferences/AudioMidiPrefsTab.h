@@ -80,6 +80,12 @@ public:
 private:
     void timerCallback() override;
     void reopenHardwareInput();
+    void relayoutScrollPanel();
+    bool constructing = true;
+    // A new selector on the manager unless the one there was built for the
+    // same device and channel count; true when it was replaced.
+    bool replaceSelector (std::unique_ptr<juce::AudioDeviceSelectorComponent>& selector, int& builtChannels,
+                          juce::String& builtName, juce::AudioDeviceManager& manager, bool input);
     void showNotice (const juce::String& text);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioMidiPrefsTab)

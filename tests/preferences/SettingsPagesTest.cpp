@@ -2,6 +2,7 @@
 // settings, what each control stores, and the Privacy page against the crash
 // layer with its test transport.
 #include "app/CrashReporting.h"
+#include "app/SentryConsentDialog.h"
 #include "app/settings/AppSettings.h"
 #include "preferences/LoopPrefsTab.h"
 #include "preferences/PrivacyPrefsTab.h"
@@ -22,7 +23,12 @@ class SettingsPages : public ::testing::Test
 {
 protected:
     void SetUp() override { clearSettings(); }
-    void TearDown() override { clearSettings(); }
+    void TearDown() override
+    {
+        if (auto* dialog = SentryConsentDialog::getShowingDialog())
+            delete dialog;
+        clearSettings();
+    }
 
     static void clearSettings()
     {
@@ -218,8 +224,16 @@ TEST_F (SettingsPages, PrivacyFollowsConsentGivenElsewhereWithoutStoringAgain)
         ++stores;
         setCrashReportConsent (answer);
     };
-    // The start-up question answered "yes" while the page is open.
-    setCrashReportConsent (1);
+    // The start-up question answered "Yes, send reports" while the page is open.
+    SentryConsentDialog::showAsyncOnce();
+    pump (100);
+    auto* dialog = SentryConsentDialog::getShowingDialog();
+    ASSERT_NE (dialog, nullptr);
+    auto* question = dynamic_cast<SentryConsentDialog::Content*> (dialog->getContentComponent());
+    ASSERT_NE (question, nullptr);
+    question->yesButton.triggerClick();
+    pump (20);
+    ASSERT_EQ (getUserSettings()->getIntValue (SettingsKeys::sentryConsent), 1);
     const auto start = juce::Time::getMillisecondCounter();
     while (! page.consentToggle.getToggleState() && juce::Time::getMillisecondCounter() - start < 2000)
         pump (10);
