@@ -11,6 +11,7 @@
 #include "editor/ScreenKeyboardCallOut.h"
 #include "platform/AudioFormats.h"
 #include "platform/BundledAssets.h"
+#include "preferences/PreferencesWindow.h"
 #include "session/RememberedFolders.h"
 #include "session/SessionFiles.h"
 
@@ -129,6 +130,12 @@ MainComponent::MainComponent()
 
 MainComponent::~MainComponent()
 {
+    // The Preferences pages listen to the engine; the help windows are the
+    // dialog framework's, deleted here only when still open.
+    preferencesWindow.reset();
+    for (auto* held : { &walkthroughWindow, &updatesWindow })
+        if (auto* window = held->getComponent())
+            delete window;
     // No MIDI message may arrive while the editor goes.
     closeMidiInputs();
     // A bank being built is waited for; its result is never applied.
@@ -257,14 +264,17 @@ void MainComponent::onThemeToggle (bool dark)
 
 bool MainComponent::isMenuCommandAvailable (int commandId)
 {
-    // The other commands belong to parts of the editor that do not exist yet;
-    // their menu items stay greyed out rather than doing nothing.
+    // Every command the menus list; 1018 has no item and is reached only
+    // through handleMenuCommand.
     return commandId == MenuCommandIds::openSession || commandId == MenuCommandIds::saveSession
         || commandId == MenuCommandIds::saveSessionAs || commandId == MenuCommandIds::manageProfiles
         || commandId == MenuCommandIds::aboutBrindlex || commandId == MenuCommandIds::newUpload
         || commandId == MenuCommandIds::exportZip || commandId == MenuCommandIds::exportFolder
         || commandId == MenuCommandIds::newSession || commandId == MenuCommandIds::newAutosample
-        || commandId == MenuCommandIds::loadProfile || commandId == MenuCommandIds::saveProfile;
+        || commandId == MenuCommandIds::loadProfile || commandId == MenuCommandIds::saveProfile
+        || commandId == MenuCommandIds::preferences || commandId == MenuCommandIds::contactSupport
+        || commandId == MenuCommandIds::pluginLoadTest || commandId == MenuCommandIds::checkForUpdates
+        || commandId == MenuCommandIds::walkthrough;
 }
 
 void MainComponent::handleMenuCommand (int commandId)
@@ -327,8 +337,34 @@ void MainComponent::handleMenuCommand (int commandId)
         }
 
         case MenuCommandIds::aboutBrindlex:
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "About Brindlex",
-                                                    juce::String ("Brindlex\nVersion ") + brindlexVersion, "OK", this);
+            showMessageBoxWith (showMessageBox,
+                                juce::MessageBoxOptions()
+                                    .withIconType (juce::MessageBoxIconType::NoIcon)
+                                    .withTitle ("About Brindlex")
+                                    .withMessage (juce::String ("Brindlex\nVersion ") + brindlexVersion)
+                                    .withButton ("OK")
+                                    .withAssociatedComponent (this),
+                                [] (int) {});
+            break;
+
+        case MenuCommandIds::preferences:
+            showPreferencesDialog();
+            break;
+
+        case MenuCommandIds::contactSupport:
+            brindlex_contact_ui::showSupportContactChooserAsync (this, showMessageBox);
+            break;
+
+        case MenuCommandIds::pluginLoadTest:
+            showPluginLoadDiagnoseFromHelpMenu();
+            break;
+
+        case MenuCommandIds::checkForUpdates:
+            showCheckForUpdatesDialog();
+            break;
+
+        case MenuCommandIds::walkthrough:
+            showWalkthroughDialog();
             break;
 
         default:

@@ -24,7 +24,10 @@
 #include "liveplay/KeyboardPreset.h"
 #include "loop/LoopEngine.h"
 #include "model/SampleModel.h"
+#include "platform/HardwareMidiOut.h"
 #include "playback/PlaybackEngine.h"
+#include "preferences/AutosamplerHardwareLink.h"
+#include "preferences/HelpDialogs.h"
 #include "session/EditorProfileState.h"
 #include "session/SessionState.h"
 #include "wavetable/TonverkWavetableBank.h"
@@ -53,6 +56,7 @@ struct ScreenKeyboardCallOutRecord;
 class ScreenKeyboardFlyout;
 struct AutosampleJobResult;
 struct TonverkImportSelection;
+class PreferencesWindow;
 
 // The editor: the main window's content and the owner of all editor state.
 // Members are declared in construction order; that order matters on the way
@@ -102,6 +106,31 @@ public:
     // Whether handleMenuCommand can carry out the command in this build; the
     // menus grey out the others.
     static bool isMenuCommandAvailable (int commandId);
+
+    //==============================================================================
+    // Preferences and Help (MainComponentPreferences.cpp).
+
+    // Opens the Preferences window, or brings the open one to the front.
+    void showPreferencesDialog();
+    PreferencesWindow* getPreferencesWindow() const noexcept { return preferencesWindow.get(); }
+    // Help > Walkthrough... and Check for updates...: one window each; asking
+    // again brings it to the front.
+    void showWalkthroughDialog();
+    void showCheckForUpdatesDialog();
+    juce::DialogWindow* getWalkthroughWindow() const noexcept { return walkthroughWindow.getComponent(); }
+    juce::DialogWindow* getUpdatesWindow() const noexcept { return updatesWindow.getComponent(); }
+    // Command 1018: a plug-in bundle chosen, scanned, instantiated, prepared
+    // and released in this process, with a timed report.
+    void showPluginLoadDiagnoseFromHelpMenu();
+
+    // What the Preferences window needs of the autosampler panel's hardware
+    // source; empty while the panel has none (the window then shows no input
+    // selector and a disabled MIDI list).
+    std::unique_ptr<AutosamplerHardwareLink> autosamplerHardwareLink;
+    // Where the Audio & MIDI page lists MIDI outputs; the system's unless replaced.
+    std::shared_ptr<platform::HardwareMidiOut> hardwareMidiOutputs;
+    // The About, contact and load-test boxes; replaceable so tests read them.
+    MessageBoxShower showMessageBox;
 
     // Shows a folder in the file manager; replaceable so tests open no windows.
     std::function<void (const juce::File&)> revealInFileManager = [] (const juce::File& f) { f.revealToUser(); };
@@ -1070,6 +1099,10 @@ public:
     std::shared_ptr<JobProgress> exportProgressState = std::make_shared<JobProgress>();
     ExportProgressOverlay exportProgressOverlay;
     std::unique_ptr<juce::FileChooser> exportFileChooser;
+    // The Preferences window and the help dialogs. The dialog framework owns
+    // and deletes the help windows (Close, Escape, title bar): only watched here.
+    std::unique_ptr<PreferencesWindow> preferencesWindow;
+    juce::Component::SafePointer<juce::DialogWindow> walkthroughWindow, updatesWindow;
     // Screen-keyboard call-outs: the open one and any being dismissed. Declared
     // late, so they go before the editor state their teardown touches.
     std::vector<std::unique_ptr<ScreenKeyboardCallOutRecord>> screenKeyboardCallOutRecords;

@@ -52,9 +52,8 @@ void MainComponent::installAutosamplerPanel (std::unique_ptr<AutosamplerPanel> p
     autosampler->onEasyModeChanged = [this] (bool easy) { onAutosamplerEasyModeChanged (easy); };
     autosampler->onMinimumHeightChanged = [this] { updateWindowSizeLimits (this); };
     autosampler->onCloseRequested = [this] { closeAutosampler(); };
-    // Preferences and the guided tours come later: the panel's actions for
-    // them reach nothing until then.
-    autosampler->onOpenPreferences = nullptr;
+    autosampler->onOpenPreferences = [this] { showPreferencesDialog(); };
+    // The guided tours come later: the panel's action for them reaches nothing until then.
     autosampler->onAutosamplingStarted = nullptr;
     autosampler->onAutosamplingComplete = [this] (std::vector<SampleModel> rendered, bool loopMode, juce::String algorithm)
     { onAutosamplesRendered (std::move (rendered), loopMode, std::move (algorithm)); };

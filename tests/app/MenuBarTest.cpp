@@ -71,10 +71,10 @@ TEST (MenuBar, CommandsTheEditorCannotRunYetAreGreyed)
         }
     }
 
-    // What the editor can carry out in this build.
+    // What the editor carries out: every command but Quit (the application's)
+    // and the two ids no command uses.
     for (int id = 1001; id <= 1020; ++id)
-        EXPECT_EQ (MainComponent::isMenuCommandAvailable (id),
-                   (id >= 1001 && id <= 1008) || (id >= 1010 && id <= 1012) || id == 1014) << id;
+        EXPECT_EQ (MainComponent::isMenuCommandAvailable (id), id != 1009 && id != 1016 && id != 1017) << id;
 }
 
 TEST (MenuBar, ManageProfilesCreatesTheFolderAndShowsIt)

@@ -183,6 +183,13 @@ TEST_F (ExportRun, EveryTargetIsBuiltAndTheWavetableHasNoZip)
     shown.back().onChosen (juce::File()); // cancelled
     shown.clear();
 
+    // "Export Folder..." with the same target starts that export.
+    editor->handleMenuCommand (MenuCommandIds::exportFolder);
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (shown[0].title, "Export Wavetable");
+    shown.back().onChosen (juce::File()); // cancelled
+    shown.clear();
+
     EXPECT_TRUE (MainComponent::isMenuCommandAvailable (MenuCommandIds::exportZip));
     EXPECT_TRUE (MainComponent::isMenuCommandAvailable (MenuCommandIds::exportFolder));
 

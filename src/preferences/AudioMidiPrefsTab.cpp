@@ -1,0 +1,335 @@
+#include "preferences/AudioMidiPrefsTab.h"
+
+#include "app/settings/AppSettings.h"
+#include "preferences/PreferencesLabels.h"
+
+namespace
+{
+constexpr int defaultColumnWidth = 520;
+
+const char* const hardwareRunNotice =
+    "A capture, measurement or hardware test is running: the audio input and MIDI output stay as they are until it ends.";
+
+// Channel count a selector is built for: the device's channel names, else
+// from the set-up (the fallback when the default channels are used).
+int channelCountFor (juce::AudioDeviceManager& manager, bool input, int defaultCount)
+{
+    if (auto* device = manager.getCurrentAudioDevice())
+    {
+        const int named = input ? device->getInputChannelNames().size() : device->getOutputChannelNames().size();
+        if (named > 0)
+            return named;
+    }
+    const auto setup = manager.getAudioDeviceSetup();
+    if (input ? setup.useDefaultInputChannels : setup.useDefaultOutputChannels)
+        return defaultCount;
+    const int highest = (input ? setup.inputChannels : setup.outputChannels).getHighestBit();
+    return highest >= 0 ? highest + 1 : defaultCount;
+}
+
+juce::String currentDeviceName (juce::AudioDeviceManager& manager)
+{
+    auto* device = manager.getCurrentAudioDevice();
+    return device != nullptr ? device->getName() : juce::String();
+}
+} // namespace
+
+AudioMidiPrefsTab::AudioMidiPrefsTab (AutosamplerHardwareLink* hardware, juce::AudioDeviceManager& outputs,
+                                      std::function<void()> reconnect, platform::HardwareMidiOut& midi)
+    : link (hardware), engine (&outputs), midiOutputs (midi), reconnectAudio (std::move (reconnect))
+{
+    using namespace PreferencesLabels;
+    engine->addChangeListener (this);
+
+    viewport.setViewedComponent (&scrollPanel, false);
+    viewport.setScrollBarsShown (true, false);
+    addAndMakeVisible (viewport);
+
+    const auto addLabel = [this] (juce::Label& label, const juce::String& text, bool heading)
+    {
+        label.setText (text, juce::dontSendNotification);
+        if (heading)
+            styleSectionHeading (label);
+        else
+            styleBodyText (label);
+        scrollPanel.addAndMakeVisible (label);
+    };
+
+    addLabel (outputHeading, "Audio output (editor + live preview)", true);
+    addLabel (outputText,
+              "Editor playback and plugin preview. Brindlex opens at 48 kHz when supported. Autosampler plugin preview "
+              "uses this output; it is reapplied when you close Preferences. If headphones do not switch, use Reconnect "
+              "or pick the device below.",
+              false);
+    reconnectButton.onClick = [this]
+    {
+        if (reconnectAudio)
+            reconnectAudio();
+    };
+    scrollPanel.addAndMakeVisible (reconnectButton);
+    addLabel (inputHeading, "Audio input (hardware autosampler)", true);
+    addLabel (inputText,
+              "Recording input for hardware autosampling (separate from editor output). Enable every channel your "
+              "interface provides, e.g. inputs 3-8 on an 8-channel interface. The device you pick here is also used in "
+              "the Autosampler hardware strip.",
+              false);
+    addLabel (midiHeading, "MIDI output (hardware autosampler)", true);
+    addLabel (midiText,
+              "When you autosample a hardware synth, MIDI note events are sent to this port. The same port is shown in "
+              "the Autosampler hardware strip; changes here apply immediately.",
+              false);
+    midiOutputBox.setTooltip ("Choose the MIDI output device for hardware autosampling.");
+    midiOutputBox.onChange = [this] { onMidiOutputChosen(); };
+    scrollPanel.addAndMakeVisible (midiOutputBox);
+
+    fillMidiOutputList();
+
+    if (link != nullptr)
+    {
+        hardwareRunLocked = link->hardwareRunActive();
+        // Re-opening the input under a run would cut its recording off.
+        if (! hardwareRunLocked)
+            reopenHardwareInput();
+        inputDeviceManager = &link->hardwareInputDevices();
+        inputDeviceManager->addChangeListener (this);
+    }
+
+    rebuildOutputSelector();
+    rebuildInputSelector();
+    restoringInput = false;
+
+    style (noticeLabel, 12.0f, juce::Font::plain, 0xFFE1B86B, juce::Justification::topLeft);
+    scrollPanel.addChildComponent (noticeLabel);
+
+    footerLabel.setText ("Scroll for all audio sections. Routing is saved when you change a device or channel.",
+                         juce::dontSendNotification);
+    style (footerLabel, 12.0f, juce::Font::plain, 0xFF8B8D95, juce::Justification::topLeft);
+    scrollPanel.addAndMakeVisible (footerLabel);
+
+    updateHardwareRunLock();
+    constructing = false;
+    layoutScrollPanel (defaultColumnWidth);
+    if (link != nullptr)
+        startTimer (500);
+}
+
+AudioMidiPrefsTab::~AudioMidiPrefsTab()
+{
+    stopTimer();
+    engine->removeChangeListener (this);
+    if (inputDeviceManager != nullptr)
+        inputDeviceManager->removeChangeListener (this);
+    midiOutputBox.onChange = nullptr;
+}
+
+void AudioMidiPrefsTab::reopenHardwareInput()
+{
+    restoringInput = true;
+    std::unique_ptr<juce::XmlElement> saved;
+    if (auto* settings = getUserSettings())
+        saved = settings->getXmlValue ("autosamplerHardwareAudioInputSetupXml");
+
+    auto& manager = link->hardwareInputDevices();
+    // closeAudioDevice stops the device before it releases it.
+    manager.closeAudioDevice();
+    juce::AudioDeviceManager::AudioDeviceSetup preferred;
+    preferred.sampleRate = 48000.0;
+    preferred.bufferSize = 0;
+    manager.initialise (64, 0, saved.get(), true, {}, &preferred);
+    link->applySavedHardwareAudioInput();
+}
+
+void AudioMidiPrefsTab::resized()
+{
+    viewport.setBounds (14, 14, juce::jmax (0, getWidth() - 28), juce::jmax (0, getHeight() - 28));
+    layoutScrollPanel (viewport.getMaximumVisibleWidth());
+}
+
+void AudioMidiPrefsTab::ScrollPanel::resized()
+{
+    page->layoutScrollPanel (getWidth());
+}
+
+void AudioMidiPrefsTab::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source != inputDeviceManager)
+    {
+        rebuildOutputSelector();
+        return;
+    }
+    if (restoringInput)
+        return;
+    // Under a hardware run the set-up belongs to the run, not to a choice made here.
+    if (link != nullptr && ! hardwareRunLocked)
+        link->saveHardwareAudioInputSetup();
+    rebuildInputSelector();
+}
+
+bool AudioMidiPrefsTab::replaceSelector (std::unique_ptr<juce::AudioDeviceSelectorComponent>& selector, int& builtChannels,
+                                         juce::String& builtName, juce::AudioDeviceManager& manager, bool input)
+{
+    const int channels = channelCountFor (manager, input, input ? 64 : 2);
+    const auto name = currentDeviceName (manager);
+    // A selector whose device did not change stays: the user may be working in it.
+    if (selector != nullptr && channels == builtChannels && name == builtName)
+        return false;
+
+    builtChannels = channels;
+    builtName = name;
+    selector = std::make_unique<juce::AudioDeviceSelectorComponent> (manager, 0, input ? channels : 0, 0,
+                                                                      input ? 0 : channels, false, false, true, true);
+    scrollPanel.addAndMakeVisible (*selector);
+    return true;
+}
+
+void AudioMidiPrefsTab::rebuildOutputSelector()
+{
+    if (replaceSelector (outputSelector, outputSelectorChannels, outputSelectorDeviceName, *engine, false))
+        relayoutScrollPanel();
+}
+
+void AudioMidiPrefsTab::rebuildInputSelector()
+{
+    if (inputDeviceManager == nullptr)
+        return;
+    if (replaceSelector (inputSelector, inputSelectorChannels, inputSelectorDeviceName, *inputDeviceManager, true))
+    {
+        inputSelector->setEnabled (! hardwareRunLocked);
+        relayoutScrollPanel();
+    }
+}
+
+void AudioMidiPrefsTab::relayoutScrollPanel()
+{
+    // The constructor lays the column out once, at its end.
+    if (! constructing)
+        layoutScrollPanel (scrollPanel.getWidth() < 1 ? defaultColumnWidth : scrollPanel.getWidth());
+}
+
+void AudioMidiPrefsTab::layoutScrollPanel (int width)
+{
+    const int w = juce::jmax (width, 320);
+    outputHeading.setBounds (0, 0, w, 22);
+    outputText.setBounds (0, 28, w, 56);
+    reconnectButton.setBounds (0, 92, w, 34);
+    if (outputSelector != nullptr)
+        outputSelector->setBounds (0, 136, w, 220);
+
+    const int c = outputSelector != nullptr ? 370 : 136;
+    inputHeading.setBounds (0, c, w, 22);
+    inputText.setBounds (0, c + 28, w, 52);
+    if (inputSelector != nullptr)
+        inputSelector->setBounds (0, c + 90, w, 220);
+
+    const int d = inputSelector != nullptr ? c + 324 : (link != nullptr ? c + 90 : c + 94);
+    midiHeading.setBounds (0, d, w, 22);
+    midiText.setBounds (0, d + 28, w, 44);
+    midiOutputBox.setBounds (0, d + 78, w, 30);
+
+    // A notice takes a line above the footer while it has something to say.
+    int footerY = d + 120;
+    if (noticeLabel.getText().isNotEmpty())
+    {
+        noticeLabel.setBounds (0, footerY, w, 36);
+        footerY += 40;
+    }
+    footerLabel.setBounds (0, footerY, w, 36);
+
+    contentHeight = footerY + 36;
+    scrollPanel.setSize (w, contentHeight);
+}
+
+void AudioMidiPrefsTab::fillMidiOutputList()
+{
+    midiOutputBox.setEnabled (link != nullptr && ! hardwareRunLocked);
+    midiOutputBox.clear (juce::dontSendNotification);
+    midiOutputIdentifiers.clear();
+
+    const auto devices = midiOutputs.availableOutputs();
+    for (int i = 0; i < devices.size(); ++i)
+    {
+        midiOutputIdentifiers.add (devices[i].identifier);
+        midiOutputBox.addItem (devices[i].name.isNotEmpty() ? devices[i].name : devices[i].identifier, i + 1);
+    }
+
+    if (midiOutputBox.getNumItems() == 0)
+    {
+        midiOutputBox.addItem ("(No MIDI outputs)", 1);
+        return;
+    }
+
+    const auto current = link != nullptr ? link->openMidiOutputIdentifier() : juce::String();
+    const int index = midiOutputIdentifiers.indexOf (current);
+    midiOutputBox.setSelectedItemIndex (juce::jmax (0, index), juce::dontSendNotification);
+}
+
+void AudioMidiPrefsTab::onMidiOutputChosen()
+{
+    if (link == nullptr || hardwareRunLocked)
+        return;
+
+    const int selected = midiOutputBox.getSelectedItemIndex();
+    if (selected < 0 || selected >= midiOutputIdentifiers.size())
+        return;
+
+    const auto chosen = midiOutputIdentifiers[selected];
+    const auto chosenName = midiOutputBox.getItemText (selected);
+    const auto panelIdentifiers = link->refillHardwareDeviceLists();
+    const int position = panelIdentifiers.indexOf (chosen);
+    if (position < 0)
+    {
+        // The port went away since the list was filled: opening the panel's
+        // first port instead would send the notes to another synth.
+        fillMidiOutputList();
+        showNotice ("The MIDI output \"" + chosenName + "\" is no longer available. Nothing was opened.");
+        return;
+    }
+
+    showNotice ({});
+    link->selectAndOpenMidiOutput (position);
+}
+
+void AudioMidiPrefsTab::updateHardwareRunLock()
+{
+    const bool locked = link != nullptr && link->hardwareRunActive();
+    const bool changed = locked != hardwareRunLocked;
+    hardwareRunLocked = locked;
+
+    if (inputSelector != nullptr)
+        inputSelector->setEnabled (! locked);
+    midiOutputBox.setEnabled (link != nullptr && ! locked);
+
+    if (locked)
+        showNotice (hardwareRunNotice);
+    else if (noticeLabel.getText() == hardwareRunNotice)
+        showNotice ({});
+
+    // A run that ended may have left another device or port in place.
+    if (changed && ! locked)
+    {
+        fillMidiOutputList();
+        rebuildInputSelector();
+    }
+}
+
+void AudioMidiPrefsTab::showNotice (const juce::String& text)
+{
+    if (noticeLabel.getText() == text)
+        return;
+    noticeLabel.setText (text, juce::dontSendNotification);
+    noticeLabel.setVisible (text.isNotEmpty());
+    relayoutScrollPanel();
+}
+
+void AudioMidiPrefsTab::timerCallback()
+{
+    updateHardwareRunLock();
+}
+
+void AudioMidiPrefsTab::windowClosing()
+{
+    if (link == nullptr || link->hardwareRunActive())
+        return;
+    link->syncPreviewAudioOutputWithEditor (link->previewAttachedWithPluginSource());
+    link->refreshHardwareSourceDevices();
+}

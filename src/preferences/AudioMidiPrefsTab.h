@@ -1,0 +1,92 @@
+#pragma once
+
+#include "preferences/AutosamplerHardwareLink.h"
+
+#include "platform/HardwareMidiOut.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <functional>
+
+// The "Audio & MIDI" page: the editor's output device, the hardware
+// autosampler's input device and MIDI output, in one scrolling column. The
+// two selectors change the device managers directly; input changes are stored
+// through the panel, output changes by the editor's own listener.
+//
+// While the panel runs a capture, measurement or diagnostics on the hardware,
+// the page leaves the input device and MIDI output alone (no re-open at
+// opening, no switch) and says why: changing them would lose the recording.
+class AudioMidiPrefsTab : public juce::Component, public juce::ChangeListener, private juce::Timer
+{
+public:
+    // link: the panel's hardware source, or null without a panel (no input
+    // selector, MIDI list disabled). outputs: the editor's playback engine.
+    AudioMidiPrefsTab (AutosamplerHardwareLink* link, juce::AudioDeviceManager& outputs,
+                       std::function<void()> reconnectAudio, platform::HardwareMidiOut& midiOutputs);
+    ~AudioMidiPrefsTab() override;
+
+    void resized() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    void rebuildOutputSelector();
+    void rebuildInputSelector();
+    void layoutScrollPanel (int width);
+    // The MIDI list from the outputs, the open port (or the first) selected.
+    void fillMidiOutputList();
+    void onMidiOutputChosen();
+    // Locks or unlocks the input section and MIDI list for a hardware run.
+    void updateHardwareRunLock();
+
+    // What closing the window does for the panel: the preview output follows
+    // the editor's output and the hardware strip shows the choices made here;
+    // both skipped while a hardware run is going on.
+    void windowClosing();
+
+    class ScrollPanel : public juce::Component
+    {
+    public:
+        explicit ScrollPanel (AudioMidiPrefsTab& owner) : page (&owner) {}
+        void resized() override;
+        AudioMidiPrefsTab* page;
+    };
+
+    AutosamplerHardwareLink* link = nullptr;
+    juce::AudioDeviceManager* engine = nullptr;
+    juce::AudioDeviceManager* inputDeviceManager = nullptr;
+    platform::HardwareMidiOut& midiOutputs;
+    std::function<void()> reconnectAudio;
+
+    juce::Viewport viewport;
+    ScrollPanel scrollPanel { *this };
+    juce::Label outputHeading, outputText;
+    juce::TextButton reconnectButton { "Reconnect audio" };
+    std::unique_ptr<juce::AudioDeviceSelectorComponent> outputSelector;
+    int outputSelectorChannels = 0;
+    juce::String outputSelectorDeviceName;
+    juce::Label inputHeading, inputText;
+    std::unique_ptr<juce::AudioDeviceSelectorComponent> inputSelector;
+    int inputSelectorChannels = 0;
+    juce::String inputSelectorDeviceName;
+    juce::Label midiHeading, midiText;
+    juce::ComboBox midiOutputBox;
+    juce::StringArray midiOutputIdentifiers;
+    // Why the hardware controls are locked, or that a chosen port is gone.
+    juce::Label noticeLabel;
+    juce::Label footerLabel;
+    int contentHeight = 0;
+    bool restoringInput = false;
+    bool hardwareRunLocked = false;
+
+private:
+    void timerCallback() override;
+    void reopenHardwareInput();
+    void relayoutScrollPanel();
+    bool constructing = true;
+    // A new selector on the manager unless the one there was built for the
+    // same device and channel count; true when it was replaced.
+    bool replaceSelector (std::unique_ptr<juce::AudioDeviceSelectorComponent>& selector, int& builtChannels,
+                          juce::String& builtName, juce::AudioDeviceManager& manager, bool input);
+    void showNotice (const juce::String& text);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioMidiPrefsTab)
+};

@@ -1,0 +1,262 @@
+// The Audio & MIDI page over fake device types and fake MIDI outputs: the MIDI
+// list and choice, the hardware input at opening and closing, and what a
+// running capture keeps the page from touching.
+#include "FakeHardwareLink.h"
+
+#include "app/settings/AppSettings.h"
+#include "preferences/PreferencesWindow.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using prefs_test::FakeHardwareLink;
+
+void pump (int ms = 50)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+class AudioMidiPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        getUserSettings()->clear();
+        saveSettingsNow();
+        ASSERT_EQ (output.openOutput (48000.0), "");
+    }
+
+    void TearDown() override
+    {
+        getUserSettings()->clear();
+        saveSettingsNow();
+    }
+
+    std::unique_ptr<AudioMidiPrefsTab> makePage (AutosamplerHardwareLink* link)
+    {
+        auto page = std::make_unique<AudioMidiPrefsTab> (link, output.manager, [this] { ++reconnects; }, midi);
+        page->setSize (532, 572);
+        return page;
+    }
+
+    source_test::FakeDevices output;
+    FakeMidiOutputs midi;
+    int reconnects = 0;
+};
+} // namespace
+
+TEST_F (AudioMidiPage, NoMidiOutputsShowsThePlaceholderWithNothingSelected)
+{
+    FakeHardwareLink link (midi);
+    auto page = makePage (&link);
+    ASSERT_EQ (page->midiOutputBox.getNumItems(), 1);
+    EXPECT_EQ (page->midiOutputBox.getItemText (0), "(No MIDI outputs)");
+    EXPECT_EQ (page->midiOutputBox.getSelectedId(), 0);
+
+    // Choosing the placeholder reaches nothing.
+    page->midiOutputBox.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (link.refills, 0);
+    EXPECT_EQ (midi.opens, 0);
+}
+
+TEST_F (AudioMidiPage, ThePickedPortOpensInThePanelAndNoSettingIsWritten)
+{
+    midi.add ("Synth One", "port-1");
+    midi.add ("", "port-2");
+    midi.add ("Synth Three", "port-3");
+    FakeHardwareLink link (midi);
+    link.openIdentifier = "port-3";
+
+    auto page = makePage (&link);
+    ASSERT_EQ (page->midiOutputBox.getNumItems(), 3);
+    // A port without a name shows its identifier; the open port is preselected.
+    EXPECT_EQ (page->midiOutputBox.getItemText (1), "port-2");
+    EXPECT_EQ (page->midiOutputBox.getSelectedItemIndex(), 2);
+
+    page->midiOutputBox.setSelectedItemIndex (1, juce::sendNotificationSync);
+    EXPECT_EQ (link.refills, 1);
+    EXPECT_EQ (link.openIdentifier, "port-2");
+    EXPECT_EQ (midi.openPorts(), 1);
+    EXPECT_FALSE (getUserSettings()->containsKey ("autosamplerHardwareMidiOutIdentifier"));
+
+    // An open port the list does not hold preselects the first, opening nothing.
+    link.openIdentifier = "gone";
+    const int opensBefore = midi.opens;
+    auto second = makePage (&link);
+    EXPECT_EQ (second->midiOutputBox.getSelectedItemIndex(), 0);
+    EXPECT_EQ (midi.opens, opensBefore);
+}
+
+TEST_F (AudioMidiPage, APortThatWentAwayOpensNothingAndTheListSaysSo)
+{
+    midi.add ("Synth A", "a");
+    midi.add ("Synth B", "b");
+    midi.add ("Synth C", "c");
+    FakeHardwareLink link (midi);
+    link.refillHardwareDeviceLists();
+    ASSERT_TRUE (link.selectAndOpenMidiOutput (2));
+    const int opensBefore = midi.opens;
+
+    auto page = makePage (&link);
+    ASSERT_EQ (page->midiOutputBox.getText(), "Synth C");
+    // "Synth B" is unplugged while the list still shows it.
+    midi.devices.remove (1);
+    page->midiOutputBox.setSelectedItemIndex (1, juce::sendNotificationSync);
+
+    EXPECT_EQ (midi.opens, opensBefore) << "another port was opened in its place";
+    EXPECT_EQ (link.openIdentifier, "c");
+    ASSERT_EQ (page->midiOutputBox.getNumItems(), 2);
+    EXPECT_EQ (page->midiOutputBox.getText(), "Synth C");
+    EXPECT_TRUE (page->noticeLabel.isVisible());
+    EXPECT_TRUE (page->noticeLabel.getText().contains ("\"Synth B\" is no longer available"));
+    EXPECT_GE (page->footerLabel.getY(), page->noticeLabel.getBottom());
+
+    // A port that is there opens and clears the notice.
+    page->midiOutputBox.setSelectedItemIndex (0, juce::sendNotificationSync);
+    EXPECT_EQ (link.openIdentifier, "a");
+    EXPECT_FALSE (page->noticeLabel.isVisible());
+}
+
+TEST_F (AudioMidiPage, OpeningReopensTheHardwareInputAndClosingMovesThePreview)
+{
+    FakeHardwareLink link (midi);
+    ASSERT_EQ (link.openInput(), "");
+    const int opensBefore = link.devices.script->opens;
+    const int stopsBefore = link.callback.stops;
+
+    {
+        auto content = std::make_unique<PreferencesContent> (
+            PreferencesContent::Sources { &link, &output.manager, {}, &midi }, nullptr, nullptr, 1.0f, 1.0f);
+        auto* page = content->audioMidiTab.get();
+        // The input was stopped and opened again from the stored set-up.
+        EXPECT_GT (link.callback.stops, stopsBefore);
+        EXPECT_GT (link.devices.script->opens, opensBefore);
+        EXPECT_EQ (link.savedInputApplied, 1);
+        ASSERT_NE (page->inputSelector, nullptr);
+        EXPECT_TRUE (page->inputSelector->isEnabled());
+        EXPECT_TRUE (page->midiOutputBox.isEnabled());
+
+        juce::Component editor;
+        PreferencesWindow window (&editor, std::move (content));
+        window.closeButtonPressed();
+        ASSERT_EQ (link.syncs.size(), 1u);
+        EXPECT_TRUE (link.syncs[0]);
+        EXPECT_EQ (link.stripRefreshes, 1);
+    }
+
+    // The hardware source: the preview is moved without its callback.
+    link.previewAttached = false;
+    auto content = std::make_unique<PreferencesContent> (
+        PreferencesContent::Sources { &link, &output.manager, {}, &midi }, nullptr, nullptr, 1.0f, 1.0f);
+    content->audioMidiTab->windowClosing();
+    ASSERT_EQ (link.syncs.size(), 2u);
+    EXPECT_FALSE (link.syncs[1]);
+}
+
+TEST_F (AudioMidiPage, ARunningCaptureKeepsItsInputDeviceAndMidiPort)
+{
+    midi.add ("Synth A", "a");
+    midi.add ("Synth B", "b");
+    FakeHardwareLink link (midi);
+    ASSERT_EQ (link.openInput(), "");
+    link.refillHardwareDeviceLists();
+    ASSERT_TRUE (link.selectAndOpenMidiOutput (0));
+    auto* device = link.devices.manager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    const int closesBefore = link.devices.script->closes;
+    const int opensBefore = link.devices.script->opens;
+    const int stopsBefore = link.callback.stops;
+    link.runActive = true;
+
+    auto content = std::make_unique<PreferencesContent> (
+        PreferencesContent::Sources { &link, &output.manager, {}, &midi }, nullptr, nullptr, 1.0f, 1.0f);
+    auto* page = content->audioMidiTab.get();
+    ASSERT_NE (page->inputSelector, nullptr);
+    EXPECT_FALSE (page->inputSelector->isEnabled());
+    EXPECT_FALSE (page->midiOutputBox.isEnabled());
+    EXPECT_TRUE (page->noticeLabel.isVisible());
+    EXPECT_TRUE (page->noticeLabel.getText().contains ("running"));
+
+    page->midiOutputBox.setSelectedItemIndex (1, juce::sendNotificationSync);
+    content->audioMidiTab->windowClosing();
+    content.reset();
+    pump();
+
+    EXPECT_EQ (link.devices.manager.getCurrentAudioDevice(), device);
+    EXPECT_EQ (link.devices.script->closes, closesBefore);
+    EXPECT_EQ (link.devices.script->opens, opensBefore);
+    EXPECT_EQ (link.callback.stops, stopsBefore);
+    EXPECT_EQ (link.openIdentifier, "a");
+    EXPECT_TRUE (link.syncs.empty());
+    EXPECT_EQ (link.stripRefreshes, 0);
+    EXPECT_EQ (link.savedInputApplied, 0);
+
+    // The run ends while the page is open: the controls come back.
+    auto again = makePage (&link);
+    link.runActive = false;
+    again->updateHardwareRunLock();
+    EXPECT_TRUE (again->inputSelector->isEnabled());
+    EXPECT_TRUE (again->midiOutputBox.isEnabled());
+    EXPECT_FALSE (again->noticeLabel.isVisible());
+}
+
+TEST_F (AudioMidiPage, WithoutAPanelThereIsNoInputSelectorAndTheListIsDisabled)
+{
+    midi.add ("Synth A", "a");
+    auto page = makePage (nullptr);
+    EXPECT_EQ (page->inputSelector, nullptr);
+    EXPECT_FALSE (page->midiOutputBox.isEnabled());
+    EXPECT_EQ (page->midiOutputBox.getSelectedItemIndex(), 0);
+    ASSERT_NE (page->outputSelector, nullptr);
+    // The MIDI section starts 94 px below the input heading.
+    EXPECT_EQ (page->midiHeading.getY() - page->inputHeading.getY(), 94);
+
+    FakeHardwareLink link (midi);
+    auto withPanel = makePage (&link);
+    ASSERT_NE (withPanel->inputSelector, nullptr);
+    EXPECT_EQ (withPanel->midiHeading.getY() - withPanel->inputHeading.getY(), 324);
+
+    // A narrow page keeps a 320 px column.
+    page->layoutScrollPanel (200);
+    EXPECT_EQ (page->scrollPanel.getWidth(), 320);
+    EXPECT_EQ (page->footerLabel.getWidth(), 320);
+}
+
+TEST_F (AudioMidiPage, TheOutputSelectorIsRebuiltOnlyForAnotherDeviceOrChannelCount)
+{
+    auto page = makePage (nullptr);
+    auto* first = page->outputSelector.get();
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (page->outputSelectorChannels, 8);
+
+    // Another rate on the same device keeps the selector.
+    ASSERT_EQ (output.openOutput (44100.0), "");
+    pump();
+    EXPECT_EQ (page->outputSelector.get(), first);
+
+    output.script->outputChannelCount = 2;
+    ASSERT_EQ (output.openOutput (44100.0), "");
+    pump();
+    EXPECT_NE (page->outputSelector.get(), first);
+    EXPECT_EQ (page->outputSelectorChannels, 2);
+
+    page->reconnectButton.triggerClick();
+    pump();
+    EXPECT_EQ (reconnects, 1);
+}
+
+TEST_F (AudioMidiPage, InputChangesAreStoredThroughThePanel)
+{
+    FakeHardwareLink link (midi);
+    ASSERT_EQ (link.openInput(), "");
+    auto page = makePage (&link);
+    pump(); // the notification of the re-open arrives after it
+    const int before = link.inputSetupsSaved;
+
+    auto setup = link.devices.manager.getAudioDeviceSetup();
+    setup.sampleRate = 44100.0;
+    ASSERT_EQ (link.devices.manager.setAudioDeviceSetup (setup, true), "");
+    pump();
+    EXPECT_EQ (link.inputSetupsSaved, before + 1);
+}
