@@ -10,6 +10,7 @@
 #include "autosampler/RuntimeHostClient.h"
 #include "autosampler/CapturePlan.h"
 #include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"
+#include "platform/MemoryPrefault.h"
 
 #include <algorithm>
 #include <cmath>
@@ -496,7 +497,11 @@ void CaptureJob::body (CaptureCompletion& completion)
                     capture_shaping::applyGainWithCeiling (view, length, settings.calibrationGain);
 
                     const auto name = sampleName (args, note, velocity, roundRobinNumber);
+                    // The note's own memory, faulted in with one call per channel
+                    // rather than one fault per page during the copy.
                     juce::AudioBuffer<float> audio (pass.channels, length);
+                    for (int c = 0; c < pass.channels; ++c)
+                        prefaultForWriting (audio.getWritePointer (c), sizeof (float) * (size_t)length);
                     for (int c = 0; c < pass.channels; ++c)
                         audio.copyFrom (c, 0, view, c, 0, length);
                     SampleModel sample;

@@ -39,6 +39,11 @@ float peak (const juce::AudioBuffer<float>& buffer, int start, int length)
 
 namespace
 {
+float fadeGain (int j, float step)
+{
+    return std::pow (std::max (0.0f, 1.0f - (float)j * step), 2.4f);
+}
+
 void applyFadeCurve (juce::AudioBuffer<float>& buffer, int from, int n)
 {
     if (n < 2)
@@ -48,7 +53,7 @@ void applyFadeCurve (juce::AudioBuffer<float>& buffer, int from, int n)
     const float step = 1.0f / (float)(n - 1);
     for (int j = 0; j < n; ++j)
     {
-        const float gain = std::pow (std::max (0.0f, 1.0f - (float)j * step), 2.4f);
+        const float gain = fadeGain (j, step);
         for (int c = 0; c < channels; ++c)
             buffer.getWritePointer (c, from)[j] *= gain;
     }
@@ -75,6 +80,35 @@ int applyFixedShortTail (juce::AudioBuffer<float>& buffer, int length, int susta
         return length;
     const int end = std::min (length, sustainIndex + fadeSamples);
     applyFadeCurve (buffer, sustainIndex, end - sustainIndex);
+    return end;
+}
+
+const float* FadeCurve::gains (int n)
+{
+    n = std::max (0, n);
+    if (n != tableLength)
+    {
+        table.resize ((size_t)n);
+        const float step = n > 1 ? 1.0f / (float)(n - 1) : 0.0f;
+        for (int j = 0; j < n; ++j)
+            table[(size_t)j] = fadeGain (j, step);
+        tableLength = n;
+    }
+    return table.data();
+}
+
+int applyFixedShortTail (juce::AudioBuffer<float>& buffer, int length, int sustainIndex, int fadeSamples, FadeCurve& curve)
+{
+    if (length <= sustainIndex + 1)
+        return length;
+    const int end = std::min (length, sustainIndex + fadeSamples);
+    const int n = end - sustainIndex;
+    if (n >= 2)
+    {
+        const float* gains = curve.gains (n);
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (c, sustainIndex), gains, n);
+    }
     return end;
 }
 

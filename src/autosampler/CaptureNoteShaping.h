@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <vector>
+
 // The shaping every captured note goes through, on the first `length`
 // samples of a pass buffer (its capacity may be larger).
 namespace capture_shaping
@@ -13,9 +15,24 @@ inline constexpr float peakCeiling = 0.8912509f; // -1 dBFS
 bool allFinite (const juce::AudioBuffer<float>& buffer, int length);
 float peak (const juce::AudioBuffer<float>& buffer, int start, int length);
 
+// The gains of the short-tail curve for one fade length, kept across the
+// notes of a run: the power per frame costs more than the copy of the note.
+// Computed again (and grown only then) when the length changes.
+class FadeCurve
+{
+public:
+    const float* gains (int n);
+
+private:
+    std::vector<float> table;
+    int tableLength = -1;
+};
+
 // Fades sustainIndex .. sustainIndex + fadeSamples with (1 - j / (n - 1))^2.4
 // and cuts there; returns the new length.
 int applyFixedShortTail (juce::AudioBuffer<float>& buffer, int length, int sustainIndex, int fadeSamples);
+// The same with the gains taken from `curve`.
+int applyFixedShortTail (juce::AudioBuffer<float>& buffer, int length, int sustainIndex, int fadeSamples, FadeCurve& curve);
 
 // Evens out a jump in level right after the note end (some instruments
 // bump their release).

@@ -390,7 +390,7 @@ CapturePassResult OfflineNoteRender::renderPass (const CapturePass& pass, juce::
     if (settings.shortTailMode && length > sustainIndex + 1)
     {
         const int before = length;
-        length = capture_shaping::applyFixedShortTail (noteBuffer, length, sustainIndex, pass.fadeSamples);
+        length = capture_shaping::applyFixedShortTail (noteBuffer, length, sustainIndex, pass.fadeSamples, fadeCurve);
         log.appendOfflineRenderLogLine ("offlineRender: applyFixedShortTail midi=" + juce::String (pass.note) + " vel="
                                         + juce::String (pass.velocity) + " before=" + juce::String (before)
                                         + " after=" + juce::String (length));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/CaptureNoteShaping.h"
 #include "autosampler/CapturePass.h"
 #include "autosampler/CaptureRunSettings.h"
 
@@ -81,5 +82,6 @@ private:
     juce::AudioBuffer<float> block, layer2Block;
     juce::MidiBuffer midi, layer1Midi, layer2Midi;
     DualLayerNoteRoutes routes;
+    capture_shaping::FadeCurve fadeCurve;
     int blockChannels = 2;
 };

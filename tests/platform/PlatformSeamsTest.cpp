@@ -1,10 +1,14 @@
 // The small Linux stand-ins for macOS services: the debugger check, the
-// microphone permission and the loop-back MIDI port names.
+// microphone permission, the loop-back MIDI port names and the memory prefault.
 #include "platform/DebuggerCheck.h"
 #include "platform/HardwareMidiOut.h"
+#include "platform/MemoryPrefault.h"
 #include "platform/MicrophonePermission.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 TEST (DebuggerCheck, ReadsTheTracerFromTheStatusText)
 {
@@ -50,4 +54,26 @@ TEST (HardwareMidiOut, LoopBackPortsAreIacAndMidiThrough)
     // A machine without ALSA's sequencer lists nothing and opens nothing.
     auto outputs = platform::makeSystemHardwareMidiOut();
     EXPECT_EQ (outputs->openOutput ("no such port"), nullptr);
+}
+
+TEST (MemoryPrefault, WrittenMemoryKeepsItsContentsAndAnyRangeIsAccepted)
+{
+    // Unaligned starts and ends, ranges inside one page, empty and null ones:
+    // nothing written is lost and nothing outside the range is touched.
+    std::vector<unsigned char> bytes (5 * 4096 + 123);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = (unsigned char)(i * 31 + 7);
+    const auto before = bytes;
+    const std::pair<size_t, size_t> ranges[] = { { 0, bytes.size() }, { 1, bytes.size() - 2 }, { 100, 50 }, { 4000, 200 }, { 7, 0 } };
+    for (const auto& [offset, length] : ranges)
+        prefaultForWriting (bytes.data() + offset, length);
+    prefaultForWriting (nullptr, 4096);
+    EXPECT_EQ (bytes, before);
+
+    // Fresh memory reads as zeros and takes writes as usual.
+    std::vector<float> fresh;
+    fresh.reserve (300000);
+    prefaultForWriting (fresh.data(), sizeof (float) * fresh.capacity());
+    fresh.assign (300000, 0.25f);
+    EXPECT_EQ (std::count (fresh.begin(), fresh.end(), 0.25f), 300000);
 }

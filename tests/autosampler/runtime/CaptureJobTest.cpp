@@ -9,6 +9,7 @@
 #include "autosampler/CaptureJob.h"
 #include "autosampler/CaptureJobLog.h"
 #include "autosampler/CaptureJobRunner.h"
+#include "autosampler/CaptureNoteShaping.h"
 #include "autosampler/CaptureRunSettings.h"
 #include "autosampler/IsolatedNoteRender.h"
 #include "autosampler/RuntimeHostClient.h"
@@ -16,6 +17,8 @@
 #include "platform/StateFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <sys/stat.h>
 #include <thread>
@@ -382,6 +385,32 @@ TEST (CaptureJob, TrueZeroPadsAQuietTailAndFadesOneCutWhileSounding)
         EXPECT_LT (std::abs (s.audio.getSample (0, end - 1)), 0.0001f);
         EXPECT_LT (peakIn (s, end - 240, end), 0.01f);
         EXPECT_GT (peakIn (s, end - 2400, end - 2000), peakIn (s, end - 600, end - 200)) << "fading";
+    }
+}
+
+TEST (CaptureNoteShaping, AKeptFadeCurveGivesTheComputedFadeForEveryLengthInTurn)
+{
+    // One curve across notes whose fade lengths change, as a keyboard split's
+    // layers do: every note gets exactly the gains computed for its own length.
+    capture_shaping::FadeCurve curve;
+    const struct
+    {
+        int length, sustainIndex, fadeSamples;
+    } cases[] = { { 3000, 1000, 1500 }, { 3000, 1000, 700 }, { 1500, 1000, 1500 }, { 3000, 1000, 1500 },
+                  { 1002, 1000, 1500 }, { 1001, 1000, 1500 }, { 3000, 1000, 1 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.length) + " " + juce::String (c.fadeSamples));
+        juce::AudioBuffer<float> computed (2, c.length), kept (2, c.length);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < c.length; ++i)
+                computed.setSample (ch, i, 0.5f + 0.25f * std::sin (0.01f * (float)(i + ch * 7)));
+        kept.makeCopyOf (computed);
+        const int expected = capture_shaping::applyFixedShortTail (computed, c.length, c.sustainIndex, c.fadeSamples);
+        EXPECT_EQ (capture_shaping::applyFixedShortTail (kept, c.length, c.sustainIndex, c.fadeSamples, curve), expected);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (computed.getReadPointer (ch), kept.getReadPointer (ch), sizeof (float) * (size_t)c.length), 0)
+                << "channel " << ch;
     }
 }
 
