@@ -78,7 +78,9 @@ bool QuarantineKeyIndex::contains (const juce::PluginDescription& description, c
     const auto file = pluginFileKey (description);
     if (file.isNotEmpty() && keys.count (foldPluginKeyCase (file)) > 0)
         return true;
-    if (keyPrefixes.count (foldPluginKeyCase (description.pluginFormatName.upToFirstOccurrenceOf ("-", false, false))) == 0)
+    // The identifier key is trimmed, so its text before the first "-" is the
+    // format's without leading spaces.
+    if (keyPrefixes.count (foldPluginKeyCase (description.pluginFormatName.trimStart().upToFirstOccurrenceOf ("-", false, false))) == 0)
         return false;
     const auto identifier = pluginIdentifierKey (description);
     return identifier.isNotEmpty() && keys.count (foldPluginKeyCase (identifier)) > 0;
