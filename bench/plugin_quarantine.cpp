@@ -2,9 +2,14 @@
 // every fourth chosen: 375 instruments and 125 effects) in one confirmation, against
 // writing the final quarantine list and descriptions file once, and against
 // writing those two and both plug-in caches once (every file the operation
-// must leave). Target: quarantining at most 3 times the two files' writing.
+// must leave). Passes of the three are interleaved in one process, so each
+// ratio compares passes that met the same load:
+//   x_list_and_descriptions  the quarantining's median over the two files'
+//                            (target: at most 3)
+//   x_every_left_file        the same over writing every left file once
 // The operation also saves both plug-in caches, so writing every left file
 // once is its floor; the lists lose the plug-ins in one pass each.
+#include "PassTimes.h"
 #include "autosampler/PluginQuarantineActions.h"
 
 #include <benchmark/benchmark.h>
@@ -56,27 +61,6 @@ void fill (juce::KnownPluginList& list, const juce::Array<juce::PluginDescriptio
         list.addType (d);
 }
 
-void quarantineSelected (benchmark::State& state)
-{
-    const auto& plugins = listed();
-    PluginStores stores (folder(), {});
-    juce::KnownPluginList instruments;
-    EffectCatalog effects (stores.fxCacheFile, {}, {});
-    PluginQuarantineActions actions (stores, instruments, effects);
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        fill (instruments, plugins.instruments);
-        fill (effects.fxList, plugins.effects);
-        stores.quarantine.quarantineEntries.clear();
-        actions.descriptionsFile.deleteFile();
-        state.ResumeTiming();
-
-        if (actions.quarantineSelectedPlugins (plugins.chosen) != 500 || instruments.getNumTypes() != 1125)
-            state.SkipWithError ("the selection was not quarantined");
-    }
-}
-
 // The two files as the quarantining leaves them, each written once.
 void writeFinalFiles (const PluginStores& stores, const juce::File& descriptionsFile, const juce::Array<juce::PluginDescription>& chosen)
 {
@@ -89,38 +73,70 @@ void writeFinalFiles (const PluginStores& stores, const juce::File& descriptions
     addQuarantinedDescriptions (descriptionsFile, chosen, {});
 }
 
-void writeListAndDescriptionsOnce (benchmark::State& state)
+void quarantineSelected (benchmark::State& state)
 {
     const auto& plugins = listed();
     PluginStores stores (folder(), {});
-    const auto descriptions = folder().getChildFile ("plugin-quarantine-descriptions.xml");
-    for (auto _ : state)
-        writeFinalFiles (stores, descriptions, plugins.chosen);
-}
-
-void writeEveryLeftFileOnce (benchmark::State& state)
-{
-    const auto& plugins = listed();
-    PluginStores stores (folder(), {});
-    const auto descriptions = folder().getChildFile ("plugin-quarantine-descriptions.xml");
     juce::KnownPluginList instruments;
     EffectCatalog effects (stores.fxCacheFile, {}, {});
+    PluginQuarantineActions actions (stores, instruments, effects);
+
+    // The baselines write the same files from lists as the quarantining leaves them.
+    PluginStores baselineStores (folder(), {});
+    const auto baselineDescriptions = actions.descriptionsFile;
+    juce::KnownPluginList leftInstruments;
+    EffectCatalog leftEffects (baselineStores.fxCacheFile, {}, {});
     // Every fourth plug-in was chosen.
     for (const auto& d : plugins.instruments)
         if ((d.uniqueId - 1) % 4 != 0)
-            instruments.addType (d);
+            leftInstruments.addType (d);
     for (const auto& d : plugins.effects)
         if ((d.uniqueId - 1) % 4 != 0)
-            effects.fxList.addType (d);
+            leftEffects.fxList.addType (d);
+
+    std::vector<double> quarantining, listAndDescriptions, everyLeftFile;
+    int pass = 0;
     for (auto _ : state)
     {
-        writeFinalFiles (stores, descriptions, plugins.chosen);
-        saveInstrumentPluginListCache (stores.instrumentCacheFile, instruments, {});
-        effects.saveKnownPluginListCache();
+        fill (instruments, plugins.instruments);
+        fill (effects.fxList, plugins.effects);
+        stores.quarantine.quarantineEntries.clear();
+
+        const auto runQuarantining = [&]
+        {
+            actions.descriptionsFile.deleteFile();
+            quarantining.push_back (timed ([&]
+            {
+                if (actions.quarantineSelectedPlugins (plugins.chosen) != 500 || instruments.getNumTypes() != 1125)
+                    state.SkipWithError ("the selection was not quarantined");
+            }));
+        };
+        const auto runListAndDescriptions = [&]
+        { listAndDescriptions.push_back (timed ([&] { writeFinalFiles (baselineStores, baselineDescriptions, plugins.chosen); })); };
+        const auto runEveryLeftFile = [&]
+        {
+            everyLeftFile.push_back (timed ([&]
+            {
+                writeFinalFiles (baselineStores, baselineDescriptions, plugins.chosen);
+                saveInstrumentPluginListCache (baselineStores.instrumentCacheFile, leftInstruments, {});
+                leftEffects.saveKnownPluginListCache();
+            }));
+        };
+        // Each kind of pass takes each place in turn, so none always follows
+        // the same one.
+        switch (pass++ % 3)
+        {
+            case 0: runQuarantining(); runListAndDescriptions(); runEveryLeftFile(); break;
+            case 1: runListAndDescriptions(); runEveryLeftFile(); runQuarantining(); break;
+            default: runEveryLeftFile(); runQuarantining(); runListAndDescriptions(); break;
+        }
     }
+    state.counters["quarantining_ms"] = median (quarantining) * 1000.0;
+    state.counters["list_and_descriptions_ms"] = median (listAndDescriptions) * 1000.0;
+    state.counters["every_left_file_ms"] = median (everyLeftFile) * 1000.0;
+    state.counters["x_list_and_descriptions"] = median (quarantining) / median (listAndDescriptions);
+    state.counters["x_every_left_file"] = median (quarantining) / median (everyLeftFile);
 }
 } // namespace
 
-BENCHMARK (quarantineSelected)->Unit (benchmark::kMillisecond);
-BENCHMARK (writeListAndDescriptionsOnce)->Unit (benchmark::kMillisecond);
-BENCHMARK (writeEveryLeftFileOnce)->Unit (benchmark::kMillisecond);
+BENCHMARK (quarantineSelected)->Iterations (45)->Unit (benchmark::kMillisecond)->UseRealTime();

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
+#include <string>
 
 // The panel's plug-in switches kept in "plugin-host-flags.xml". The values
 // here are the panel's construction values; the "AU" box starts as the panel
@@ -42,5 +43,14 @@ std::optional<bool> readPluginHostFlags (const juce::File& file, PluginHostFlags
 // Loading keeps the file's order (JUCE's addType puts each description first,
 // so they are added from the last one up).
 bool savePluginListCache (const juce::File& file, const juce::KnownPluginList& list, const PluginStoreLog& log);
+// The cache file's bytes: those formatPluginStoreXml gives for the list's
+// createXml(), written straight from the descriptions (building the XML
+// first took longer than writing the file).
+std::string formatPluginListCache (const juce::KnownPluginList& list);
 bool saveInstrumentPluginListCache (const juce::File& file, const juce::KnownPluginList& list, const PluginStoreLog& log);
 void loadPluginListCache (const juce::File& file, juce::KnownPluginList& list);
+
+// Takes every entry `leaves` picks out of the list in one pass (each entry is
+// asked once, in order), keeping the order of the rest; returns how many went.
+// Message thread only: the entries are moved in place.
+int removeKnownPlugins (juce::KnownPluginList& list, const std::function<bool (const juce::PluginDescription&)>& leaves);

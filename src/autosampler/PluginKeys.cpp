@@ -108,7 +108,9 @@ bool QuarantineKeyIndex::contains (const juce::PluginDescription& description, c
         return true;
     if (containsKey (pluginFileKey (description)))
         return true;
-    if (keyPrefixes.count (foldPluginKeyCase (description.pluginFormatName.upToFirstOccurrenceOf ("-", false, false))) == 0)
+    // The identifier key is trimmed, so its text before the first "-" is the
+    // format's without leading spaces.
+    if (keyPrefixes.count (foldPluginKeyCase (description.pluginFormatName.trimStart().upToFirstOccurrenceOf ("-", false, false))) == 0)
         return false;
     return containsKey (pluginIdentifierKey (description));
 }

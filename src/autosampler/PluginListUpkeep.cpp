@@ -8,18 +8,14 @@ int validateStoredPlugins (juce::KnownPluginList& instruments, bool scanRunning,
 {
     if (scanRunning)
         return 0;
-    int removed = 0;
-    for (const auto& d : instruments.getTypes())
+    const auto removed = removeKnownPlugins (instruments, [&log] (const juce::PluginDescription& d)
     {
-        if (! d.fileOrIdentifier.startsWithChar ('/'))
-            continue;
-        if (juce::File (d.fileOrIdentifier).exists())
-            continue;
-        instruments.removeType (d);
+        if (! d.fileOrIdentifier.startsWithChar ('/') || juce::File (d.fileOrIdentifier).exists())
+            return false;
         writePluginStoreLogLine (log, "validateStoredPlugins: removed missing entry " + d.fileOrIdentifier + " ("
                                           + d.pluginFormatName + " / " + d.name + ")");
-        ++removed;
-    }
+        return true;
+    });
     if (removed > 0)
     {
         saveInstrumentPluginListCache (instrumentCacheFile, instruments, log);
@@ -32,18 +28,9 @@ int validateStoredPlugins (juce::KnownPluginList& instruments, bool scanRunning,
 void applyPersistedQuarantineToKnownPluginList (juce::KnownPluginList& instruments, const juce::StringArray& quarantineEntries,
                                                 const juce::File& instrumentCacheFile, const PluginStoreLog& log)
 {
-    const auto all = instruments.getTypes();
-    juce::Array<juce::PluginDescription> kept;
-    for (const auto& d : all)
-        if (! listContainsPluginKey (quarantineEntries, d))
-            kept.add (d);
-    if (kept.size() == all.size())
-        return;
-    instruments.clear();
-    // addType puts each description first, so the kept ones go in from the last.
-    for (int i = kept.size(); --i >= 0;)
-        instruments.addType (kept.getReference (i));
-    saveInstrumentPluginListCache (instrumentCacheFile, instruments, log);
+    const QuarantineKeyIndex quarantined (quarantineEntries);
+    if (removeKnownPlugins (instruments, [&quarantined] (const juce::PluginDescription& d) { return quarantined.contains (d); }) > 0)
+        saveInstrumentPluginListCache (instrumentCacheFile, instruments, log);
 }
 
 void recordKnownPluginFileTime (PluginStabilityStore& stability, const juce::PluginDescription& description)

@@ -1,5 +1,8 @@
 #include "autosampler/PluginQuarantine.h"
 
+#include <algorithm>
+#include <string_view>
+
 juce::String normaliseQuarantineReason (const juce::String& reason)
 {
     const auto trimmed = reason.trim();
@@ -53,15 +56,33 @@ bool PluginQuarantine::savePluginQuarantineList()
     return writeListFile (quarantineFile, quarantineEntries, log);
 }
 
+namespace
+{
+// Whether the lower-cased entry contains either text. An ASCII entry (nearly
+// every one) is searched as it is, ASCII letters compared lower-cased, which
+// gives the same answer without making a lower-cased copy.
+bool classifiesAnEffect (const juce::String& entry)
+{
+    static constexpr std::string_view markers[] = { "effect-or-non-instrument", "not-an-instrument" };
+    const std::string_view text (entry.toRawUTF8(), entry.getNumBytesAsUTF8());
+    if (std::any_of (text.begin(), text.end(), [] (char c) { return static_cast<unsigned char> (c) >= 0x80; }))
+    {
+        const auto lower = entry.toLowerCase();
+        return lower.contains (markers[0].data()) || lower.contains (markers[1].data());
+    }
+    const auto sameLowerCased = [] (char c, char marker) { return (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) == marker; };
+    return std::any_of (std::begin (markers), std::end (markers), [&] (std::string_view marker)
+                        { return std::search (text.begin(), text.end(), marker.begin(), marker.end(), sameLowerCased) != text.end(); });
+}
+} // namespace
+
 bool PluginQuarantine::refreshQuarantineView()
 {
     juce::StringArray kept;
+    kept.ensureStorageAllocated (quarantineEntries.size());
     for (const auto& entry : quarantineEntries)
-    {
-        const auto lower = entry.toLowerCase();
-        if (! lower.contains ("effect-or-non-instrument") && ! lower.contains ("not-an-instrument"))
+        if (! classifiesAnEffect (entry))
             kept.add (entry);
-    }
 
     bool saved = true;
     if (kept.size() != quarantineEntries.size())

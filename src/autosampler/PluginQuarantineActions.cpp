@@ -1,10 +1,10 @@
 #include "autosampler/PluginQuarantineActions.h"
 
+#include "autosampler/PluginHostFlags.h"
 #include "autosampler/PluginKeys.h"
 #include "autosampler/PluginScanResults.h"
 
 #include <optional>
-#include <set>
 #include <unordered_set>
 
 namespace
@@ -21,51 +21,46 @@ void say (const std::function<void (const juce::String&)>& hook, const juce::Str
         hook (text);
 }
 
-// What juce::PluginDescription::isDuplicateOf compares, as one text.
-juce::String duplicateKey (const juce::PluginDescription& d)
+// What juce::PluginDescription::isDuplicateOf compares: entries equal here
+// are the ones KnownPluginList::removeType takes out.
+struct DuplicateKey
 {
-    return d.fileOrIdentifier + "\n" + juce::String (d.deprecatedUid) + "\n" + juce::String (d.uniqueId);
+    juce::String file;
+    int deprecatedUid = 0, uniqueId = 0;
+
+    bool operator== (const DuplicateKey& other) const
+    {
+        return deprecatedUid == other.deprecatedUid && uniqueId == other.uniqueId && file == other.file;
+    }
+};
+
+struct DuplicateKeyHash
+{
+    size_t operator() (const DuplicateKey& key) const noexcept
+    {
+        return key.file.hash() ^ (std::hash<int>() (key.uniqueId) * 31u) ^ std::hash<int>() (key.deprecatedUid);
+    }
+};
+
+DuplicateKey duplicateKey (const juce::PluginDescription& d)
+{
+    return { d.fileOrIdentifier, d.deprecatedUid, d.uniqueId };
 }
 
-// Takes every entry whose duplicate key is in `keys` out of `list`, keeping the
-// order of the rest, in one pass with one change message; returns how many went.
-// removeType walks the whole list for each call, which made hiding hundreds
-// of plug-ins quadratic, and rebuilding through addType is no better (it
-// checks every added entry against all before it). So the kept entries are
-// moved to the front in place and the tail, filled with one of the removed
-// entries, goes through a single removeType, which then finds its matches at
-// the end where removing them moves nothing. getType's in-place access skips
-// the list's lock, which is safe as these lists change only on the message thread.
-int removeTypesWithKeys (juce::KnownPluginList& list, const std::unordered_set<juce::String>& keys)
+int removeTypesWithKeys (juce::KnownPluginList& list, const std::unordered_set<DuplicateKey, DuplicateKeyHash>& keys)
 {
-    if (keys.empty())
-        return 0;
-    const auto types = list.getTypes();
-    int kept = 0;
-    std::optional<juce::PluginDescription> removed;
-    for (const auto& d : types)
-    {
-        if (keys.count (duplicateKey (d)) > 0)
-        {
-            if (! removed)
-                removed = d;
-            continue;
-        }
-        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-        *list.getType (kept++) = d;
-        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-    }
-    if (! removed)
-        return 0;
-    for (int i = kept; i < types.size(); ++i)
-    {
-        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-        *list.getType (i) = *removed;
-        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-    }
-    list.removeType (*removed);
-    jassert (list.getNumTypes() == kept);
-    return types.size() - kept;
+    return removeKnownPlugins (list, [&keys] (const juce::PluginDescription& d) { return keys.count (duplicateKey (d)) > 0; });
+}
+
+juce::String entryTime (const juce::Time& when)
+{
+    return when.formatted ("%Y-%m-%d %H:%M:%S");
+}
+
+juce::String userQuarantineEntryAt (const juce::PluginDescription& description, const juce::String& time)
+{
+    return description.fileOrIdentifier.trim() + " | " + time + " | " + description.name + " (" + description.pluginFormatName
+           + ")" + " | Hide plugins dialog";
 }
 
 // The path of a quarantine window row: its text before the first " | ", trimmed.
@@ -77,8 +72,7 @@ juce::String entryPath (const juce::String& entry)
 
 juce::String userQuarantineEntry (const juce::PluginDescription& description, const juce::Time& when)
 {
-    return description.fileOrIdentifier.trim() + " | " + when.formatted ("%Y-%m-%d %H:%M:%S") + " | " + description.name + " ("
-           + description.pluginFormatName + ")" + " | Hide plugins dialog";
+    return userQuarantineEntryAt (description, entryTime (when));
 }
 
 bool addQuarantinedDescriptions (const juce::File& file, const juce::Array<juce::PluginDescription>& descriptions,
@@ -93,7 +87,7 @@ bool addQuarantinedDescriptions (const juce::File& file, const juce::Array<juce:
         root = std::make_unique<juce::XmlElement> ("QUARANTINED_PLUGINS");
 
     // Lower-cased paths already there, whatever the tag of their element.
-    std::set<juce::String> stored;
+    std::unordered_set<juce::String> stored;
     for (const auto* child : root->getChildIterator())
         if (child->hasAttribute ("file"))
             stored.insert (child->getStringAttribute ("file").toLowerCase());
@@ -146,11 +140,12 @@ int PluginQuarantineActions::quarantineSelectedPlugins (juce::Array<juce::Plugin
     if (selection.isEmpty())
         return 0;
 
-    const auto when = now ? now() : juce::Time::getCurrentTime();
+    // One time for every entry of the confirmation, formatted once.
+    const auto time = entryTime (now ? now() : juce::Time::getCurrentTime());
     auto& entries = stores.quarantine.quarantineEntries;
-    std::set<juce::String> seen;
+    std::unordered_set<juce::String> seen;
     juce::Array<juce::PluginDescription> quarantined;
-    std::unordered_set<juce::String> leaving;
+    std::unordered_set<DuplicateKey, DuplicateKeyHash> leaving;
     juce::StringArray ids;
     for (const auto& d : selection)
     {
@@ -160,7 +155,7 @@ int PluginQuarantineActions::quarantineSelectedPlugins (juce::Array<juce::Plugin
             continue;
         if (d.fileOrIdentifier.trim().isEmpty())
             continue;
-        entries.add (userQuarantineEntry (d, when));
+        entries.add (userQuarantineEntryAt (d, time));
         quarantined.add (d);
         ids.add (id);
         leaving.insert (duplicateKey (d));

@@ -2,6 +2,7 @@
 
 #include "platform/SafeFileReplace.h"
 
+#include <string>
 #include <sys/stat.h>
 
 void writePluginStoreLogLine (const PluginStoreLog& log, const juce::String& line)
@@ -19,9 +20,48 @@ bool reportFailure (const PluginStoreLog& log, const juce::String& line)
     writePluginStoreLogLine (log, line);
     return false;
 }
+
+// XmlElement writes a document a byte at a time; a MemoryOutputStream spends
+// more on each byte's bookkeeping than on the byte, which made formatting the
+// plug-in caches cost more than writing them.
+class XmlTextBytes final : public juce::OutputStream
+{
+public:
+    explicit XmlTextBytes (const juce::XmlElement& root)
+    {
+        juce::XmlElement::TextFormat format;
+        format.lineWrapLength = 60;
+        format.newLineChars = "\r\n";
+        root.writeTo (*this, format);
+    }
+
+    void flush() override {}
+    bool setPosition (juce::int64) override { return false; }
+    juce::int64 getPosition() override { return (juce::int64) bytes.size(); }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        bytes.append (static_cast<const char*> (data), numBytes);
+        return true;
+    }
+
+    bool writeByte (char byte) override
+    {
+        bytes.push_back (byte);
+        return true;
+    }
+
+    bool writeRepeatedByte (juce::uint8 byte, size_t numTimes) override
+    {
+        bytes.append (numTimes, static_cast<char> (byte));
+        return true;
+    }
+
+    std::string bytes;
+};
 } // namespace
 
-bool writePluginStoreBytes (const juce::File& file, const juce::MemoryBlock& bytes, const PluginStoreLog& log)
+bool writePluginStoreBytes (const juce::File& file, const void* data, size_t numBytes, const PluginStoreLog& log)
 {
     auto report = [&] (const juce::String& why) { return reportFailure (log, "Could not save " + file.getFullPathName() + ": " + why); };
 
@@ -30,16 +70,21 @@ bool writePluginStoreBytes (const juce::File& file, const juce::MemoryBlock& byt
     if (! file.getParentDirectory().createDirectory())
         return report ("its folder could not be created");
 
-    const auto result = replaceFileWithData (file, bytes.getData(), bytes.getSize());
+    const auto result = replaceFileWithData (file, data, numBytes);
     if (result.failed())
         return report (result.getErrorMessage());
     return true;
 }
 
+bool writePluginStoreBytes (const juce::File& file, const juce::MemoryBlock& bytes, const PluginStoreLog& log)
+{
+    return writePluginStoreBytes (file, bytes.getData(), bytes.getSize(), log);
+}
+
 bool writePluginStoreText (const juce::File& file, const juce::String& text, const PluginStoreLog& log)
 {
     const auto utf8 = text.toUTF8();
-    return writePluginStoreBytes (file, juce::MemoryBlock (utf8.getAddress(), utf8.sizeInBytes() - 1), log);
+    return writePluginStoreBytes (file, utf8.getAddress(), utf8.sizeInBytes() - 1, log);
 }
 
 bool appendToPluginStoreFile (const juce::File& file, const juce::String& text, const PluginStoreLog& log)
@@ -56,15 +101,14 @@ bool appendToPluginStoreFile (const juce::File& file, const juce::String& text, 
 
 juce::String formatPluginStoreXml (const juce::XmlElement& root)
 {
-    juce::XmlElement::TextFormat format;
-    format.lineWrapLength = 60;
-    format.newLineChars = "\r\n";
-    return root.toString (format);
+    const XmlTextBytes text (root);
+    return juce::String::fromUTF8 (text.bytes.data(), (int) text.bytes.size());
 }
 
 bool writePluginStoreXml (const juce::File& file, const juce::XmlElement& root, const PluginStoreLog& log)
 {
-    return writePluginStoreText (file, formatPluginStoreXml (root), log);
+    const XmlTextBytes text (root);
+    return writePluginStoreBytes (file, text.bytes.data(), text.bytes.size(), log);
 }
 
 std::unique_ptr<juce::XmlElement> readPluginStoreXml (const juce::File& file, const juce::String& rootTag)

@@ -16,6 +16,7 @@ void writePluginStoreLogLine (const PluginStoreLog& log, const juce::String& lin
 // with the file's path and false comes back: the caller keeps its state and
 // writes again next time.
 bool writePluginStoreBytes (const juce::File& file, const juce::MemoryBlock& bytes, const PluginStoreLog& log);
+bool writePluginStoreBytes (const juce::File& file, const void* data, size_t numBytes, const PluginStoreLog& log);
 bool writePluginStoreText (const juce::File& file, const juce::String& text, const PluginStoreLog& log);
 
 // Appends text to a user-editable file, leaving its bytes as they are: a

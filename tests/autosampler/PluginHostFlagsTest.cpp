@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+#include <string>
+
 namespace
 {
 juce::File flagsFileWith (const juce::String& name, const juce::String& rootAndAttributes)
@@ -142,6 +146,119 @@ TEST (PluginListCache, KeepsTheListsOrderAcrossLoadAndSave)
 
     ASSERT_TRUE (saveInstrumentPluginListCache (file, loaded, {}));
     EXPECT_EQ (file.loadFileAsString(), written);
+}
+
+TEST (KnownPluginRemoval, KeepsTheOrderOfTheRestAndAsksEachEntryOnceInOrder)
+{
+    // "x" marks the entries that go.
+    for (const juce::String pattern : { "......", "xxxxxx", "x.....", ".....x", "x.x.x.", ".xxxx.", "..xx.." })
+    {
+        juce::KnownPluginList list;
+        for (int i = pattern.length(); --i >= 0;)
+            list.addType (makeDescription ("P" + juce::String (i), "/p/P" + juce::String (i) + ".vst3", i + 1));
+        juce::StringArray asked, expectedLeft;
+        for (int i = 0; i < pattern.length(); ++i)
+            if (pattern[i] != 'x')
+                expectedLeft.add ("P" + juce::String (i));
+
+        const auto removed = removeKnownPlugins (list, [&] (const juce::PluginDescription& d)
+        {
+            asked.add (d.name);
+            return pattern[d.name.getTrailingIntValue()] == 'x';
+        });
+
+        EXPECT_EQ (removed, pattern.length() - expectedLeft.size()) << pattern;
+        EXPECT_EQ (asked, juce::StringArray ({ "P0", "P1", "P2", "P3", "P4", "P5" })) << pattern;
+        juce::StringArray left;
+        for (const auto& d : list.getTypes())
+            left.add (d.name);
+        EXPECT_EQ (left, expectedLeft) << pattern;
+    }
+}
+
+// The cache is written straight from the descriptions: every byte must be
+// what JUCE's own XML gives in the store format, or older files would differ
+// from new ones and a reader of JUCE's format could lose fields.
+TEST (PluginListCache, WritesTheBytesOfTheListsOwnXml)
+{
+    const auto longText = juce::String::repeatedString ("long value ", 9);
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::PluginDescription&)> change;
+    };
+    const Case cases[] = {
+        { "plain", [] (juce::PluginDescription&) {} },
+        { "descriptive name equal to the name", [] (juce::PluginDescription& d) { d.descriptiveName = d.name; } },
+        { "entities and control characters", [] (juce::PluginDescription& d)
+          { d.name = "A&B \"q\" <x> 'y' tab\there\nline\rret ^`"; d.category = "Fx|Synth; [1] {2} ~%*#@$!?=+_\\/"; } },
+        { "letters beyond ASCII", [] (juce::PluginDescription& d)
+          { d.manufacturerName = juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9"); } },
+        { "empty fields", [] (juce::PluginDescription& d) { d.name = d.descriptiveName = d.category = d.version = {}; } },
+        { "values that wrap lines", [&] (juce::PluginDescription& d) { d.name = longText; d.fileOrIdentifier = "/p/" + longText; } },
+        { "negative and large numbers", [] (juce::PluginDescription& d)
+          { d.uniqueId = -5; d.deprecatedUid = std::numeric_limits<int>::min(); d.numInputChannels = -1;
+            d.lastFileModTime = juce::Time (std::numeric_limits<juce::int64>::max()); d.lastInfoUpdateTime = juce::Time (-2); } },
+        { "flags set", [] (juce::PluginDescription& d) { d.isInstrument = false; d.hasSharedContainer = d.hasARAExtension = true; } },
+    };
+    juce::KnownPluginList all;
+    EXPECT_EQ (formatPluginListCache (all), formatPluginStoreXml (*all.createXml()).toStdString());
+    for (const auto& c : cases)
+    {
+        auto d = makeDescription ("Synth", "/p/Synth.vst3", 7);
+        c.change (d);
+        juce::KnownPluginList one;
+        one.addType (d);
+        EXPECT_EQ (formatPluginListCache (one), formatPluginStoreXml (*one.createXml()).toStdString()) << c.what;
+        d.uniqueId = all.getNumTypes() + 100;
+        all.addType (d);
+    }
+    // Names of every length up to past the wrap width put each attribute
+    // where the line is just under, at and just over it.
+    for (int length = 0; length < 80; ++length)
+    {
+        auto d = makeDescription (juce::String::repeatedString ("n", length), "/p/Synth.vst3", 1000 + length);
+        d.descriptiveName = juce::String::repeatedString ("d", 79 - length);
+        all.addType (d);
+    }
+    all.addToBlacklist ("/p/Bad & \"worse\".vst3");
+    all.addToBlacklist ("/p/Other.clap");
+    EXPECT_EQ (formatPluginListCache (all), formatPluginStoreXml (*all.createXml()).toStdString());
+    juce::KnownPluginList blacklistOnly;
+    blacklistOnly.addToBlacklist ("/p/Bad.vst3");
+    EXPECT_EQ (formatPluginListCache (blacklistOnly), formatPluginStoreXml (*blacklistOnly.createXml()).toStdString());
+
+    const auto file = testing_support::makeTempFolder ("list-cache-bytes").getChildFile ("plugin-cache.xml");
+    ASSERT_TRUE (savePluginListCache (file, all, {}));
+    juce::MemoryBlock written;
+    ASSERT_TRUE (file.loadFileAsData (written));
+    EXPECT_EQ (std::string (static_cast<const char*> (written.getData()), written.getSize()), formatPluginListCache (all));
+    EXPECT_EQ (store_test::xmllintErrors (file), "");
+}
+
+// Store documents other than the caches still go through XmlElement; the
+// writer must give the bytes of its own text form.
+TEST (PluginStoreFiles, XmlWritesTheBytesOfTheElementsText)
+{
+    juce::XmlElement root ("ROOT");
+    root.setAttribute ("a", juce::CharPointer_UTF8 ("x & \"y\" \xc3\xa9"));
+    auto* child = root.createNewChildElement ("CHILD");
+    child->setAttribute ("long", juce::String::repeatedString ("0123456789", 8));
+    child->setAttribute ("next", "after a wrapped line");
+    child->addTextElement ("text <with> & line\nbreak");
+    root.createNewChildElement ("EMPTY");
+
+    juce::XmlElement::TextFormat format;
+    format.lineWrapLength = 60;
+    format.newLineChars = "\r\n";
+    const auto expected = root.toString (format);
+    EXPECT_EQ (formatPluginStoreXml (root), expected);
+
+    const auto file = testing_support::makeTempFolder ("store-xml-bytes").getChildFile ("store.xml");
+    ASSERT_TRUE (writePluginStoreXml (file, root, {}));
+    juce::MemoryBlock written;
+    ASSERT_TRUE (file.loadFileAsData (written));
+    EXPECT_EQ (std::string (static_cast<const char*> (written.getData()), written.getSize()), expected.toStdString());
 }
 
 TEST (PluginHostFlags, FailedWritesKeepTheOldFilesAndAreLogged)

@@ -129,10 +129,15 @@ TEST (PluginQuarantine, RefreshDropsEffectClassificationsAndBuildsTheView)
     EXPECT_EQ (file.getSize(), 0);
     EXPECT_EQ (quarantine.quarantineViewText, "No quarantined plugins.");
 
-    quarantine.quarantineEntries = { "/p/A.vst3 | x", "/p/B.vst3 | Not-An-Instrument", "/p/C.vst3" };
+    // Entries beyond ASCII are searched apart from the rest: both kinds drop
+    // a classification in any case and keep a near miss.
+    const juce::String cafe = juce::CharPointer_UTF8 ("/p/Caf\xc3\xa9.vst3"), deja = juce::CharPointer_UTF8 ("/p/D\xc3\xa9j\xc3\xa0.vst3");
+    quarantine.quarantineEntries = { "/p/A.vst3 | x",          "/p/B.vst3 | Not-An-Instrument", "/p/C.vst3",
+                                     cafe + " | effect-or-NON-instrument", deja + " | not-an-instrumen",
+                                     "/p/D.vst3 | not an instrument" };
     EXPECT_TRUE (quarantine.refreshQuarantineView());
-    EXPECT_EQ (quarantine.quarantineViewText, "/p/A.vst3 | x\n/p/C.vst3");
-    EXPECT_EQ (file.loadFileAsString(), "/p/A.vst3 | x\r\n/p/C.vst3");
+    EXPECT_EQ (quarantine.quarantineViewText, "/p/A.vst3 | x\n/p/C.vst3\n" + deja + " | not-an-instrumen\n/p/D.vst3 | not an instrument");
+    EXPECT_EQ (file.loadFileAsString(), "/p/A.vst3 | x\r\n/p/C.vst3\r\n" + deja + " | not-an-instrumen\r\n/p/D.vst3 | not an instrument");
 }
 
 TEST (PluginQuarantine, AFailedSaveKeepsTheOldFileAndIsLogged)
