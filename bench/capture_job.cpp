@@ -13,6 +13,7 @@
 // the blocks: nothing is allocated per block.
 #include "PassTimes.h"
 #include "support/CountingAllocator.h"
+#include "support/Sanitizers.h"
 
 #include "autosampler/AutosamplerRuntime.h"
 #include "autosampler/CaptureJob.h"
@@ -147,6 +148,11 @@ struct Rig
 
 void CaptureJobAgainstDirectProcessBlock (benchmark::State& state)
 {
+    if (BRINDLEX_ASAN)
+    {
+        state.SkipWithError (BRINDLEX_ALLOCATION_COUNTS_OFF_REASON);
+        return;
+    }
     Rig rig;
     if (rig.direct == nullptr || rig.runtime.layer1Instance == nullptr)
     {

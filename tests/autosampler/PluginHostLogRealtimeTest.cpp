@@ -4,6 +4,7 @@
 // the threads that ask for it.
 #include "autosampler/PluginHostLog.h"
 
+#include "support/Sanitizers.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,13 @@ namespace
 {
 thread_local bool counting = false;
 std::atomic<int> mallocCalls { 0 }, newCalls { 0 }, mutexLocks { 0 }, openCalls { 0 }, writeCalls { 0 };
+} // namespace
 
+// AddressSanitizer owns these calls; under it the counters stay at zero and the
+// tests that read them skip.
+#if ! BRINDLEX_ASAN
+namespace
+{
 void countIf (std::atomic<int>& counter) noexcept
 {
     if (counting)
@@ -139,6 +146,8 @@ void operator delete[] (void* p, size_t) noexcept
     __libc_free (p);
 }
 
+#endif
+
 namespace
 {
 struct Counts
@@ -198,6 +207,7 @@ private:
 
 TEST (PluginHostLogRealtime, TheCountersSeeWhatTheyCount)
 {
+    BRINDLEX_SKIP_WITHOUT_ALLOCATION_COUNTS();
     // Without this the test below could pass with counters that never count.
     const auto folder = testing_support::makeTempFolder ("counters");
     const auto counts = countedOnThread ([&folder]
@@ -232,6 +242,7 @@ TEST (PluginHostLogRealtime, TheCountersSeeWhatTheyCount)
 
 TEST (PluginHostLogRealtime, AudioThreadAppendsNeverWaitAllocateOrTouchFiles)
 {
+    BRINDLEX_SKIP_WITHOUT_ALLOCATION_COUNTS();
     constexpr int lines = 100000;
     std::string written;
     int accepted = 0;

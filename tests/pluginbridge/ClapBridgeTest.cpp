@@ -1,5 +1,6 @@
 #include "../pluginhost/PluginTestSupport.h"
 #include "support/CountingAllocator.h"
+#include "support/Sanitizers.h"
 
 #include "pluginbridge/BrindlexClapPluginFormat.h"
 #include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"
@@ -207,6 +208,7 @@ TEST_F (ClapBridge, UnpreparedInstancesAreSilent)
 
 TEST_F (ClapBridge, BlocksAllocateNothingOncePrepared)
 {
+    BRINDLEX_SKIP_WITHOUT_ALLOCATION_COUNTS();
     auto instance = createEntry (0);
     ASSERT_NE (instance, nullptr);
     instance->prepareToPlay (rate, 256);
@@ -244,6 +246,7 @@ TEST_F (ClapBridge, BlocksAllocateNothingOncePrepared)
 
 TEST_F (ClapBridge, Vst3BlocksAllocateNothingOnceActive)
 {
+    BRINDLEX_SKIP_WITHOUT_ALLOCATION_COUNTS();
     std::string error;
     auto plugin = ph::vst3_load (installedVst3(), 0, error);
     ASSERT_NE (plugin, nullptr) << error;

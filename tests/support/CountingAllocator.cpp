@@ -1,4 +1,5 @@
 #include "CountingAllocator.h"
+#include "Sanitizers.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -8,6 +9,37 @@
 #include <fcntl.h>
 #include <new>
 
+namespace
+{
+std::atomic<long> allocations { 0 };
+std::atomic<long> watchedAllocations { 0 };
+std::atomic<long> watchedOpens { 0 };
+// Plain thread-local data of the program itself needs no allocation to reach.
+thread_local bool threadWatched = false;
+} // namespace
+
+long allocationCount()
+{
+    return allocations.load();
+}
+
+void watchThisThread (bool watched)
+{
+    threadWatched = watched;
+}
+
+long watchedAllocationCount()
+{
+    return watchedAllocations.load();
+}
+
+long watchedFileOpenCount()
+{
+    return watchedOpens.load();
+}
+
+// Under AddressSanitizer the counts stay at zero; the tests that read them skip.
+#if ! BRINDLEX_ASAN
 extern "C"
 {
     void* __libc_malloc (size_t);
@@ -17,12 +49,6 @@ extern "C"
 
 namespace
 {
-std::atomic<long> allocations { 0 };
-std::atomic<long> watchedAllocations { 0 };
-std::atomic<long> watchedOpens { 0 };
-// Plain thread-local data of the program itself needs no allocation to reach.
-thread_local bool threadWatched = false;
-
 void noteAllocation() noexcept
 {
     if (threadWatched)
@@ -51,26 +77,6 @@ int forwardOpen (bool open64, const char* path, int flags, va_list args)
     return (open64 ? realOpen64 : realOpen) (path, flags, mode);
 }
 } // namespace
-
-long allocationCount()
-{
-    return allocations.load();
-}
-
-void watchThisThread (bool watched)
-{
-    threadWatched = watched;
-}
-
-long watchedAllocationCount()
-{
-    return watchedAllocations.load();
-}
-
-long watchedFileOpenCount()
-{
-    return watchedOpens.load();
-}
 
 // Kept in their own file, so the compiler never sees malloc and free paired
 // with new and delete in one unit.
@@ -144,3 +150,4 @@ extern "C"
         return real (path, mode);
     }
 }
+#endif

@@ -5,6 +5,7 @@
 // or prepare a plug-in, and their callbacks must keep returning.
 #include "RuntimeTestSupport.h"
 #include "support/CountingAllocator.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -57,6 +58,7 @@ void playFor (AutosamplerRuntime& runtime, double seconds, const std::function<v
 
 TEST (RealtimeSafety, AudioThreadsNeverAllocateOpenFilesOrWait)
 {
+    BRINDLEX_SKIP_WITHOUT_ALLOCATION_COUNTS();
     const auto folder = testing_support::makeTempFolder ("safety");
     PluginHostLog log (folder.getChildFile ("d.log"), folder.getChildFile ("t.log"), 64, std::make_unique<StalledSink>());
     AutosamplerRuntime runtime;
@@ -134,6 +136,7 @@ TEST (RealtimeSafety, AudioThreadsNeverAllocateOpenFilesOrWait)
 
 TEST (RealtimeSafety, SplitHardwareDevicesNeverAllocate)
 {
+    BRINDLEX_SKIP_WITHOUT_ALLOCATION_COUNTS();
     AutosamplerRuntime runtime;
     runtime.sourceIsHardwareMode = true;
     AudioThreads threads;
