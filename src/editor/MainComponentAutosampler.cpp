@@ -1,6 +1,7 @@
 // The inline autosampler panel: creating it, opening it in place of the
 // editor and taking its loop choice back when it closes.
 #include "editor/MainComponent.h"
+#include "tours/GuidedTours.h"
 
 #include "app/settings/AppSettings.h"
 #include "editor/SampleCardComponent.h"
@@ -51,10 +52,10 @@ void MainComponent::installAutosamplerPanel (std::unique_ptr<AutosamplerPanel> p
     autosampler->onEasyModeChanged = [this] (bool easy) { onAutosamplerEasyModeChanged (easy); };
     autosampler->onMinimumHeightChanged = [this] { updateWindowSizeLimits (this); };
     autosampler->onCloseRequested = [this] { closeAutosampler(); };
-    // Preferences and the guided tours come later: the panel's actions for
-    // them reach nothing until then.
+    // Preferences come later: the panel's action for it reaches nothing until then.
     autosampler->onOpenPreferences = nullptr;
-    autosampler->onAutosamplingStarted = nullptr;
+    // A capture run that starts ends the Easy autosampler tour.
+    autosampler->onAutosamplingStarted = [this] { guidedTours->autosamplingStarted(); };
     autosampler->onAutosamplingComplete = [this] (std::vector<SampleModel> rendered, bool loopMode, juce::String algorithm)
     { onAutosamplesRendered (std::move (rendered), loopMode, std::move (algorithm)); };
     autosamplerMinimumContentHeight = [this] { return autosampler != nullptr ? autosampler->getMinimumContentHeight() : 0; };

@@ -126,17 +126,27 @@ int OnboardingOverlayComponent::cardYFor (int W, int H, int cw, int ch, int m) c
         return limit (cardArea.getY() + cardArea.getHeight() / 2 - ch / 2);
     if (cardCentred)
         return limit ((H - ch) / 2 + cardCentreOffsetY);
+    int y = 16;
     if (cardAtBottom)
-        return H - ch < 41 ? 16 : H - ch - 24;
-
+    {
+        y = H - ch < 41 ? 16 : H - ch - 24;
+    }
+    else
+    {
+        if (spotlight.isEmpty())
+            return 16;
+        int v = 16;
+        if (spotlight.getBottom() + ch + 26 <= H - 16)
+            v = spotlight.getBottom() + 26;
+        else if (spotlight.getY() - ch >= 42)
+            v = spotlight.getY() - ch - 26;
+        y = limit (v);
+    }
     if (spotlight.isEmpty())
-        return 16;
-    int v = 16;
-    if (spotlight.getBottom() + ch + 26 <= H - 16)
-        v = spotlight.getBottom() + 26;
-    else if (spotlight.getY() - ch >= 42)
-        v = spotlight.getY() - ch - 26;
-    int y = limit (v);
+        return y;
+
+    // A card kept at the bottom moves off its spotlight too, as a following
+    // one does: the user must see what the step points at.
 
     const auto overlaps = [&] (int top) { return juce::Rectangle<int> (W / 2 - cw / 2, top, cw, ch).intersects (spotlight); };
     if (overlaps (y))

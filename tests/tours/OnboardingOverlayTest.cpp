@@ -125,8 +125,9 @@ TEST (OnboardingOverlay, CardPlacementRules)
         return o.cardBounds;
     };
 
-    // At the bottom whatever the spotlight.
+    // At the bottom while the spotlight is elsewhere; above a spotlight it would cover.
     EXPECT_EQ (placed (true, false, 0, false, { 100, 600, 50, 50 }).getY(), H - ch - 24);
+    EXPECT_EQ (placed (true, false, 0, false, { 300, 600, 400, 60 }).getY(), 592 - ch - 20);
     // Centred, shifted, and held 16 px inside.
     EXPECT_EQ (placed (false, true, 0, false, {}).getY(), (H - ch) / 2);
     EXPECT_EQ (placed (false, true, -50, false, {}).getY(), (H - ch) / 2 - 50);
