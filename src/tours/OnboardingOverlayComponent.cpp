@@ -76,6 +76,7 @@ void OnboardingOverlayComponent::setSteps (std::vector<OnboardingTourStep>&& new
 {
     steps = std::move (newSteps);
     newSteps.clear();
+    measuredTextWidth = -1;
     currentStep = 0;
     dontShowAgainToggle.setToggleState (false, juce::dontSendNotification);
     updateStepButtons();
@@ -179,10 +180,21 @@ void OnboardingOverlayComponent::resized()
         T = measureWrappedTextHeight (titleLabel.getFont(), titleLabel.getText(), tw);
         B = measureWrappedTextHeight (bodyLabel.getFont(), bodyLabel.getText(), tw);
     }
-    for (const auto& step : steps)
+    else if (measuredTextWidth == tw)
     {
-        T = juce::jmax (T, measureWrappedTextHeight (titleLabel.getFont(), step.title, tw));
-        B = juce::jmax (B, measureWrappedTextHeight (bodyLabel.getFont(), step.body, tw));
+        T = tallestTitle;
+        B = tallestBody;
+    }
+    else
+    {
+        for (const auto& step : steps)
+        {
+            T = juce::jmax (T, measureWrappedTextHeight (titleLabel.getFont(), step.title, tw));
+            B = juce::jmax (B, measureWrappedTextHeight (bodyLabel.getFont(), step.body, tw));
+        }
+        measuredTextWidth = tw;
+        tallestTitle = T;
+        tallestBody = B;
     }
     T = juce::jlimit (18, 160, T);
     B = juce::jlimit (36, 560, B);

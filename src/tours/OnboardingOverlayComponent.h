@@ -82,5 +82,10 @@ private:
     void computeSpotlights (bool clearPrimary);
     int cardYFor (int width, int height, int cardWidth, int cardHeight, int margin) const;
 
+    // The tallest title and body of the tour at one text width: a tour's
+    // texts and fonts stay as they are until the next setSteps, so they are
+    // measured once per width instead of on every refresh.
+    int measuredTextWidth = -1, tallestTitle = 0, tallestBody = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OnboardingOverlayComponent)
 };
