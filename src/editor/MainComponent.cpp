@@ -1,4 +1,6 @@
 #include "editor/MainComponent.h"
+#include "editor/EditorTourHost.h"
+#include "tours/GuidedTours.h"
 
 #include "app/AppVersion.h"
 #include "app/BrindlexMenuBar.h"
@@ -72,8 +74,9 @@ MainComponent::MainComponent()
             editor->applyStoredUiScale();
     });
 
-    autoStartLandingTourPending = EditorFiles::shouldAutoStartTours (settingsStore);
-    autoStartEasyTourPending = autoStartLandingTourPending;
+    tourHost = std::make_unique<EditorTourHost> (*this);
+    guidedTours = std::make_unique<GuidedTours> (*tourHost, std::make_unique<MessageLoopTourScheduler>());
+    guidedTours->initialiseAutoStart (EditorFiles::shouldAutoStartTours (settingsStore));
 
     const auto loadLogo = [this] (const char* fileName, bool visible) -> std::unique_ptr<juce::Drawable>
     {
@@ -138,6 +141,9 @@ MainComponent::~MainComponent()
             delete window;
     // No MIDI message may arrive while the editor goes.
     closeMidiInputs();
+    // The tours' overlay and deferred calls go while every control they read is there.
+    guidedTours.reset();
+    tourHost.reset();
     // A bank being built is waited for; its result is never applied.
     wavetableBankWorker.reset();
     menuBarLook.detach();

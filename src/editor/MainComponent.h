@@ -56,6 +56,8 @@ struct ScreenKeyboardCallOutRecord;
 class ScreenKeyboardFlyout;
 struct AutosampleJobResult;
 struct TonverkImportSelection;
+class EditorTourHost;
+class GuidedTours;
 class PreferencesWindow;
 
 // The editor: the main window's content and the owner of all editor state.
@@ -351,8 +353,6 @@ public:
                                    bool fromAutosampler);
     // The status text of the last zone smoothing that corrected anything.
     juce::String lastZoneSmoothingSummary;
-    bool postHandoffTourPending = false;
-    bool postHandoffLoopsFound = false;
 
     void applyLoopAlgorithmToLoopedSamples();
 
@@ -859,9 +859,6 @@ public:
     // Held by the MIDI thread while it hands a note to the autosampler panel,
     // and by whoever replaces the panel.
     std::mutex autosamplerMidiMutex;
-    // Starts a pending guided tour; tours are not built yet, so it only clears
-    // nothing and returns (see the tour hook below).
-    void maybeAutoStartLandingOnboardingIfNeeded();
 
     //==============================================================================
     // State shared with the rest of the editor (no accessors by design).
@@ -888,8 +885,7 @@ public:
 
     // Hooks for parts of the editor that arrive later: the cards of the sample
     // set (one per sample, children of cardsContainer), the autosampler panel,
-    // the wavetable view and the guided-tour overlay. All start empty; the
-    // layout places whatever exists.
+    // the wavetable view. All start empty; the layout places whatever exists.
     std::vector<std::unique_ptr<juce::Component>> cards;
     // The editor's own view of the focused sample; never shown by the layout.
     WaveformComponent waveformView;
@@ -899,7 +895,10 @@ public:
     std::unique_ptr<AutosamplerPanel> autosampler;
     std::function<int()> autosamplerMinimumContentHeight;
     std::unique_ptr<WavetableViewComponent> wavetableView;
-    std::unique_ptr<juce::Component> tourOverlay;
+    // The guided tours (their overlay is a child of the editor) and what they
+    // read of the editor; created first thing in the constructor.
+    std::unique_ptr<EditorTourHost> tourHost;
+    std::unique_ptr<GuidedTours> guidedTours;
 
     juce::PropertiesFile* settingsStore = nullptr;
     float uiScale = 1.0f;
@@ -908,9 +907,6 @@ public:
     std::deque<std::vector<SampleModel>> redoSnapshots;
     int undoSuppressDepth = 0;
     bool waveformDragUndoPushed = false;
-
-    bool autoStartLandingTourPending = false;
-    bool autoStartEasyTourPending = false;
 
     //==============================================================================
     // Header and panel controls.
@@ -988,8 +984,8 @@ public:
         void timerCallback() override;
     };
 
-    // The landing tour's delayed start and the post-import batch's retry.
-    DelayedCall startupTourCall, batchRetryCall;
+    // The post-import batch's retry.
+    DelayedCall batchRetryCall;
 
     BrindlexCardsViewport cardsViewport;
     juce::Component cardsContainer;
@@ -1121,6 +1117,8 @@ private:
     void setUpExportHeaderControls();
     void restoreExportTarget();
     void showPanelOrExpandHeader();
+    // The whole layout of resized, before the tours follow it.
+    void layOutWindow();
     void finishConstruction();
     void hideAndZero (std::initializer_list<juce::Component*> components);
     void layoutCollapsedMidiStrip (int ox, int cw, int t44, int band, float s, int rescanWidth);
@@ -1167,7 +1165,7 @@ private:
     // Raised by every card rebuild and whenever the cards go: pending slices
     // of an older rebuild stop.
     juce::uint64 cardRebuildGeneration = 0;
-    DelayedCall autosampleApplyToAllCall, autosampleTourCall;
+    DelayedCall autosampleApplyToAllCall;
     // The card build in progress (MainComponentCards.cpp): which set it is
     // for, so a newer rebuild or a replaced vector stops it.
     struct CardBuild

@@ -2,6 +2,7 @@
 // the job on importThread, the merge of its result, the cards built a slice
 // per message-thread turn, and the report with its follow-up loop jobs.
 #include "editor/MainComponent.h"
+#include "tours/GuidedTours.h"
 
 #include "editor/SampleCardComponent.h"
 #include "editor/SampleCardRules.h"
@@ -645,15 +646,7 @@ void MainComponent::reportAutosampleImportComplete (const AutosampleReportValues
     int usable = 0;
     for (int i = (int) samples.size() - m; i < (int) samples.size(); ++i)
         usable += hasUsableLoop (samples[(size_t) i]) ? 1 : 0;
-    postHandoffLoopsFound = report.loopMode && report.n > 0 && ! samples.empty() && 2 * usable >= m;
-    autosampleTourCall.schedule (postHandoffLoopsFound ? 280 : 140, [this]
-    {
-        if (! postHandoffTourPending)
-            return;
-        const int dismissed = settingsStore != nullptr ? settingsStore->getIntValue ("easyPostHandoffEditorGuidanceDismissedVersion", 0) : 0;
-        if (dismissed > 5 || expertMode || samples.empty() || ! autosamplerOpen)
-            postHandoffTourPending = false; // the editor tour itself arrives with the guided tours
-    });
+    guidedTours->autosampleImportCompleted (report.loopMode && report.n > 0 && ! samples.empty() && 2 * usable >= m);
 
     helixApplyToAllArmed = report.loopMode && expertMode && report.algorithm == helixAlgorithm;
     juce::String status = "Autosampling import complete: " + juce::String (report.n) + " sample(s)";

@@ -1,6 +1,7 @@
 // The inline autosampler panel: creating it, opening it in place of the
 // editor and taking its loop choice back when it closes.
 #include "editor/MainComponent.h"
+#include "tours/GuidedTours.h"
 
 #include "app/settings/AppSettings.h"
 #include "editor/SampleCardComponent.h"
@@ -53,8 +54,8 @@ void MainComponent::installAutosamplerPanel (std::unique_ptr<AutosamplerPanel> p
     autosampler->onMinimumHeightChanged = [this] { updateWindowSizeLimits (this); };
     autosampler->onCloseRequested = [this] { closeAutosampler(); };
     autosampler->onOpenPreferences = [this] { showPreferencesDialog(); };
-    // The guided tours come later: the panel's action for them reaches nothing until then.
-    autosampler->onAutosamplingStarted = nullptr;
+    // A capture run that starts ends the Easy autosampler tour.
+    autosampler->onAutosamplingStarted = [this] { guidedTours->autosamplingStarted(); };
     autosampler->onAutosamplingComplete = [this] (std::vector<SampleModel> rendered, bool loopMode, juce::String algorithm)
     { onAutosamplesRendered (std::move (rendered), loopMode, std::move (algorithm)); };
     autosamplerMinimumContentHeight = [this] { return autosampler != nullptr ? autosampler->getMinimumContentHeight() : 0; };

@@ -2,6 +2,7 @@
 // end of construction, the Easy and Expert buttons, toast timers and the
 // deferred tour start.
 #include "editor/MainComponent.h"
+#include "tours/GuidedTours.h"
 
 #include "app/ThemePalette.h"
 #include "app/settings/AppSettings.h"
@@ -380,9 +381,9 @@ void MainComponent::buildHeaderControls()
 
     // Actions whose work belongs to parts of the editor that do not exist yet
     // stay disabled, so a click never seems to do what did not happen.
-    for (juce::Button* b : std::initializer_list<juce::Button*> {
-             &tourHelpButton, &findLoopButton, &applyToAllButton })
+    for (juce::Button* b : std::initializer_list<juce::Button*> { &findLoopButton, &applyToAllButton })
         b->setEnabled (false);
+    tourHelpButton.onClick = [this] { guidedTours->showTourForCurrentScreen(); };
     setUpLivePlayControls();
     setUpPreviewVolumeAndScrollToast();
     wireLoopFindControls();
@@ -532,9 +533,6 @@ void MainComponent::finishConstruction()
     setSize (1400, 900);
     updateUndoRedoButtons();
 
-    if (autoStartLandingTourPending || autoStartEasyTourPending)
-        startupTourCall.schedule (300, [this] { maybeAutoStartLandingOnboardingIfNeeded(); });
-
     if (auto* settings = getUserSettings())
         if (auto xml = juce::parseXML (settings->getValue ("audioDeviceSetupXml")))
         {
@@ -665,12 +663,8 @@ void MainComponent::ExportResultToastHideTimer::timerCallback()
 
 void MainComponent::visibilityChanged()
 {
-    if (isShowing() && (autoStartLandingTourPending || autoStartEasyTourPending))
-        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this)]
-        {
-            if (auto* editor = safe.getComponent())
-                editor->maybeAutoStartLandingOnboardingIfNeeded();
-        });
+    if (guidedTours != nullptr)
+        guidedTours->editorVisibilityChanged();
 }
 
 void MainComponent::parentHierarchyChanged()
@@ -686,12 +680,6 @@ void MainComponent::setGuidedToursNeverAutoShow()
         settings->setValue ("firstRunGuidedToursNeverAutoShow", true);
         saveSettingsNow();
     }
-}
-
-void MainComponent::maybeAutoStartLandingOnboardingIfNeeded()
-{
-    // The guided tours are not part of this build yet: the pending flags stay
-    // as they are so that the tours can start once they exist.
 }
 
 void MainComponent::styleHeaderComboBox (juce::ComboBox& box)

@@ -2,6 +2,7 @@
 // dialog, the worker on importThread and the merge of its outcome. Everything
 // here runs on the message thread except the body of the worker.
 #include "editor/MainComponent.h"
+#include "tours/GuidedTours.h"
 
 #include "editor/ImportModeDialog.h"
 #include "editor/SampleCardComponent.h"
@@ -106,6 +107,7 @@ void MainComponent::openFiles()
             return;
         if (! chosen.isEmpty())
         {
+            editor->guidedTours->importFilesChosen();
             editor->lastImportFolder = chosen.getFirst().isDirectory() ? chosen.getFirst()
                                                                        : chosen.getFirst().getParentDirectory();
         }

@@ -1,6 +1,7 @@
 // What reaches the editor from outside its controls: dropped files, keys,
 // clicks, the sample list's rows and change notifications. Message thread only.
 #include "editor/MainComponent.h"
+#include "tours/GuidedTours.h"
 
 #include "app/ThemePalette.h"
 #include "app/settings/AppSettings.h"
@@ -103,6 +104,12 @@ void MainComponent::filesDropped (const juce::StringArray& files, int, int)
     fileDragActive = false;
     repaint();
 
+    if (! files.isEmpty())
+    {
+        guidedTours->endLandingTourForImport();
+        guidedTours->importFilesChosen();
+    }
+
     juce::Array<juce::File> importable;
     for (const auto& path : files)
         if (isImportablePath (path))
@@ -110,7 +117,6 @@ void MainComponent::filesDropped (const juce::StringArray& files, int, int)
     if (importable.isEmpty())
         return;
 
-    // The guided tours are not part of this build; a landing tour would end here.
     importFiles (collectImportableFiles (importable));
 }
 

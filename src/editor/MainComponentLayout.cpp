@@ -3,6 +3,7 @@
 // refreshers and the window's size limits. Everything runs on the message
 // thread and gives the same result for the same state.
 #include "editor/MainComponent.h"
+#include "tours/GuidedTours.h"
 
 #include "app/WindowSizing.h"
 #include "app/settings/AppSettings.h"
@@ -206,7 +207,16 @@ void MainComponent::hideAndZero (std::initializer_list<juce::Component*> compone
 }
 
 //==============================================================================
+// After every layout a shown tour takes the window's size and a pending
+// automatic tour is checked again.
 void MainComponent::resized()
+{
+    layOutWindow();
+    if (guidedTours != nullptr)
+        guidedTours->editorLaidOut();
+}
+
+void MainComponent::layOutWindow()
 {
     const int W = getWidth(), H = getHeight();
 
@@ -569,16 +579,6 @@ void MainComponent::resized()
     // 8. Overlays of the editor screen.
     if (editorScreen)
     {
-        if (tourOverlay != nullptr && tourOverlay->isVisible())
-            tourOverlay->setBounds (0, 0, W, H);
-
-        if ((autoStartLandingTourPending || autoStartEasyTourPending) && isShowing())
-            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this)]
-            {
-                if (auto* editor = safe.getComponent())
-                    editor->maybeAutoStartLandingOnboardingIfNeeded();
-            });
-
         updateUndoRedoButtons();
 
         if (exportResultToast.isVisible())

@@ -1,6 +1,7 @@
 // New Session, Home, New Upload and New Autosample, and the header's batch
 // loop snapshots. Every way of discarding the set asks the same question.
 #include "editor/MainComponent.h"
+#include "tours/GuidedTours.h"
 
 #include "editor/EditorFileChooser.h"
 #include "editor/EditorFiles.h"
@@ -134,7 +135,9 @@ void MainComponent::newAutosampleClicked()
                           {
                               if (auto* editor = safe.get())
                               {
-                                  editor->startNewAutosample();
+                                  // During the landing tour the Easy autosampler tour takes over.
+                                  if (! editor->guidedTours->newAutosampleHandOff())
+                                      editor->startNewAutosample();
                                   editor->savedSessionMark.mark (editor->samples, editor->captureSessionUiState());
                               }
                           });
@@ -142,6 +145,7 @@ void MainComponent::newAutosampleClicked()
 
 void MainComponent::newUploadClicked()
 {
+    guidedTours->endLandingTourForImport();
     confirmDiscardingSet ("starting a new upload", "Start a new upload?",
                           "All loaded samples will be removed from this session. Save or export first if you need "
                           "to keep this work.",

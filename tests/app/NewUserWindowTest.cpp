@@ -506,6 +506,7 @@ TEST (NewUserWindow, SwitchesKeepEveryCardInThePaletteAndTheRootBoxAsItWas)
         settings.getParentDirectory().createDirectory();
         settings.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n")
                                   + "  <VALUE name=\"sentryConsentAsked\" val=\"1\"/>\n"
+                                  + "  <VALUE name=\"firstRunGuidedToursNeverAutoShow\" val=\"1\"/>\n"
                                   + "  <VALUE name=\"mainWindowBounds\" val=\"20,20,1600,1000\"/>\n"
                                   + "  <VALUE name=\"uiDarkThemeEnabled\" val=\"" + (startDark ? "1" : "0") + "\"/>\n"
                                   + "</PROPERTIES>\n");

@@ -203,6 +203,7 @@ TEST (QuarantineClickThrough, HidesTwoPluginsRestoresTheEffectAndKeepsTheBundleO
     data.getChildFile ("Brindlex.settings")
         .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
                           "  <VALUE name=\"sentryConsentAsked\" val=\"1\"/>\n"
+                          "  <VALUE name=\"firstRunGuidedToursNeverAutoShow\" val=\"1\"/>\n"
                           "  <VALUE name=\"mainWindowBounds\" val=\"20,20,1600,1000\"/>\n</PROPERTIES>\n");
     const auto instrumentCache = data.getChildFile ("plugin-cache.xml");
     const auto fxCache = data.getChildFile ("plugin-fx-cache.xml");

@@ -398,6 +398,7 @@ std::map<juce::String, juce::String> settledStores (const juce::File& folder,
         && data.getChildFile ("Brindlex.settings")
                .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
                                  "  <VALUE name=\"sentryConsentAsked\" val=\"1\"/>\n"
+                                 "  <VALUE name=\"firstRunGuidedToursNeverAutoShow\" val=\"1\"/>\n"
                                  "  <VALUE name=\"mainWindowBounds\" val=\"20,20,1600,1000\"/>\n"
                                  "</PROPERTIES>\n"))
         return ::testing::AssertionSuccess();

@@ -8,6 +8,14 @@ namespace
 class SettingsStore : public ::testing::Test
 {
 protected:
+    // The test home starts with a settings file that dismisses the guided
+    // tours; these tests look at an account that has none.
+    void SetUp() override
+    {
+        appProperties().closeFiles();
+        makeSettingsOptions().getDefaultFile().deleteFile();
+    }
+
     void TearDown() override { appProperties().closeFiles(); }
 };
 } // namespace

@@ -77,6 +77,8 @@ protected:
         appProperties().setStorageParameters (makeSettingsOptions());
         ASSERT_TRUE (getAppDataDirectory().isAChildOf (home));
         ASSERT_FALSE (getAppDataDirectory().exists());
+        // A new user who dismissed the guided tours: their overlay would take these clicks.
+        getUserSettings()->setValue ("firstRunGuidedToursNeverAutoShow", true);
 
         darkThemeEnabled = false;
         audioFolder = testing_support::makeTempFolder ("click-through-notes");

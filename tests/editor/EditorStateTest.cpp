@@ -1,6 +1,7 @@
 #include "app/settings/AppSettings.h"
 #include "editor/EditorFiles.h"
 #include "editor/MainComponent.h"
+#include "tours/GuidedTours.h"
 #include "platform/UserFolders.h"
 #include "session/RememberedFolders.h"
 #include "support/TestEnvironment.h"
@@ -12,6 +13,14 @@ namespace
 class EditorTest : public ::testing::Test
 {
 protected:
+    // These tests read the tour flags themselves: the test home's dismissal
+    // of the tours goes (the settings file also serves as its own fallback).
+    void SetUp() override
+    {
+        appProperties().closeFiles();
+        makeSettingsOptions().getDefaultFile().deleteFile();
+    }
+
     void TearDown() override { appProperties().closeFiles(); }
 
     static void runMessageLoop (int ms)
@@ -35,6 +44,8 @@ juce::File documents()
 
 TEST_F (EditorTest, FreshEditorStartsEmptyInItsDefaultModes)
 {
+    // The test home starts with the tours dismissed.
+    settings().setValue (EditorFiles::Keys::firstRunGuidedToursNeverAutoShow, false);
     MainComponent editor;
 
     EXPECT_TRUE (editor.samples.empty());
@@ -51,8 +62,8 @@ TEST_F (EditorTest, FreshEditorStartsEmptyInItsDefaultModes)
     // The end of construction re-applies the restored export target and names it.
     EXPECT_EQ (editor.statusLabel.getText(), "Export defaults switched to Tonverk.");
     EXPECT_EQ (editor.titleLabel.getText(), "Brindlex");
-    EXPECT_TRUE (editor.autoStartLandingTourPending);
-    EXPECT_TRUE (editor.autoStartEasyTourPending);
+    EXPECT_TRUE (editor.guidedTours->landingTourPending);
+    EXPECT_TRUE (editor.guidedTours->easyTourPending);
     EXPECT_EQ (editor.formatManager.getNumKnownFormats() > 0, true);
     EXPECT_NE (editor.formatManager.findFormatForFileExtension ("caf"), nullptr);
 }
@@ -149,8 +160,8 @@ TEST_F (EditorTest, ResetSwitchesAndAutoStartFlags)
     seed();
     {
         MainComponent editor;
-        EXPECT_FALSE (editor.autoStartLandingTourPending);
-        EXPECT_FALSE (editor.autoStartEasyTourPending);
+        EXPECT_FALSE (editor.guidedTours->landingTourPending);
+        EXPECT_FALSE (editor.guidedTours->easyTourPending);
     }
 
     const struct { juce::StringArray args; bool easyKept, landingKept, neverKept; } cases[] = {

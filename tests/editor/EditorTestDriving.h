@@ -159,6 +159,9 @@ public:
         setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_STATE_HOME", folder.getChildFile ("state").getFullPathName().toRawUTF8(), 1);
         appProperties().setStorageParameters (makeSettingsOptions());
+        // As in the test's own home: the tours begin dismissed.
+        if (auto* settings = appProperties().getUserSettings())
+            settings->setValue ("firstRunGuidedToursNeverAutoShow", true);
     }
 
     ~FreshHome()

@@ -49,6 +49,8 @@ protected:
         setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
         appProperties().setStorageParameters (makeSettingsOptions());
         ASSERT_FALSE (getAppDataDirectory().exists());
+        // The guided tours dismissed: their overlay would take these clicks.
+        getUserSettings()->setValue ("firstRunGuidedToursNeverAutoShow", true);
 
         window = std::make_unique<juce::DocumentWindow> ("Brindlex", juce::Colours::black,
                                                          juce::DocumentWindow::allButtons);

@@ -6,6 +6,7 @@
 #include "app/WindowSizing.h"
 #include "app/settings/AppSettings.h"
 #include "editor/EditorTestDriving.h"
+#include "tours/GuidedTours.h"
 #include "editor/GlyphRecorder.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"
@@ -143,7 +144,7 @@ bool placedOnTop (const juce::Component& c, const MainComponent& editor)
 {
     for (auto* overlay : std::initializer_list<const juce::Component*> {
              &editor.scrollIndexToast, &editor.exportResultToast, &editor.exportHintOverlay, &editor.keyboardFabButton,
-             &editor.exportProgressOverlay, editor.tourOverlay.get() })
+             &editor.exportProgressOverlay, editor.guidedTours->overlay() })
         if (&c == overlay)
             return true;
     return false;

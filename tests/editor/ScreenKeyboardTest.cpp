@@ -122,6 +122,8 @@ public:
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
         appProperties().setStorageParameters (makeSettingsOptions());
+        // The guided tours dismissed: their overlay would take the clicks.
+        getUserSettings()->setValue ("firstRunGuidedToursNeverAutoShow", true);
     }
     ~FreshSettings()
     {

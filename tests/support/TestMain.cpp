@@ -92,6 +92,13 @@ int main (int argc, char** argv)
         return RUN_ALL_TESTS();
 
     const auto home = makePrivateHome();
+    // An editor shown on a first launch starts the landing tour by itself and
+    // its overlay takes the clicks; tests of other things begin with the tours
+    // dismissed (the tours' own tests clear this).
+    if (BRINDLEX_TEST_NEEDS_DISPLAY && home.getChildFile (".config/Brindlex").createDirectory())
+        home.getChildFile (".config/Brindlex/Brindlex.settings")
+            .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                              "  <VALUE name=\"firstRunGuidedToursNeverAutoShow\" val=\"1\"/>\n</PROPERTIES>\n");
 
     testing_support::XvfbServer xvfb;
     if (BRINDLEX_TEST_NEEDS_DISPLAY)

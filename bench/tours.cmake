@@ -1,0 +1,1 @@
+brindlex_add_benchmark(tour_steps PRIVATE_HOME LIBS brindlex_editor)
