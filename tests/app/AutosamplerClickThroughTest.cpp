@@ -123,13 +123,15 @@ public:
     }
 };
 
-// The privacy question answered, the first-start size of a 1600 x 1000 area.
+// The privacy question answered, the guided tours dismissed (their overlay
+// would take the clicks), the first-start size of a 1600 x 1000 area.
 bool prepareSettings (const juce::File& data)
 {
     return data.createDirectory()
            && data.getChildFile ("Brindlex.settings")
                   .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
                                     "  <VALUE name=\"sentryConsentAsked\" val=\"1\"/>\n"
+                                    "  <VALUE name=\"firstRunGuidedToursNeverAutoShow\" val=\"1\"/>\n"
                                     "  <VALUE name=\"mainWindowBounds\" val=\"20,20,1600,1000\"/>\n"
                                     "</PROPERTIES>\n");
 }
