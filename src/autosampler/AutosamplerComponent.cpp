@@ -51,14 +51,22 @@ AutosamplerComponent::AutosamplerComponent (AutosamplerComponentSetup setup)
       scanQueue (scanner, scanTargets, makeScanHooks()),
       scanRow (scanQueue, scanner, hostFlags, [this] { savePluginHostFlags(); }),
       quarantineControls (*this, stores, knownPluginList, effectCatalog),
-      sourceSwitch (runtime, previewDeviceManager, hardwareInputDeviceManager, *microphonePermission),
-      notePreviews (runtime, &runtimeHost, *hardwareMidiOutputs)
+      microphoneAccess (*microphonePermission),
+      sourceSwitch (runtime, previewDeviceManager, hardwareInputDeviceManager, microphoneAccess),
+      notePreviews (runtime, &runtimeHost, *hardwareMidiOutputs),
+      hardwareInput (runtime, sourceSwitch, notePreviews, *hardwareMidiOutputs, hardwareInputDeviceManager,
+                     previewDeviceManager, microphoneAccess),
+      noiseFloor (runtime, hardwareInput),
+      velocityCalibration (runtime, hardwareInput, notePreviews)
 {
     wireRuntimeAndLoading();
     wireEffects();
     wireQuarantine();
     wireSourceSwitch();
     wireStores();
+    // The scan panel opens by itself while no instrument is known.
+    pluginControls.pluginScanSectionVisible = knownPluginList.getNumTypes() == 0;
+    pluginControls.setScanAreaButtonText();
     buildChildren();
     wireControls();
 
@@ -85,10 +93,15 @@ AutosamplerComponent::~AutosamplerComponent()
         if (onShutdownStep)
             onShutdownStep (step);
     };
-    // 1. The capture thread sees the cancel flag and is joined. Calibration
-    // and the noise-floor analysis (2.) have no threads yet.
+    // 1. The capture thread sees the cancel flag and is joined.
     captureWorker.cancelAndJoin();
     done ("capture thread joined");
+    // 2. The measurements' workers end while the instruments and the input
+    // they use are still there (the calibration's last re-prepare runs here).
+    velocityCalibration.stopVelocityCalibration();
+    done ("velocity calibration stopped");
+    noiseFloor.stopNoiseFloorAnalysis();
+    done ("noise-floor analysis stopped");
     // 3. No device calls the runtime from here on.
     sourceSwitch.detachPreviewCallback();
     sourceSwitch.detachHardwareCallback();
@@ -253,6 +266,7 @@ void AutosamplerComponent::wireEffects()
             scanRow.fxBox.setToggleState (true, juce::sendNotificationSync);
         }
         pluginControls.pluginScanSectionVisible = true;
+        pluginControls.setScanAreaButtonText();
         refreshVisibility();
         layoutPanel();
         scanQueue.scanPlugins();
@@ -303,6 +317,7 @@ void AutosamplerComponent::wireQuarantine()
 void AutosamplerComponent::wireSourceSwitch()
 {
     sourceSwitch.showStatus = [this] (const juce::String& text) { showStatus (text); };
+    hardwareInput.showStatus = [this] (const juce::String& text) { showStatus (text); };
     sourceSwitch.closePluginSearch = [this] { pluginControls.closePluginSearchField(); };
     sourceSwitch.sourceChanged = [this] (bool hardwareSource) { header.showSource (hardwareSource); };
     sourceSwitch.showPluginSourceControls = [this]
@@ -340,7 +355,7 @@ void AutosamplerComponent::buildChildren()
     splitRows.addTo (*this);
     roundRobin.addTo (*this);
     hardware.addTo (*this);
-    addChildComponent (scanRow);
+    addChildComponent (scanTabs);
     addChildComponent (keyboard);
 }
 
@@ -474,16 +489,24 @@ void AutosamplerComponent::wireControls()
             layoutPanel();
         }
     };
+    roundRobin.wirePopupControls (loader.roundRobinSlots, [this] { updateCaptureSummary(); });
     roundRobin.linkedButton.onClick = [this]
     {
         // One variant per velocity layer: the passes follow the layer count.
         if (const int steps = linkedRoundRobinStepCount ((int) parseVelocityList (captureSettings()).size()); steps > 0)
         {
             if (roundRobin.roundRobinMode == 1)
+            {
                 roundRobin.roundRobinRealCount = steps;
+                roundRobin.realCountBox.setSelectedId (steps, juce::dontSendNotification);
+            }
             else
+            {
                 for (auto& slot : loader.roundRobinSlots)
                     slot.steps = steps;
+                for (auto& slot : roundRobin.slotControls)
+                    slot.stepsBox.setSelectedId (steps, juce::dontSendNotification);
+            }
         }
         roundRobin.roundRobinVelocityCombineMode = 1;
         updateCaptureSummary();
@@ -861,13 +884,24 @@ void AutosamplerComponent::refreshVisibility()
     show ({ &roundRobin.roundRobinToggle, &roundRobin.randomizeCaption, &roundRobin.setupButton,
             &roundRobin.realRoundRobinButton, &roundRobin.multipleRoundsCaption },
           ! easy);
+    // The round-robin popups' controls, in rows of their own until the
+    // popups exist: Learn and the parameter only for a plug-in source, the
+    // layer buttons only with the second layer.
+    for (auto* c : roundRobin.popupControls())
+        c->setVisible (! easy);
+    for (auto& slot : roundRobin.slotControls)
+    {
+        show ({ &slot.learnButton, &slot.parameterLabel }, ! easy && ! hardwareSource);
+        show ({ &slot.layerButton }, ! easy && ! hardwareSource && secondLayer);
+    }
 
     // The plug-in rows with the plug-in source, the hardware rows with the hardware source.
     show ({ &pluginLayers.pluginCaption, &pluginLayers.layer1Caption, &pluginControls.layer1Chooser,
             &pluginControls.loadButton, &pluginLayers.layer1ShowUiButton, &pluginLayers.layer1SearchButton,
             &pluginControls.pluginUiHalfToggle, &fxChainPopup.fxChainButton, &pluginLayers.filterVst3,
-            &pluginLayers.filterClap, &pluginControls.scanAreaButton, &scanRow },
+            &pluginLayers.filterClap, &pluginControls.scanAreaButton },
           ! hardwareSource);
+    show ({ &scanTabs }, ! hardwareSource && pluginControls.pluginScanSectionVisible);
     show ({ &pluginLayers.minimalAuToggle, &pluginLayers.secondLayerToggle }, ! hardwareSource && ! easy);
     show ({ &pluginLayers.layer2Caption, &pluginLayers.layer2Chooser, &pluginLayers.layer2LoadButton,
             &pluginLayers.layer2ShowUiButton, &pluginLayers.layer2SearchButton, &pluginLayers.gainCaption,
@@ -925,6 +959,11 @@ std::vector<ProvisionalRow> AutosamplerComponent::provisionalRows()
                         &p.singleVelocitySlider, &r.roundRobinToggle, &r.randomizeCaption, &r.setupButton,
                         &r.realRoundRobinButton } });
     rows.push_back ({ { &r.multipleRoundsCaption, &r.independentButton, &r.linkedButton, &r.linkInfoLabel } });
+    rows.push_back ({ { &r.setupInstructionLabel, &r.fromCaption, &r.toCaption, &r.stepsCaption } });
+    for (auto& s : r.slotControls)
+        rows.push_back ({ { &s.layerButton, &s.learnButton, &s.controllerCaption, &s.controllerField, &s.parameterLabel,
+                            &s.fromSlider, &s.toSlider, &s.stepsBox, &s.resetButton } });
+    rows.push_back ({ { &r.realInstructionLabel, &r.realCountCaption, &r.realCountBox } });
     rows.push_back ({ { &o.sustainCaption, &o.sustainSlider, &o.releaseTailCaption, &o.shortTailButton, &o.trueZeroButton,
                         &o.fadeCaption, &o.releaseFadeSlider, &o.loopButton, &o.oneShotButton } });
     rows.push_back ({ { &splitRows.lengthCaption, &splitRows.loopModeCaption, &splitRows.monoCaption,
@@ -955,11 +994,11 @@ int AutosamplerComponent::layOut (bool apply)
     const std::vector<ProvisionalRow> top (rows.begin(), rows.begin() + 5);
     const std::vector<ProvisionalRow> rest (rows.begin() + 5, rows.end());
     int used = layOutProvisionalRows (area, top, apply);
-    if (scanRow.isVisible())
+    if (scanTabs.isVisible())
     {
         if (apply)
-            scanRow.setBounds (area.getX(), area.getY() + used, area.getWidth(), scanRow.getPreferredHeight());
-        used += scanRow.getPreferredHeight() + 6;
+            scanTabs.setBounds (area.getX(), area.getY() + used, area.getWidth(), scanTabs.getPreferredHeight());
+        used += scanTabs.getPreferredHeight() + 6;
     }
     used += layOutProvisionalRows (area.withTrimmedTop (used), rest, apply);
     if (apply)

@@ -9,8 +9,11 @@
 #include "autosampler/CaptureWorker.h"
 #include "autosampler/EffectSlots.h"
 #include "autosampler/FxChainPopup.h"
+#include "autosampler/HardwareInput.h"
 #include "autosampler/HardwareSourceControls.h"
 #include "autosampler/InstrumentLoader.h"
+#include "autosampler/MicrophoneAccess.h"
+#include "autosampler/NoiseFloorAnalysis.h"
 #include "autosampler/NotePreviews.h"
 #include "autosampler/PanelHeaderControls.h"
 #include "autosampler/PluginControlHandlers.h"
@@ -20,11 +23,13 @@
 #include "autosampler/PluginListUpkeep.h"
 #include "autosampler/PluginQuarantineControls.h"
 #include "autosampler/PluginScanRow.h"
+#include "autosampler/PluginScanTabs.h"
 #include "autosampler/ProvisionalPanelLayout.h"
 #include "autosampler/RoundRobinControls.h"
 #include "autosampler/RuntimeHostClient.h"
 #include "autosampler/SoundSourceSwitch.h"
 #include "autosampler/SplitCaptureRows.h"
+#include "autosampler/VelocityCalibration.h"
 #include "platform/HardwareMidiOut.h"
 #include "platform/MicrophonePermission.h"
 
@@ -53,10 +58,12 @@ struct AutosamplerComponentSetup
 // The autosampler panel. It owns one object per role (plug-in stores and
 // lists, scanner and scan row, quarantine, runtime and its devices, the
 // isolated host client, instrument loading, editor windows, effect slots and
-// the FX chain popup, the source switch, note previews, the capture thread
-// and the control groups) and wires them to each other and to the editor's
-// seam. The destructor's order is the panel's one shutdown path: the
-// capture thread is cancelled and joined, the device callbacks detached, the
+// the FX chain popup, the source switch, note previews, the hardware input
+// and its measurements, the capture thread and the control groups) and wires
+// them to each other and to the editor's seam. The destructor's order is the
+// panel's one shutdown path: the capture thread is cancelled and joined, the
+// calibration and the noise-floor analysis stopped, the device callbacks
+// detached, the
 // isolated host ended and the instruments released, open call-outs and the
 // FX chain popup closed and the effects released before any member goes.
 class AutosamplerComponent : public AutosamplerPanel, private juce::Timer
@@ -146,8 +153,13 @@ public:
     PluginQuarantineControls quarantineControls;
     PluginCacheValidationTicker pluginCacheValidationTicker;
 
+    // Every permission question goes through one round, the switch's too.
+    MicrophoneAccess microphoneAccess;
     SoundSourceSwitch sourceSwitch;
     NotePreviews notePreviews;
+    HardwareInput hardwareInput;
+    NoiseFloorAnalysis noiseFloor;
+    VelocityCalibration velocityCalibration;
     CaptureWorker captureWorker;
 
     // The controls, by group.
@@ -159,6 +171,8 @@ public:
     RoundRobinControls roundRobin;
     HardwareSourceControls hardware;
     AutosamplerKeyboardComponent keyboard;
+    // The scan panel's tabs around the scan row and the collapse button.
+    PluginScanTabs scanTabs { scanRow, pluginControls.collapseScanPanelButton };
     // Stands in for the panel's own look-and-feel of its value sliders.
     juce::LookAndFeel_V4 autoLookAndFeel;
 

@@ -31,6 +31,21 @@ PluginControlHandlers::PluginControlHandlers (AutosamplerRuntime& runtimeToUse, 
         pluginUiHalfClicked();
     };
     scanAreaButton.onClick = [this] { scanAreaButtonClicked(); };
+    collapseScanPanelButton.setTitle ("Collapse plugin scan panel");
+    collapseScanPanelButton.setTooltip ("Collapse plugin scan panel");
+    {
+        // An upward chevron.
+        juce::Path chevron;
+        chevron.startNewSubPath (2.0f, 9.0f);
+        chevron.lineTo (7.0f, 4.0f);
+        chevron.lineTo (12.0f, 9.0f);
+        juce::DrawablePath image;
+        image.setPath (chevron);
+        image.setFill (juce::FillType());
+        image.setStrokeFill (juce::Colour (0xff52525b));
+        image.setStrokeType (juce::PathStrokeType (1.6f));
+        collapseScanPanelButton.setImages (&image);
+    }
     collapseScanPanelButton.onClick = [this] { collapseScanPanelClicked(); };
     pluginSearchCloseButton.onClick = [this] { closePluginSearchField(); };
     setScanAreaButtonText();

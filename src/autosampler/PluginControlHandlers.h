@@ -37,7 +37,8 @@ public:
     juce::ComboBox layer1Chooser;
     juce::TextButton loadButton { "Load" };
     juce::ToggleButton pluginUiHalfToggle { "UI 50%" };
-    juce::TextButton scanAreaButton { "Plugin scan..." }, collapseScanPanelButton { "Collapse plugin scan panel" };
+    juce::TextButton scanAreaButton { "Plugin scan..." };
+    juce::DrawableButton collapseScanPanelButton { "Collapse plugin scan panel", juce::DrawableButton::ImageFitted };
     juce::TextEditor pluginSearchField;
     juce::TextButton pluginSearchCloseButton { "x" };
 
@@ -47,8 +48,10 @@ public:
     bool pluginSearchTargetsLayer2 = false;
     juce::String layer1SearchFilter, layer2SearchFilter;
 
-private:
+    // "Hide plugin scan" while the scan panel shows, else "Plugin scan...".
     void setScanAreaButtonText();
+
+private:
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginControlHandlers)
     JUCE_DECLARE_NON_COPYABLE (PluginControlHandlers)

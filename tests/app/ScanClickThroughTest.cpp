@@ -246,6 +246,40 @@ public:
         return ::testing::AssertionFailure() << "New Autosample did not show the scan row";
     }
 
+    // With instruments already known the scan panel starts collapsed (the
+    // shadow, whose own list is empty, is collapsed to match): "Plugin
+    // scan..." opens it, clicked again only while the scan row has not shown.
+    // The shadow's instrument chooser gets the program's list too, so the
+    // row it shares with "Plugin scan..." is as wide.
+    ::testing::AssertionResult openCollapsedScanPanel (const juce::String& name, const juce::File& instrumentCache)
+    {
+        if (const auto xml = juce::parseXML (instrumentCache))
+            panel()->knownPluginList.recreateFromXml (*xml);
+        panel()->refreshPluginChooserLists();
+        panel()->pluginControls.collapseScanPanelClicked();
+        followSize();
+        const auto before = capture();
+        const auto button = onScreen (panel()->pluginControls.scanAreaButton).getCentre();
+        panel()->pluginControls.scanAreaButtonClicked();
+        followSize();
+        for (int attempt = 0; attempt < 4; ++attempt)
+        {
+            clickInWindow (id, button);
+            if (waitFor ([&]
+                         {
+                             followSize();
+                             return ! same (capture(), before, onScreen (panel()->scanTabs));
+                         },
+                         15s))
+            {
+                settled (name);
+                return ::testing::AssertionSuccess();
+            }
+        }
+        keep (capture(), name + "-no-scan-panel");
+        return ::testing::AssertionFailure() << "\"Plugin scan...\" did not open the scan panel";
+    }
+
     // "Scan for Plugins" then "Incremental Scan", each clicked again only
     // while its effect (the question shown, then gone) has not happened.
     ::testing::AssertionResult incrementalScan (const juce::String& name)
@@ -501,6 +535,7 @@ TEST (ScanClickThrough, ScansOnlyWhatChangedAndTheListsSurviveARestart)
         Window window (*id);
         ASSERT_TRUE (window.openAutosampler ("9-restarted-scan-row"));
         EXPECT_EQ (startedChildren (children).size(), 3) << "the restart scanned";
+        ASSERT_TRUE (window.openCollapsedScanPanel ("9b-restarted-scan-panel", instrumentCache));
         ASSERT_TRUE (window.incrementalScan ("10-restarted-scan"));
         std::this_thread::sleep_for (2s);
         window.settled ("11-restarted-nothing-new");

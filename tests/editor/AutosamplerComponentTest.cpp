@@ -86,23 +86,33 @@ TEST (AutosamplerComponent, TheProfileCarriesTheHidePluginsListChoice)
 namespace
 {
 // A fake instrument or effect that notes its release, and whether the
-// preview device could still call the runtime at that moment.
+// preview device could still call the runtime at that moment. A release the
+// running calibration asks for is its re-prepare (noted once in a row).
 class LoggingPlugin : public runtime_test::FakePlugin
 {
 public:
-    LoggingPlugin (Kind kind, juce::String tag, juce::StringArray& log, const bool& callbackAttached)
+    LoggingPlugin (Kind kind, juce::String tag, juce::StringArray& log, const bool& callbackAttached,
+                   const std::atomic<bool>& calibrationRunning)
         : runtime_test::FakePlugin (kind, kind == Kind::onePole ? effectBuses() : instrumentBuses(), tag), log (log),
-          attached (callbackAttached)
+          attached (callbackAttached), calibrating (calibrationRunning)
     {
     }
     void releaseResources() override
     {
+        if (calibrating.load())
+        {
+            const auto line = "re-prepare " + getName();
+            if (log.isEmpty() || log[log.size() - 1] != line)
+                log.add (line);
+            return;
+        }
         log.add ("release " + getName() + (attached ? " (callback attached)" : ""));
     }
 
 private:
     juce::StringArray& log;
     const bool& attached;
+    const std::atomic<bool>& calibrating;
 };
 
 // A call-out that notes when the dismissal it was asked for arrives.
@@ -124,8 +134,9 @@ private:
 };
 } // namespace
 
-// The destructor's order: the capture thread is cancelled and joined, then
-// the device callbacks go, the isolated host ends, the instruments are
+// The destructor's order: the capture thread is cancelled and joined, the
+// running calibration (its last re-prepare served) and the noise-floor
+// analysis are stopped, then the device callbacks go, the isolated host ends, the instruments are
 // released, open call-outs are asked to close, the FX chain window goes
 // (its content stays) and only then the effects are released.
 TEST (AutosamplerComponent, ShutdownStopsTheWorkerAndDetachesAudioBeforeReleasingPlugins)
@@ -144,11 +155,12 @@ TEST (AutosamplerComponent, ShutdownStopsTheWorkerAndDetachesAudioBeforeReleasin
         for (int layer : { 0, 1 })
         {
             auto synth = std::make_unique<LoggingPlugin> (LoggingPlugin::Kind::sineSynth, "L" + juce::String (layer + 1), log,
-                                                          attached);
+                                                          attached, runtime.velocityCalibrationRunning);
             const auto description = synth->description();
             runtime.publishInstrument (layer, std::move (synth), description, {});
         }
-        auto effect = std::make_unique<LoggingPlugin> (LoggingPlugin::Kind::onePole, "FX1", log, attached);
+        auto effect = std::make_unique<LoggingPlugin> (LoggingPlugin::Kind::onePole, "FX1", log, attached,
+                                                       runtime.velocityCalibrationRunning);
         const auto effectDescription = effect->description();
         runtime.setFxSlotPlugin (0, std::move (effect), effectDescription);
 
@@ -157,6 +169,14 @@ TEST (AutosamplerComponent, ShutdownStopsTheWorkerAndDetachesAudioBeforeReleasin
         auto& content = panel->fxChainPopup.fxPopupContentPanel;
         callOut = std::make_unique<LoggingCallOut> (callOutContent, content, log);
         ASSERT_EQ (callOut->getParentComponent(), &content);
+
+        // "Calibrate v127" runs: its worker renders and then waits for the
+        // message thread, which this test does not serve, to re-prepare.
+        panel->velocityCalibration.captureNoteList = [] { return std::vector<int> { 60, 64 }; };
+        panel->velocityCalibration.calibrationClicked();
+        ASSERT_TRUE (panel->velocityCalibration.isRunning());
+        // The analysis is known by its running flag alone.
+        runtime.noiseFloorRunning = true;
 
         // Preparing releases first; only the shutdown's releases count.
         log.clear();
@@ -181,11 +201,15 @@ TEST (AutosamplerComponent, ShutdownStopsTheWorkerAndDetachesAudioBeforeReleasin
                                  && content.getIndexOfChildComponent (callOut.get()) >= 0
                              ? " (content kept)"
                              : " (content lost)");
+            if ((line == "velocity calibration stopped" && p->velocityCalibration.isRunning())
+                || (line == "noise-floor analysis stopped" && p->noiseFloor.isRunning()))
+                line << " (still running)";
             log.add (line);
         };
         panel.reset();
     }
-    EXPECT_EQ (log.joinIntoString (" | "), juce::StringArray ({ "worker ended", "capture thread joined", "device callbacks detached",
+    EXPECT_EQ (log.joinIntoString (" | "), juce::StringArray ({ "worker ended", "capture thread joined", "re-prepare L1",
+                                         "velocity calibration stopped", "noise-floor analysis stopped", "device callbacks detached",
                                          "runtime host ended", "release L1", "release L2", "instruments released",
                                          "call-outs dismissed", "FX chain popup closed (content kept)", "release FX1",
                                          "effects released" }).joinIntoString (" | "));
@@ -411,4 +435,91 @@ TEST (AutosamplerComponent, LinkedRoundRobinsTakeTheVelocityLayerCount)
     pump (20);
     EXPECT_EQ (panel->roundRobin.roundRobinVelocityCombineMode, 0);
     EXPECT_TRUE (panel->roundRobin.independentButton.getToggleState());
+}
+
+// The scan panel: the scan row sits in the plug-in tab with the title, the
+// scan-paths caption and the collapse button; on a fresh folder it shows,
+// collapsing hides it and "Plugin scan..." brings it back.
+TEST (AutosamplerComponent, TheScanRowLivesInThePluginTabAndCollapses)
+{
+    auto panel = std::make_unique<AutosamplerComponent> (
+        AutosamplerComponentSetup { testing_support::makeTempFolder ("panel-scan-tabs"), {}, {} });
+    panel->setSize (1000, 900);
+    auto& tabs = panel->scanTabs;
+    ASSERT_EQ (tabs.getNumTabs(), 2);
+    EXPECT_EQ (tabs.getTabNames(), juce::StringArray ({ "Hardware", "Plugin (VST/AU/CLAP)" }));
+    EXPECT_EQ (tabs.getTabBackgroundColour (1), juce::Colour (0xfff4f4f5));
+    EXPECT_EQ (tabs.getTabBarDepth(), 1);
+    EXPECT_EQ (tabs.getCurrentTabIndex(), 1);
+    auto* pluginTab = tabs.getTabContentComponent (1);
+    ASSERT_NE (pluginTab, nullptr);
+    auto& collapse = panel->pluginControls.collapseScanPanelButton;
+    for (juce::Component* c : { (juce::Component*)&panel->scanRow, (juce::Component*)&collapse,
+                                (juce::Component*)&tabs.titleLabel, (juce::Component*)&tabs.scanPathsCaption })
+        EXPECT_EQ (c->getParentComponent(), pluginTab);
+    EXPECT_TRUE (pluginTab->isParentOf (&panel->scanRow.scanButton));
+    EXPECT_EQ (tabs.titleLabel.getText(), "Plugin Scan");
+    EXPECT_EQ (tabs.scanPathsCaption.getText(), "Scan paths: VST3, AU, CLAP (; separated)");
+    EXPECT_EQ (collapse.getTitle(), "Collapse plugin scan panel");
+
+    // Nothing known yet: the panel shows, the scan row laid out inside it.
+    EXPECT_TRUE (tabs.isVisible());
+    EXPECT_EQ (panel->pluginControls.scanAreaButton.getButtonText(), "Hide plugin scan");
+    EXPECT_FALSE (panel->scanRow.scanButton.getBounds().isEmpty());
+    EXPECT_TRUE (panel->getLocalBounds().contains (panel->getLocalArea (&panel->scanRow, panel->scanRow.getLocalBounds())));
+    const int shownHeight = panel->getMinimumContentHeight();
+
+    collapse.triggerClick();
+    pump (40);
+    EXPECT_FALSE (tabs.isVisible());
+    EXPECT_EQ (panel->pluginControls.scanAreaButton.getButtonText(), "Plugin scan...");
+    EXPECT_EQ (panel->getMinimumContentHeight(), shownHeight - tabs.getPreferredHeight() - 6);
+
+    panel->pluginControls.scanAreaButton.triggerClick();
+    pump (40);
+    EXPECT_TRUE (tabs.isVisible());
+    EXPECT_EQ (panel->getMinimumContentHeight(), shownHeight);
+
+    // The hardware source hides it.
+    panel->runtime.sourceIsHardwareMode = true;
+    panel->pluginControls.refreshSourceModeUi();
+    EXPECT_FALSE (tabs.isVisible());
+}
+
+// The round-robin popups' controls sit in the Expert panel and reach the
+// plan: a slot's Steps and the real pass count change the summary's passes.
+TEST (AutosamplerComponent, TheRoundRobinPopupControlsReachThePlan)
+{
+    auto panel = std::make_unique<AutosamplerComponent> (
+        AutosamplerComponentSetup { testing_support::makeTempFolder ("panel-rr-controls"), {}, {} });
+    panel->setSize (1000, 1200);
+    auto& rr = panel->roundRobin;
+    panel->setEasyWorkflowMode (true);
+    EXPECT_FALSE (rr.realCountBox.isVisible());
+    EXPECT_FALSE (rr.slotControls[0].stepsBox.isVisible());
+    panel->setEasyWorkflowMode (false);
+    for (auto* c : { (juce::Component*)&rr.realCountBox, (juce::Component*)&rr.realInstructionLabel,
+                     (juce::Component*)&rr.slotControls[0].stepsBox, (juce::Component*)&rr.slotControls[1].resetButton,
+                     (juce::Component*)&rr.slotControls[1].learnButton, (juce::Component*)&rr.fromCaption })
+    {
+        EXPECT_EQ (c->getParentComponent(), panel.get());
+        EXPECT_TRUE (c->isVisible());
+        EXPECT_FALSE (c->getBounds().isEmpty());
+    }
+    // The layer buttons wait for the second layer.
+    EXPECT_FALSE (rr.slotControls[0].layerButton.isVisible());
+
+    rr.roundRobinToggle.setToggleState (true, juce::sendNotificationSync);
+    rr.roundRobinMode = 1;
+    rr.realCountBox.setSelectedId (5, juce::sendNotificationSync);
+    EXPECT_EQ (rr.roundRobinRealCount, 5);
+    EXPECT_EQ (panel->captureSettings().roundRobinRealCount, 5);
+    const auto withFive = panel->options.statusLabel.getText();
+    rr.realCountBox.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_NE (panel->options.statusLabel.getText(), withFive);
+
+    rr.slotControls[0].stepsBox.setSelectedId (4, juce::sendNotificationSync);
+    rr.slotControls[0].toSlider.setValue (90.0, juce::sendNotificationSync);
+    EXPECT_EQ (panel->captureSettings().roundRobinSlots[0].steps, 4);
+    EXPECT_EQ (panel->captureSettings().roundRobinSlots[0].midiTo, 90);
 }
