@@ -92,21 +92,8 @@ inline AlertButtonSpot buttonInShownAlert (const juce::String& text)
 // The main window once it has its size and has stopped moving; none after 90 s.
 inline std::optional<unsigned long> settledMainWindow()
 {
-    juce::Rectangle<int> last;
-    int steady = 0;
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 90000.0;
-    while (juce::Time::getMillisecondCounterHiRes() < deadline)
-    {
-        if (auto w = launch_support::findViewableWindow ("Brindlex"))
-        {
-            const auto bounds = launch_support::windowBoundsOnScreen (*w);
-            steady = bounds.getWidth() > 400 && bounds == last ? steady + 1 : 0;
-            last = bounds;
-            if (steady >= 4)
-                return w;
-        }
-        juce::Thread::sleep (100);
-    }
+    if (const auto placed = launch_support::settledWindow ("Brindlex", { 401, 0 }))
+        return placed->first;
     return std::nullopt;
 }
 

@@ -30,26 +30,6 @@ using editor_test::pump;
 
 constexpr juce::uint32 tourCardFill = 0xFF1E1E22;
 
-std::optional<unsigned long> settledWindow()
-{
-    juce::Rectangle<int> last;
-    int steady = 0;
-    const auto deadline = Clock::now() + 90s;
-    while (Clock::now() < deadline)
-    {
-        if (auto w = findViewableWindow ("Brindlex"))
-        {
-            const auto bounds = windowBoundsOnScreen (*w);
-            steady = bounds.getWidth() > 400 && bounds == last ? steady + 1 : 0;
-            last = bounds;
-            if (steady >= 4)
-                return w;
-        }
-        std::this_thread::sleep_for (100ms);
-    }
-    return std::nullopt;
-}
-
 bool waitFor (const std::function<bool()>& condition, std::chrono::milliseconds limit)
 {
     const auto deadline = Clock::now() + limit;
@@ -113,7 +93,8 @@ TEST (LandingTourClickThrough, StartsByItselfAndWalksToDoneWithTheCardBesideEach
                                                "</PROPERTIES>\n"));
     AppProcess app (home, {}, home.getChildFile ("stderr.txt"));
     ASSERT_TRUE (app.started());
-    const auto id = settledWindow();
+    const auto placed = settledWindow ("Brindlex", { 401, 0 });
+    const auto id = placed ? std::optional<unsigned long> (placed->first) : std::nullopt;
     ASSERT_TRUE (id.has_value()) << home.getChildFile ("stderr.txt").loadFileAsString();
 
     // The shadow editor with the same tour, sized as the program's content.

@@ -303,6 +303,28 @@ juce::Rectangle<int> windowBoundsOnScreen (unsigned long window)
     return x.display != nullptr ? rootBounds (x.display, (Window) window) : juce::Rectangle<int>();
 }
 
+std::optional<std::pair<unsigned long, juce::Rectangle<int>>> settledWindow (const std::string& title,
+                                                                             juce::Point<int> minimumSize)
+{
+    juce::Rectangle<int> last;
+    int steady = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (90);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        if (auto w = findViewableWindow (title))
+        {
+            const auto bounds = windowBoundsOnScreen (*w);
+            const bool sized = bounds.getWidth() >= minimumSize.x && bounds.getHeight() >= minimumSize.y;
+            steady = sized && bounds == last ? steady + 1 : 0;
+            last = bounds;
+            if (steady >= 4)
+                return std::make_pair (*w, bounds);
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+    return std::nullopt;
+}
+
 std::optional<juce::Rectangle<int>> runAndClose (const juce::File& home,
                                                  const std::function<void (unsigned long window)>& whileOpen,
                                                  const juce::StringArray& extraEnvironment)

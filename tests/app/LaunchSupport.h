@@ -48,6 +48,13 @@ std::optional<unsigned long> findViewableWindow (const std::string& title);
 // A window's area on the screen (the root window's coordinates).
 juce::Rectangle<int> windowBoundsOnScreen (unsigned long window);
 
+// The window with this title once it has at least the given size and its
+// place has held still for four looks 100 ms apart (the window manager places
+// it first, then the program moves it); none after 90 s, as a first start on a
+// busy machine can take well over half a minute to show its windows.
+std::optional<std::pair<unsigned long, juce::Rectangle<int>>> settledWindow (const std::string& title,
+                                                                             juce::Point<int> minimumSize);
+
 // Runs one normal start: waits for the main window, returns its bounds, then
 // closes it the way a window manager would and expects a clean exit. Checks
 // on the open window (an X11 Window id) go in whileOpen.

@@ -24,32 +24,6 @@ void sleepMs (int ms)
     std::this_thread::sleep_for (std::chrono::milliseconds (ms));
 }
 
-// The window once it has its size and has stopped moving: the window manager
-// places it first, then the program moves it to its stored or centred bounds.
-std::optional<std::pair<unsigned long, juce::Rectangle<int>>> settledWindow (const std::string& title,
-                                                                             juce::Point<int> minimumSize)
-{
-    juce::Rectangle<int> last;
-    int steady = 0;
-    // A first start on a busy machine (every GUI test starting its own program)
-    // can take well over half a minute to show and place its windows.
-    const auto deadline = Clock::now() + std::chrono::seconds (90);
-    while (Clock::now() < deadline)
-    {
-        if (auto w = findViewableWindow (title))
-        {
-            const auto bounds = windowBoundsOnScreen (*w);
-            const bool sized = bounds.getWidth() >= minimumSize.x && bounds.getHeight() >= minimumSize.y;
-            steady = sized && bounds == last ? steady + 1 : 0;
-            last = bounds;
-            if (steady >= 4)
-                return std::make_pair (*w, bounds);
-        }
-        sleepMs (100);
-    }
-    return std::nullopt;
-}
-
 juce::File freshHome (bool privacyAnswered)
 {
     auto home = testing_support::makeTempFolder ("menu-home");

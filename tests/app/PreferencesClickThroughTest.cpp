@@ -33,29 +33,6 @@ void sleepMs (int ms)
     std::this_thread::sleep_for (std::chrono::milliseconds (ms));
 }
 
-// The window once it has its size and has stopped moving.
-std::optional<std::pair<unsigned long, juce::Rectangle<int>>> settledWindow (const std::string& title,
-                                                                             juce::Point<int> minimumSize)
-{
-    juce::Rectangle<int> last;
-    int steady = 0;
-    const auto deadline = Clock::now() + 90s;
-    while (Clock::now() < deadline)
-    {
-        if (auto w = findViewableWindow (title))
-        {
-            const auto bounds = windowBoundsOnScreen (*w);
-            const bool sized = bounds.getWidth() >= minimumSize.x && bounds.getHeight() >= minimumSize.y;
-            steady = sized && bounds == last ? steady + 1 : 0;
-            last = bounds;
-            if (steady >= 4)
-                return std::make_pair (*w, bounds);
-        }
-        sleepMs (100);
-    }
-    return std::nullopt;
-}
-
 // How many shown windows carry exactly this title.
 int shownWindowsTitled (const juce::String& title)
 {
