@@ -27,6 +27,10 @@ int samplesOf (double sr, double seconds)
     return (int)std::llround (sr * seconds);
 }
 
+const char* const noSignalText = "No signal captured: check the MIDI channel and the audio input.";
+// A hardware note quieter than this throughout is taken for no signal.
+constexpr float silentNotePeak = 1.0e-5f;
+
 const char* const isolationRequiredText = "Offline render requires isolated host for this plugin, but helper is not running.";
 
 // Posts the work and waits for it, watching the cancel flag. Work not begun
@@ -99,7 +103,12 @@ juce::String CaptureCompletion::statusText() const
         case CaptureOutcome::completed:
             break;
     }
-    return results.empty() ? "No samples rendered." : "Autosampling complete. Starting loop analysis...";
+    if (results.empty())
+        return "No samples rendered.";
+    if (silentNotes > 0)
+        return "Autosampling complete (" + juce::String (silentNotes)
+               + " silent note(s) left out: check the MIDI channel and the audio input). Starting loop analysis...";
+    return "Autosampling complete. Starting loop analysis...";
 }
 
 bool CaptureCompletion::loopFlag() const
@@ -249,11 +258,6 @@ void CaptureJob::body (CaptureCompletion& completion)
     const int velocityCount = std::max (1, (int)args.velocities.size());
     const int passTotal = velocityCount * (int)notes.size() * effectivePasses;
 
-    if (args.sourceIsHardware)
-    {
-        abortWith ("Hardware capture is not available yet: choose a plug-in instrument.", false);
-        return;
-    }
     if (const auto refusal = checkMemory (args, sr, services.memoryLimitBytes); refusal.isNotEmpty())
     {
         abortWith (refusal, false);
@@ -262,18 +266,19 @@ void CaptureJob::body (CaptureCompletion& completion)
 
     // Render path and layers.
     auto* client = services.hostClient;
-    const bool isolated = client != nullptr && client->isRuntimeHostRunning();
+    const bool hardware = args.sourceIsHardware;
+    const bool isolated = ! hardware && client != nullptr && client->isRuntimeHostRunning();
     const bool layer2Loaded = runtime != nullptr && runtime->layer2Instance != nullptr;
     const bool clapLayer1 = runtime != nullptr
                             && dynamic_cast<BrindlexPhClapAudioPluginInstance*> (runtime->layer1Instance.get()) != nullptr;
-    settings.dualLayer = ! isolated && runtime != nullptr && ! runtime->easyWorkflowMode.load()
+    settings.dualLayer = ! hardware && ! isolated && runtime != nullptr && ! runtime->easyWorkflowMode.load()
                          && runtime->pluginInstrumentLayerEnabled.load() && runtime->layer1Instance != nullptr
                          && layer2Loaded && ! clapLayer1;
     settings.keyboardSplit = settings.dualLayer && runtime->dualLayerPlayMode.load() == 1;
     const bool effectiveSplit = args.splitActive && settings.keyboardSplit;
 
     std::optional<juce::MemoryBlock> savedState1, savedState2;
-    if (passCount >= 2 && runtime != nullptr)
+    if (passCount >= 2 && runtime != nullptr && ! hardware)
     {
         const juce::ScopedLock scoped (runtime->pluginAudioLock);
         try
@@ -290,7 +295,7 @@ void CaptureJob::body (CaptureCompletion& completion)
     }
 
     log.appendDiagnostics (juce::String ("runOfflineAutosampleJob: render-path=")
-                           + (isolated ? "isolated-offline" : "inprocess-offline"));
+                           + (hardware ? "hardware-capture" : isolated ? "isolated-offline" : "inprocess-offline"));
 
     const auto noteReleased = [this] (int note)
     {
@@ -303,6 +308,7 @@ void CaptureJob::body (CaptureCompletion& completion)
 
     std::unique_ptr<OfflineNoteRender> inProcess;
     std::unique_ptr<IsolatedNoteRender> throughHost;
+    std::unique_ptr<HardwareNotePass> fromHardware;
     // Runs at the very end however the run ends, the early end included.
     struct RealtimeRestore
     {
@@ -314,7 +320,17 @@ void CaptureJob::body (CaptureCompletion& completion)
         }
     } realtimeRestore;
 
-    if (isolated)
+    if (hardware)
+    {
+        if (runtime != nullptr)
+            fromHardware = std::make_unique<HardwareNotePass> (*runtime, settings, services.hardware, cancel, noteReleased);
+        log.appendOfflineRenderLogLine ("offlineRender: jobStart path=hardware sr=" + juce::String (juce::roundToInt (sr))
+                                        + " sustainSec=" + juce::String (args.sustainSeconds, 3) + " sustainSamples="
+                                        + juce::String (settings.sustainSamples) + " offlineThrottle="
+                                        + boolText (args.extendedGap) + " interNotePauseSec="
+                                        + juce::String (settings.interNotePauseSeconds, 3));
+    }
+    else if (isolated)
     {
         IsolatedNoteRender::deleteLeftoverRenderFiles (client->getFolder());
         throughHost = std::make_unique<IsolatedNoteRender> (*client, runtime, settings, log, cancel, noteReleased);
@@ -394,8 +410,9 @@ void CaptureJob::body (CaptureCompletion& completion)
         const double sustain = effectiveSplit ? (upper ? args.splitSustainSecondsL2 : args.splitSustainSecondsL1) : args.sustainSeconds;
         const bool loop = effectiveSplit ? (upper ? args.splitLoopModeL2 : args.splitLoopModeL1) : args.loopMode;
         const double fade = effectiveSplit ? (upper ? args.splitFadeSecondsL2 : args.splitFadeSecondsL1) : args.shortTailFadeSeconds;
-        const int channels = effectiveSplit ? (upper ? settings.layer2Channels : settings.layer1Channels)
-                                            : 2 - (args.monoCapture ? 1 : 0);
+        const int channels = hardware ? 2
+                             : effectiveSplit ? (upper ? settings.layer2Channels : settings.layer1Channels)
+                                              : 2 - (args.monoCapture ? 1 : 0);
         CapturePass pass;
         pass.note = note;
         pass.sustainSamples = std::max (1, samplesOf (sr, sustain));
@@ -453,7 +470,10 @@ void CaptureJob::body (CaptureCompletion& completion)
                         sinks.progress ({ passCounter, passTotal, note, velocity, args.middleCIsC3, roundRobinNumber,
                                           args.roundRobinActive });
 
-                    if (throughHost != nullptr)
+                    if (fromHardware != nullptr)
+                        result = fromHardware->renderPass (pass, ccSteps[(size_t)std::min (passIndex, (int)ccSteps.size() - 1)],
+                                                           passBuffer);
+                    else if (throughHost != nullptr)
                         result = throughHost->renderPass (pass, passBuffer);
                     else if (inProcess != nullptr)
                         result = inProcess->renderPass (pass, passBuffer);
@@ -473,6 +493,15 @@ void CaptureJob::body (CaptureCompletion& completion)
                         abortWith ("Instrument failed at " + failedNote(), true);
                         stopNow = true;
                         break;
+                    }
+                    if (hardware && capture_shaping::peak (view, 0, result.length) < silentNotePeak)
+                    {
+                        // Silence is never kept as a sample: the run says how
+                        // many notes did not come back.
+                        ++completion.silentNotes;
+                        log.appendDiagnostics ("runOfflineAutosampleJob: silent hardware note midi=" + juce::String (note)
+                                               + " vel=" + juce::String (velocity));
+                        continue;
                     }
                     int length = result.length;
                     int s = std::max (0, std::min (result.sustainIndex, length));
@@ -546,6 +575,9 @@ void CaptureJob::body (CaptureCompletion& completion)
             }
         }
     }
+
+    if (hardware && completion.results.empty() && completion.silentNotes > 0 && ! cancel.load())
+        abortWith (noSignalText, false);
 
     if (runtime != nullptr && (savedState1.has_value() || savedState2.has_value()))
     {

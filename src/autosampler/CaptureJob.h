@@ -1,6 +1,7 @@
 #pragma once
 
 #include "autosampler/CaptureJobArguments.h"
+#include "autosampler/HardwareNotePass.h"
 #include "model/SampleModel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -46,6 +47,9 @@ struct CaptureCompletion
     // The abort happened while notes were being produced, so the status
     // says how many were kept.
     bool renderFailed = false;
+    // Hardware notes left out because nothing came back (a wrong MIDI
+    // channel, an unplugged cable).
+    int silentNotes = 0;
 
     // The status line for this outcome.
     juce::String statusText() const;
@@ -80,6 +84,9 @@ struct CaptureJobServices
     // run is cancelled; false when it did not run. Unset: posted to the
     // message manager.
     std::function<bool (std::function<void()>)> onMessageThread;
+    // The hardware source's output, profile and latency (the input's rate
+    // and block size go in sampleRate and blockSize).
+    HardwareCaptureProfile hardware;
 };
 
 // Where the job's messages go, called on the job's thread.

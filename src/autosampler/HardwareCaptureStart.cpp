@@ -1,0 +1,42 @@
+#include "autosampler/HardwareCaptureStart.h"
+
+#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/HardwareInput.h"
+#include "autosampler/NoiseFloorAnalysis.h"
+#include "autosampler/NotePreviews.h"
+#include "autosampler/VelocityCalibration.h"
+
+HardwareCaptureStart prepareHardwareCapture (AutosamplerRuntime& runtime, HardwareInput& input, NotePreviews& previews,
+                                             const NoiseFloorAnalysis& noiseFloor,
+                                             const VelocityCalibration& calibration, float tailStrictness,
+                                             CaptureJobServices& services)
+{
+    // The measurements record through the same capture buffer; their own
+    // buttons read "Stop" meanwhile.
+    if (runtime.velocityCalibrationRunning.load() || runtime.noiseFloorRunning.load())
+        return { true, {} };
+    if (runtime.hardwareDiagnosticsRunning.load())
+        return { true, HardwareInput::diagnosticsRunningText };
+    if (! input.openChosenMidiOutput())
+        return { true, "Select a valid MIDI output device." };
+    if (! input.openHardwareInputDeviceFromSelection())
+        return { true, "Select a valid audio input device." };
+    auto midi = previews.sharedHardwareMidiOut();
+    if (midi == nullptr)
+        return { true, "Select a valid MIDI output device." };
+
+    const auto format = input.currentFormat();
+    services.runtime = &runtime;
+    services.sampleRate = format.sampleRate > 0.0 ? format.sampleRate : 48000.0;
+    services.blockSize = std::max (1, format.blockSize);
+    services.midiChannel = input.midiChannel();
+    services.calibrationGain = calibration.calibratedInputGain.load();
+    services.isolatedRequested = false;
+    services.hardware.midi = std::move (midi);
+    services.hardware.noiseFloorValid = noiseFloor.noiseFloorValid.load();
+    services.hardware.noiseFloorRms = noiseFloor.noiseFloorRms.load();
+    services.hardware.noiseFloorPeak = noiseFloor.noiseFloorPeak.load();
+    services.hardware.tailStrictness = tailStrictness;
+    services.hardware.latencySamples = calibration.hardwareLatencySamples.load();
+    return {};
+}
