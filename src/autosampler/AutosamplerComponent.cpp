@@ -69,6 +69,7 @@ AutosamplerComponent::AutosamplerComponent (AutosamplerComponentSetup setup)
     pluginControls.setScanAreaButtonText();
     buildChildren();
     wireControls();
+    wireHardwareRow();
 
     refreshPluginChooserLists();
     updateLoadPluginButton();
@@ -99,6 +100,7 @@ AutosamplerComponent::~AutosamplerComponent()
     // 2. The measurements' workers end while the instruments and the input
     // they use are still there (the calibration's last re-prepare runs here).
     velocityCalibration.stopVelocityCalibration();
+    hardwareRow.diagnostics.stop();
     done ("velocity calibration stopped");
     noiseFloor.stopNoiseFloorAnalysis();
     done ("noise-floor analysis stopped");
@@ -520,8 +522,6 @@ void AutosamplerComponent::wireControls()
         for (juce::Button* b : { (juce::Button*)&row.loop, (juce::Button*)&row.oneShot, (juce::Button*)&row.mono })
             b->onClick = summary;
     hardware.midiChannelBox.onChange = [this] { notePreviews.midiChannelItemId = hardware.midiChannelBox.getSelectedId(); };
-    hardware.monitorToggle.onClick = [this] { runtime.monitorEnabled = hardware.monitorToggle.getToggleState(); };
-    hardware.monoInputToggle.onClick = [this] { runtime.hardwareMonoInput = hardware.monoInputToggle.getToggleState(); };
 }
 
 // ---- seam members ----
@@ -920,7 +920,7 @@ void AutosamplerComponent::refreshVisibility()
             &hardware.audioCaption, &hardware.audioInputBox, &hardware.inputCaption, &hardware.channelPairBox,
             &hardware.monitorToggle, &hardware.monoInputToggle, &hardware.refreshDevicesButton,
             &hardware.testMidiAudioButton, &hardware.calibrationButton, &hardware.noiseFloorButton,
-            &hardware.monitorVolumeCaption, &hardware.monitorVolumeSlider },
+            &hardware.monitorVolumeCaption, &hardware.monitorVolumeSlider, &hardware.microphonePermissionLabel },
           hardwareSource);
     updateSustainAndTailControls();
 }
@@ -953,6 +953,7 @@ std::vector<ProvisionalRow> AutosamplerComponent::provisionalRows()
     rows.push_back ({ { &h.refreshDevicesButton, &h.testMidiAudioButton, &h.calibrationButton, &h.noiseFloorButton,
                         &h.tailCaption, &h.tailStrictnessSlider, &h.monitorVolumeCaption, &h.monitorVolumeSlider,
                         &o.inputMeterLabel } });
+    rows.push_back ({ { &h.microphonePermissionLabel }, 24, true });
     rows.push_back ({ { &p.rangeLabel, &p.rangeSlider, &p.customNotesButton, &p.everyCaption, &p.noteStepBox,
                         &p.semitonesCaption, &p.c3Button, &p.c4Button } });
     rows.push_back ({ { &p.velocityLayersToggle, &p.layersCaption, &p.velocityLayerValues, &p.velCaption,

@@ -10,6 +10,7 @@
 #include "autosampler/EffectSlots.h"
 #include "autosampler/FxChainPopup.h"
 #include "autosampler/HardwareInput.h"
+#include "autosampler/HardwarePanelRow.h"
 #include "autosampler/HardwareSourceControls.h"
 #include "autosampler/InstrumentLoader.h"
 #include "autosampler/MicrophoneAccess.h"
@@ -169,8 +170,11 @@ public:
     PluginLayerControls pluginLayers;
     SplitCaptureRows splitRows;
     RoundRobinControls roundRobin;
-    HardwareSourceControls hardware;
+    HardwareSourceControls hardware { hardwareInput };
     AutosamplerKeyboardComponent keyboard;
+    // The hardware row's handlers, measurement buttons and hardware test;
+    // wired in AutosamplerHardwareWiring.cpp.
+    HardwarePanelRow hardwareRow { runtime, hardware, hardwareInput, notePreviews, noiseFloor, velocityCalibration };
     // The scan panel's tabs around the scan row and the collapse button.
     PluginScanTabs scanTabs { scanRow, pluginControls.collapseScanPanelButton };
     // Stands in for the panel's own look-and-feel of its value sliders.
@@ -191,6 +195,7 @@ private:
     void wireQuarantine();
     void wireSourceSwitch();
     void wireControls();
+    void wireHardwareRow();
     void buildChildren();
     void refreshVisibility();
     void layoutPanel();

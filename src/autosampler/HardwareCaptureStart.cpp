@@ -21,10 +21,16 @@ HardwareCaptureStart prepareHardwareCapture (AutosamplerRuntime& runtime, Hardwa
         return { true, "Select a valid MIDI output device." };
     if (! input.openHardwareInputDeviceFromSelection())
         return { true, "Select a valid audio input device." };
-    auto midi = previews.sharedHardwareMidiOut();
-    if (midi == nullptr)
+    if (previews.sharedHardwareMidiOut() == nullptr)
         return { true, "Select a valid MIDI output device." };
+    fillHardwareCaptureServices (runtime, input, previews, noiseFloor, calibration, tailStrictness, services);
+    return {};
+}
 
+void fillHardwareCaptureServices (AutosamplerRuntime& runtime, const HardwareInput& input, const NotePreviews& previews,
+                                  const NoiseFloorAnalysis& noiseFloor, const VelocityCalibration& calibration,
+                                  float tailStrictness, CaptureJobServices& services)
+{
     const auto format = input.currentFormat();
     services.runtime = &runtime;
     services.sampleRate = format.sampleRate > 0.0 ? format.sampleRate : 48000.0;
@@ -32,11 +38,10 @@ HardwareCaptureStart prepareHardwareCapture (AutosamplerRuntime& runtime, Hardwa
     services.midiChannel = input.midiChannel();
     services.calibrationGain = calibration.calibratedInputGain.load();
     services.isolatedRequested = false;
-    services.hardware.midi = std::move (midi);
+    services.hardware.midi = previews.sharedHardwareMidiOut();
     services.hardware.noiseFloorValid = noiseFloor.noiseFloorValid.load();
     services.hardware.noiseFloorRms = noiseFloor.noiseFloorRms.load();
     services.hardware.noiseFloorPeak = noiseFloor.noiseFloorPeak.load();
     services.hardware.tailStrictness = tailStrictness;
     services.hardware.latencySamples = calibration.hardwareLatencySamples.load();
-    return {};
 }

@@ -26,3 +26,8 @@ HardwareCaptureStart prepareHardwareCapture (AutosamplerRuntime& runtime, Hardwa
                                              const NoiseFloorAnalysis& noiseFloor,
                                              const VelocityCalibration& calibration, float tailStrictness,
                                              CaptureJobServices& services);
+
+// The services part alone, for devices the start has already opened.
+void fillHardwareCaptureServices (AutosamplerRuntime& runtime, const HardwareInput& input, const NotePreviews& previews,
+                                  const NoiseFloorAnalysis& noiseFloor, const VelocityCalibration& calibration,
+                                  float tailStrictness, CaptureJobServices& services);

@@ -137,7 +137,8 @@ void HardwareDiagnostics::run (Job job)
         auto alive = weak.lock();
         if (alive == nullptr)
             return;
-        (**alive).notice (report);
+        // Cleared first: the notice's refresh then offers the measurements again.
         (**alive).runtime.hardwareDiagnosticsRunning = false;
+        (**alive).notice (report);
     });
 }

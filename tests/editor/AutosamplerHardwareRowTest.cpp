@@ -1,0 +1,160 @@
+// The panel's hardware row on fake devices: the hardware input's selectors in
+// the row, the switch to the hardware source and back, and the hardware test,
+// the noise floor and the input check driven by their buttons, with the
+// measurement buttons following what runs.
+#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/HardwareCaptureStart.h"
+#include "autosampler/HardwareTestRig.h"
+#include "editor/EditorTestDriving.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using editor_test::pump;
+using editor_test::pumpUntil;
+
+namespace
+{
+// A click arrives on a later turn of the message loop.
+void click (juce::Button& button)
+{
+    button.triggerClick();
+    pump (30);
+}
+
+struct HardwarePanel
+{
+    HardwarePanel()
+    {
+        auto ownedPermission = std::make_unique<ScriptedMicrophonePermission>();
+        ownedPermission->current = platform::MicrophonePermissionStatus::granted;
+        auto ownedSynth = std::make_unique<hardware_test::FakeSynth>();
+        synth = ownedSynth.get();
+        synth->add ("Synth A", "midi-a");
+        panel = std::make_unique<AutosamplerComponent> (AutosamplerComponentSetup {
+            testing_support::makeTempFolder ("panel-hardware"), std::move (ownedPermission), std::move (ownedSynth) });
+        audio->reportedRate = 48000.0;
+        audio->availableBufferSizes = { 256, 512, 1024 };
+        audio->inputSource = [this] (int channel, juce::int64 frame, int frames, float* samples)
+        { synth->fill (channel, frame, frames, samples); };
+        auto type = std::make_unique<hardware_test::FakeInputDeviceType> ("FakeIn", audio, inputScript);
+        type->devices = { { "USB Interface", { "Input 1", "Input 2" } } };
+        panel->hardwareInputDeviceManager.addAudioDeviceType (std::move (type));
+    }
+    ~HardwarePanel()
+    {
+        panel.reset();
+        pump (20);
+    }
+
+    juce::String status() const { return panel->options.statusLabel.getText(); }
+    juce::String notice() const { return panel->hardware.microphonePermissionLabel.getText(); }
+    void choose (juce::ComboBox& box, const juce::String& text)
+    {
+        for (int i = 0; i < box.getNumItems(); ++i)
+            if (box.getItemText (i) == text)
+                box.setSelectedItemIndex (i, juce::sendNotificationSync);
+        ASSERT_EQ (box.getText(), text);
+    }
+
+    std::shared_ptr<fake_audio::FakeDeviceScript> audio = std::make_shared<fake_audio::FakeDeviceScript>();
+    std::shared_ptr<hardware_test::InputScript> inputScript = std::make_shared<hardware_test::InputScript>();
+    hardware_test::FakeSynth* synth = nullptr;
+    std::unique_ptr<AutosamplerComponent> panel;
+};
+} // namespace
+
+TEST (AutosamplerHardwareRow, TheMeasurementsRunFromTheRowAndItsButtonsFollowThem)
+{
+    HardwarePanel hw;
+    auto& p = *hw.panel;
+    auto& h = p.hardware;
+    EXPECT_EQ (&h.midiOutputBox, &p.hardwareInput.midiOutCombo);
+    EXPECT_EQ (&h.audioInputBox, &p.hardwareInput.audioInputCombo);
+    EXPECT_EQ (&h.channelPairBox, &p.hardwareInput.inputPairCombo);
+    EXPECT_EQ (h.midiOutputBox.getTextWhenNothingSelected(), "Choose MIDI Out");
+    EXPECT_EQ (h.audioInputBox.getTextWhenNothingSelected(), "Choose audio input");
+    EXPECT_EQ (h.channelPairBox.getTextWhenNothingSelected(), "Input pair");
+    EXPECT_EQ (h.calibrationButton.getButtonText(), "Calibrate v127");
+    EXPECT_FALSE (h.noiseFloorButton.isEnabled()) << "no noise floor with the plug-in source";
+    EXPECT_FALSE (h.tailStrictnessSlider.isEnabled());
+
+    click (p.header.hardwareSourceButton);
+    ASSERT_TRUE (pumpUntil ([&] { return ! p.sourceSwitch.sourceSwitchInProgress.load(); }, 5000));
+    EXPECT_TRUE (p.runtime.sourceIsHardwareMode.load());
+    EXPECT_TRUE (h.midiOutputBox.isVisible());
+    EXPECT_EQ (h.calibrationButton.getButtonText(), "Input Check");
+    EXPECT_TRUE (h.noiseFloorButton.isEnabled());
+    EXPECT_EQ (p.options.startAutosamplingButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff2872cc));
+
+    hw.choose (h.midiOutputBox, "Synth A");
+    hw.choose (h.audioInputBox, "USB Interface [FakeIn]");
+    ASSERT_NE (p.hardwareInputDeviceManager.getCurrentAudioDevice(), nullptr);
+    click (h.monoInputToggle);
+    EXPECT_TRUE (p.runtime.hardwareMonoInput.load());
+    click (h.monoInputToggle);
+
+    // The hardware test holds both measurements back until its report.
+    click (h.testMidiAudioButton);
+    EXPECT_EQ (hw.notice(), "Running hardware diagnostics (MIDI all channels + audio capture)...");
+    EXPECT_FALSE (h.calibrationButton.isEnabled());
+    EXPECT_FALSE (h.noiseFloorButton.isEnabled());
+    ASSERT_TRUE (pumpUntil ([&] { return hw.notice().startsWith ("HW diag done"); }, 10000)) << hw.notice();
+    EXPECT_TRUE (h.calibrationButton.isEnabled());
+    EXPECT_TRUE (h.noiseFloorButton.isEnabled());
+
+    click (h.noiseFloorButton);
+    EXPECT_EQ (h.noiseFloorButton.getButtonText(), "Stop");
+    EXPECT_FALSE (h.calibrationButton.isEnabled());
+    ASSERT_TRUE (pumpUntil ([&] { return ! p.noiseFloor.isRunning() && hw.status().startsWith ("Noise floor:"); }, 10000))
+        << hw.status();
+    EXPECT_EQ (h.noiseFloorButton.getButtonText(), "Noise floor");
+    EXPECT_TRUE (p.noiseFloor.noiseFloorValid.load());
+
+    // The input check plays the plan's range: its lowest and highest notes.
+    p.plan.rangeSlider.setMinAndMaxValues (60.0, 62.0, juce::sendNotificationSync);
+    click (h.calibrationButton);
+    EXPECT_EQ (h.calibrationButton.getButtonText(), "Stop");
+    ASSERT_TRUE (pumpUntil ([&] { return ! p.velocityCalibration.isRunning() && hw.status().startsWith ("Input check done"); },
+                            20000))
+        << hw.status();
+    EXPECT_EQ (h.calibrationButton.getButtonText(), "Input Check");
+    EXPECT_TRUE (p.options.inputMeterLabel.getText().startsWith ("Input gain: ")) << p.options.inputMeterLabel.getText();
+    bool playedRangeEnd = false;
+    for (const auto& [id, message] : hw.synth->received())
+        playedRangeEnd = playedRangeEnd || (message.isNoteOn() && message.getNoteNumber() == 62 && message.getVelocity() == 127);
+    EXPECT_TRUE (playedRangeEnd);
+
+    // A capture start takes the input's rate and the measured profile.
+    CaptureJobServices services;
+    const auto start = p.hardwareRow.prepareCapture (services);
+    EXPECT_FALSE (start.refused) << start.text;
+    EXPECT_EQ (services.sampleRate, 48000.0);
+    EXPECT_TRUE (services.hardware.noiseFloorValid);
+    EXPECT_EQ (services.calibrationGain, p.velocityCalibration.calibratedInputGain.load());
+
+    click (p.header.pluginSourceButton);
+    ASSERT_TRUE (pumpUntil ([&] { return ! p.sourceSwitch.sourceSwitchInProgress.load(); }, 5000));
+    EXPECT_EQ (h.calibrationButton.getButtonText(), "Calibrate v127");
+    EXPECT_FALSE (h.noiseFloorButton.isEnabled());
+}
+
+TEST (AutosamplerHardwareRow, APanelClosedDuringTheHardwareTestEndsIt)
+{
+    HardwarePanel hw;
+    auto& p = *hw.panel;
+    click (p.header.hardwareSourceButton);
+    ASSERT_TRUE (pumpUntil ([&] { return ! p.sourceSwitch.sourceSwitchInProgress.load(); }, 5000));
+    hw.choose (p.hardware.midiOutputBox, "Synth A");
+    hw.choose (p.hardware.audioInputBox, "USB Interface [FakeIn]");
+    click (p.hardware.testMidiAudioButton);
+    ASSERT_TRUE (p.runtime.hardwareDiagnosticsRunning.load());
+    pump (200);
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    hw.panel.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 2000.0);
+    int noteOffs = 0;
+    for (const auto& [id, message] : hw.synth->received())
+        noteOffs += message.isNoteOff() && message.getNoteNumber() == 60 ? 1 : 0;
+    EXPECT_GE (noteOffs, 16) << "its notes were released";
+}
