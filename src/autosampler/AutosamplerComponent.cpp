@@ -69,6 +69,7 @@ AutosamplerComponent::AutosamplerComponent (AutosamplerComponentSetup setup)
     pluginControls.setScanAreaButtonText();
     buildChildren();
     wireControls();
+    wireCapture();
     wireHardwareRow();
 
     refreshPluginChooserLists();
@@ -95,7 +96,7 @@ AutosamplerComponent::~AutosamplerComponent()
             onShutdownStep (step);
     };
     // 1. The capture thread sees the cancel flag and is joined.
-    captureWorker.cancelAndJoin();
+    captureControl.cancelAndJoin();
     done ("capture thread joined");
     // 2. The measurements' workers end while the instruments and the input
     // they use are still there (the calibration's last re-prepare runs here).
@@ -142,7 +143,7 @@ PluginScanQueueHooks AutosamplerComponent::makeScanHooks()
 {
     PluginScanQueueHooks hooks;
     hooks.isCaptureOrSourceSwitchRunning = [this]
-    { return captureWorker.isRunning() || sourceSwitch.sourceSwitchInProgress.load(); };
+    { return captureControl.isRunActive() || sourceSwitch.sourceSwitchInProgress.load(); };
     hooks.registerPluginFormats = [this] { registerPluginFormats (loader.pluginFormatManager, loader.pluginFormatsRegistered); };
     hooks.unloadInstruments = [this]
     {
@@ -626,7 +627,7 @@ CapturePlanSettings AutosamplerComponent::captureSettings() const
     s.runtimeHostPluginKey = runtimeHost.getRuntimeHostPluginKey();
     s.layer2ProcessorLoaded = runtime.layer2Instance != nullptr;
     s.hardwareMidiOutOpenOrChosen = notePreviews.isHardwareMidiOutOpen() || notePreviews.selectedMidiOutputIndex >= 0;
-    s.autosampleRunning = captureWorker.isRunning();
+    s.autosampleRunning = captureControl.isRunning() || captureControl.isRunActive();
     s.calibrationRunning = false;
     return s;
 }

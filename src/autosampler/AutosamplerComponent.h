@@ -3,10 +3,10 @@
 #include "autosampler/AutosamplerKeyboardComponent.h"
 #include "autosampler/AutosamplerPanel.h"
 #include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/CaptureControl.h"
 #include "autosampler/CaptureOptionControls.h"
 #include "autosampler/CapturePlan.h"
 #include "autosampler/CapturePlanControls.h"
-#include "autosampler/CaptureWorker.h"
 #include "autosampler/EffectSlots.h"
 #include "autosampler/FxChainPopup.h"
 #include "autosampler/HardwareInput.h"
@@ -94,6 +94,7 @@ public:
     void applyThemeColours() override;
     void resetStartButton() override;
     void adoptSingleAutosampledNote (const std::vector<SampleModel>&) override {}
+    void silenceForAutosampleImport() override { captureControl.silenceForAutosampleImport(); }
     void attachPreviewAudio() override;
     bool handleLiveNote (int note, float velocity, bool noteOn) override;
     bool isLoopBackActive() const override { return false; }
@@ -161,7 +162,10 @@ public:
     HardwareInput hardwareInput;
     NoiseFloorAnalysis noiseFloor;
     VelocityCalibration velocityCalibration;
-    CaptureWorker captureWorker;
+    // "Start Autosampling" / "Stop" and the capture thread; its sinks are
+    // wired in AutosamplerCaptureWiring.cpp.
+    CaptureControl captureControl { *this, runtime, runtimeHost, hostLog, sourceSwitch, notePreviews, editorWindows,
+                                    options, keyboard };
 
     // The controls, by group.
     PanelHeaderControls header;
@@ -195,6 +199,7 @@ private:
     void wireQuarantine();
     void wireSourceSwitch();
     void wireControls();
+    void wireCapture();
     void wireHardwareRow();
     void buildChildren();
     void refreshVisibility();

@@ -1,6 +1,7 @@
 // The panel's hardware row: its handlers, the measurement buttons and the
-// measurements' sinks.
+// measurements' sinks, and the hardware part of a capture start.
 #include "autosampler/AutosamplerComponent.h"
+#include "autosampler/HardwareCaptureStart.h"
 
 void AutosamplerComponent::wireHardwareRow()
 {
@@ -38,6 +39,29 @@ void AutosamplerComponent::wireHardwareRow()
         calibration.rangeEnd = roundedRangeNote (settings.rangeEnd);
         calibration.middleCIs3 = settings.middleCIs3;
     };
+    row.captureRunning = [this] { return captureControl.isRunning() || captureControl.isRunActive(); };
+    row.flushPluginStateAfterCalibrationSilence = [this] { captureControl.flushPluginStateAfterCalibrationSilence(); };
     row.wire (sourceSwitch);
+
+    // A hardware run opens its devices before it is marked running, and
+    // records at the input's rate with the measured profile.
+    auto& capture = captureControl;
+    capture.updateCalibrationAndNoiseFloorButtons = [this] { hardwareRow.updateCalibrationAndNoiseFloorButtons(); };
+    capture.checkHardwareSource = [this]
+    {
+        CaptureJobServices opened;
+        const auto start = hardwareRow.prepareCapture (opened);
+        if (! start.refused)
+            return juce::String();
+        return start.text.isNotEmpty() ? start.text
+                                       : juce::String ("Stop the noise-floor analysis or the input check first.");
+    };
+    capture.readControlServices = [this, controls = capture.readControlServices] (CaptureJobServices& services)
+    {
+        if (controls)
+            controls (services);
+        if (runtime.sourceIsHardwareMode.load())
+            hardwareRow.fillCaptureServices (services);
+    };
     hardwareInput.fillHardwareDeviceCombos();
 }

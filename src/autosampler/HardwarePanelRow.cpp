@@ -112,7 +112,8 @@ void HardwarePanelRow::wire (SoundSourceSwitch& sourceSwitch)
 void HardwarePanelRow::updateCalibrationAndNoiseFloorButtons()
 {
     const auto buttons = describeMeasurementButtons (runtime.sourceIsHardwareMode.load(), calibration.isRunning(),
-                                                     noiseFloor.isRunning(), runtime.autosampleJobRunning.load(),
+                                                     noiseFloor.isRunning(),
+                                                     captureRunning ? captureRunning() : runtime.autosampleJobRunning.load(),
                                                      runtime.hardwareDiagnosticsRunning.load());
     const auto apply = [] (juce::Button& button, const juce::String& text, bool enabled)
     {
@@ -133,4 +134,9 @@ void HardwarePanelRow::updateCalibrationAndNoiseFloorButtons()
 HardwareCaptureStart HardwarePanelRow::prepareCapture (CaptureJobServices& services)
 {
     return prepareHardwareCapture (runtime, input, previews, noiseFloor, calibration, tailStrictness, services);
+}
+
+void HardwarePanelRow::fillCaptureServices (CaptureJobServices& services)
+{
+    fillHardwareCaptureServices (runtime, input, previews, noiseFloor, calibration, tailStrictness, services);
 }

@@ -42,6 +42,8 @@ public:
     std::function<std::vector<int>()> captureNoteList;
     // The note range and naming the calibration reads when clicked.
     std::function<void (VelocityCalibration&)> copyCalibrationSettings;
+    // A capture run is starting or running; unset: the runtime's job flag.
+    std::function<bool()> captureRunning;
     // The Start button, given its idle colours after a switch.
     juce::Button* startButton = nullptr;
 
@@ -57,6 +59,8 @@ public:
     // The hardware part of a capture start: refusals, devices, and the
     // services the run reads (see prepareHardwareCapture).
     HardwareCaptureStart prepareCapture (CaptureJobServices& services);
+    // The services part alone, for a start whose devices are open.
+    void fillCaptureServices (CaptureJobServices& services);
 
     float tailStrictness = 0.5f;
     HardwareDiagnostics diagnostics;

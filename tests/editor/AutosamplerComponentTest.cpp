@@ -181,15 +181,22 @@ TEST (AutosamplerComponent, ShutdownStopsTheWorkerAndDetachesAudioBeforeReleasin
         // Preparing releases first; only the shutdown's releases count.
         log.clear();
         std::atomic<bool> workerStarted { false };
-        ASSERT_TRUE (panel->captureWorker.start ([&] (const std::atomic<bool>& cancel)
-                                                 {
-                                                     workerStarted = true;
-                                                     while (! cancel.load())
-                                                         std::this_thread::sleep_for (std::chrono::milliseconds (1));
-                                                     // Still working for a moment after the flag.
-                                                     std::this_thread::sleep_for (std::chrono::milliseconds (50));
-                                                     log.add ("worker ended");
-                                                 }));
+        // The run holds its worker at its first step until the cancel flag is
+        // set, then works on for a moment; its plan, above the memory limit,
+        // is then refused without touching the plug-ins.
+        auto& runner = panel->captureControl.autosampleThread;
+        CaptureJobServices services;
+        services.runtime = &runtime;
+        services.memoryLimitBytes = 1;
+        services.oneTimeCleanup = [&]
+        {
+            workerStarted = true;
+            while (! runner.cancelFlag().load())
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            log.add ("worker ended");
+        };
+        runner.start ({}, services);
         while (! workerStarted)
             std::this_thread::yield();
 

@@ -133,6 +133,23 @@ TEST (AutosamplerHardwareRow, TheMeasurementsRunFromTheRowAndItsButtonsFollowThe
     EXPECT_TRUE (services.hardware.noiseFloorValid);
     EXPECT_EQ (services.calibrationGain, p.velocityCalibration.calibratedInputGain.load());
 
+    // Start records every planned note from the synthesizer and hands the
+    // samples over at the input's rate.
+    std::vector<SampleModel> handedOver;
+    p.onAutosamplingComplete = [&] (std::vector<SampleModel> samples, bool, juce::String) { handedOver = std::move (samples); };
+    p.plan.rangeSlider.setMinAndMaxValues (60.0, 60.0, juce::sendNotificationSync);
+    p.options.sustainSlider.setValue (0.2, juce::sendNotificationSync);
+    click (p.options.startAutosamplingButton);
+    EXPECT_EQ (p.options.startAutosamplingButton.getButtonText(), "Stop");
+    EXPECT_FALSE (h.calibrationButton.isEnabled());
+    EXPECT_FALSE (h.noiseFloorButton.isEnabled());
+    ASSERT_TRUE (pumpUntil ([&] { return ! p.captureControl.isRunActive() && ! handedOver.empty(); }, 20000)) << hw.status();
+    EXPECT_EQ (hw.status(), "Autosampling complete. Starting loop analysis...");
+    ASSERT_EQ (handedOver.size(), 1u);
+    EXPECT_EQ (handedOver[0].sampleRate, 48000.0);
+    EXPECT_EQ (handedOver[0].rootNote, 60);
+    EXPECT_TRUE (h.calibrationButton.isEnabled());
+
     click (p.header.pluginSourceButton);
     ASSERT_TRUE (pumpUntil ([&] { return ! p.sourceSwitch.sourceSwitchInProgress.load(); }, 5000));
     EXPECT_EQ (h.calibrationButton.getButtonText(), "Calibrate v127");
