@@ -6,6 +6,7 @@
 #include "autosampler/HardwareCaptureStart.h"
 #include "autosampler/HardwareTestRig.h"
 #include "editor/EditorTestDriving.h"
+#include "editor/MainComponent.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@ void click (juce::Button& button)
     pump (30);
 }
 
+// A panel whose hardware source is a fake synthesizer behind a fake MIDI
+// output, playing into a fake input device ("USB Interface [FakeIn]").
 struct HardwarePanel
 {
     HardwarePanel()
@@ -31,11 +34,13 @@ struct HardwarePanel
         auto ownedSynth = std::make_unique<hardware_test::FakeSynth>();
         synth = ownedSynth.get();
         synth->add ("Synth A", "midi-a");
-        panel = std::make_unique<AutosamplerComponent> (AutosamplerComponentSetup {
+        synth->noise = 0.0001f;
+        owned = std::make_unique<AutosamplerComponent> (AutosamplerComponentSetup {
             testing_support::makeTempFolder ("panel-hardware"), std::move (ownedPermission), std::move (ownedSynth) });
+        panel = owned.get();
         audio->reportedRate = 48000.0;
         audio->availableBufferSizes = { 256, 512, 1024 };
-        audio->inputSource = [this] (int channel, juce::int64 frame, int frames, float* samples)
+        audio->inputSource = [synth = synth] (int channel, juce::int64 frame, int frames, float* samples)
         { synth->fill (channel, frame, frames, samples); };
         auto type = std::make_unique<hardware_test::FakeInputDeviceType> ("FakeIn", audio, inputScript);
         type->devices = { { "USB Interface", { "Input 1", "Input 2" } } };
@@ -43,7 +48,7 @@ struct HardwarePanel
     }
     ~HardwarePanel()
     {
-        panel.reset();
+        owned.reset();
         pump (20);
     }
 
@@ -56,11 +61,22 @@ struct HardwarePanel
                 box.setSelectedItemIndex (i, juce::sendNotificationSync);
         ASSERT_EQ (box.getText(), text);
     }
+    // "Hardware Synth", then the fake MIDI output and input.
+    void switchAndConnect()
+    {
+        click (panel->header.hardwareSourceButton);
+        ASSERT_TRUE (pumpUntil ([&] { return ! panel->sourceSwitch.sourceSwitchInProgress.load(); }, 5000));
+        choose (panel->hardware.midiOutputBox, "Synth A");
+        choose (panel->hardware.audioInputBox, "USB Interface [FakeIn]");
+        ASSERT_NE (panel->hardwareInputDeviceManager.getCurrentAudioDevice(), nullptr);
+    }
 
     std::shared_ptr<fake_audio::FakeDeviceScript> audio = std::make_shared<fake_audio::FakeDeviceScript>();
     std::shared_ptr<hardware_test::InputScript> inputScript = std::make_shared<hardware_test::InputScript>();
     hardware_test::FakeSynth* synth = nullptr;
-    std::unique_ptr<AutosamplerComponent> panel;
+    // Owned here until a test hands it to an editor.
+    std::unique_ptr<AutosamplerComponent> owned;
+    AutosamplerComponent* panel = nullptr;
 };
 } // namespace
 
@@ -160,18 +176,51 @@ TEST (AutosamplerHardwareRow, APanelClosedDuringTheHardwareTestEndsIt)
 {
     HardwarePanel hw;
     auto& p = *hw.panel;
-    click (p.header.hardwareSourceButton);
-    ASSERT_TRUE (pumpUntil ([&] { return ! p.sourceSwitch.sourceSwitchInProgress.load(); }, 5000));
-    hw.choose (p.hardware.midiOutputBox, "Synth A");
-    hw.choose (p.hardware.audioInputBox, "USB Interface [FakeIn]");
+    hw.switchAndConnect();
     click (p.hardware.testMidiAudioButton);
     ASSERT_TRUE (p.runtime.hardwareDiagnosticsRunning.load());
     pump (200);
     const auto before = juce::Time::getMillisecondCounterHiRes();
-    hw.panel.reset();
+    hw.owned.reset();
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 2000.0);
     int noteOffs = 0;
     for (const auto& [id, message] : hw.synth->received())
         noteOffs += message.isNoteOff() && message.getNoteNumber() == 60 ? 1 : 0;
     EXPECT_GE (noteOffs, 16) << "its notes were released";
+}
+
+// The editor's New Autosample with the hardware source: the hardware test,
+// the noise floor, the input check, then Start; the recorded notes come back
+// to the editor as sample cards.
+TEST (AutosamplerHardwareRow, AHardwareRunFromTheEditorEndsAsCards)
+{
+    HardwarePanel hw;
+    auto editor = std::make_unique<MainComponent>();
+    editor->setSize (1400, 900);
+    editor->installAutosamplerPanel (std::move (hw.owned));
+    auto& p = *hw.panel;
+    editor->openAutosampler();
+    ASSERT_TRUE (p.isVisible());
+    hw.switchAndConnect();
+
+    click (p.hardware.testMidiAudioButton);
+    ASSERT_TRUE (pumpUntil ([&] { return hw.notice().startsWith ("HW diag done"); }, 10000)) << hw.notice();
+    click (p.hardware.noiseFloorButton);
+    ASSERT_TRUE (pumpUntil ([&] { return ! p.noiseFloor.isRunning() && hw.status().startsWith ("Noise floor:"); }, 10000));
+    p.plan.rangeSlider.setMinAndMaxValues (60.0, 72.0, juce::sendNotificationSync);
+    p.plan.noteStepBox.setSelectedId (12, juce::sendNotificationSync);
+    p.options.sustainSlider.setValue (0.2, juce::sendNotificationSync);
+    click (p.hardware.calibrationButton);
+    ASSERT_TRUE (pumpUntil ([&] { return ! p.velocityCalibration.isRunning() && hw.status().startsWith ("Input check done"); },
+                            20000))
+        << hw.status();
+
+    click (p.options.startAutosamplingButton);
+    ASSERT_TRUE (pumpUntil ([&] { return editor->samples.size() == 2 && ! editor->importRunning.load(); }, 30000))
+        << hw.status();
+    EXPECT_EQ (editor->samples[0].rootNote, 60);
+    EXPECT_EQ (editor->samples[1].rootNote, 72);
+    EXPECT_EQ (editor->samples[0].sampleRate, 48000.0);
+    editor.reset();
+    pump (20);
 }
