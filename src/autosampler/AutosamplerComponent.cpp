@@ -923,6 +923,8 @@ void AutosamplerComponent::refreshVisibility()
             &hardware.testMidiAudioButton, &hardware.calibrationButton, &hardware.noiseFloorButton,
             &hardware.monitorVolumeCaption, &hardware.monitorVolumeSlider, &hardware.microphonePermissionLabel },
           hardwareSource);
+    // "Calibrate v127" serves the plug-in source too; Easy keeps it for the hardware.
+    show ({ &hardware.calibrationButton, &options.inputMeterLabel }, ! easy || hardwareSource);
     updateSustainAndTailControls();
 }
 

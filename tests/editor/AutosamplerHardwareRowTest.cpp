@@ -94,12 +94,18 @@ TEST (AutosamplerHardwareRow, TheMeasurementsRunFromTheRowAndItsButtonsFollowThe
     EXPECT_EQ (h.calibrationButton.getButtonText(), "Calibrate v127");
     EXPECT_FALSE (h.noiseFloorButton.isEnabled()) << "no noise floor with the plug-in source";
     EXPECT_FALSE (h.tailStrictnessSlider.isEnabled());
+    EXPECT_FALSE (h.calibrationButton.isVisible()) << "Easy shows it only for the hardware";
+    p.setEasyWorkflowMode (false);
+    EXPECT_TRUE (h.calibrationButton.isVisible());
+    EXPECT_TRUE (p.options.inputMeterLabel.isVisible());
+    p.setEasyWorkflowMode (true);
 
     click (p.header.hardwareSourceButton);
     ASSERT_TRUE (pumpUntil ([&] { return ! p.sourceSwitch.sourceSwitchInProgress.load(); }, 5000));
     EXPECT_TRUE (p.runtime.sourceIsHardwareMode.load());
     EXPECT_TRUE (h.midiOutputBox.isVisible());
     EXPECT_EQ (h.calibrationButton.getButtonText(), "Input Check");
+    EXPECT_TRUE (h.calibrationButton.isVisible());
     EXPECT_TRUE (h.noiseFloorButton.isEnabled());
     EXPECT_EQ (p.options.startAutosamplingButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff2872cc));
 
