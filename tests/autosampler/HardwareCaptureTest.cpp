@@ -190,6 +190,10 @@ TEST (HardwareCapture, ALatencyIsTrimmedToSixtyFourSamplesOrByTheStoredValue)
     EXPECT_EQ (found.length, found.autosampleSustainSamples + 4800);
     EXPECT_EQ (done.statusText(), "Autosampling complete. Starting loop analysis...");
     EXPECT_EQ (hw.released, std::vector<int> { 60 });
+    const auto jobLog = hw.rig.folder.getChildFile ("offline.log").loadFileAsString();
+    EXPECT_TRUE (jobLog.contains ("offlineRender: jobStart path=hardware sr=48000 sustainSec=0.150 sustainSamples=7200 "
+                                  "offlineThrottle=0 interNotePauseSec=0.120"))
+        << jobLog;
 
     // A stored latency of 1000 samples cuts exactly 936, wherever the onset is.
     hw.services.hardware.latencySamples = 1000;
