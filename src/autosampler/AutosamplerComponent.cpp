@@ -143,7 +143,7 @@ PluginScanQueueHooks AutosamplerComponent::makeScanHooks()
 {
     PluginScanQueueHooks hooks;
     hooks.isCaptureOrSourceSwitchRunning = [this]
-    { return captureControl.isRunActive() || sourceSwitch.sourceSwitchInProgress.load(); };
+    { return isCaptureOrMeasurementRunning() || sourceSwitch.sourceSwitchInProgress.load(); };
     hooks.registerPluginFormats = [this] { registerPluginFormats (loader.pluginFormatManager, loader.pluginFormatsRegistered); };
     hooks.unloadInstruments = [this]
     {
@@ -179,6 +179,7 @@ void AutosamplerComponent::wireStores()
         effectCatalog.dedupeFxCatalog();
         refreshPluginChooserLists();
         effectSlots.rebuildPluginCatalogs (knownPluginList, stores.quarantine.quarantineEntries);
+        refreshPluginControls();
     };
     pluginCacheValidationTicker.onTick = [this]
     {
@@ -376,8 +377,8 @@ void AutosamplerComponent::wireControls()
     };
     header.easyButton.onClick = [this] { sourceSwitch.selectEasyWorkflow(); };
     header.expertButton.onClick = [this] { sourceSwitch.selectExpertWorkflow(); };
-    header.pluginSourceButton.onClick = [this] { sourceSwitch.switchToPluginSource(); };
-    header.hardwareSourceButton.onClick = [this] { sourceSwitch.switchToHardwareSource(); };
+    header.pluginSourceButton.onClick = [this] { sourceButtonClicked (false); };
+    header.hardwareSourceButton.onClick = [this] { sourceButtonClicked (true); };
 
     const auto summary = [this] { updateCaptureSummary(); };
     plan.rangeSlider.onValueChange = summary;
@@ -795,6 +796,10 @@ void AutosamplerComponent::loadInstrumentByIdentifier (const juce::String& ident
 
 void AutosamplerComponent::refreshPluginControls()
 {
+    // A running scan keeps the choosers unusable unless a tour step needs them.
+    const bool choosersUsable = ! scanner.isScanning() || tourKeepsPluginChoosersEnabled;
+    pluginControls.layer1Chooser.setEnabled (choosersUsable);
+    pluginLayers.layer2Chooser.setEnabled (choosersUsable);
     updateLoadPluginButton();
     for (int slot = 0; slot < EffectSlots::slotCount; ++slot)
         updateFxSlotControls (slot);

@@ -33,6 +33,7 @@
 #include "autosampler/VelocityCalibration.h"
 #include "platform/HardwareMidiOut.h"
 #include "platform/MicrophonePermission.h"
+#include "tours/AutosamplerTourAccess.h"
 
 #include <memory>
 
@@ -67,7 +68,7 @@ struct AutosamplerComponentSetup
 // detached, the
 // isolated host ended and the instruments released, open call-outs and the
 // FX chain popup closed and the effects released before any member goes.
-class AutosamplerComponent : public AutosamplerPanel, private juce::Timer
+class AutosamplerComponent : public AutosamplerPanel, public AutosamplerTourAccess, private juce::Timer
 {
 public:
     explicit AutosamplerComponent (AutosamplerComponentSetup setup = {});
@@ -122,6 +123,24 @@ public:
     void updateFxSlotControls (int slot);
     void showStatus (const juce::String& text);
     void savePluginHostFlags();
+
+    // ---- the guided tours (AutosamplerComponentTours.cpp) ----
+    juce::Rectangle<int> getEasyTourStepBounds (int step, juce::Component& editor) override;
+    void setTourKeepsPluginChoosersEnabled (bool keep) override;
+    bool isHardwareSourceSelected() const override { return runtime.sourceIsHardwareMode.load(); }
+    void clickPluginSourceButton() override;
+    void openScanAreaAndScan() override;
+    std::vector<AutosamplerTourStep> buildAutosamplerTourSteps (juce::Component& editor) override;
+    juce::Rectangle<int> getTourStepTargetBounds (int stepId, juce::Component& editor) override;
+    // While set, a running scan leaves the instrument choosers usable.
+    bool tourKeepsPluginChoosersEnabled = false;
+
+    // A capture, a velocity calibration, a noise-floor measurement or the
+    // hardware diagnostics runs: the source and the instruments stay as they are.
+    bool isCaptureOrMeasurementRunning() const;
+    // The source buttons' click (true: "Hardware Synth"), refused during a run.
+    void sourceButtonClicked (bool hardware);
+    static constexpr const char* sourceSwitchRefusedText = "The source stays until the capture or measurement has finished.";
 
     // Told the name of each shutdown step once it is done (for logs and tests).
     std::function<void (const char* step)> onShutdownStep;

@@ -4,11 +4,15 @@
 // autosample import.
 #include "EditorTestDriving.h"
 
+#include "autosampler/AutosamplerComponent.h"
 #include "editor/SampleCardComponent.h"
 #include "support/CapturedNotes.h"
 #include "tours/GuidedTours.h"
 
+#include <chrono>
+#include <functional>
 #include <set>
+#include <thread>
 
 namespace
 {
@@ -69,6 +73,42 @@ protected:
     {
         overlay().nextButton.triggerClick();
         pump (5);
+        // The Easy autosampler tour's scan step asks how to scan: left unanswered.
+        closeScanQuestion();
+    }
+
+    AutosamplerComponent& panel()
+    {
+        auto* real = dynamic_cast<AutosamplerComponent*> (editor->autosampler.get());
+        EXPECT_NE (real, nullptr);
+        return *real;
+    }
+
+    // Closes the scan question as Cancel does; true when one was shown.
+    static bool closeScanQuestion()
+    {
+        bool shown = false;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)); alert != nullptr && alert->getName() == "Plugin Scan")
+            {
+                alert->exitModalState (0);
+                shown = true;
+            }
+        if (shown)
+            pump (20);
+        return shown;
+    }
+
+    // The panel's source button clicked and the switch completed.
+    ::testing::AssertionResult switchSource (bool hardware)
+    {
+        auto& p = panel();
+        (hardware ? p.header.hardwareSourceButton : p.header.pluginSourceButton).triggerClick();
+        if (! pumpUntil ([&] { return p.isHardwareSourceSelected() == hardware && ! p.sourceSwitch.sourceSwitchInProgress.load(); },
+                         20000))
+            return ::testing::AssertionFailure() << "the switch of the source did not complete";
+        return ::testing::AssertionSuccess();
     }
 
     // Walks the running tour from its first step and notes the steps whose
@@ -178,17 +218,23 @@ TEST_F (GuidedToursEditor, EveryStepHasItsSpotlightAtLargeAndSmallestSize)
         tours().showLandingOnboardingTour();
         EXPECT_EQ (stepsWithoutSpotlight ("landing"), (std::set<int> { 0 }));
         // The Easy autosampler tour from the start screen: it opens the panel
-        // at step 1. The stand-in panel locates none of its elements (steps 1
-        // to 12 wait for the real panel's tour bounds; the header's mode
-        // buttons, step 1's fallback, are hidden while the panel is open).
+        // at step 1, whose controls it then points at.
         tours().showEasyOnboardingTour (false, false);
-        std::set<int> panelSteps { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 };
-        EXPECT_EQ (stepsWithoutSpotlight ("Easy autosampler"), panelSteps);
+        EXPECT_EQ (stepsWithoutSpotlight ("Easy autosampler"), std::set<int> {});
         ASSERT_TRUE (editor->autosamplerOpen.load());
-        // The Expert autosampler tour: its intro has no spotlight.
+        // The Expert autosampler tour: its intro has no spotlight; the panel's
+        // steps all do, on either source.
         editor->autosampler->setEasyWorkflowMode (false);
+        pump (20);
         tours().showExpertAutosamplerOnboardingTour();
+        EXPECT_GT (overlay().getSteps().size(), 15u);
         EXPECT_EQ (stepsWithoutSpotlight ("Expert autosampler"), (std::set<int> { 0 }));
+        ASSERT_TRUE (switchSource (true));
+        resize();
+        tours().showExpertAutosamplerOnboardingTour();
+        EXPECT_EQ (stepsWithoutSpotlight ("Expert autosampler, hardware"), (std::set<int> { 0 }));
+        ASSERT_TRUE (switchSource (false));
+        editor->autosampler->setEasyWorkflowMode (true);
         editor->closeAutosampler();
 
         for (const int looped : { 6, 0 })
@@ -284,4 +330,211 @@ TEST_F (GuidedToursEditor, AFirstRunEasyTourThenAnAutosampleImportShowsThePostHa
     overlay().skipButton.triggerClick();
     pump (5);
     EXPECT_EQ (getUserSettings()->getIntValue ("easyPostHandoffEditorGuidanceDismissedVersion"), 6);
+}
+
+// The Expert autosampler tour takes the panel's steps for its source and
+// second layer, and lifts the card from the first element below the source's
+// top rows: id 7 with the hardware source, id 9 with a plug-in.
+TEST_F (GuidedToursEditor, ExpertAutosamplerTourTakesThePanelsStepsAndLiftsTheCard)
+{
+    struct Case
+    {
+        const char* name;
+        bool hardware, secondLayer;
+        std::vector<int> ids;
+        int liftFrom;
+    };
+    const Case cases[] = {
+        { "plug-in", false, false, { -1, 0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 14, 13, 17, 15, 16, 18, 19, 20, 21 }, 9 },
+        { "plug-in, second layer", false, true, { -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 13, 17, 15, 16, 18, 19, 20, 21 }, 9 },
+        { "hardware", true, false, { -1, 0, 1, 2, 3, 7, 9, 10, 11, 12, 14, 13, 17, 15, 16, 18, 19, 20, 21 }, 7 },
+        // The second layer's switch is on but belongs to the plug-in rows.
+        { "hardware, second layer", true, true, { -1, 0, 1, 2, 3, 7, 9, 10, 11, 12, 14, 13, 17, 15, 16, 18, 19, 20, 21 }, 7 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        editor->startNewAutosample();
+        pump (20);
+        ASSERT_TRUE (editor->autosamplerOpen.load());
+        editor->autosampler->setEasyWorkflowMode (false);
+        if (panel().pluginLayers.secondLayerToggle.getToggleState() != c.secondLayer)
+            panel().pluginLayers.secondLayerToggle.triggerClick();
+        if (c.hardware)
+        {
+            ASSERT_TRUE (switchSource (true));
+        }
+        pump (20);
+
+        tours().showExpertAutosamplerOnboardingTour();
+        EXPECT_EQ (tours().expertAutosamplerTourStepIds, c.ids);
+        ASSERT_EQ (overlay().getSteps().size(), c.ids.size());
+        // The source's own texts for steps 2, 3 and 7.
+        EXPECT_EQ (overlay().getSteps()[3].title, c.hardware ? "MIDI and audio devices" : "Format filters, scan, quarantine");
+        EXPECT_EQ (overlay().getSteps()[4].title, c.hardware ? "Channel, monitor, test" : "Instrument list and search");
+        for (size_t step = 0; step < c.ids.size(); ++step)
+        {
+            pump (10);
+            EXPECT_EQ (overlay().cardCentreOffsetY, c.ids[step] >= c.liftFrom ? -168 : 0) << "step " << step << ", id " << c.ids[step];
+            if (step + 1 < c.ids.size())
+                next();
+        }
+        overlay().skipButton.triggerClick();
+        pump (5);
+        if (c.secondLayer)
+            panel().pluginLayers.secondLayerToggle.triggerClick();
+        if (c.hardware)
+        {
+            ASSERT_TRUE (switchSource (false));
+        }
+        editor->autosampler->setEasyWorkflowMode (true);
+        editor->closeAutosampler();
+        pump (20);
+    }
+}
+
+// The panel's Expert steps on its own: an element whose controls are all
+// hidden is left out, one hidden only through a parent stays, and ids outside
+// 0..21 have no area.
+TEST_F (GuidedToursEditor, ThePanelsStepsFollowTheControlsOwnVisibility)
+{
+    editor->startNewAutosample();
+    pump (20);
+    auto& p = panel();
+    const auto ids = [&]
+    {
+        std::vector<int> result;
+        for (const auto& step : p.buildAutosamplerTourSteps (*editor))
+            result.push_back (step.stepId);
+        return result;
+    };
+    // Easy hides the Expert-only rows: loop finding, zone smoothing, velocity
+    // layers, round robin and the second layer's switch and mix.
+    EXPECT_EQ (ids(), (std::vector<int> { 0, 1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 14, 18, 19, 20, 21 }));
+    p.setEasyWorkflowMode (false);
+    const auto expert = ids();
+    EXPECT_EQ (expert, (std::vector<int> { 0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 14, 13, 17, 15, 16, 18, 19, 20, 21 }));
+    // Hidden with its parent, each control keeps its own flag: nothing changes.
+    p.setVisible (false);
+    EXPECT_EQ (ids(), expert);
+    p.setVisible (true);
+    // Collapsing the scan panel drops its block.
+    p.pluginControls.collapseScanPanelClicked();
+    EXPECT_TRUE (p.getTourStepTargetBounds (8, *editor).isEmpty());
+    for (const int outside : { -1, 22, 1000 })
+        EXPECT_TRUE (p.getTourStepTargetBounds (outside, *editor).isEmpty()) << outside;
+    for (const int outside : { -1, 0, 13 })
+        EXPECT_TRUE (p.getEasyTourStepBounds (outside, *editor).isEmpty()) << outside;
+    p.setEasyWorkflowMode (true);
+}
+
+// The Easy tour keeps the instrument choosers usable on its steps 4 to 12
+// only, and every end of a tour lets them go.
+TEST_F (GuidedToursEditor, TheEasyTourHoldsTheChoosersOpenOnItsListSteps)
+{
+    editor->startNewAutosample();
+    pump (20);
+    tours().showEasyOnboardingTour (false, false);
+    std::vector<bool> held;
+    const int count = (int) overlay().getSteps().size();
+    ASSERT_EQ (count, 13);
+    for (int step = 0; step < count; ++step)
+    {
+        pump (10);
+        held.push_back (panel().tourKeepsPluginChoosersEnabled);
+        if (step + 1 < count)
+            next();
+    }
+    EXPECT_EQ (held, (std::vector<bool> { false, false, false, false, true, true, true, true, true, true, true, true, true }));
+    overlay().backButton.triggerClick();
+    pump (10);
+    EXPECT_TRUE (panel().tourKeepsPluginChoosersEnabled);
+    overlay().skipButton.triggerClick();
+    pump (10);
+    EXPECT_FALSE (panel().tourKeepsPluginChoosersEnabled);
+}
+
+// Steps 2 and 3 of the Easy tour press the plug-in source and scan. While a
+// capture, a calibration, a noise-floor measurement or the hardware
+// diagnostics run, the steps still show but the panel's guards hold: the
+// hardware source stays and no scan starts. Without a run the same steps
+// switch the source and ask how to scan.
+TEST_F (GuidedToursEditor, TourActionsUnderARunLeaveTheSourceAndStartNoScan)
+{
+    struct Run
+    {
+        const char* name;
+        std::function<void (AutosamplerComponent&)> start, stop;
+    };
+    const auto flag = [] (std::atomic<bool> AutosamplerRuntime::*member)
+    {
+        return std::pair<std::function<void (AutosamplerComponent&)>, std::function<void (AutosamplerComponent&)>> {
+            [member] (AutosamplerComponent& p) { (p.runtime.*member) = true; },
+            [member] (AutosamplerComponent& p) { (p.runtime.*member) = false; }
+        };
+    };
+    const auto calibration = flag (&AutosamplerRuntime::velocityCalibrationRunning);
+    const auto noiseFloor = flag (&AutosamplerRuntime::noiseFloorRunning);
+    const auto diagnostics = flag (&AutosamplerRuntime::hardwareDiagnosticsRunning);
+    const Run runs[] = {
+        { "capture",
+          [] (AutosamplerComponent& p)
+          {
+              ASSERT_TRUE (p.captureWorker.start ([] (const std::atomic<bool>& cancel)
+                                                  {
+                                                      while (! cancel.load())
+                                                          std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                                                  }));
+          },
+          [] (AutosamplerComponent& p) { p.captureWorker.cancelAndJoin(); } },
+        { "velocity calibration", calibration.first, calibration.second },
+        { "noise floor", noiseFloor.first, noiseFloor.second },
+        { "hardware diagnostics", diagnostics.first, diagnostics.second },
+    };
+
+    editor->startNewAutosample();
+    pump (20);
+    ASSERT_TRUE (switchSource (true));
+    auto& p = panel();
+    for (const auto& run : runs)
+    {
+        SCOPED_TRACE (run.name);
+        run.start (p);
+        ASSERT_TRUE (p.isCaptureOrMeasurementRunning());
+        tours().showEasyOnboardingTour (false, false);
+        next();
+        next();
+        pump (50);
+        EXPECT_EQ (overlay().currentStep, 2);
+        EXPECT_TRUE (p.isHardwareSourceSelected()) << "step 2 switched the source under the run";
+        EXPECT_EQ (p.options.statusLabel.getText(), juce::String (AutosamplerComponent::sourceSwitchRefusedText));
+        overlay().nextButton.triggerClick();
+        pump (50);
+        EXPECT_EQ (overlay().currentStep, 3) << "the step still shows";
+        EXPECT_TRUE (p.isHardwareSourceSelected()) << "step 3 switched the source under the run";
+        EXPECT_FALSE (p.scanner.isScanning());
+        EXPECT_FALSE (closeScanQuestion()) << "step 3 asked how to scan under the run";
+        EXPECT_EQ (p.scanner.statusText, juce::String (PluginScanQueue::refusedText));
+        // The user's own click meets the same guard.
+        p.header.pluginSourceButton.triggerClick();
+        pump (50);
+        EXPECT_TRUE (p.isHardwareSourceSelected());
+        overlay().skipButton.triggerClick();
+        pump (10);
+        run.stop (p);
+        p.scanner.statusText = {};
+    }
+
+    // No run: step 2 switches to the plug-in source, step 3 asks how to scan.
+    ASSERT_FALSE (p.isCaptureOrMeasurementRunning());
+    tours().showEasyOnboardingTour (false, false);
+    next();
+    next();
+    EXPECT_TRUE (pumpUntil ([&] { return ! p.isHardwareSourceSelected() && ! p.sourceSwitch.sourceSwitchInProgress.load(); }, 20000));
+    overlay().nextButton.triggerClick();
+    pump (50);
+    EXPECT_EQ (p.pluginControls.scanAreaButton.getButtonText(), "Hide plugin scan");
+    EXPECT_TRUE (closeScanQuestion()) << "step 3 did not ask how to scan";
+    overlay().skipButton.triggerClick();
+    pump (10);
 }
