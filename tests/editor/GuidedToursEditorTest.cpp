@@ -478,15 +478,8 @@ TEST_F (GuidedToursEditor, TourActionsUnderARunLeaveTheSourceAndStartNoScan)
     const auto diagnostics = flag (&AutosamplerRuntime::hardwareDiagnosticsRunning);
     const Run runs[] = {
         { "capture",
-          [] (AutosamplerComponent& p)
-          {
-              ASSERT_TRUE (p.captureWorker.start ([] (const std::atomic<bool>& cancel)
-                                                  {
-                                                      while (! cancel.load())
-                                                          std::this_thread::sleep_for (std::chrono::milliseconds (1));
-                                                  }));
-          },
-          [] (AutosamplerComponent& p) { p.captureWorker.cancelAndJoin(); } },
+          [] (AutosamplerComponent& p) { p.captureControl.autosampleRunning = true; },
+          [] (AutosamplerComponent& p) { p.captureControl.autosampleRunning = false; } },
         { "velocity calibration", calibration.first, calibration.second },
         { "noise floor", noiseFloor.first, noiseFloor.second },
         { "hardware diagnostics", diagnostics.first, diagnostics.second },
