@@ -3,6 +3,7 @@
 #include "autosampler/AutosamplerKeyboardComponent.h"
 #include "autosampler/AutosamplerPanel.h"
 #include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/CaptureModeControls.h"
 #include "autosampler/CaptureOptionControls.h"
 #include "autosampler/CapturePlan.h"
 #include "autosampler/CapturePlanControls.h"
@@ -14,6 +15,7 @@
 #include "autosampler/InstrumentLoader.h"
 #include "autosampler/MicrophoneAccess.h"
 #include "autosampler/NoiseFloorAnalysis.h"
+#include "autosampler/NoteRangeControls.h"
 #include "autosampler/NotePreviews.h"
 #include "autosampler/PanelHeaderControls.h"
 #include "autosampler/PluginControlHandlers.h"
@@ -182,6 +184,10 @@ public:
     float uiScale = 1.0f;
     int lastSyncedMinimumHeight = -1;
 
+    // The capture mode row and the note range, over the controls above.
+    CaptureModeControls captureMode { options, hardware, plan.rangeLabel, loopRenderMode, helixBlendPreset };
+    NoteRangeControls noteRange { plan, keyboard };
+
 private:
     void timerCallback() override;
     PluginScanQueueHooks makeScanHooks();
@@ -191,6 +197,7 @@ private:
     void wireQuarantine();
     void wireSourceSwitch();
     void wireControls();
+    void wireCaptureModeAndRange();
     void buildChildren();
     void refreshVisibility();
     void layoutPanel();
