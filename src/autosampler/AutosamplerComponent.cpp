@@ -71,6 +71,7 @@ AutosamplerComponent::AutosamplerComponent (AutosamplerComponentSetup setup)
     wireControls();
     wireCapture();
     wireHardwareRow();
+    wireCaptureModeAndRange();
 
     refreshPluginChooserLists();
     updateLoadPluginButton();
@@ -134,6 +135,7 @@ AutosamplerComponent::~AutosamplerComponent()
                           &hardware.monitorVolumeSlider, &pluginLayers.layer1LevelSlider, &pluginLayers.layer2LevelSlider,
                           &pluginLayers.layer1PanSlider, &pluginLayers.layer2PanSlider })
         slider->setLookAndFeel (nullptr);
+    captureMode.releaseLookAndFeels();
     setLookAndFeel (nullptr);
 }
 
@@ -361,6 +363,8 @@ void AutosamplerComponent::buildChildren()
     hardware.addTo (*this);
     addChildComponent (scanTabs);
     addChildComponent (keyboard);
+    captureMode.addTo (*this);
+    noteRange.addTo (*this);
 }
 
 void AutosamplerComponent::wireControls()
@@ -381,7 +385,6 @@ void AutosamplerComponent::wireControls()
     header.hardwareSourceButton.onClick = [this] { sourceButtonClicked (true); };
 
     const auto summary = [this] { updateCaptureSummary(); };
-    plan.rangeSlider.onValueChange = summary;
     plan.noteStepBox.onChange = summary;
     plan.middleCBox.onChange = [this]
     {
@@ -398,36 +401,15 @@ void AutosamplerComponent::wireControls()
         updateCaptureSummary();
         layoutPanel();
     };
-    plan.customNotesButton.onClick = [this]
-    {
-        plan.customNoteSelectionActive = plan.customNotesButton.getToggleState();
-        plan.rangeSlider.setEnabled (! plan.customNoteSelectionActive);
-        updateCaptureSummary();
-    };
-    keyboard.onShiftClickNote = [this] (int note)
-    {
-        if (! plan.customNoteSelectionActive)
-            return;
-        if (plan.customSelectedMidiNotes.contains (note))
-            plan.customSelectedMidiNotes.removeFirstMatchingValue (note);
-        else
-            plan.customSelectedMidiNotes.addUsingDefaultSort (note);
-        updateCaptureSummary();
-    };
-    keyboard.onNoteDown = [this] (int note) { notePreviews.noteOnPreview (note, juce::roundToInt (plan.singleVelocitySlider.getValue())); };
-    keyboard.onNoteUp = [this] (int note) { notePreviews.noteOffPreview (note); };
 
     for (auto [button, choice] : { std::pair { &options.fluxButton, 1 }, std::pair { &options.xrayButton, 2 },
                                    std::pair { &options.helixButton, 3 } })
         button->onClick = [this, choice = choice]
         {
             options.selectLoopAlgorithm (choice);
+            updateLoopAlgorithmButtons();
             updateCaptureSummary();
         };
-    options.loopButton.onClick = [this] { setCaptureLoopMode (true); };
-    options.oneShotButton.onClick = [this] { setCaptureLoopMode (false); };
-    for (int i = 0; i < 4; ++i)
-        options.helixBlendButtons[i].onClick = [this, i] { setHelixBlendPreset (i + 1); };
     options.sustainSlider.onValueChange = summary;
     options.monoToggle.onClick = [this]
     {
@@ -518,12 +500,25 @@ void AutosamplerComponent::wireControls()
     };
     options.shortTailButton.onClick = summary;
     options.trueZeroButton.onClick = summary;
-    options.releaseFadeSlider.onValueChange = summary;
-    options.legacyMidiToggle.onClick = summary;
     for (auto& row : splitRows.rows)
         for (juce::Button* b : { (juce::Button*)&row.loop, (juce::Button*)&row.oneShot, (juce::Button*)&row.mono })
             b->onClick = summary;
     hardware.midiChannelBox.onChange = [this] { notePreviews.midiChannelItemId = hardware.midiChannelBox.getSelectedId(); };
+}
+
+void AutosamplerComponent::wireCaptureModeAndRange()
+{
+    captureMode.updateLoopAlgorithmButtons = [this] { updateLoopAlgorithmButtons(); };
+    captureMode.updateCaptureSummary = [this] { updateCaptureSummary(); };
+    captureMode.configure (autoLookAndFeel);
+
+    noteRange.updateCaptureSummary = [this] { updateCaptureSummary(); };
+    noteRange.repaintPanel = [this] { repaint(); };
+    noteRange.velocityList = [this] { return parseVelocityList (captureSettings()); };
+    noteRange.noteOnPreview = [this] (int note, int velocity) { notePreviews.noteOnPreview (note, velocity); };
+    noteRange.noteOffPreview = [this] (int note) { notePreviews.noteOffPreview (note); };
+    noteRange.captureOrCalibrationRunning = [this] { return captureControl.isRunning() || captureControl.isRunActive() || velocityCalibration.isRunning(); };
+    noteRange.configure();
 }
 
 // ---- seam members ----
@@ -540,12 +535,14 @@ void AutosamplerComponent::setCaptureLoopMode (bool loop)
 void AutosamplerComponent::setLoopFindAlgorithmFromName (const juce::String& name)
 {
     options.selectLoopAlgorithm (name == "flux" ? 1 : (name == "xray" ? 2 : 3));
+    updateLoopAlgorithmButtons();
 }
 
 void AutosamplerComponent::setHelixBlendPreset (int preset)
 {
     helixBlendPreset = preset;
     options.showHelixBlend (preset);
+    updateLoopAlgorithmButtons();
 }
 
 void AutosamplerComponent::setEasyWorkflowMode (bool easy)
@@ -559,15 +556,7 @@ void AutosamplerComponent::setEasyWorkflowMode (bool easy)
 
 void AutosamplerComponent::updateLoopAlgorithmButtons()
 {
-    // Provisional: the algorithm and blend apply only to looped captures.
-    for (juce::Component* c : { (juce::Component*)&options.fluxButton, (juce::Component*)&options.xrayButton,
-                                (juce::Component*)&options.helixButton, (juce::Component*)&options.helixBlendButtons[0],
-                                (juce::Component*)&options.helixBlendButtons[1], (juce::Component*)&options.helixBlendButtons[2],
-                                (juce::Component*)&options.helixBlendButtons[3] })
-    {
-        c->setEnabled (loopRenderMode);
-        c->setAlpha (loopRenderMode ? 1.0f : 0.55f);
-    }
+    captureMode.syncLoopAlgorithmButtons();
 }
 
 void AutosamplerComponent::updateSustainAndTailControls()
@@ -1097,6 +1086,10 @@ void AutosamplerComponent::applyThemeColours()
         toggle->setColour (juce::ToggleButton::textColourId, text);
     fxChainPopup.applyFxPopupColours();
     applySliderLookAndFeels();
+    // The segment choices and the Custom Notes captions take the theme's colours.
+    updateLoopAlgorithmButtons();
+    captureMode.styleCaptureModePair();
+    noteRange.updateCustomNoteSelectionControls();
     repaint();
 }
 

@@ -4,6 +4,7 @@
 #include "autosampler/AutosamplerPanel.h"
 #include "autosampler/AutosamplerRuntime.h"
 #include "autosampler/CaptureControl.h"
+#include "autosampler/CaptureModeControls.h"
 #include "autosampler/CaptureOptionControls.h"
 #include "autosampler/CapturePlan.h"
 #include "autosampler/CapturePlanControls.h"
@@ -15,6 +16,7 @@
 #include "autosampler/InstrumentLoader.h"
 #include "autosampler/MicrophoneAccess.h"
 #include "autosampler/NoiseFloorAnalysis.h"
+#include "autosampler/NoteRangeControls.h"
 #include "autosampler/NotePreviews.h"
 #include "autosampler/PanelHeaderControls.h"
 #include "autosampler/PluginControlHandlers.h"
@@ -209,6 +211,10 @@ public:
     float uiScale = 1.0f;
     int lastSyncedMinimumHeight = -1;
 
+    // The capture mode row and the note range, over the controls above.
+    CaptureModeControls captureMode { options, hardware, plan.rangeLabel, loopRenderMode, helixBlendPreset };
+    NoteRangeControls noteRange { plan, keyboard };
+
 private:
     void timerCallback() override;
     PluginScanQueueHooks makeScanHooks();
@@ -220,6 +226,7 @@ private:
     void wireControls();
     void wireCapture();
     void wireHardwareRow();
+    void wireCaptureModeAndRange();
     void buildChildren();
     void refreshVisibility();
     void layoutPanel();

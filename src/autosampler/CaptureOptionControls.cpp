@@ -1,10 +1,11 @@
 #include "autosampler/CaptureOptionControls.h"
 
 #include "autosampler/PanelControlKit.h"
+#include "autosampler/SegmentButtonStyle.h"
 
 namespace
 {
-constexpr int tailGroup = 7201, loopGroup = 7202, algorithmGroup = 7203, blendGroup = 7204;
+constexpr int tailGroup = 7201, algorithmGroup = 7203, blendGroup = 7204;
 }
 
 CaptureOptionControls::CaptureOptionControls()
@@ -22,11 +23,7 @@ CaptureOptionControls::CaptureOptionControls()
     sustainSlider.setTextValueSuffix (" s");
     panel_kit::segmented ({ &shortTailButton, &trueZeroButton }, tailGroup);
     shortTailButton.setToggleState (true, juce::dontSendNotification);
-    releaseFadeSlider.setRange (0.0, 10.0, 0.01);
-    releaseFadeSlider.setValue (1.0, juce::dontSendNotification);
-    releaseFadeSlider.setTextValueSuffix (" s");
 
-    panel_kit::segmented ({ &loopButton, &oneShotButton }, loopGroup);
     panel_kit::caption (loopDetectionCaption, "Loop detection");
     panel_kit::fill (loopAlgorithmBox, { "Flux", "X-ray", "Helix" }, 1, 3);
     panel_kit::segmented ({ &fluxButton, &xrayButton, &helixButton }, algorithmGroup);
@@ -65,8 +62,9 @@ void CaptureOptionControls::selectLoopAlgorithm (int choiceId)
 
 void CaptureOptionControls::showLoopMode (bool loop)
 {
-    loopButton.setToggleState (loop, juce::dontSendNotification);
-    oneShotButton.setToggleState (! loop, juce::dontSendNotification);
+    // The style shows the choice; the buttons never hold it.
+    styleSegmentButton (loopButton, loop);
+    styleSegmentButton (oneShotButton, ! loop);
 }
 
 void CaptureOptionControls::showHelixBlend (int preset)

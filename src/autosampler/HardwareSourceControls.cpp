@@ -21,8 +21,6 @@ HardwareSourceControls::HardwareSourceControls (HardwareInput& input)
     for (auto* t : { &monitorToggle, &monoInputToggle })
         t->setClickingTogglesState (true);
     monitorToggle.setToggleState (true, juce::dontSendNotification);
-    tailStrictnessSlider.setRange (0.0, 1.0, 0.01);
-    tailStrictnessSlider.setValue (0.5, juce::dontSendNotification);
     monitorVolumeSlider.setRange (0.0, 1.0, 0.01);
     monitorVolumeSlider.setValue (1.0, juce::dontSendNotification);
     panel_kit::caption (tailCaption, "Tail");
