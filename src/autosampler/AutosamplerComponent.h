@@ -212,7 +212,8 @@ public:
     int lastSyncedMinimumHeight = -1;
 
     // The capture mode row and the note range, over the controls above.
-    CaptureModeControls captureMode { options, hardware, plan.rangeLabel, loopRenderMode, helixBlendPreset };
+    CaptureModeControls captureMode { options, hardware.tailCaption, hardware.tailStrictnessSlider,
+                                     plan.rangeLabel, loopRenderMode, helixBlendPreset };
     NoteRangeControls noteRange { plan, keyboard };
 
 private:

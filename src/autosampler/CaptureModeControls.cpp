@@ -20,9 +20,10 @@ void setCaptionColour (juce::Label& label)
 }
 } // namespace
 
-CaptureModeControls::CaptureModeControls (CaptureOptionControls& o, HardwareSourceControls& h, juce::Label& summary,
-                                          bool& loop, int& preset)
-    : options (o), hardware (h), rangeSummaryLabel (summary), loopCaptureEnabled (loop), helixBlendPreset (preset)
+CaptureModeControls::CaptureModeControls (CaptureOptionControls& o, juce::Label& tail, juce::Slider& tailSlider,
+                                          juce::Label& summary, bool& loop, int& preset)
+    : options (o), tailCaption (tail), tailStrictnessSlider (tailSlider), rangeSummaryLabel (summary),
+      loopCaptureEnabled (loop), helixBlendPreset (preset)
 {
 }
 
@@ -105,16 +106,16 @@ void CaptureModeControls::configure (juce::LookAndFeel& panelLookAndFeel)
 
     // 6. Tail strictness and the input gain read-out (the calibration and
     // noise-floor buttons belong to the hardware measurements).
-    hardware.tailCaption.setText ("Tail", juce::dontSendNotification);
-    setCaptionColour (hardware.tailCaption);
-    hardware.tailCaption.setJustificationType (juce::Justification::centredRight);
-    auto& tail = hardware.tailStrictnessSlider;
+    tailCaption.setText ("Tail", juce::dontSendNotification);
+    setCaptionColour (tailCaption);
+    tailCaption.setJustificationType (juce::Justification::centredRight);
+    auto& tail = tailStrictnessSlider;
     tail.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     tail.setRange (0.0, 1.0, 0.01);
     tail.setValue (0.5, juce::dontSendNotification);
     tail.setTooltip ("Tail detection strictness after a noise-floor measurement: left = looser thresholds (faster on noisy "
                      "analog gear), right = tighter (closer to the measured floor).");
-    tail.onValueChange = [this] { tailStrictness = (float) hardware.tailStrictnessSlider.getValue(); };
+    tail.onValueChange = [this] { tailStrictness = (float) tailStrictnessSlider.getValue(); };
     tailStrictness = 0.5f;
     tail.setLookAndFeel (&panelLookAndFeel);
     setCaptionColour (options.inputMeterLabel);
@@ -138,7 +139,7 @@ void CaptureModeControls::configure (juce::LookAndFeel& panelLookAndFeel)
 
 void CaptureModeControls::releaseLookAndFeels()
 {
-    hardware.tailStrictnessSlider.setLookAndFeel (nullptr);
+    tailStrictnessSlider.setLookAndFeel (nullptr);
     options.startAutosamplingButton.setLookAndFeel (nullptr);
     options.captureProgressBar.setLookAndFeel (nullptr);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "autosampler/CaptureOptionControls.h"
-#include "autosampler/HardwareSourceControls.h"
 
 #include <functional>
 
@@ -16,8 +15,8 @@
 class CaptureModeControls
 {
 public:
-    CaptureModeControls (CaptureOptionControls& options, HardwareSourceControls& hardware, juce::Label& rangeSummaryLabel,
-                         bool& loopCaptureEnabled, int& helixBlendPreset);
+    CaptureModeControls (CaptureOptionControls& options, juce::Label& tailCaption, juce::Slider& tailStrictnessSlider,
+                         juce::Label& rangeSummaryLabel, bool& loopCaptureEnabled, int& helixBlendPreset);
 
     // Texts, tooltips, ranges, colours, ids and callbacks, in the panel's
     // construction order. `panelLookAndFeel` draws the tail slider, the Start
@@ -50,7 +49,8 @@ private:
     void refreshAfterChoice();
 
     CaptureOptionControls& options;
-    HardwareSourceControls& hardware;
+    juce::Label& tailCaption;
+    juce::Slider& tailStrictnessSlider;
     juce::Label& rangeSummaryLabel;
     bool& loopCaptureEnabled;
     int& helixBlendPreset;

@@ -28,11 +28,12 @@ struct Rig
 
     juce::LookAndFeel_V4 lookAndFeel;
     CaptureOptionControls options;
-    HardwareSourceControls hardware;
+    juce::Label tailCaption;
+    juce::Slider tailSlider;
     juce::Label summaryLabel;
     bool loop = true;
     int preset = 3;
-    CaptureModeControls mode { options, hardware, summaryLabel, loop, preset };
+    CaptureModeControls mode { options, tailCaption, tailSlider, summaryLabel, loop, preset };
     juce::StringArray log;
 };
 
@@ -135,7 +136,7 @@ TEST (CaptureModeControls, FadeTailAndLegacyMidiTakeTheirRangesAndTexts)
     Rig::pump();
     EXPECT_TRUE (rig.log.contains ("summary"));
 
-    auto& tail = rig.hardware.tailStrictnessSlider;
+    auto& tail = rig.tailSlider;
     EXPECT_EQ (tail.getTextBoxPosition(), juce::Slider::NoTextBox);
     EXPECT_EQ (rig.mode.tailStrictness, 0.5f);
     for (double v : { 0.0, 1.0, 0.37 })
