@@ -90,6 +90,9 @@ TEST (EasyTourClickThrough, TheTourScansAtStepThreeAndKeepsTheChooserUsableWhile
     const auto cardShown = [&] (const juce::Image& image)
     { return tourCardPixelsIn (image, cardArea().withWidth (16).translated (2, 0).reduced (0, 20)) > 100; };
 
+    // The scan runs: a child for one of the hanging bundles, or soon the next one.
+    const auto scanRuns = [&] { return waitFor ([&] { return scanChildRunningIn (clap.getParentDirectory()); }, 3s); };
+
     // A capture once the last change has been painted, for a window that never
     // settles (a running scan keeps redrawing its row).
     const auto paintedCapture = [&]
@@ -197,9 +200,9 @@ TEST (EasyTourClickThrough, TheTourScansAtStepThreeAndKeepsTheChooserUsableWhile
         // The list step: the chooser opens its list while the scan still runs.
         if (step == 4)
         {
-            scanningAtTheListStep = scanChildRunningIn (clap.getParentDirectory());
+            scanningAtTheListStep = scanRuns();
             EXPECT_TRUE (chooserOpensItsList ("2-easy-04-list")) << "the chooser did not open during the scan";
-            scanningAtTheListStep = scanningAtTheListStep && scanChildRunningIn (clap.getParentDirectory());
+            scanningAtTheListStep = scanningAtTheListStep && scanRuns();
         }
         // The scan row keeps drawing its progress while a scan runs: no settled look then.
         const auto image = step < 3 ? click_through::settledCapture (*id) : paintedCapture();
@@ -227,7 +230,7 @@ TEST (EasyTourClickThrough, TheTourScansAtStepThreeAndKeepsTheChooserUsableWhile
     keep (after, "3-done");
     EXPECT_FALSE (cardShown (after));
     // Without the tour a running scan holds the chooser: a click opens nothing.
-    if (scanChildRunningIn (clap.getParentDirectory()))
+    if (scanRuns())
         EXPECT_FALSE (chooserOpensItsList ("3-done-list")) << "the chooser opened during the scan after the tour";
     else
         ADD_FAILURE() << "the scan had ended when the tour was done";
