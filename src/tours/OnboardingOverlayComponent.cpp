@@ -125,10 +125,12 @@ int OnboardingOverlayComponent::cardYFor (int W, int H, int cw, int ch, int m) c
 
     if (useCardArea && cardArea.getWidth() >= 160 && cardArea.getHeight() >= ch + 16)
         return limit (cardArea.getY() + cardArea.getHeight() / 2 - ch / 2);
-    if (cardCentred)
-        return limit ((H - ch) / 2 + cardCentreOffsetY);
     int y = 16;
-    if (cardAtBottom)
+    if (cardCentred)
+    {
+        y = limit ((H - ch) / 2 + cardCentreOffsetY);
+    }
+    else if (cardAtBottom)
     {
         y = H - ch < 41 ? 16 : H - ch - 24;
     }
@@ -146,8 +148,8 @@ int OnboardingOverlayComponent::cardYFor (int W, int H, int cw, int ch, int m) c
     if (spotlight.isEmpty())
         return y;
 
-    // A card kept at the bottom moves off its spotlight too, as a following
-    // one does: the user must see what the step points at.
+    // A card kept at the bottom or in the centre moves off its spotlight too,
+    // as a following one does: the user must see what the step points at.
 
     const auto overlaps = [&] (int top) { return juce::Rectangle<int> (W / 2 - cw / 2, top, cw, ch).intersects (spotlight); };
     if (overlaps (y))

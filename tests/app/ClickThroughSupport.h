@@ -4,10 +4,17 @@
 // (xdotool) run for their output, and where the buttons of a box the program
 // shows lie in its window, from the same box shown in the test's own process.
 #include "LaunchSupport.h"
+#include "MenuWindows.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 namespace click_through
 {
@@ -95,6 +102,130 @@ inline std::optional<unsigned long> settledMainWindow()
     if (const auto placed = launch_support::settledWindow ("Brindlex", { 401, 0 }))
         return placed->first;
     return std::nullopt;
+}
+
+// Waits up to the limit for the condition; true once it holds.
+inline bool waitFor (const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+    return condition();
+}
+
+// A click as a user makes it, at a point of a window.
+inline void clickInWindow (unsigned long window, juce::Point<int> at)
+{
+    menu_windows::run ("/usr/bin/xdotool", { "mousemove", "--window", juce::String ((juce::int64) window), juce::String (at.x),
+                                              juce::String (at.y), "click", "1" });
+}
+
+// Two equal captures in a row: nothing is still being drawn.
+inline juce::Image settledCapture (unsigned long window)
+{
+    auto previous = editor_test::captureX11WindowImage (window);
+    for (int attempt = 0; attempt < 40; ++attempt)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (250));
+        auto next = editor_test::captureX11WindowImage (window);
+        if (next.isValid() && previous.isValid() && next.getBounds() == previous.getBounds())
+        {
+            bool same = true;
+            for (int y = 0; y < next.getHeight() && same; y += 3)
+                for (int x = 0; x < next.getWidth() && same; x += 3)
+                    same = next.getPixelAt (x, y) == previous.getPixelAt (x, y);
+            if (same)
+                return next;
+        }
+        previous = next;
+    }
+    return previous;
+}
+
+// The guided tours' card fill, and how many of its pixels lie inside an area
+// of a capture.
+constexpr juce::uint32 tourCardFill = 0xFF1E1E22;
+
+inline int tourCardPixelsIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int count = 0;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += image.getPixelAt (x, y).getARGB() == tourCardFill ? 1 : 0;
+    return count;
+}
+
+// Answers the program's box titled `title` by clicking the spot found in the
+// same box shown here. A busy machine maps the box before it has its size: its
+// size is read again until it holds the spot and stays, and the click is
+// repeated while the box is still there. `keepQuestion` gets the box as it
+// was first shown.
+inline ::testing::AssertionResult answerShownAlert (const std::string& title, const AlertButtonSpot& spot,
+                                                    const std::function<void (const juce::Image&)>& keepQuestion = {})
+{
+    const auto sizedToHoldTheAnswer = [&]
+    {
+        juce::Rectangle<int> last;
+        int steady = 0;
+        return waitFor ([&]
+                        {
+                            const auto shown = launch_support::findViewableWindow (title);
+                            const auto size = shown ? launch_support::windowBoundsOnScreen (*shown).withZeroOrigin() : juce::Rectangle<int>();
+                            steady = ! size.isEmpty() && size.contains (spot.in ({ size.getWidth(), size.getHeight() })) && size == last
+                                         ? steady + 1
+                                         : 0;
+                            last = size;
+                            return steady >= 3;
+                        },
+                        std::chrono::seconds (10));
+    };
+    sizedToHoldTheAnswer();
+    if (const auto shown = launch_support::findViewableWindow (title); shown && keepQuestion)
+        keepQuestion (editor_test::captureX11WindowImage (*shown));
+    for (int attempt = 0; attempt < 6 && launch_support::findViewableWindow (title); ++attempt)
+    {
+        sizedToHoldTheAnswer();
+        if (const auto shown = launch_support::findViewableWindow (title))
+        {
+            const auto size = launch_support::windowBoundsOnScreen (*shown);
+            clickInWindow (*shown, spot.in ({ size.getWidth(), size.getHeight() }));
+        }
+        waitFor ([&] { return ! launch_support::findViewableWindow (title).has_value(); }, std::chrono::seconds (5));
+    }
+    if (const auto shown = launch_support::findViewableWindow (title))
+        return ::testing::AssertionFailure() << "the click at " << spot.toString() << " did not answer \"" << title
+                                             << "\", its window at " << launch_support::windowBoundsOnScreen (*shown).toString();
+    return ::testing::AssertionSuccess();
+}
+
+// Settings of a first launch in a home folder: the privacy question
+// answered and a 1600 x 1000 window; nothing about tours.
+inline ::testing::AssertionResult writeFirstLaunchSettings (const juce::File& home)
+{
+    const auto settingsFile = home.getChildFile (".config/Brindlex/Brindlex.settings");
+    if (settingsFile.getParentDirectory().createDirectory()
+        && settingsFile.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                         "  <VALUE name=\"sentryConsentAsked\" val=\"1\"/>\n"
+                                         "  <VALUE name=\"mainWindowBounds\" val=\"20,20,1600,1000\"/>\n"
+                                         "</PROPERTIES>\n"))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "cannot write " << settingsFile.getFullPathName();
+}
+
+// The test plug-ins, as a user installs them in a home folder.
+inline ::testing::AssertionResult installTestPlugins (const juce::File& home, juce::File& clap, juce::File& vst3)
+{
+    clap = home.getChildFile (".clap/BrindlexTest.clap");
+    vst3 = home.getChildFile (".vst3/BrindlexTestVst3.vst3");
+    if (clap.getParentDirectory().createDirectory() && vst3.getParentDirectory().createDirectory()
+        && juce::File (BRINDLEX_TEST_CLAP).copyFileTo (clap) && juce::File (BRINDLEX_TEST_VST3).copyDirectoryTo (vst3))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "cannot install the test plug-ins in " << home.getFullPathName();
 }
 
 // The program's main window with an editor in this process (the shadow)

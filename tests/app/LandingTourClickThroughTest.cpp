@@ -11,6 +11,7 @@
 #include "editor/MainComponent.h"
 #include "tours/GuidedTours.h"
 
+#include "ClickThroughSupport.h"
 #include "LaunchSupport.h"
 #include "MenuWindows.h"
 #include "support/TestEnvironment.h"
@@ -25,54 +26,14 @@ namespace
 {
 using namespace launch_support;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using editor_test::pump;
 
-constexpr juce::uint32 tourCardFill = 0xFF1E1E22;
+using click_through::settledCapture;
+using click_through::waitFor;
 
-bool waitFor (const std::function<bool()>& condition, std::chrono::milliseconds limit)
-{
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline)
-    {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for (100ms);
-    }
-    return condition();
-}
-
-// Pixels of the tour card's fill inside an area of a capture.
 int cardPixelsIn (const juce::Image& image, juce::Rectangle<int> area)
 {
-    int count = 0;
-    area = area.getIntersection (image.getBounds());
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            count += image.getPixelAt (x, y).getARGB() == tourCardFill ? 1 : 0;
-    return count;
-}
-
-// Two equal captures in a row: nothing is still being drawn.
-juce::Image settledCapture (unsigned long window)
-{
-    auto previous = editor_test::captureX11WindowImage (window);
-    for (int attempt = 0; attempt < 40; ++attempt)
-    {
-        std::this_thread::sleep_for (250ms);
-        auto next = editor_test::captureX11WindowImage (window);
-        if (next.isValid() && previous.isValid() && next.getBounds() == previous.getBounds())
-        {
-            bool same = true;
-            for (int y = 0; y < next.getHeight() && same; y += 3)
-                for (int x = 0; x < next.getWidth() && same; x += 3)
-                    same = next.getPixelAt (x, y) == previous.getPixelAt (x, y);
-            if (same)
-                return next;
-        }
-        previous = next;
-    }
-    return previous;
+    return click_through::tourCardPixelsIn (image, area);
 }
 } // namespace
 
@@ -83,14 +44,9 @@ TEST (LandingTourClickThrough, StartsByItselfAndWalksToDoneWithTheCardBesideEach
     testing_support::WindowManager windowManager;
     ASSERT_TRUE (windowManager.running());
 
-    // The privacy question answered and a 1600 x 1000 window; nothing about tours.
     const auto home = testing_support::makeTempFolder ("landing-tour-home");
+    ASSERT_TRUE (click_through::writeFirstLaunchSettings (home));
     const auto settingsFile = home.getChildFile (".config/Brindlex/Brindlex.settings");
-    ASSERT_TRUE (settingsFile.getParentDirectory().createDirectory());
-    ASSERT_TRUE (settingsFile.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                               "  <VALUE name=\"sentryConsentAsked\" val=\"1\"/>\n"
-                                               "  <VALUE name=\"mainWindowBounds\" val=\"20,20,1600,1000\"/>\n"
-                                               "</PROPERTIES>\n"));
     AppProcess app (home, {}, home.getChildFile ("stderr.txt"));
     ASSERT_TRUE (app.started());
     const auto placed = settledWindow ("Brindlex", { 401, 0 });

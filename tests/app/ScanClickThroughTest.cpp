@@ -75,16 +75,6 @@ click_through::AlertButtonSpot incrementalSpot (AutosamplerComponent& panel)
     return click_through::buttonInShownAlert ("Incremental Scan");
 }
 
-// The test plug-ins, as a user installs them.
-void installPlugins (const juce::File& home, juce::File& clap, juce::File& vst3)
-{
-    clap = home.getChildFile (".clap/BrindlexTest.clap");
-    vst3 = home.getChildFile (".vst3/BrindlexTestVst3.vst3");
-    ASSERT_TRUE (clap.getParentDirectory().createDirectory() && vst3.getParentDirectory().createDirectory());
-    ASSERT_TRUE (juce::File (BRINDLEX_TEST_CLAP).copyFileTo (clap));
-    ASSERT_TRUE (juce::File (BRINDLEX_TEST_VST3).copyDirectoryTo (vst3));
-}
-
 // A copy of the program whose scan program notes each bundle in children.
 void installProgram (const juce::File& bin, const juce::File& children)
 {
@@ -300,46 +290,8 @@ public:
             keep (capture(), name + "-no-question");
             return ::testing::AssertionFailure() << "\"Scan for Plugins\" asked nothing";
         }
-        // A busy machine maps the question before it has its size: its size is
-        // read again until it holds the button and stays. The button lies where
-        // the box lays it out at that size.
-        const auto sizedToHoldTheAnswer = [&]
-        {
-            juce::Rectangle<int> last;
-            int steady = 0;
-            return waitFor ([&]
-                            {
-                                const auto shown = findViewableWindow ("Plugin Scan");
-                                const auto size = shown ? windowBoundsOnScreen (*shown).withZeroOrigin() : juce::Rectangle<int>();
-                                steady = ! size.isEmpty() && size.contains (answer.in ({ size.getWidth(), size.getHeight() }))
-                                                 && size == last
-                                             ? steady + 1
-                                             : 0;
-                                last = size;
-                                return steady >= 3;
-                            },
-                            10s);
-        };
-        sizedToHoldTheAnswer();
-        keep (editor_test::captureX11WindowImage (*question), name + "-question");
-        for (int attempt = 0; attempt < 6 && findViewableWindow ("Plugin Scan"); ++attempt)
-        {
-            sizedToHoldTheAnswer();
-            if (const auto shown = findViewableWindow ("Plugin Scan"))
-            {
-                const auto size = windowBoundsOnScreen (*shown);
-                clickInWindow (*shown, answer.in ({ size.getWidth(), size.getHeight() }));
-            }
-            waitFor ([] { return ! findViewableWindow ("Plugin Scan").has_value(); }, 5s);
-        }
-        if (const auto shown = findViewableWindow ("Plugin Scan"))
-        {
-            keep (editor_test::captureX11WindowImage (*shown), name + "-question-unanswered");
-            return ::testing::AssertionFailure() << "\"Incremental Scan\" at " << answer.toString()
-                                                 << " did not answer the question, its window at "
-                                                 << windowBoundsOnScreen (*shown).toString();
-        }
-        return ::testing::AssertionSuccess();
+        return click_through::answerShownAlert ("Plugin Scan", answer,
+                                                [&] (const juce::Image& question) { keep (question, name + "-question"); });
     }
 
     // The scan-path field as shown: its background (its most common colour)
@@ -452,7 +404,7 @@ TEST (ScanClickThrough, ScansOnlyWhatChangedAndTheListsSurviveARestart)
     const auto data = home.getChildFile (".config/Brindlex");
     ASSERT_TRUE (prepareSettings (data));
     juce::File clap, vst3;
-    installPlugins (home, clap, vst3);
+    ASSERT_TRUE (click_through::installTestPlugins (home, clap, vst3));
     const auto bin = home.getChildFile ("bin");
     const auto children = home.getChildFile ("children.txt");
     installProgram (bin, children);

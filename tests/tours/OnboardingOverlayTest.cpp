@@ -132,6 +132,12 @@ TEST (OnboardingOverlay, CardPlacementRules)
     EXPECT_EQ (placed (false, true, 0, false, {}).getY(), (H - ch) / 2);
     EXPECT_EQ (placed (false, true, -50, false, {}).getY(), (H - ch) / 2 - 50);
     EXPECT_EQ (placed (false, true, -2000, false, {}).getY(), 16);
+    // A centred card over its spotlight moves above it, or below a high one.
+    const auto middle = placed (false, true, -50, false, { 300, 330, 200, 40 });
+    EXPECT_EQ (middle.getY(), o.spotlight.getY() - ch - 20);
+    const auto high = placed (false, true, 0, false, { 300, 40, 200, (H - ch) / 2 - 30 });
+    EXPECT_EQ (high.getY(), o.spotlight.getBottom() + 20);
+    EXPECT_FALSE (high.intersects (o.spotlight));
     // The card area wins over the other flags.
     EXPECT_EQ (placed (true, true, 0, true, {}).getY(), 406 / 2 - ch / 2);
     // Following the spotlight: below it, above a low one, at 16 with none.
