@@ -6,6 +6,12 @@
 // returns. Screenshots of each step are kept in test-artefacts as
 // autosampler-click-through-*.
 //
+// A second walk captures: New Autosample, the VST3 test synth chosen and
+// loaded, "Start Autosampling" until the cards show the rendered notes; New
+// Autosample again, Start and Stop ("Autosampling cancelled."); Start once
+// more and the main window closed while the run goes on, which must end the
+// program cleanly (screenshots autosampler-click-through-capture-*).
+//
 // What the status line must read, and where to click, come from an editor in
 // this process sized as the program's window and led through the same steps:
 // the same layout and plan code serve both. A text is judged shown when the
@@ -18,6 +24,7 @@
 
 #include "ClickThroughSupport.h"
 #include "LaunchSupport.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestEnvironment.h"
 #include "support/WindowManager.h"
 
@@ -152,6 +159,79 @@ Counts countsOf (const juce::String& line)
     c.samples = line.fromFirstOccurrenceOf ("=  ", false, false).getLargeIntValue();
     return c;
 }
+
+// Clicks the answer of the program's box with this title, where the same box
+// laid it out here, until the box is gone.
+bool answerBox (const std::string& title, const click_through::AlertButtonSpot& answer)
+{
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        const auto box = findViewableWindow (title);
+        if (! box)
+            return attempt > 0;
+        const auto size = windowBoundsOnScreen (*box);
+        const auto at = answer.in ({ size.getWidth(), size.getHeight() });
+        click_through::run ({ "xdotool", "mousemove", "--window", juce::String ((juce::int64) *box), juce::String (at.x),
+                              juce::String (at.y), "click", "1" });
+        std::this_thread::sleep_for (500ms);
+    }
+    return ! findViewableWindow (title).has_value();
+}
+
+// Closes the main window as a window manager does, answering "Don't Save"
+// when the program asks about unsaved changes; the exit status. A repeated
+// request wakes a program whose event was queued unseen.
+std::optional<int> quitDiscardingChanges (AppProcess& program, unsigned long window)
+{
+    // The button's spot, where the same question lays it out here.
+    showUnsavedChangesAlert (nullptr, makeUnsavedChangesQuestion ({}, "quitting"), [] (UnsavedChangesChoice) {});
+    const auto dontSave = click_through::buttonInShownAlert ("Don't Save");
+    EXPECT_TRUE (dontSave.found());
+    std::optional<int> exitStatus;
+    for (int attempt = 0; attempt < 30 && ! exitStatus; ++attempt)
+    {
+        if (findViewableWindow ("Save changes?"))
+            answerBox ("Save changes?", dontSave);
+        else
+            requestWindowClose (window);
+        exitStatus = program.waitForExit (1s);
+    }
+    return exitStatus;
+}
+
+// The VST3 test synth as a scan lists it.
+std::optional<juce::PluginDescription> describeTestSynth (const juce::File& bundle)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle.getFullPathName());
+    for (auto* d : found)
+        if (d->isInstrument)
+            return *d;
+    return std::nullopt;
+}
+
+// The settled main window: the panel shows on the shadow's drawing of `area`
+// (judged as ProgramWindow::shows does) within the limit, without acting.
+bool showsWithin (ProgramWindow& window, juce::Rectangle<int> area, const juce::Image& before, std::chrono::seconds limit,
+                  const juce::String& name)
+{
+    const auto expected = window.part (window.drawing(), area);
+    const auto previous = window.part (before, area);
+    int withExpected = 0, withPrevious = 0;
+    const bool shown = waitFor ([&]
+                                {
+                                    const auto now = window.capture();
+                                    withExpected = click_through::differingPixels (now, area, expected);
+                                    withPrevious = click_through::differingPixels (now, area, previous);
+                                    return withExpected * 10 < withPrevious;
+                                },
+                                limit);
+    window.keep (shown ? name : name + "-not-shown");
+    EXPECT_TRUE (shown) << name << ": " << withExpected << " pixels differ from the expected drawing, " << withPrevious
+                        << " from the one before the step";
+    return shown;
+}
 } // namespace
 
 TEST (AutosamplerClickThrough, NewAutosampleShowsThePlanSummaryThatFollowsStepAndVelocityLayers)
@@ -260,28 +340,8 @@ TEST (AutosamplerClickThrough, NewAutosampleShowsThePlanSummaryThatFollowsStepAn
                                },
                                "7-back-to-editor"));
 
-    // Expert mode is part of the session, so quitting asks first: "Don't
-    // Save", where the same question lays it out here. A repeated request
-    // wakes a program whose event was queued unseen.
-    showUnsavedChangesAlert (nullptr, makeUnsavedChangesQuestion ({}, "quitting"), [] (UnsavedChangesChoice) {});
-    const auto dontSave = click_through::buttonInShownAlert ("Don't Save");
-    ASSERT_TRUE (dontSave.found());
-    std::optional<int> exitStatus;
-    for (int attempt = 0; attempt < 30 && ! exitStatus; ++attempt)
-    {
-        if (const auto question = findViewableWindow ("Save changes?"))
-        {
-            const auto size = windowBoundsOnScreen (*question);
-            const auto at = dontSave.in ({ size.getWidth(), size.getHeight() });
-            click_through::run ({ "xdotool", "mousemove", "--window", juce::String ((juce::int64) *question),
-                                  juce::String (at.x), juce::String (at.y), "click", "1" });
-        }
-        else
-        {
-            requestWindowClose (*id);
-        }
-        exitStatus = program.waitForExit (1s);
-    }
+    // Expert mode is part of the session, so quitting asks first.
+    const auto exitStatus = quitDiscardingChanges (program, *id);
     if (! exitStatus)
         if (Display* display = XOpenDisplay (nullptr))
         {
@@ -290,4 +350,155 @@ TEST (AutosamplerClickThrough, NewAutosampleShowsThePlanSummaryThatFollowsStepAn
             editor_test::saveTestArtefact (editor_test::captureX11WindowImage (root), "autosampler-click-through-8-not-closed");
         }
     EXPECT_EQ (exitStatus, std::optional<int> (0)) << stderrFile.loadFileAsString();
+}
+
+TEST (AutosamplerClickThrough, StartRendersTheVst3SynthIntoCardsAndStopCancels)
+{
+    ASSERT_TRUE (installed ("openbox") && installed ("xdotool")) << "scripts/install-deps.sh installs openbox and xdotool";
+
+    const auto home = testing_support::makeTempFolder ("autosampler-capture-click-through");
+    testing_support::WindowManager windowManager;
+    ASSERT_TRUE (windowManager.running());
+    const auto data = home.getChildFile (".config/Brindlex");
+    ASSERT_TRUE (prepareSettings (data));
+    // The synth installed and already listed, as an earlier scan leaves it.
+    const auto bundle = home.getChildFile (".vst3/BrindlexTestVst3.vst3");
+    ASSERT_TRUE (bundle.getParentDirectory().createDirectory() && juce::File (BRINDLEX_TEST_VST3).copyDirectoryTo (bundle));
+    const auto synth = describeTestSynth (bundle);
+    ASSERT_TRUE (synth.has_value());
+    juce::KnownPluginList listed;
+    listed.addType (*synth);
+    ASSERT_TRUE (data.getChildFile ("plugin-cache.xml").replaceWithText (listed.createXml()->toString()));
+
+    // A sanitizer build hands its options on to the program.
+    juce::StringArray environment;
+    if (const auto* options = std::getenv ("ASAN_OPTIONS"))
+        environment.add ("ASAN_OPTIONS=" + juce::String (options));
+    const auto stderrFile = home.getChildFile ("stderr.txt");
+    AppProcess program (home, {}, stderrFile, environment);
+    ASSERT_TRUE (program.started());
+    const auto id = click_through::settledMainWindow();
+    ASSERT_TRUE (id.has_value()) << "the main window did not appear: " << stderrFile.loadFileAsString();
+    ProgramWindow window (*id);
+    window.keep ("capture-1-landing");
+    const auto clickAt = [&] (juce::Point<int> at)
+    {
+        click_through::run ({ "xdotool", "mousemove", "--window", juce::String ((juce::int64) *id), juce::String (at.x),
+                              juce::String (at.y), "click", "1" });
+        std::this_thread::sleep_for (300ms);
+    };
+
+    // The shadow lists the synth too; with an instrument known the scan panel starts closed.
+    auto& shadowPanel = window.panel();
+    shadowPanel.knownPluginList.addType (*synth);
+    shadowPanel.refreshPluginChooserLists();
+    shadowPanel.pluginControls.collapseScanPanelClicked();
+    auto& status = shadowPanel.options.statusLabel;
+    auto& start = shadowPanel.options.startAutosamplingButton;
+
+    // 1. New Autosample.
+    auto before = window.drawing();
+    const auto newAutosample = window.onScreen (window.shadow.autosampleButton).getCentre();
+    window.shadow.startNewAutosample();
+    window.followSize();
+    ASSERT_TRUE (window.shows (window.onScreen (status), before, [&] { clickAt (newAutosample); }, "capture-2-new-autosample"));
+
+    // 2. The synth chosen from the chooser's list (past "No Plugin") and loaded.
+    before = window.drawing();
+    auto& chooser = shadowPanel.pluginControls.layer1Chooser;
+    ASSERT_EQ (chooser.getItemText (1), synth->name + " (VST3)");
+    chooser.setSelectedId (2, juce::sendNotificationSync);
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return shadowPanel.runtime.layer1Instance != nullptr; }, 30.0))
+        << status.getText();
+    pump (100);
+    const auto loadedArea = window.onScreen (shadowPanel.pluginControls.loadButton);
+    ASSERT_TRUE (window.shows (loadedArea, before,
+                               [&]
+                               {
+                                   window.click (chooser);
+                                   window.keys ({ "Down", "Down", "Return" });
+                               },
+                               "capture-3-loaded"));
+
+    // 3. Start: the notes are rendered and handed to the editor, whose cards
+    // then show in place of the panel.
+    before = window.drawing();
+    const auto startSpot = window.onScreen (start).getCentre();
+    // The synth's editor window, opened by the load, covers the status line's
+    // right part: its first 200 pixels are judged.
+    const auto statusArea = window.onScreen (status).withWidth (200);
+    start.triggerClick();
+    ASSERT_TRUE (testing_support::pumpMessagesUntil (
+        [&] { return ! window.shadow.autosamplerOpen.load() && ! window.shadow.importRunning.load() && ! window.shadow.samples.empty(); },
+        180.0))
+        << status.getText();
+    pump (200);
+    window.followSize();
+    // The synth's editor window, closed for the run, opens again over the
+    // top of the cards: the lower half of them is judged.
+    const auto cards = window.onScreen (window.shadow.cardsViewport).withTrimmedTop (window.shadow.cardsViewport.getHeight() / 2);
+    clickAt (startSpot);
+    // A click the program did not take leaves the status line as it was.
+    if (! waitFor ([&] { return click_through::differingPixels (window.capture(), statusArea, window.part (before, statusArea)) > 20; }, 5s))
+        clickAt (startSpot);
+    ASSERT_TRUE (showsWithin (window, cards, before, 180s, "capture-4-cards"));
+
+    // 4. New Autosample again, its question about the unsaved set answered
+    // "Don't Save": the panel, the synth still loaded.
+    window.followSize();
+    before = window.drawing();
+    const auto again = window.onScreen (window.shadow.autosampleButton).getCentre();
+    window.shadow.newAutosampleClicked();
+    const auto dontSave = click_through::buttonInShownAlert ("Don't Save");
+    ASSERT_TRUE (dontSave.found());
+    window.shadow.startNewAutosample();
+    window.followSize();
+    const std::string question ("Save changes?");
+    for (int attempt = 0; attempt < 3 && ! findViewableWindow (question); ++attempt)
+    {
+        clickAt (again);
+        waitFor ([&] { return findViewableWindow (question).has_value(); }, 5s);
+    }
+    window.keep ("capture-5-question");
+    ASSERT_TRUE (answerBox (question, dontSave));
+    ASSERT_TRUE (showsWithin (window, statusArea, before, 20s, "capture-6-new-autosample-again"));
+
+    // 5. A run long enough to stop: the sustain typed into its box.
+    before = window.drawing();
+    auto& sustain = shadowPanel.options.sustainSlider;
+    juce::Component* sustainBox = nullptr;
+    for (auto* child : sustain.getChildren())
+        if (dynamic_cast<juce::Label*> (child) != nullptr)
+            sustainBox = child;
+    ASSERT_NE (sustainBox, nullptr);
+    const auto sustainSpot = window.onScreen (*sustainBox).getCentre();
+    sustain.setValue (120.0, juce::sendNotificationSync);
+    ASSERT_TRUE (window.shows (window.onScreen (*sustainBox), before,
+                               [&]
+                               {
+                                   clickAt (sustainSpot);
+                                   window.keys ({ "ctrl+a", "BackSpace" });
+                                   click_through::run ({ "xdotool", "type", "--delay", "60", "120" });
+                                   window.keys ({ "Return" });
+                               },
+                               "capture-7-long-sustain"));
+
+    // 6. Start, then Stop while it runs: the run ends cancelled, nothing is handed over.
+    before = window.drawing();
+    clickAt (startSpot);
+    std::this_thread::sleep_for (1500ms);
+    window.keep ("capture-8-running");
+    clickAt (startSpot);
+    status.setText ("Autosampling cancelled.", juce::dontSendNotification);
+    ASSERT_TRUE (showsWithin (window, statusArea, before, 30s, "capture-9-cancelled"));
+
+    // 7. Start once more and close the main window while the run goes on.
+    std::this_thread::sleep_for (500ms);
+    clickAt (startSpot);
+    std::this_thread::sleep_for (1500ms);
+    window.keep ("capture-10-running-at-close");
+    const auto exitStatus = quitDiscardingChanges (program, *id);
+    const auto errors = stderrFile.loadFileAsString();
+    EXPECT_EQ (exitStatus, std::optional<int> (0)) << errors;
+    EXPECT_FALSE (errors.contains ("Sanitizer")) << errors;
 }

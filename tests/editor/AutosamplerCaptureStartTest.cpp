@@ -316,6 +316,22 @@ TEST (AutosamplerCaptureStart, AnInstrumentFailureHandsOverTheFinishedNotes)
     EXPECT_EQ (rig.button(), "Start Autosampling");
 }
 
+// An instrument that must run in the isolated host, whose host is not
+// running, is never rendered here: the run ends at once through its
+// completion, which resets the button and puts the preview audio back.
+TEST (AutosamplerCaptureStart, AnInstrumentWithoutItsIsolatedHostEndsTheRunAtOnce)
+{
+    PanelRig rig ("isolation");
+    rig.panel->runtime.isolatedRequested = true;
+    rig.click();
+    ASSERT_TRUE (rig.waitForEnd());
+    EXPECT_EQ (rig.status(), "Offline render requires isolated host for this plugin, but helper is not running.");
+    EXPECT_EQ (rig.button(), "Start Autosampling");
+    EXPECT_TRUE (rig.handovers.empty());
+    EXPECT_TRUE (rig.previewAttached());
+    EXPECT_EQ (rig.synth->noteOns.load(), 0);
+}
+
 TEST (AutosamplerCaptureStart, APanelDestroyedMidRunGoesCleanly)
 {
     PanelRig rig ("destroyed");
