@@ -39,7 +39,9 @@ void AutosamplerComponent::wireHardwareRow()
         calibration.rangeEnd = roundedRangeNote (settings.rangeEnd);
         calibration.middleCIs3 = settings.middleCIs3;
     };
-    row.captureRunning = [this] { return captureControl.isRunning() || captureControl.isRunActive(); };
+    // The completion refreshes the buttons before its worker has quite ended:
+    // the run's own flag, cleared first, is what they follow.
+    row.captureRunning = [this] { return captureControl.isRunning(); };
     row.flushPluginStateAfterCalibrationSilence = [this] { captureControl.flushPluginStateAfterCalibrationSilence(); };
     row.wire (sourceSwitch);
 

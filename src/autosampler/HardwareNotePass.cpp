@@ -191,6 +191,7 @@ CapturePassResult HardwareNotePass::renderPass (const CapturePass& pass,
         std::this_thread::sleep_for (std::chrono::milliseconds (holdPollMs));
 
     watchTail (sustain);
+    lastTailEndSample = runtime.captureWritePosition.load();
 
     // The synthesizer goes quiet before the capture is let go, whatever
     // ended the tail.

@@ -57,6 +57,8 @@ public:
 
     // How the last tail ended: "quiet", "maxTail", "timeout" or "cancelled".
     juce::String lastTailExit;
+    // How much the capture held when the tail ended (samples from the note-on).
+    int lastTailEndSample = 0;
 
     // The poll intervals of the waits (ms).
     static constexpr int holdPollMs = 5, tailLookMs = 8, quietTailMs = 420, quietLooksWithoutProfile = 4;

@@ -226,10 +226,10 @@ TEST (HardwareCapture, TailsEndOnSilenceOrAfterTheNoiseProfileHoldsQuiet)
         hw.rig.runtime.autosampleJobRunning = false;
         ASSERT_TRUE (result.produced);
         EXPECT_EQ (notePass.lastTailExit, "quiet");
-        // Minimum release, ~32 ms of looks and the 60 ms before the capture
-        // ends, with a few blocks of slack.
-        EXPECT_GT (result.length, releaseMinimum + 2880 + 1024);
-        EXPECT_LT (result.length, releaseMinimum + 1536 + 2880 + 3000) << "not the 800 ms time limit";
+        // Four looks that saw new blocks, well before the 800 ms limit.
+        EXPECT_GE (notePass.lastTailEndSample, releaseMinimum + 3 * 512);
+        EXPECT_LT (notePass.lastTailEndSample, releaseMinimum + 9600) << "not the 800 ms time limit";
+        EXPECT_GT (result.length, notePass.lastTailEndSample) << "the capture runs on while the synth is silenced";
     }
 
     // A noise profile: the tail ends 420 ms after the synth fell below the
@@ -248,10 +248,17 @@ TEST (HardwareCapture, TailsEndOnSilenceOrAfterTheNoiseProfileHoldsQuiet)
     hw.rig.runtime.autosampleJobRunning = false;
     ASSERT_TRUE (result.produced);
     EXPECT_EQ (notePass.lastTailExit, "quiet");
-    // 0.5 x exp(-t / 40 ms) + 0.001 reaches 0.004 after 204.6 ms.
-    const double afterRelease = (result.length - 7200) / 48.0 - 60.0;
-    EXPECT_GT (afterRelease, 204.6 + 420.0 - 25.0);
-    EXPECT_LT (afterRelease, 204.6 + 420.0 + 60.0);
+    // The synth fell below the peak threshold (0.004) at the last louder
+    // sample; the tail ended 420 ms later, give or take a look and a block.
+    const auto& captured = buffer;
+    int lastLoud = 0;
+    for (int i = 0; i < result.length; ++i)
+        if (std::abs (captured.getSample (0, i)) > 0.004f)
+            lastLoud = i;
+    EXPECT_GT (lastLoud, 7200 + 48 * 150) << "the decay sounded well into the tail";
+    const double quietMs = (notePass.lastTailEndSample - lastLoud) / 48.0;
+    EXPECT_GT (quietMs, 420.0 - 20.0);
+    EXPECT_LT (quietMs, 420.0 + 80.0);
 }
 
 TEST (HardwareCapture, ControllerStepsPrecedeEachNoteAndMonoGivesEqualChannels)
