@@ -136,6 +136,7 @@ MainComponent::~MainComponent()
     // The Preferences pages listen to the engine; the help windows are the
     // dialog framework's, deleted here only when still open.
     preferencesWindow.reset();
+    dropAutosamplerHardwareLink();
     for (auto* held : { &walkthroughWindow, &updatesWindow })
         if (auto* window = held->getComponent())
             delete window;

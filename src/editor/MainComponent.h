@@ -126,10 +126,11 @@ public:
     void showPluginLoadDiagnoseFromHelpMenu();
 
     // What the Preferences window needs of the autosampler panel's hardware
-    // source; empty while the panel has none (the window then shows no input
-    // selector and a disabled MIDI list).
+    // source: an adapter over the real panel, empty with any other panel (the
+    // window then shows no input selector and a disabled MIDI list).
     std::unique_ptr<AutosamplerHardwareLink> autosamplerHardwareLink;
-    // Where the Audio & MIDI page lists MIDI outputs; the system's unless replaced.
+    // Where the Audio & MIDI page lists MIDI outputs: the real panel's own
+    // (borrowed, not owned), else the system's from the first opening.
     std::shared_ptr<platform::HardwareMidiOut> hardwareMidiOutputs;
     // The About, contact and load-test boxes; replaceable so tests read them.
     MessageBoxShower showMessageBox;
@@ -328,9 +329,13 @@ public:
     //==============================================================================
     // The autosampler panel (MainComponentAutosampler.cpp).
 
-    // Hands the panel its scale, volumes and callbacks; the constructor
-    // installs a placeholder.
+    // Hands the panel its scale, volumes and callbacks (and, for the real
+    // panel, the Preferences window its hardware link); the constructor
+    // installs the real panel.
     void installAutosamplerPanel (std::unique_ptr<AutosamplerPanel> panel);
+    // Before the panel goes: closes an open Preferences window and lets go of
+    // the hardware link and the MIDI outputs borrowed from the panel.
+    void dropAutosamplerHardwareLink();
     void openAutosampler();
     // Back to the editor, taking the panel's loop algorithm and Helix blend.
     void closeAutosampler();

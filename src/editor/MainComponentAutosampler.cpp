@@ -4,6 +4,8 @@
 #include "tours/GuidedTours.h"
 
 #include "app/settings/AppSettings.h"
+#include "autosampler/AutosamplerComponent.h"
+#include "editor/PanelHardwareLink.h"
 #include "editor/SampleCardComponent.h"
 
 PluginWindowSpot placePluginWindow (juce::Rectangle<int> anchor, juce::Rectangle<int> editor,
@@ -24,7 +26,10 @@ PluginWindowSpot placePluginWindow (juce::Rectangle<int> anchor, juce::Rectangle
 void MainComponent::installAutosamplerPanel (std::unique_ptr<AutosamplerPanel> panel)
 {
     if (autosampler != nullptr)
+    {
+        dropAutosamplerHardwareLink();
         removeChildComponent (autosampler.get());
+    }
     {
         // The MIDI thread may be handing the old panel a note.
         const std::lock_guard lock (autosamplerMidiMutex);
@@ -60,6 +65,15 @@ void MainComponent::installAutosamplerPanel (std::unique_ptr<AutosamplerPanel> p
     { onAutosamplesRendered (std::move (rendered), loopMode, std::move (algorithm)); };
     autosamplerMinimumContentHeight = [this] { return autosampler != nullptr ? autosampler->getMinimumContentHeight() : 0; };
     autosampler->applyThemeColours();
+
+    // Preferences lists and opens MIDI ports through the panel's own outputs,
+    // so both show the same ports; the panel owns them, the editor only borrows.
+    if (auto* real = dynamic_cast<AutosamplerComponent*> (autosampler.get()))
+    {
+        autosamplerHardwareLink = makePanelHardwareLink (*real);
+        hardwareMidiOutputs = std::shared_ptr<platform::HardwareMidiOut> (std::shared_ptr<void>(),
+                                                                          real->hardwareMidiOutputs.get());
+    }
 }
 
 void MainComponent::stopAuditionForPanelSwitch()

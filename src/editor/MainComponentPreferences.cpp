@@ -3,6 +3,7 @@
 
 #include "app/settings/AppSettings.h"
 #include "app/WindowSizing.h"
+#include "autosampler/AutosamplerComponent.h"
 #include "editor/EditorFileChooser.h"
 #include "editor/EditorFiles.h"
 #include "editor/SampleCardComponent.h"
@@ -74,6 +75,18 @@ void MainComponent::showPreferencesDialog()
         area = top->getScreenBounds();
     preferencesWindow->setBounds (preferencesWindowBounds (area));
     preferencesWindow->setVisible (true);
+}
+
+void MainComponent::dropAutosamplerHardwareLink()
+{
+    // The window's Audio & MIDI page holds the link, the panel's input device
+    // manager and its MIDI outputs: it goes first, without the closing steps
+    // for a panel that is going.
+    preferencesWindow.reset();
+    autosamplerHardwareLink.reset();
+    if (auto* real = dynamic_cast<AutosamplerComponent*> (autosampler.get()))
+        if (hardwareMidiOutputs.get() == real->hardwareMidiOutputs.get())
+            hardwareMidiOutputs.reset();
 }
 
 namespace

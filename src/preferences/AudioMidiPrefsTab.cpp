@@ -35,7 +35,8 @@ juce::String currentDeviceName (juce::AudioDeviceManager& manager)
 } // namespace
 
 AudioMidiPrefsTab::AudioMidiPrefsTab (AutosamplerHardwareLink* hardware, juce::AudioDeviceManager& outputs,
-                                      std::function<void()> reconnect, platform::HardwareMidiOut& midi)
+                                      std::function<void()> reconnect, platform::HardwareMidiOut& midi,
+                                      bool selectorsLater)
     : link (hardware), engine (&outputs), midiOutputs (midi), reconnectAudio (std::move (reconnect))
 {
     using namespace PreferencesLabels;
@@ -94,10 +95,6 @@ AudioMidiPrefsTab::AudioMidiPrefsTab (AutosamplerHardwareLink* hardware, juce::A
         inputDeviceManager->addChangeListener (this);
     }
 
-    rebuildOutputSelector();
-    rebuildInputSelector();
-    restoringInput = false;
-
     style (noticeLabel, 12.0f, juce::Font::plain, 0xFFE1B86B, juce::Justification::topLeft);
     scrollPanel.addChildComponent (noticeLabel);
 
@@ -107,10 +104,20 @@ AudioMidiPrefsTab::AudioMidiPrefsTab (AutosamplerHardwareLink* hardware, juce::A
     scrollPanel.addAndMakeVisible (footerLabel);
 
     updateHardwareRunLock();
-    constructing = false;
-    layoutScrollPanel (defaultColumnWidth);
     if (link != nullptr)
         startTimer (500);
+    if (! selectorsLater)
+        buildDeviceSelectors();
+}
+
+void AudioMidiPrefsTab::buildDeviceSelectors()
+{
+    constructing = true;
+    rebuildOutputSelector();
+    rebuildInputSelector();
+    restoringInput = false;
+    constructing = false;
+    layoutScrollPanel (scrollPanel.getWidth() < 1 ? defaultColumnWidth : scrollPanel.getWidth());
 }
 
 AudioMidiPrefsTab::~AudioMidiPrefsTab()

@@ -21,13 +21,19 @@ class AudioMidiPrefsTab : public juce::Component, public juce::ChangeListener, p
 public:
     // link: the panel's hardware source, or null without a panel (no input
     // selector, MIDI list disabled). outputs: the editor's playback engine.
+    // selectorsLater: the two device selectors wait for buildDeviceSelectors,
+    // for a page that joins its parents first (each change of a combo box's
+    // parents builds its text label anew, and the selectors hold several).
     AudioMidiPrefsTab (AutosamplerHardwareLink* link, juce::AudioDeviceManager& outputs,
-                       std::function<void()> reconnectAudio, platform::HardwareMidiOut& midiOutputs);
+                       std::function<void()> reconnectAudio, platform::HardwareMidiOut& midiOutputs,
+                       bool selectorsLater = false);
     ~AudioMidiPrefsTab() override;
 
     void resized() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
+    // The output selector, then the input selector; then the column's layout.
+    void buildDeviceSelectors();
     void rebuildOutputSelector();
     void rebuildInputSelector();
     void layoutScrollPanel (int width);

@@ -11,12 +11,17 @@ PreferencesContent::PreferencesContent (const Sources& sources, std::function<vo
 {
     jassert (sources.outputs != nullptr && sources.midiOutputs != nullptr);
     audioMidiTab = std::make_unique<AudioMidiPrefsTab> (sources.hardware, *sources.outputs, sources.reconnectAudio,
-                                                        *sources.midiOutputs);
+                                                        *sources.midiOutputs, true);
     loopTab = std::make_unique<LoopPrefsTab>();
     privacyTab = std::make_unique<PrivacyPrefsTab>();
     uiScaleTab = std::make_unique<UiScalePrefsTab> (currentUiScale, currentTextScale, std::move (onUiScaleChosen),
                                                     std::move (onTextScaleChosen));
 
+    // Built from the top down: the tab control joins this component, the
+    // pages join it, and the device selectors come last. Each change of a
+    // combo box's parents, and the tab control's showing a page, make it build
+    // its text label anew; the selectors hold several combo boxes.
+    addAndMakeVisible (tabs);
     tabs.setOutline (0);
     tabs.setIndent (0);
     tabs.setTabBarDepth (28);
@@ -30,17 +35,20 @@ PreferencesContent::PreferencesContent (const Sources& sources, std::function<vo
     tabs.addTab ("UI scale", tabColour, uiScaleTab.get(), false);
     tabs.addTab ("Loop", tabColour, loopTab.get(), false);
     tabs.addTab ("Privacy", tabColour, privacyTab.get(), false);
-    addAndMakeVisible (tabs);
+    // The selectors join a page already shown in the tab control.
+    audioMidiTab->buildDeviceSelectors();
 }
 
 PreferencesContent::~PreferencesContent()
 {
-    // The tab control shows the pages: it lets go of them before they go.
-    tabs.clearTabs();
+    // The pages go while the tab control still shows one: taking the shown
+    // page out first would rebuild its combo boxes' labels on the way out. The
+    // tab control holds them by weak reference and forgets them as they go.
     uiScaleTab.reset();
     privacyTab.reset();
     loopTab.reset();
     audioMidiTab.reset();
+    tabs.clearTabs();
 }
 
 void PreferencesContent::resized()

@@ -2,6 +2,7 @@
 // pages' state kept while it is open, Escape, the start-up scale, the text
 // size across the editor, the panel's gear button and Reconnect.
 #include "FakeHardwareLink.h"
+#include "PreferencesInEditor.h"
 
 #include "app/BrindlexMenuBar.h"
 #include "editor/EditorFileChooser.h"
@@ -22,36 +23,6 @@ class RecordingPanel : public AutosamplerPlaceholderPanel
 public:
     void setUiScale (float scale) override { scales.push_back (scale); }
     std::vector<float> scales;
-};
-
-class PreferencesInEditor : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        getUserSettings()->clear();
-        saveSettingsNow();
-        window = showEditorWindow (editor);
-        pump (100);
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        pump (50);
-        getUserSettings()->clear();
-        saveSettingsNow();
-    }
-
-    PreferencesContent& content()
-    {
-        auto* w = editor->getPreferencesWindow();
-        EXPECT_NE (w, nullptr);
-        return *w->getPreferencesContent();
-    }
-
-    MainComponent* editor = nullptr;
-    std::unique_ptr<juce::DocumentWindow> window;
 };
 } // namespace
 
