@@ -5,7 +5,8 @@
 // at 1300 x 900) against constructing as many plain JUCE labels, text buttons,
 // toggles, sliders, combo boxes and text fields with the default look, added
 // to a parent and given bounds. `x_plain` is the ratio of the medians
-// (target: at most 2).
+// (target: at most 2); `theme_pass_ms` is the theme pass's share of the
+// panel's time (the rest is the panel's stores, devices, logs and controls).
 //
 // BM_ThemeSwitchVsLookAndFeelChange: one switch of the complete panel to the
 // other theme (`applyThemeColours`, which ends with a look-and-feel change of
@@ -50,12 +51,15 @@ void count (juce::Component& c, ControlCounts& n)
     }
 }
 
-std::unique_ptr<AutosamplerComponent> buildPanel (const juce::File& folder)
+// The panel built, themed and laid out; `themeSeconds` gets the theme pass's share.
+std::unique_ptr<AutosamplerComponent> buildPanel (const juce::File& folder, double* themeSeconds = nullptr)
 {
     AutosamplerComponentSetup setup;
     setup.storeFolder = folder;
     auto panel = std::make_unique<AutosamplerComponent> (std::move (setup));
-    panel->applyThemeColours();
+    const double theme = timed ([&] { panel->applyThemeColours(); });
+    if (themeSeconds != nullptr)
+        *themeSeconds = theme;
     panel->setSize (1300, 900);
     return panel;
 }
@@ -119,10 +123,12 @@ void BM_BuildPanelVsPlainControls (benchmark::State& state)
         auto panel = buildPanel (folder);
         count (*panel, n);
     }
-    std::vector<double> panelTimes, plainTimes;
+    std::vector<double> panelTimes, plainTimes, themeTimes;
     for (auto _ : state)
     {
-        const double panel = timed ([&] { benchmark::DoNotOptimize (buildPanel (folder).get()); });
+        double theme = 0.0;
+        const double panel = timed ([&] { benchmark::DoNotOptimize (buildPanel (folder, &theme).get()); });
+        themeTimes.push_back (theme);
         const double plain = timed ([&] { buildPlainControls (n); });
         panelTimes.push_back (panel);
         plainTimes.push_back (plain);
@@ -131,6 +137,7 @@ void BM_BuildPanelVsPlainControls (benchmark::State& state)
     state.counters["controls"] = n.labels + n.textButtons + n.toggles + n.sliders + n.combos + n.editors;
     state.counters["panel_ms"] = median (panelTimes) * 1000.0;
     state.counters["plain_ms"] = median (plainTimes) * 1000.0;
+    state.counters["theme_pass_ms"] = median (themeTimes) * 1000.0;
     state.counters["x_plain"] = median (panelTimes) / median (plainTimes);
     folder.deleteRecursively();
 }
