@@ -547,7 +547,6 @@ void AutosamplerComponent::setHelixBlendPreset (int preset)
 {
     helixBlendPreset = preset;
     options.showHelixBlend (preset);
-    styleStateButtons();
 }
 
 void AutosamplerComponent::setEasyWorkflowMode (bool easy)

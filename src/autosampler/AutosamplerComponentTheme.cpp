@@ -177,11 +177,8 @@ void AutosamplerComponent::styleStateButtons()
     pair (pluginLayers.layerModeButton, pluginLayers.splitModeButton, runtime.dualLayerPlayMode.load() == 0);
     for (auto& row : splitRows.rows)
         pair (row.loop, row.oneShot, row.loop.getToggleState());
-    for (auto* b : { &options.fluxButton, &options.xrayButton, &options.helixButton })
-        styleSegmentButton (*b, b->getToggleState());
-    for (auto& b : options.helixBlendButtons)
-        styleSegmentButton (b, b.getToggleState());
-    styleSegmentButton (plan.customNotesButton, plan.customNoteSelectionActive);
+    // The loop algorithm, the blends and Custom Notes are styled by their own
+    // refreshers (updateLoopAlgorithmButtons, the note range controls).
 }
 
 void AutosamplerComponent::applyControlThemeColours()

@@ -138,17 +138,6 @@ void applyThemeTextEditorColours (juce::TextEditor& editor)
         editor.setTextToShowWhenEmpty (placeholder, themed (0xff9a9aa0, &ThemePalette::textMuted));
 }
 
-void styleSegmentButton (juce::TextButton& button, bool on)
-{
-    const auto& p = getThemePalette();
-    const bool dark = darkThemeEnabled;
-    const Colour background = on ? (dark ? Colour (p.accent) : Colour (0xff3a7bd5))
-                                 : (dark ? Colour (p.secondaryButtonOff) : Colour (0xffe8e8ec));
-    const Colour text = on ? juce::Colours::white : (dark ? Colour (p.textSecondary) : Colour (0xff2a2a32));
-    setBoth (button, juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId, background);
-    setBoth (button, juce::TextButton::textColourOffId, juce::TextButton::textColourOnId, text);
-}
-
 void styleSecondaryToggleButton (juce::TextButton& button, bool on)
 {
     const auto& p = getThemePalette();

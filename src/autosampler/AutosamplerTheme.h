@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/BrindlexAutoLookAndFeel.h"
+#include "autosampler/SegmentButtonStyle.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,8 +27,6 @@ void applyPrimaryButtonColours (juce::TextButton& button);
 // Also recolours the text already typed and keeps a non-empty placeholder
 // in the placeholder colour.
 void applyThemeTextEditorColours (juce::TextEditor& editor);
-// A segment of a segmented switch, shown on or off.
-void styleSegmentButton (juce::TextButton& button, bool on);
 // One of the two source buttons, shown on or off.
 void styleSecondaryToggleButton (juce::TextButton& button, bool on);
 
