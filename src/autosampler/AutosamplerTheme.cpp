@@ -248,6 +248,9 @@ void SearchIconTextButton::paintButton (juce::Graphics& g, bool highlighted, boo
     const float ox = 6.0f + (w - s) / 2.0f;
     const float oy = 6.0f + (h - s) / 2.0f;
     const float d = 0.62f * s;
+    // No room: a stroked lens of size zero would still leave a dot.
+    if (s <= 0.0f)
+        return;
     g.setColour (findColour (juce::TextButton::textColourOffId));
     g.drawEllipse (ox + 0.08f * s, oy + 0.08f * s, d, d, 2.0f);
     g.drawLine (ox + 0.08f * s + 0.78f * d, oy + 0.08f * s + 0.78f * d, ox + 0.96f * s, oy + 0.96f * s, 1.8f);
