@@ -4,12 +4,32 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 juce::Image blank (int width, int height)
 {
     juce::Image image (juce::Image::ARGB, width, height, true);
     return image;
+}
+
+// The button painted into an image of its size.
+juce::Image painted (juce::TextButton& button)
+{
+    auto image = blank (button.getWidth(), button.getHeight());
+    juce::Graphics g (image);
+    button.paintButton (g, false, false);
+    return image;
+}
+
+int countPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& matches)
+{
+    int count = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            count += matches (image.getPixelAt (x, y)) ? 1 : 0;
+    return count;
 }
 
 bool near (juce::Colour a, juce::Colour b, int tolerance = 2)
@@ -94,31 +114,12 @@ TEST (PanelWidgets, SearchButtonTooSmallForItsIconDrawsNone)
     button.setColour (juce::TextButton::buttonColourId, juce::Colours::white);
     button.setColour (juce::ComboBox::outlineColourId, juce::Colours::white);
     button.setColour (juce::TextButton::textColourOffId, juce::Colours::red);
-    auto image = blank (20, 12);
-    {
-        juce::Graphics g (image);
-        button.paintButton (g, false, false);
-    }
-    int reddish = 0;
-    for (int y = 0; y < 12; ++y)
-        for (int x = 0; x < 20; ++x)
-            if (const auto p = image.getPixelAt (x, y); p.getAlpha() > 0 && p.getRed() > p.getGreen() + 40)
-                ++reddish;
-    EXPECT_EQ (reddish, 0);
+    EXPECT_EQ (countPixels (painted (button), [] (juce::Colour p) { return p.getAlpha() > 0 && p.getRed() > p.getGreen() + 40; }),
+               0);
 
     // With room, the lens shows in the icon colour.
     button.setSize (40, 40);
-    auto roomy = blank (40, 40);
-    {
-        juce::Graphics g (roomy);
-        button.paintButton (g, false, false);
-    }
-    int lens = 0;
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 40; ++x)
-            if (const auto p = roomy.getPixelAt (x, y); p.getRed() > 200 && p.getGreen() < 80)
-                ++lens;
-    EXPECT_GT (lens, 20);
+    EXPECT_GT (countPixels (painted (button), [] (juce::Colour p) { return p.getRed() > 200 && p.getGreen() < 80; }), 20);
 }
 
 // The cross is two strokes in the given colour and nothing filled.
