@@ -442,9 +442,7 @@ void BrindlexAutoLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y,
 
 int BrindlexAutoLookAndFeel::getSliderThumbRadius (juce::Slider& slider)
 {
-    if (isHorizontalSliderStyle (slider.getSliderStyle()))
-        return 19;
-    return std::min (12, slider.getWidth() / 2);
+    return sharedSliderThumbRadius (slider);
 }
 
 void applyAutosamplerLightColours (BrindlexAutoLookAndFeel& lf)

@@ -40,6 +40,11 @@ bool isHorizontalSliderStyle (juce::Slider::SliderStyle style)
            || style == juce::Slider::TwoValueHorizontal || style == juce::Slider::ThreeValueHorizontal;
 }
 
+int sharedSliderThumbRadius (const juce::Slider& slider)
+{
+    return isHorizontalSliderStyle (slider.getSliderStyle()) ? 19 : std::min (12, slider.getWidth() / 2);
+}
+
 Colour withScaledAlpha (Colour colour, float factor)
 {
     const int alpha = std::min (255, juce::roundToInt ((float) colour.getAlpha() * factor));

@@ -67,6 +67,9 @@ bool sameRgb (juce::Colour colour, juce::uint32 rgb);
 
 // The horizontal slider styles, whose thumbs the look-and-feels size alike.
 bool isHorizontalSliderStyle (juce::Slider::SliderStyle style);
+// The thumb radius those looks share: 19 for the horizontal styles, else the
+// smaller of 12 and half the slider's width.
+int sharedSliderThumbRadius (const juce::Slider& slider);
 
 // Alpha multiplied by factor, rounded, at most 255.
 juce::Colour withScaledAlpha (juce::Colour colour, float factor);

@@ -68,6 +68,8 @@ AutosamplerComponent::AutosamplerComponent (AutosamplerComponentSetup setup)
     pluginControls.pluginScanSectionVisible = knownPluginList.getNumTypes() == 0;
     pluginControls.setScanAreaButtonText();
     buildChildren();
+    installLooks();
+    loadLogo();
     wireControls();
     wireCapture();
     wireHardwareRow();
@@ -130,13 +132,10 @@ AutosamplerComponent::~AutosamplerComponent()
     for (int slot = 0; slot < EffectSlots::slotCount; ++slot)
         effectSlots.clearFxSlot (slot);
     done ("effects released");
-    // 8. No control keeps the panel's look-and-feel.
-    for (auto* slider : { &options.sustainSlider, &plan.singleVelocitySlider, &options.releaseFadeSlider,
-                          &hardware.monitorVolumeSlider, &pluginLayers.layer1LevelSlider, &pluginLayers.layer2LevelSlider,
-                          &pluginLayers.layer1PanSlider, &pluginLayers.layer2PanSlider })
-        slider->setLookAndFeel (nullptr);
+    // 8. No control keeps the panel's looks.
     captureMode.releaseLookAndFeels();
-    setLookAndFeel (nullptr);
+    detachLooks();
+    done ("looks detached");
 }
 
 // ---- wiring ----
@@ -254,7 +253,7 @@ void AutosamplerComponent::wireEffects()
     effectSlots.updateFxSlotControls = [this] (int slot) { updateFxSlotControls (slot); };
     effectSlots.updateFxChainButtonTooltip = [this] { fxChainPopup.updateFxChainButtonTooltip(); };
 
-    fxChainPopup.uiScale = [this] { return uiScale; };
+    fxChainPopup.uiScale = [this] { return autoLookAndFeel.uiScale; };
     fxChainPopup.easyWorkflowMode = [this] { return runtime.easyWorkflowMode.load(); };
     fxChainPopup.secondLayerOn = [this] { return runtime.pluginInstrumentLayerEnabled.load(); };
     fxChainPopup.sourceIsHardwareMode = [this] { return runtime.sourceIsHardwareMode.load(); };
@@ -325,7 +324,11 @@ void AutosamplerComponent::wireSourceSwitch()
     sourceSwitch.showStatus = [this] (const juce::String& text) { showStatus (text); };
     hardwareInput.showStatus = [this] (const juce::String& text) { showStatus (text); };
     sourceSwitch.closePluginSearch = [this] { pluginControls.closePluginSearchField(); };
-    sourceSwitch.sourceChanged = [this] (bool hardwareSource) { header.showSource (hardwareSource); };
+    sourceSwitch.sourceChanged = [this] (bool hardwareSource)
+    {
+        header.showSource (hardwareSource);
+        styleStateButtons();
+    };
     sourceSwitch.showPluginSourceControls = [this]
     {
         refreshVisibility();
@@ -653,6 +656,8 @@ void AutosamplerComponent::updateCaptureSummary()
         options.startAutosamplingButton.setColour (juce::TextButton::textColourOffId, juce::Colour (startButtonIdleTextArgb));
     }
 
+    styleStateButtons();
+
     const auto& view = summary.keyboard;
     keyboard.rangeLowNote = view.shownLow;
     keyboard.rangeHighNote = view.shownHigh;
@@ -672,12 +677,6 @@ void AutosamplerComponent::setPreviewGains (std::atomic<float>* editorPreviewGai
 void AutosamplerComponent::setEditorDeviceManager (juce::AudioDeviceManager* editorDevices)
 {
     sourceSwitch.editorDeviceManager = editorDevices;
-}
-
-void AutosamplerComponent::setUiScale (float scale)
-{
-    uiScale = juce::jlimit (1.0f, 1.25f, scale);
-    layoutPanel();
 }
 
 void AutosamplerComponent::resetStartButton()
@@ -856,8 +855,7 @@ void AutosamplerComponent::refreshVisibility()
         for (auto* c : components)
             c->setVisible (visible);
     };
-    show ({ &header.backToEditorButton, &header.easyButton, &header.expertButton, &header.titleLabel,
-            &header.hardwareSourceButton, &header.pluginSourceButton, &header.settingsButton,
+    show ({ &header.backToEditorButton, &header.easyButton, &header.expertButton, &header.hardwareSourceButton, &header.pluginSourceButton, &header.settingsButton,
             &options.startAutosamplingButton, &options.statusLabel, &options.pluginPathStatusLabel,
             &options.captureProgressBar, &plan.rangeLabel, &plan.rangeSlider, &plan.customNotesButton,
             &plan.everyCaption, &plan.noteStepBox, &plan.semitonesCaption, &plan.c3Button, &plan.c4Button,
@@ -865,6 +863,8 @@ void AutosamplerComponent::refreshVisibility()
             &options.loopButton, &options.oneShotButton, &options.monoToggle, &plan.nameCaption, &plan.baseNameField,
             &keyboard },
           true);
+    // The title stands in for a missing logo.
+    header.titleLabel.setVisible (logoDrawable == nullptr);
     // Expert-only controls.
     show ({ &options.inputMeterLabel, &plan.velocityLayersToggle, &plan.separatorCaption, &plan.separatorBox,
             &plan.suffixCaption, &plan.suffixBox, &options.releaseTailCaption, &options.shortTailButton,
@@ -999,6 +999,13 @@ int AutosamplerComponent::layOut (bool apply)
         used += scanTabs.getPreferredHeight() + 6;
     }
     used += layOutProvisionalRows (area.withTrimmedTop (used), rest, apply);
+    if (apply && logoDrawable != nullptr)
+    {
+        // The logo sits at the right end of the header row.
+        auto headerStrip = area.withHeight (24);
+        logoDrawable->setTransformToFit (headerStrip.removeFromRight (120).toFloat(),
+                                         juce::RectanglePlacement::xRight | juce::RectanglePlacement::yMid);
+    }
     if (apply)
         keyboard.setBounds (area.getX(), juce::jmax (area.getY() + used, area.getBottom() - keyboardHeight), area.getWidth(),
                             keyboardHeight);
@@ -1068,29 +1075,6 @@ void AutosamplerComponent::applySliderLookAndFeels()
                 box->setColour (juce::TextEditor::highlightedTextColourId, text);
                 break;
             }
-}
-
-void AutosamplerComponent::applyThemeColours()
-{
-    // Provisional: text colours follow the theme until the panel's own look arrives.
-    const auto& palette = getThemePalette();
-    const auto text = juce::Colour (darkThemeEnabled ? palette.textPrimary : 0xFF1B1B1Du);
-    for (auto* child : getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child))
-            label->setColour (juce::Label::textColourId, text);
-    for (auto* toggle : { &plan.velocityLayersToggle, &options.legacyMidiToggle, &options.extendedGapToggle,
-                          &options.monoToggle, &options.zoneSmoothingToggle, &pluginLayers.secondLayerToggle,
-                          &pluginLayers.minimalAuToggle, &pluginLayers.filterVst3, &pluginLayers.filterAu,
-                          &pluginLayers.filterClap, &pluginLayers.filterVst2, &roundRobin.roundRobinToggle,
-                          &hardware.monitorToggle, &hardware.monoInputToggle, &pluginControls.pluginUiHalfToggle })
-        toggle->setColour (juce::ToggleButton::textColourId, text);
-    fxChainPopup.applyFxPopupColours();
-    applySliderLookAndFeels();
-    // The segment choices and the Custom Notes captions take the theme's colours.
-    updateLoopAlgorithmButtons();
-    captureMode.styleCaptureModePair();
-    noteRange.updateCustomNoteSelectionControls();
-    repaint();
 }
 
 void AutosamplerComponent::timerCallback()

@@ -3,6 +3,7 @@
 #include "autosampler/AutosamplerKeyboardComponent.h"
 #include "autosampler/AutosamplerPanel.h"
 #include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/AutosamplerTheme.h"
 #include "autosampler/CaptureControl.h"
 #include "autosampler/CaptureModeControls.h"
 #include "autosampler/CaptureOptionControls.h"
@@ -33,6 +34,7 @@
 #include "autosampler/SoundSourceSwitch.h"
 #include "autosampler/SplitCaptureRows.h"
 #include "autosampler/VelocityCalibration.h"
+#include "app/BrindlexLookAndFeel.h"
 #include "platform/HardwareMidiOut.h"
 #include "platform/MicrophonePermission.h"
 #include "tours/AutosamplerTourAccess.h"
@@ -93,8 +95,21 @@ public:
     CapturePlanSettings captureSettings() const;
     void setPreviewGains (std::atomic<float>* editorPreviewGain, std::atomic<float>* hardwareLivePreviewGain) override;
     void setEditorDeviceManager (juce::AudioDeviceManager* editorDevices) override;
+    // Keeps the text scale within 1.0..1.25 in the panel's look-and-feel and
+    // re-fonts the labels that carry their own font.
     void setUiScale (float scale) override;
+    // The full colouring pass for the active theme, run at installation and
+    // after every theme switch.
     void applyThemeColours() override;
+    // The per-control part of it.
+    void applyControlThemeColours();
+    // The scan panel close button's cross and background.
+    void applyPanelThemeAccents();
+    // Looks for the logo (the constructor does, with the program's own
+    // places) and shows it, or the title when there is none.
+    void loadLogo (const PanelLogoLookup& lookup = {});
+    // The accent colour on "FX Chain..." while any effect slot holds a plug-in.
+    void updateFxChainButtonColours();
     void resetStartButton() override;
     void adoptSingleAutosampledNote (const std::vector<SampleModel>&) override {}
     void silenceForAutosampleImport() override { captureControl.silenceForAutosampleImport(); }
@@ -202,13 +217,17 @@ public:
     HardwarePanelRow hardwareRow { runtime, hardware, hardwareInput, notePreviews, noiseFloor, velocityCalibration };
     // The scan panel's tabs around the scan row and the collapse button.
     PluginScanTabs scanTabs { scanRow, pluginControls.collapseScanPanelButton };
-    // Stands in for the panel's own look-and-feel of its value sliders.
-    juce::LookAndFeel_V4 autoLookAndFeel;
+    // The panel's looks, declared after its controls: the destructor detaches
+    // every control before they go.
+    BrindlexAutoLookAndFeel autoLookAndFeel;
+    BrindlexLookAndFeel appLookAndFeel;
+    RangeSelectionSliderLookAndFeel rangeSliderLookAndFeel;
+    // The panel's logo; the title shows while it is null.
+    std::unique_ptr<juce::Drawable> logoDrawable;
 
     // Panel state the controls show.
     bool loopRenderMode = true;
     int helixBlendPreset = 3;
-    float uiScale = 1.0f;
     int lastSyncedMinimumHeight = -1;
 
     // The capture mode row and the note range, over the controls above.
@@ -218,6 +237,11 @@ public:
 
 private:
     void timerCallback() override;
+    void installLooks();
+    // Takes the panel and every control inside it off the panel's looks.
+    void detachLooks();
+    // Colours every switch segment and source button for the state it shows.
+    void styleStateButtons();
     PluginScanQueueHooks makeScanHooks();
     void wireStores();
     void wireRuntimeAndLoading();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "autosampler/AutosamplerTheme.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The panel's top row: back to the editor, Easy or Expert, the title (shown
@@ -17,5 +19,5 @@ public:
     juce::TextButton easyButton { "Easy" }, expertButton { "Expert" };
     juce::Label titleLabel;
     juce::TextButton hardwareSourceButton { "Hardware Synth" }, pluginSourceButton { "VST/AU/CLAP" };
-    juce::TextButton settingsButton { "Settings" };
+    GearIconTextButton settingsButton { "Settings" };
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "autosampler/AutosamplerTheme.h"
 #include "autosampler/PluginEditorWindows.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -40,7 +41,7 @@ public:
     juce::TextButton scanAreaButton { "Plugin scan..." };
     juce::DrawableButton collapseScanPanelButton { "Collapse plugin scan panel", juce::DrawableButton::ImageFitted };
     juce::TextEditor pluginSearchField;
-    juce::TextButton pluginSearchCloseButton { "x" };
+    ClearIconTextButton pluginSearchCloseButton;
 
     bool chooserUpdateInProgress = false;
     bool pluginScanSectionVisible = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "autosampler/AutosamplerTheme.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The instrument rows beside the layer-1 chooser (which, with its Load
@@ -27,5 +29,5 @@ public:
     juce::Label pluginCaption, statusCaption, gainCaption, panCaption, routingCaption, layer1Caption, layer2Caption;
     juce::ToggleButton minimalAuToggle { "Minimal AU" };
     juce::ToggleButton filterVst3 { "VST3" }, filterAu { "AU" }, filterClap { "CLAP" }, filterVst2 { "VST2" };
-    juce::TextButton layer1SearchButton { "Search" }, layer2SearchButton { "Search" };
+    SearchIconTextButton layer1SearchButton { "Search" }, layer2SearchButton { "Search" };
 };

@@ -1815,7 +1815,8 @@ void MainComponent::applyUiScale (float scale, bool persist)
     look.uiScale = juce::jlimit (0.75f, 1.25f, uiScale);
     look.textScale = WindowSizing::currentTextScale();
 
-    // The autosampler panel takes the text scale here once it exists.
+    if (autosampler != nullptr)
+        autosampler->setUiScale (look.textScale);
     applyTextScaleToCards();
     applyUiTextScale();
     updateWindowSizeLimits (this);

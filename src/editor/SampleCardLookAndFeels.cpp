@@ -1,5 +1,6 @@
 #include "editor/SampleCardLookAndFeels.h"
 
+#include "app/BrindlexLookAndFeel.h"
 #include "app/ThemePalette.h"
 
 #include <array>
@@ -223,16 +224,7 @@ void CardSliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, i
 
 int CardSliderLookAndFeel::getSliderThumbRadius (juce::Slider& slider)
 {
-    switch (slider.getSliderStyle())
-    {
-        case juce::Slider::LinearHorizontal:
-        case juce::Slider::LinearBar:
-        case juce::Slider::TwoValueHorizontal:
-        case juce::Slider::ThreeValueHorizontal:
-            return 19;
-        default:
-            return juce::jmin (12, (int) (slider.getWidth() * 0.5));
-    }
+    return LookAndFeelDrawing::sharedSliderThumbRadius (slider);
 }
 
 //==============================================================================

@@ -39,3 +39,22 @@ juce::StringArray bundledAssetPaths()
     paths.sort (false);
     return paths;
 }
+
+juce::File findBundledAssetFrom (const juce::File& resources, const juce::File& executable, const juce::String& fileName)
+{
+    if (resources.isDirectory())
+        if (auto f = resources.getChildFile (fileName); f.existsAsFile())
+            return f;
+
+    auto folder = executable.getParentDirectory();
+    if (auto f = folder.getSiblingFile ("Resources").getChildFile (fileName); f.existsAsFile())
+        return f;
+
+    for (int i = 0; i < 6; ++i)
+    {
+        if (auto f = folder.getChildFile ("assets").getChildFile ("logos").getChildFile (fileName); f.existsAsFile())
+            return f;
+        folder = folder.getParentDirectory();
+    }
+    return {};
+}

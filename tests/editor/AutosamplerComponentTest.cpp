@@ -219,7 +219,7 @@ TEST (AutosamplerComponent, ShutdownStopsTheWorkerAndDetachesAudioBeforeReleasin
                                          "velocity calibration stopped", "noise-floor analysis stopped", "device callbacks detached",
                                          "runtime host ended", "release L1", "release L2", "instruments released",
                                          "call-outs dismissed", "FX chain popup closed (content kept)", "release FX1",
-                                         "effects released" }).joinIntoString (" | "));
+                                         "effects released", "looks detached" }).joinIntoString (" | "));
     // The dismissal arrives on a later turn, to a box whose parent is gone.
     pump (60);
     EXPECT_EQ (log[log.size() - 1], "call-out dismissed");

@@ -1,0 +1,525 @@
+// The autosampler panel's theme, text scale, logo and looks, on the real
+// panel (alone, or installed in the editor).
+#include "app/ThemePalette.h"
+#include "app/settings/AppSettings.h"
+#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/runtime/FakePlugins.h"
+#include "editor/EditorTestDriving.h"
+#include "editor/MainComponent.h"
+#include "platform/BundledAssets.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+using editor_test::pump;
+
+namespace
+{
+std::unique_ptr<AutosamplerComponent> makePanel (const char* name, std::optional<PanelLogoLookup> logo = {})
+{
+    AutosamplerComponentSetup setup;
+    setup.storeFolder = testing_support::makeTempFolder (name);
+    auto panel = std::make_unique<AutosamplerComponent> (std::move (setup));
+    if (logo.has_value())
+        panel->loadLogo (*logo);
+    return panel;
+}
+
+// ---- contrast ----
+
+double channel (juce::uint8 value)
+{
+    const double c = value / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow ((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance (juce::Colour c)
+{
+    return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+}
+
+double contrastRatio (juce::Colour text, juce::Colour background)
+{
+    const auto opaqueBackground = juce::Colours::black.overlaidWith (background);
+    const auto seen = opaqueBackground.overlaidWith (text);
+    const double a = luminance (seen), b = luminance (opaqueBackground);
+    return (std::max (a, b) + 0.05) / (std::min (a, b) + 0.05);
+}
+
+// Text that reads at a glance: WCAG's 3:1 for controls and large text, less
+// the rounding the dark palette's accent needs (white on 0xff4a9aea is 2.96:1).
+// A control left in the other theme lands far below (0xff5a5955 on the dark
+// window is 2.6:1, the light text colour on it about 1.1:1).
+constexpr double minimumContrast = 2.9;
+
+struct TextControl
+{
+    juce::Component* component;
+    juce::Colour text;
+    juce::Colour background; // transparent: measured against what is painted behind
+};
+
+bool shownWithin (const juce::Component& c, const juce::Component& root)
+{
+    for (auto* p = &c; p != nullptr && p != &root; p = p->getParentComponent())
+        if (! p->isVisible())
+            return false;
+    return c.getWidth() > 0 && c.getHeight() > 0;
+}
+
+std::optional<TextControl> describe (juce::Component& c)
+{
+    if (auto* label = dynamic_cast<juce::Label*> (&c))
+    {
+        // A combo box's own label is the combo's text; the look draws no label background.
+        if (dynamic_cast<juce::ComboBox*> (c.getParentComponent()) != nullptr || label->getText().isEmpty())
+            return std::nullopt;
+        return TextControl { &c, label->findColour (juce::Label::textColourId), juce::Colours::transparentBlack };
+    }
+    if (auto* toggle = dynamic_cast<juce::ToggleButton*> (&c))
+        return TextControl { &c, toggle->findColour (juce::ToggleButton::textColourId), juce::Colours::transparentBlack };
+    if (auto* button = dynamic_cast<juce::TextButton*> (&c))
+    {
+        // The look draws the primary action in its own orange with white text.
+        if (button->getComponentID() == BrindlexAutoLookAndFeel::primaryCallToActionId)
+            return TextControl { &c, juce::Colours::white, juce::Colour (0xffea580c) };
+        const bool on = button->getToggleState();
+        return TextControl { &c,
+                             button->findColour (on ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId),
+                             button->findColour (on ? juce::TextButton::buttonOnColourId : juce::TextButton::buttonColourId) };
+    }
+    if (auto* box = dynamic_cast<juce::ComboBox*> (&c))
+        return TextControl { &c, box->findColour (juce::ComboBox::textColourId),
+                             box->findColour (juce::ComboBox::backgroundColourId) };
+    if (auto* editor = dynamic_cast<juce::TextEditor*> (&c))
+    {
+        if (dynamic_cast<juce::Label*> (c.getParentComponent()) != nullptr)
+            return std::nullopt;
+        return TextControl { &c, editor->findColour (juce::TextEditor::textColourId),
+                             editor->findColour (juce::TextEditor::backgroundColourId) };
+    }
+    return std::nullopt;
+}
+
+void collect (juce::Component& c, const juce::Component& root, std::vector<TextControl>& out)
+{
+    for (auto* child : c.getChildren())
+    {
+        if (! shownWithin (*child, root))
+            continue;
+        if (child->isEnabled())
+            if (auto control = describe (*child))
+                out.push_back (*control);
+        collect (*child, root, out);
+    }
+}
+
+// The most common colour of `area` in `image`.
+juce::Colour dominantColour (const juce::Image& image, juce::Rectangle<int> area)
+{
+    std::map<juce::uint32, int> counts;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            ++counts[image.getPixelAt (x, y).getARGB()];
+    juce::uint32 best = 0;
+    int bestCount = -1;
+    for (const auto& [argb, count] : counts)
+        if (count > bestCount)
+        {
+            best = argb;
+            bestCount = count;
+        }
+    return juce::Colour (best);
+}
+
+// Every shown, enabled text control of `panel` whose text is too close to its
+// background, as "name (ratio)". A transparent control is measured against
+// the editor painted with every text control hidden.
+juce::StringArray poorContrast (juce::Component& editor, juce::Component& panel)
+{
+    std::vector<TextControl> controls;
+    collect (panel, editor, controls);
+    EXPECT_GT (controls.size(), 20u);
+
+    for (auto& control : controls)
+        control.component->setVisible (false);
+    const auto behind = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    for (auto& control : controls)
+        control.component->setVisible (true);
+
+    juce::StringArray problems;
+    for (const auto& control : controls)
+    {
+        const auto area = editor.getLocalArea (control.component->getParentComponent(), control.component->getBounds());
+        if (! editor.getLocalBounds().intersects (area))
+            continue;
+        const auto background = control.background.isOpaque()
+                                    ? control.background
+                                    : dominantColour (behind, area).overlaidWith (control.background);
+        const double ratio = contrastRatio (control.text, background);
+        if (ratio < minimumContrast)
+        {
+            juce::String name = control.component->getName();
+            if (auto* label = dynamic_cast<juce::Label*> (control.component))
+                name = "label \"" + label->getText() + "\"";
+            else if (auto* button = dynamic_cast<juce::Button*> (control.component))
+                name = "button \"" + button->getButtonText() + "\"";
+            else if (auto* box = dynamic_cast<juce::ComboBox*> (control.component))
+                name = "combo \"" + box->getText() + "\"";
+            else
+                name = "text field \"" + dynamic_cast<juce::TextEditor*> (control.component)->getText() + "\"";
+            problems.add (name + " " + control.text.toDisplayString (true) + " on " + background.toDisplayString (true)
+                          + " (" + juce::String (ratio, 2) + ")");
+        }
+    }
+    return problems;
+}
+
+struct LogoTree
+{
+    juce::File root, bin, executable, resources;
+
+    LogoTree()
+    {
+        root = testing_support::makeTempFolder ("panel-logo");
+        // root/p6/p5/p4/p3/p2/p1/bin/Brindlex: bin and its five nearest parents are searched.
+        bin = root;
+        for (const char* name : { "p6", "p5", "p4", "p3", "p2", "p1", "bin" })
+            bin = bin.getChildFile (name);
+        EXPECT_TRUE (bin.createDirectory());
+        executable = bin.getChildFile ("Brindlex");
+        resources = root.getChildFile ("resources");
+        EXPECT_TRUE (resources.createDirectory());
+    }
+
+    juce::File logos (int levelsUp) const
+    {
+        auto folder = bin;
+        for (int i = 0; i < levelsUp; ++i)
+            folder = folder.getParentDirectory();
+        return folder.getChildFile ("assets").getChildFile ("logos");
+    }
+
+    static juce::File put (const juce::File& folder, const juce::String& text)
+    {
+        EXPECT_TRUE (folder.createDirectory());
+        const auto file = folder.getChildFile ("brindlex_logo_dark.svg");
+        EXPECT_TRUE (file.replaceWithText (text));
+        return file;
+    }
+
+    PanelLogoLookup lookup (bool compiledInCopy = false) const { return { resources, executable, compiledInCopy }; }
+};
+
+constexpr const char* svgText = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 20 10\"><rect width=\"20\" height=\"10\"/></svg>";
+} // namespace
+
+// 0.5 is kept as 1.0, 2.0 as 1.25, 1.1 as it is with a 14.3-pixel bold
+// title; a second call with the same scale sets no label font again but
+// still lays the panel out.
+TEST (AutosamplerTheme, TheTextScaleIsClampedAndRefontsTheLabelsThatCarryTheirOwnFont)
+{
+    auto panel = makePanel ("theme-scale");
+    panel->setSize (1300, 900);
+    panel->setUiScale (0.5f);
+    EXPECT_FLOAT_EQ (panel->autoLookAndFeel.uiScale, 1.0f);
+    panel->setUiScale (2.0f);
+    EXPECT_FLOAT_EQ (panel->autoLookAndFeel.uiScale, 1.25f);
+    EXPECT_FLOAT_EQ (panel->roundRobin.setupInstructionLabel.getFont().getHeight(), 13.0f * 1.25f);
+    panel->setUiScale (1.1f);
+    EXPECT_FLOAT_EQ (panel->autoLookAndFeel.uiScale, 1.1f);
+    EXPECT_NEAR (panel->header.titleLabel.getFont().getHeight(), 14.3f, 1.0e-4f);
+    EXPECT_TRUE (panel->header.titleLabel.getFont().isBold());
+    EXPECT_TRUE (panel->roundRobin.randomizeCaption.getFont().isItalic());
+    EXPECT_NEAR (panel->roundRobin.slotControls[0].controllerCaption.getFont().getHeight(), 12.0f * 1.1f, 1.0e-4f);
+
+    // The ten labels with fonts of their own, as the second call finds them.
+    const std::array<juce::Label*, 10> scaled { &panel->header.titleLabel, &panel->roundRobin.multipleRoundsCaption,
+                                                &panel->roundRobin.randomizeCaption, &panel->roundRobin.setupInstructionLabel,
+                                                &panel->options.loopDetectionCaption, &panel->roundRobin.fromCaption,
+                                                &panel->roundRobin.toCaption, &panel->roundRobin.stepsCaption,
+                                                &panel->roundRobin.slotControls[0].controllerCaption,
+                                                &panel->roundRobin.slotControls[1].controllerCaption };
+    juce::Array<juce::Font> fontsBefore;
+    for (auto* label : scaled)
+        fontsBefore.add (label->getFont());
+    // A control moved by hand goes back to its place: the panel is laid out again.
+    auto& start = panel->options.startAutosamplingButton;
+    const auto placed = start.getBounds();
+    start.setBounds (0, 0, 5, 5);
+    panel->setUiScale (1.1f);
+    EXPECT_EQ (start.getBounds(), placed);
+    int index = 0;
+    for (auto* label : scaled)
+        EXPECT_TRUE (label->getFont() == fontsBefore[index++]) << label->getText();
+}
+
+// Each theme writes its whole column: dark to light restores the light
+// highlight, light to dark leaves the shadow and label background transparent.
+TEST (AutosamplerTheme, EachThemeWritesItsColumnOfTheLookAndTheControls)
+{
+    auto panel = makePanel ("theme-columns");
+    const auto& dark = buildDarkThemePalette();
+    darkThemeEnabled = true;
+    panel->applyThemeColours();
+    auto& look = panel->autoLookAndFeel;
+    EXPECT_EQ (look.findColour (juce::ComboBox::backgroundColourId), juce::Colour (dark.controlBackground));
+    EXPECT_EQ (look.findColour (juce::TextEditor::highlightColourId), juce::Colour (0x594a9aeau));
+    EXPECT_EQ (look.findColour (juce::TextEditor::shadowColourId).getAlpha(), 0);
+    EXPECT_EQ (look.findColour (juce::Label::backgroundColourId).getAlpha(), 0);
+    EXPECT_EQ (panel->plan.noteStepBox.findColour (juce::ComboBox::textColourId), juce::Colour (dark.textPrimary));
+    EXPECT_EQ (panel->scanTabs.getTabBackgroundColour (1), juce::Colour (dark.windowBackground));
+    EXPECT_EQ (panel->header.titleLabel.findColour (juce::Label::textColourId), juce::Colour (dark.textPrimary));
+    EXPECT_EQ (panel->options.startAutosamplingButton.findColour (juce::TextButton::buttonColourId), juce::Colour (dark.accent));
+
+    darkThemeEnabled = false;
+    panel->applyThemeColours();
+    EXPECT_EQ (look.findColour (juce::TextEditor::highlightColourId), juce::Colour (0xffbfdbfeu));
+    EXPECT_EQ (look.findColour (juce::ComboBox::backgroundColourId), juce::Colour (0xfff7f6f3u));
+    EXPECT_EQ (panel->plan.noteStepBox.findColour (juce::ComboBox::textColourId), juce::Colour (0xff1a1a18u));
+    EXPECT_EQ (panel->scanTabs.getTabBackgroundColour (1), juce::Colour (0xfff4f4f5u));
+    EXPECT_EQ (panel->header.titleLabel.findColour (juce::Label::textColourId), juce::Colour (0xff1a1a18u));
+
+    // The segments show their state in colour: Loop on, One Shot off, and back.
+    const auto shown = [] (juce::TextButton& b) { return b.findColour (juce::TextButton::buttonColourId); };
+    EXPECT_EQ (shown (panel->options.loopButton), juce::Colour (0xff3a7bd5u));
+    EXPECT_EQ (shown (panel->options.oneShotButton), juce::Colour (0xffe8e8ecu));
+    panel->setCaptureLoopMode (false);
+    EXPECT_EQ (shown (panel->options.loopButton), juce::Colour (0xffe8e8ecu));
+    EXPECT_EQ (shown (panel->options.oneShotButton), juce::Colour (0xff3a7bd5u));
+
+    // An empty placeholder stays empty; a placeholder that is there stays.
+    juce::TextEditor plain, hinted;
+    hinted.setTextToShowWhenEmpty ("Search plugins...", juce::Colours::red);
+    darkThemeEnabled = true;
+    applyThemeTextEditorColours (plain);
+    applyThemeTextEditorColours (hinted);
+    darkThemeEnabled = false;
+    EXPECT_TRUE (plain.getTextToShowWhenEmpty().isEmpty());
+    EXPECT_EQ (hinted.getTextToShowWhenEmpty(), "Search plugins...");
+    EXPECT_EQ (hinted.findColour (juce::TextEditor::textColourId), juce::Colour (dark.textPrimary));
+}
+
+// The scan panel's close cross: near-black in Easy, grey in Expert (over
+// and down the grey brightened by 0.15 and darkened by 0.12), P11 when dark.
+TEST (AutosamplerTheme, TheScanCloseCrossFollowsThemeAndWorkflow)
+{
+    const struct
+    {
+        bool dark, easy;
+        juce::uint32 normal, over, down, background, backgroundOn;
+    } cases[] = {
+        { false, true, 0xff1a1a1a, 0xff373737, 0xff171717, 0xffffffff, 0xfff7f7f7 },
+        { false, false, 0xff5a5955, 0xff6f6e6b, 0xff504f4b, 0xfffaf9f7, 0xfff7f6f3 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto colours = scanCloseButtonColours (c.dark, c.easy);
+        EXPECT_EQ (colours.normal, juce::Colour (c.normal));
+        EXPECT_EQ (colours.over, juce::Colour (c.over));
+        EXPECT_EQ (colours.down, juce::Colour (c.down));
+        EXPECT_EQ (colours.background, juce::Colour (c.background));
+        EXPECT_EQ (colours.backgroundOn, juce::Colour (c.backgroundOn));
+    }
+    darkThemeEnabled = true;
+    const auto& p = getThemePalette();
+    for (bool easy : { true, false })
+        EXPECT_EQ (scanCloseButtonColours (true, easy).normal, juce::Colour (p.textSecondary));
+    darkThemeEnabled = false;
+}
+
+// The logo near the executable, with an empty resources folder: a folder
+// named like the logo is skipped, the file five levels up is found, six
+// levels up is not searched, and a file that is no SVG leaves the title.
+TEST (AutosamplerTheme, ThePanelLogoIsLookedForNearTheExecutable)
+{
+    {
+        LogoTree tree;
+        ASSERT_TRUE (tree.bin.getSiblingFile ("Resources").getChildFile ("brindlex_logo_dark.svg").createDirectory());
+        const auto fifth = LogoTree::put (tree.logos (5), svgText);
+        EXPECT_EQ (findBundledAssetFrom (tree.resources, tree.executable, "brindlex_logo_dark.svg"), fifth);
+        auto panel = makePanel ("logo-fifth", tree.lookup());
+        ASSERT_NE (panel->logoDrawable, nullptr);
+        EXPECT_EQ (panel->logoDrawable->getParentComponent(), panel.get());
+        EXPECT_FALSE (panel->header.titleLabel.isVisible());
+        EXPECT_EQ (panel->header.titleLabel.getText(), "Brindlex");
+    }
+    {
+        LogoTree tree;
+        LogoTree::put (tree.logos (6), svgText);
+        EXPECT_EQ (findBundledAssetFrom (tree.resources, tree.executable, "brindlex_logo_dark.svg"), juce::File());
+        auto panel = makePanel ("logo-sixth", tree.lookup());
+        EXPECT_EQ (panel->logoDrawable, nullptr);
+        EXPECT_TRUE (panel->header.titleLabel.isVisible());
+        EXPECT_EQ (panel->header.titleLabel.getText(), "Brindlex");
+    }
+    {
+        LogoTree tree;
+        LogoTree::put (tree.bin.getSiblingFile ("Resources"), "<html><body/></html>");
+        auto panel = makePanel ("logo-not-svg", tree.lookup (true));
+        EXPECT_EQ (panel->logoDrawable, nullptr);
+        EXPECT_TRUE (panel->header.titleLabel.isVisible());
+    }
+    {
+        // Nothing on disk: the copy compiled into the program.
+        LogoTree tree;
+        auto panel = makePanel ("logo-compiled", tree.lookup (true));
+        EXPECT_NE (panel->logoDrawable, nullptr);
+        EXPECT_FALSE (panel->header.titleLabel.isVisible());
+    }
+}
+
+// A file in resources wins; "Resources" beside the executable's folder comes
+// before assets/logos; folders never count.
+TEST (AutosamplerTheme, BundledFilesOnDiskAreFoundInOrderAndNeverAsFolders)
+{
+    LogoTree tree;
+    const auto name = juce::String ("brindlex_logo_dark.svg");
+    const auto inBin = LogoTree::put (tree.logos (0), svgText);
+    EXPECT_EQ (findBundledAssetFrom (tree.resources, tree.executable, name), inBin);
+    const auto beside = LogoTree::put (tree.bin.getSiblingFile ("Resources"), svgText);
+    EXPECT_EQ (findBundledAssetFrom (tree.resources, tree.executable, name), beside);
+    const auto inResources = LogoTree::put (tree.resources, svgText);
+    EXPECT_EQ (findBundledAssetFrom (tree.resources, tree.executable, name), inResources);
+    EXPECT_EQ (findBundledAssetFrom ({}, tree.executable, name), beside);
+    EXPECT_EQ (findBundledAssetFrom (tree.resources, tree.executable, "missing.svg"), juce::File());
+}
+
+// Over the whole panel installed in the editor, in Easy and Expert (second
+// layer, split rows, velocity layers), after each theme switch and at text
+// size 125 %: every shown, enabled label, button, switch, combo box and text
+// field reads clearly against its own background.
+TEST (AutosamplerTheme, EveryShownControlReadsClearlyInBothThemesAndAtBothTextSizes)
+{
+    auto editor = std::make_unique<MainComponent>();
+    editor->setSize (1400, 1000);
+    auto* panel = dynamic_cast<AutosamplerComponent*> (editor->autosampler.get());
+    ASSERT_NE (panel, nullptr);
+    editor->expertMode = false;
+    pump (40);
+
+    int shot = 0;
+    const auto keep = [&] (const juce::String& state)
+    {
+        const auto name = "autosampler-theme-" + juce::String (++shot).paddedLeft ('0', 2) + "-"
+                          + state.removeCharacters (",%").replaceCharacter (' ', '-').toLowerCase();
+        EXPECT_TRUE (editor_test::saveTestArtefact (editor->createComponentSnapshot (editor->getLocalBounds()), name));
+    };
+    const auto check = [&] (const juce::String& state)
+    {
+        SCOPED_TRACE (state.toStdString());
+        pump (20);
+        const auto problems = poorContrast (*editor, *panel);
+        EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
+        keep (state);
+    };
+    const auto bothWorkflows = [&] (const juce::String& state)
+    {
+        panel->header.easyButton.triggerClick();
+        check (state + ", Easy");
+        panel->header.expertButton.triggerClick();
+        pump (20);
+        if (! panel->pluginLayers.secondLayerToggle.getToggleState())
+            panel->pluginLayers.secondLayerToggle.triggerClick();
+        panel->pluginLayers.splitModeButton.triggerClick();
+        if (! panel->plan.velocityLayersToggle.getToggleState())
+            panel->plan.velocityLayersToggle.triggerClick();
+        if (! panel->roundRobin.roundRobinToggle.getToggleState())
+            panel->roundRobin.roundRobinToggle.triggerClick();
+        check (state + ", Expert");
+    };
+
+    editor->onThemeToggle (false);
+    keep ("landing");
+    editor->openAutosampler();
+    pump (40);
+    bothWorkflows ("light");
+    editor->onThemeToggle (true);
+    bothWorkflows ("dark");
+    editor->onThemeToggle (false);
+    bothWorkflows ("light again");
+
+    getUserSettings()->setValue ("uiTextScalePct", 125.0);
+    editor->applyUiScale (1.0f, false);
+    EXPECT_FLOAT_EQ (panel->autoLookAndFeel.uiScale, 1.25f);
+    bothWorkflows ("light at 125 %");
+    editor->onThemeToggle (true);
+    bothWorkflows ("dark at 125 %");
+    panel->header.backToEditorButton.triggerClick();
+    pump (40);
+    keep ("back to editor dark at 125 %");
+    editor->openAutosampler();
+    pump (40);
+
+    // The check catches a control left in the other theme.
+    panel->plan.everyCaption.setColour (juce::Label::textColourId, juce::Colour (0xff5a5955));
+    panel->plan.c4Button.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff1a1a18));
+    panel->plan.c4Button.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff1a1a18));
+    const auto problems = poorContrast (*editor, *panel);
+    EXPECT_EQ (problems.size(), 2) << problems.joinIntoString ("\n");
+    EXPECT_TRUE (problems.joinIntoString ("\n").contains ("label \"Every\"")) << problems.joinIntoString ("\n");
+    EXPECT_TRUE (problems.joinIntoString ("\n").contains ("button \"C4=60\"")) << problems.joinIntoString ("\n");
+
+    editor->onThemeToggle (false);
+    getUserSettings()->setValue ("uiTextScalePct", 100.0);
+    editor->applyUiScale (1.0f, false);
+    EXPECT_FLOAT_EQ (panel->autoLookAndFeel.uiScale, 1.0f);
+}
+
+// The editor built and destroyed with the panel complete, an instrument
+// loaded, the FX chain popup and an effect's editor window open: once the
+// panel has let go of its looks, no component anywhere still draws with them.
+TEST (AutosamplerTheme, NoControlIsLeftOnThePanelsLooks)
+{
+    auto editor = std::make_unique<MainComponent>();
+    editor->setSize (1400, 900);
+    auto* panel = dynamic_cast<AutosamplerComponent*> (editor->autosampler.get());
+    ASSERT_NE (panel, nullptr);
+    editor->openAutosampler();
+
+    auto synth = std::make_unique<runtime_test::FakePlugin> (runtime_test::FakePlugin::Kind::sineSynth);
+    const auto synthDescription = synth->description();
+    panel->runtime.publishInstrument (0, std::move (synth), synthDescription, {});
+    auto effect = std::make_unique<runtime_test::FakePlugin> (runtime_test::FakePlugin::Kind::onePole,
+                                                               runtime_test::FakePlugin::effectBuses(), "FX");
+    const auto effectDescription = effect->description();
+    panel->runtime.setFxSlotPlugin (0, std::move (effect), effectDescription);
+    panel->fxChainPopup.showFxChainPopup();
+    panel->fxChainPopup.showPluginWindowFx (0);
+    ASSERT_NE (panel->effectSlots.fxSlotEditorWindows[0], nullptr);
+    pump (40);
+    // With effects loaded the chain button takes the accent.
+    panel->applyThemeColours();
+    EXPECT_EQ (panel->fxChainPopup.fxChainButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff2872ccu));
+    EXPECT_EQ (&panel->plan.rangeSlider.getLookAndFeel(), &panel->rangeSliderLookAndFeel);
+
+    const std::array<const juce::LookAndFeel*, 3> looks { &panel->autoLookAndFeel, &panel->appLookAndFeel,
+                                                          &panel->rangeSliderLookAndFeel };
+    juce::StringArray leftOn;
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    {
+        if (std::find (looks.begin(), looks.end(), &c.getLookAndFeel()) != looks.end())
+            leftOn.add (c.getName().isNotEmpty() ? c.getName() : juce::String (typeid (c).name()));
+        for (auto* child : c.getChildren())
+            visit (*child);
+    };
+    bool checked = false;
+    panel->onShutdownStep = [&] (const char* step)
+    {
+        if (juce::String (step) != "looks detached")
+            return;
+        checked = true;
+        visit (*panel);
+        visit (panel->fxChainPopup.fxPopupContentPanel);
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            visit (*juce::Desktop::getInstance().getComponent (i));
+    };
+    editor.reset();
+    EXPECT_TRUE (checked);
+    EXPECT_TRUE (leftOn.isEmpty()) << leftOn.joinIntoString (", ");
+    pump (40);
+}
