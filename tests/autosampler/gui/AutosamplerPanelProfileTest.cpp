@@ -309,7 +309,17 @@ TEST (AutosamplerPanelProfile, TheLoadSetsTheControlsAsThePartsEdgeCasesSay)
     EXPECT_EQ (p.getHelixBlendPreset(), 3);
     EXPECT_EQ (p.roundRobin.roundRobinRealCount, 2);
     EXPECT_FALSE (p.roundRobin.roundRobinToggle.getToggleState());
-    // Unchanged without their keys.
+    // Unchanged without their keys; the chooser is rebuilt and the host
+    // flags are saved all the same.
+    EXPECT_TRUE (p.pluginLayers.minimalAuToggle.getToggleState());
+    const auto flags = juce::parseXML (p.stores.hostFlagsFile);
+    ASSERT_NE (flags, nullptr);
+    EXPECT_EQ (flags->getStringAttribute ("experimentalVst3InitWorker"), "1");
+    EXPECT_EQ (flags->getStringAttribute ("experimentalVst3LoadGate"), "0");
+    ASSERT_TRUE (p.stores.hostFlagsFile.deleteFile());
+    p.applyProfileState (parse ("{}"));
+    EXPECT_TRUE (p.stores.hostFlagsFile.existsAsFile());
+    rig.settle();
     EXPECT_TRUE (p.pluginLayers.secondLayerToggle.getToggleState());
     EXPECT_EQ (p.pluginLayers.layer1PanSlider.getValue(), -0.5);
     EXPECT_EQ (p.runtime.fxSlotLayerRoutes[0].load(), 1);
@@ -420,4 +430,21 @@ TEST (AutosamplerPanelProfile, EasyOrExpertFitsAnOpenEffectChainWindowToItsRows)
     }
     p.fxChainPopup.closeFxChainPopup();
     pump (0.05);
+}
+
+TEST (AutosamplerPanelProfile, WhileANoiseFloorRunHoldsThePluginsTheSourceStaysAndTheLoadSaysSo)
+{
+    PanelRig rig ("profile-run-active");
+    auto& p = rig.panel;
+    p.header.hardwareSourceButton.triggerClick();
+    rig.settle();
+    ASSERT_TRUE (p.usesHardwareSource());
+    p.runtime.noiseFloorRunning = true;
+    p.applyProfileState (parse (everyKeyJson (rig.synth.createIdentifierString(), false)));
+    rig.settle();
+    p.runtime.noiseFloorRunning = false;
+    EXPECT_TRUE (p.usesHardwareSource());
+    EXPECT_EQ (rig.instance(), nullptr);
+    EXPECT_EQ (p.plan.noteStepBox.getSelectedId(), 3) << "the settings still apply";
+    EXPECT_EQ (rig.status(), AutosamplerProfileSection::runActiveText);
 }
