@@ -3,7 +3,7 @@
 // when it cannot bring something back.
 #include "autosampler/AutosamplerProfileSection.h"
 
-#include "autosampler/ProfileTestJson.h"
+#include "autosampler/ProfileTestSupport.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>

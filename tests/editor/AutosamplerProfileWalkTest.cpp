@@ -5,6 +5,7 @@
 // back. Snapshots of the panel before saving and after loading are kept in
 // test-artefacts as autosampler-profile-walk-*.
 #include "autosampler/AutosamplerComponent.h"
+#include "autosampler/ProfileTestSupport.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "support/ScopedEnvironment.h"
@@ -16,14 +17,8 @@
 
 namespace
 {
-juce::AudioProcessorParameter* gainOf (juce::AudioPluginInstance* instance)
-{
-    if (instance != nullptr)
-        for (auto* p : instance->getParameters())
-            if (p->getName (32) == "Gain")
-                return p;
-    return nullptr;
-}
+using profile_test::gainOf;
+
 
 void settle (AutosamplerComponent& panel)
 {

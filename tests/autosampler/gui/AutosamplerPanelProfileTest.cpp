@@ -6,7 +6,7 @@
 #include "autosampler/AutosamplerPanelProfile.h"
 #include "pluginhost/PluginTestSupport.h"
 #include "session/ProfileFile.h"
-#include "autosampler/ProfileTestJson.h"
+#include "autosampler/ProfileTestSupport.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestEnvironment.h"
 
@@ -14,6 +14,7 @@
 
 namespace
 {
+using profile_test::gainOf;
 using profile_test::keysOf;
 using profile_test::parse;
 
@@ -36,14 +37,6 @@ juce::PluginDescription vst3Synth()
     return {};
 }
 
-juce::AudioProcessorParameter* gainOf (juce::AudioPluginInstance* instance)
-{
-    if (instance != nullptr)
-        for (auto* p : instance->getParameters())
-            if (p->getName (32) == "Gain")
-                return p;
-    return nullptr;
-}
 
 struct PanelRig
 {

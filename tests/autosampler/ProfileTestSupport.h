@@ -1,7 +1,8 @@
 #pragma once
 
-// JSON as the profile tests write it by hand and read it back.
-#include <juce_core/juce_core.h>
+// What the profile tests share: JSON written by hand and read back, and the
+// test synth's Gain parameter.
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
@@ -26,5 +27,14 @@ inline juce::StringArray keysOf (const juce::var& object)
         for (const auto& member : o->getProperties())
             keys.add (member.name.toString());
     return keys;
+}
+// The VST3 test synth's "Gain" (0..2, default 1), or null.
+inline juce::AudioProcessorParameter* gainOf (juce::AudioPluginInstance* instance)
+{
+    if (instance != nullptr)
+        for (auto* p : instance->getParameters())
+            if (p->getName (32) == "Gain")
+                return p;
+    return nullptr;
 }
 } // namespace profile_test
