@@ -484,6 +484,30 @@ void AutosamplerProfileSection::waitForSwitch (std::shared_ptr<PluginSteps> step
     report (problems);
 }
 
+void AutosamplerProfileSection::waitForLoad (std::shared_ptr<PluginSteps> steps)
+{
+    std::weak_ptr<bool> weak = alive;
+    juce::Timer::callAfterDelay (switchPollMs, [this, weak, steps]
+    {
+        if (const auto owner = weak.lock(); owner == nullptr || ! *owner || steps->applyGeneration != applyGeneration)
+            return;
+        const bool timedOut = juce::Time::getMillisecondCounter() - steps->startedMs > (juce::uint32) switchWaitLimitMs;
+        if (target.pluginLoadPending() && ! timedOut)
+        {
+            waitForLoad (steps);
+            return;
+        }
+        juce::StringArray problems;
+        const auto& read = steps->read;
+        if (target.loadedPluginIdentifier (0) == read.pluginIdentifier)
+            restoreState (0, read.pluginStateBase64, read.pluginName, problems);
+        else
+            problems.add (notLoadedText + read.pluginName);
+        target.refreshLoadButton();
+        report (problems);
+    });
+}
+
 void AutosamplerProfileSection::runPluginSteps (const AutosamplerProfileSettings& read, juce::StringArray& problems)
 {
     const auto& id1 = read.pluginIdentifier;
@@ -502,6 +526,15 @@ void AutosamplerProfileSection::runPluginSteps (const AutosamplerProfileSettings
     // A state only ever goes into an instance of the plug-in it came from.
     if (id1.isNotEmpty() && target.loadedPluginIdentifier (0) == id1)
         restoreState (0, read.pluginStateBase64, read.pluginName, problems);
+    else if (id1.isNotEmpty() && target.pluginLoadPending() && read.pluginStateBase64.has_value())
+    {
+        // An isolated host start ends later: its instance takes the state then.
+        auto steps = std::make_shared<PluginSteps>();
+        steps->read = read;
+        steps->applyGeneration = applyGeneration;
+        steps->startedMs = juce::Time::getMillisecondCounter();
+        waitForLoad (steps);
+    }
     target.refreshLoadButton();
 
     if (id2.isNotEmpty() && target.secondLayerReady())

@@ -157,8 +157,8 @@ public:
     // instance is loaded.
     bool passLayer2Through = true;
 
-    // Milliseconds between looks at a source switch the plug-in steps wait
-    // for, and how long they wait at most.
+    // Milliseconds between looks at a source switch or an isolated load the
+    // plug-in steps wait for, and how long they wait at most.
     int switchPollMs = 20;
     int switchWaitLimitMs = 30000;
 
@@ -174,6 +174,7 @@ private:
     bool restoreState (int layer, const std::optional<juce::String>& text, const juce::String& name,
                        juce::StringArray& problems);
     void waitForSwitch (std::shared_ptr<PluginSteps> steps);
+    void waitForLoad (std::shared_ptr<PluginSteps> steps);
     void report (const juce::StringArray& problems);
 
     AutosamplerProfileTarget& target;

@@ -264,6 +264,8 @@ struct FakePanel : AutosamplerProfileTarget
     std::array<juce::String, 2> loaded;
     int selected = -1;
     bool hardware = false, runActive = false, loadFails = false, stateThrows = false;
+    // Loads as the isolated host does: the instance arrives 50 ms later.
+    bool isolated = false, loadPending = false;
     int generation = 0;
     bool switching = false;
     int applied = 0, finished = 0;
@@ -305,11 +307,22 @@ struct FakePanel : AutosamplerProfileTarget
         if (layer != 0 || ! chooser.contains (id))
             return false;
         selected = chooser.indexOf (id);
-        if (! hardware && ! loadFails)
+        if (hardware || loadFails)
+            return true;
+        if (! isolated)
+        {
             loaded[0] = id;
+            return true;
+        }
+        loadPending = true;
+        juce::Timer::callAfterDelay (50, [this, id]
+        {
+            loadPending = false;
+            loaded[0] = id;
+        });
         return true;
     }
-    bool pluginLoadPending() const override { return false; }
+    bool pluginLoadPending() const override { return loadPending; }
     bool restorePluginState (int layer, const juce::MemoryBlock& state) override
     {
         if (stateThrows)
@@ -426,6 +439,19 @@ TEST (AutosamplerProfileSection, APluginProfileLoadsItsPluginAndItsStateAndSaysW
         section.apply (profileWith ({}));
         EXPECT_EQ (panel.status, juce::StringArray ({ "Profile plugin state not restored: Synth" }));
     }
+}
+
+TEST (AutosamplerProfileSection, AnIsolatedLoadTakesItsStateOnceItsInstanceIsThere)
+{
+    FakePanel panel;
+    panel.isolated = true;
+    AutosamplerProfileSection section (panel);
+    section.apply (profileWith ({}));
+    EXPECT_TRUE (panel.loadPending);
+    EXPECT_TRUE (panel.status.isEmpty()) << "still loading is not a failure";
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return panel.restored[0].getSize() > 0; }, 5.0));
+    EXPECT_EQ (panel.restored[0], savedState);
+    EXPECT_TRUE (panel.status.isEmpty());
 }
 
 TEST (AutosamplerProfileSection, FromTheHardwareSourceThePluginLoadsOnceTheSwitchHasRun)
