@@ -383,7 +383,12 @@ public:
     void loadSelectedLayer2() override {}
 
     void refreshLoadButton() override { panel.updateLoadPluginButton(); }
-    void showStatus (const juce::String& text) override { panel.showStatus (text); }
+    void reportProblems (const juce::String& text) override
+    {
+        panel.showStatus (text);
+        if (panel.onProfileProblem)
+            panel.onProfileProblem (text);
+    }
     void logDiagnostics (const juce::String& line) override { panel.hostLog.appendPluginHostDiagnostics (line); }
 
 private:

@@ -577,12 +577,12 @@ void AutosamplerProfileSection::report (const juce::StringArray& problems)
     // again once the posted clicks (whose handlers refresh the summary too)
     // and the profile reader's loop-mode hand-over have run.
     const auto text = problems.joinIntoString ("  |  ");
-    target.showStatus (text);
+    target.reportProblems (text);
     std::weak_ptr<bool> weak = alive;
     juce::MessageManager::callAsync ([this, weak, text, generation = applyGeneration]
                                      {
                                          if (const auto owner = weak.lock(); owner != nullptr && *owner
                                                                              && generation == applyGeneration)
-                                             target.showStatus (text);
+                                             target.reportProblems (text);
                                      });
 }

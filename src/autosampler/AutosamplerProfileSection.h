@@ -134,7 +134,8 @@ public:
     virtual void loadSelectedLayer2() = 0;
     virtual void refreshLoadButton() = 0;
 
-    virtual void showStatus (const juce::String& text) = 0;
+    // What a load could not bring back, as one status-line text.
+    virtual void reportProblems (const juce::String& text) = 0;
     virtual void logDiagnostics (const juce::String& line) = 0;
 };
 

@@ -334,7 +334,7 @@ struct FakePanel : AutosamplerProfileTarget
     void loadSelectedLayer2() override {}
     void refreshLoadButton() override {}
     // The status line's texts in turn (the same text shown again is one).
-    void showStatus (const juce::String& text) override
+    void reportProblems (const juce::String& text) override
     {
         if (status.isEmpty() || status[status.size() - 1] != text)
             status.add (text);

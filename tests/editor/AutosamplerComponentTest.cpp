@@ -135,6 +135,22 @@ TEST (AutosamplerComponent, TheEditorsProfileFileCarriesThePanelsSettings)
     EXPECT_EQ (panel->plan.noteStepBox.getSelectedId(), 9);
     EXPECT_TRUE (panel->plan.c4Button.getToggleState());
     EXPECT_EQ (panel->getLoopAlgorithmChoiceId(), 1);
+
+    // What the panel could not bring back shows in the editor's status line
+    // as well, which is the one in view while the panel is closed.
+    ProfileFileContent gone;
+    gone.editor = old.editor;
+    auto* section = new juce::DynamicObject();
+    section->setProperty ("pluginIdentifier", "VST3-Gone Synth-1-2");
+    section->setProperty ("pluginName", "Gone Synth");
+    gone.autosampler = juce::var (section);
+    const auto goneFile = folder.getChildFile ("gone.profile");
+    ASSERT_TRUE (goneFile.replaceWithText (profileFileText (gone, juce::Time::getCurrentTime())));
+    ASSERT_TRUE (loaded.readProfileFile (goneFile));
+    EXPECT_EQ (loaded.statusLabel.getText(), "Profile loaded: gone.profile  |  Profile plugin not found: Gone Synth");
+    pump (40);
+    EXPECT_EQ (loaded.statusLabel.getText(), "Profile loaded: gone.profile  |  Profile plugin not found: Gone Synth");
+    EXPECT_EQ (panel->options.statusLabel.getText(), "Profile plugin not found: Gone Synth");
 }
 
 namespace
