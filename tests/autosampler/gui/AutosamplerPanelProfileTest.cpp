@@ -235,6 +235,11 @@ TEST (AutosamplerPanelProfile, APluginProfileLoadedOnTheHardwareSourceLoadsItsPl
     onHardware.panel.header.hardwareSourceButton.triggerClick();
     onHardware.settle();
     ASSERT_TRUE (onHardware.panel.usesHardwareSource());
+    // Picked on the hardware source (nothing loads there): the profile's
+    // choice of the same entry still loads it once the switch has run.
+    auto& chooser = onHardware.panel.pluginControls.layer1Chooser;
+    chooser.setSelectedId (chooser.getItemId (1), juce::sendNotificationSync);
+    ASSERT_EQ (onHardware.instance(), nullptr);
     onHardware.panel.applyProfileState (written);
     EXPECT_EQ (onHardware.instance(), nullptr) << "nothing loads before the switch";
     onHardware.settle();
