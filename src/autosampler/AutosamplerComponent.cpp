@@ -2,6 +2,7 @@
 
 #include "app/ThemePalette.h"
 #include "app/settings/AppSettings.h"
+#include "autosampler/AutosamplerPanelProfile.h"
 #include "autosampler/CaptureSummary.h"
 #include "autosampler/PluginDescriptionMatch.h"
 #include "autosampler/ProvisionalPanelLayout.h"
@@ -87,6 +88,8 @@ AutosamplerComponent::AutosamplerComponent (AutosamplerComponentSetup setup)
     sourceSwitch.attachPreviewCallback();
     startTimer (33);
     lookAndFeelChanged();
+    profileTarget = makeAutosamplerPanelProfileTarget (*this);
+    profileSection = std::make_unique<AutosamplerProfileSection> (*profileTarget);
 }
 
 AutosamplerComponent::~AutosamplerComponent()
@@ -537,8 +540,10 @@ void AutosamplerComponent::setCaptureLoopMode (bool loop)
 
 void AutosamplerComponent::setLoopFindAlgorithmFromName (const juce::String& name)
 {
-    options.selectLoopAlgorithm (name == "flux" ? 1 : (name == "xray" ? 2 : 3));
+    const auto key = name.trim().toLowerCase();
+    options.selectLoopAlgorithm (key == "flux" ? 1 : (key == "xray" ? 2 : 3));
     updateLoopAlgorithmButtons();
+    updateCaptureSummary();
 }
 
 void AutosamplerComponent::setHelixBlendPreset (int preset)
@@ -553,6 +558,8 @@ void AutosamplerComponent::setEasyWorkflowMode (bool easy)
     runtime.easyWorkflowMode = easy;
     header.showWorkflow (easy);
     refreshVisibility();
+    // An open effect-chain window's rows gain or lose their route buttons.
+    fxChainPopup.fitOpenPopupToRows();
     layoutPanel();
     updateCaptureSummary();
 }
@@ -700,19 +707,12 @@ bool AutosamplerComponent::handleLiveNote (int note, float velocity, bool noteOn
 
 juce::var AutosamplerComponent::writeProfileState() const
 {
-    auto state = keptProfileState.isObject() ? keptProfileState.clone() : juce::var (new juce::DynamicObject());
-    state.getDynamicObject()->setProperty ("hidePluginsCatalogMode", quarantineControls.hidePluginsCatalogMode);
-    return state;
+    return profileSection->write();
 }
 
 void AutosamplerComponent::applyProfileState (const juce::var& state)
 {
-    keptProfileState = state;
-    if (const auto* object = state.getDynamicObject(); object != nullptr && object->hasProperty ("hidePluginsCatalogMode"))
-    {
-        const int mode = object->getProperty ("hidePluginsCatalogMode");
-        quarantineControls.hidePluginsCatalogMode = mode > 2 ? 2 : mode < 0 ? -1 : mode;
-    }
+    profileSection->apply (state);
 }
 
 // ---- refreshers ----

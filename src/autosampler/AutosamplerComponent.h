@@ -2,6 +2,7 @@
 
 #include "autosampler/AutosamplerKeyboardComponent.h"
 #include "autosampler/AutosamplerPanel.h"
+#include "autosampler/AutosamplerProfileSection.h"
 #include "autosampler/AutosamplerRuntime.h"
 #include "autosampler/AutosamplerTheme.h"
 #include "autosampler/CaptureControl.h"
@@ -119,8 +120,7 @@ public:
     int getMinimumContentHeight() const override;
     bool usesHardwareSource() const override { return runtime.sourceIsHardwareMode.load(); }
     bool sendsToLoopBackMidiPort() const override { return notePreviews.hardwareMidiOutIsIac.load(); }
-    // The last loaded object written back as it came, with the Hide plugins
-    // dialog's list choice ("hidePluginsCatalogMode") read and written.
+    // The profile's "autosampler" object, through `profileSection`.
     juce::var writeProfileState() const override;
     void applyProfileState (const juce::var& state) override;
 
@@ -234,6 +234,10 @@ public:
     CaptureModeControls captureMode { options, hardware.tailCaption, hardware.tailStrictnessSlider,
                                      plan.rangeLabel, loopRenderMode, helixBlendPreset };
     NoteRangeControls noteRange { plan, keyboard };
+    // The profile's "autosampler" object over the panel's controls; after the
+    // controls, so its posted steps die before them.
+    std::unique_ptr<AutosamplerProfileTarget> profileTarget;
+    std::unique_ptr<AutosamplerProfileSection> profileSection;
 
 private:
     void timerCallback() override;
@@ -263,6 +267,5 @@ private:
 
     // The identifier strings behind the instrument chooser's items (item id - 2).
     juce::StringArray layer1ItemIdentifiers;
-    juce::var keptProfileState;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };

@@ -98,6 +98,9 @@ public:
     // An undefined var: no object in the file.
     virtual juce::var writeProfileState() const { return {}; }
     virtual void applyProfileState (const juce::var&) {}
+    // What a profile load could not bring back (a plug-in, a state), told
+    // during the load or later, once a source switch it waited for has run.
+    std::function<void (const juce::String& problem)> onProfileProblem;
 };
 
 // Shown until the real autosampler panel exists: a notice and a Back button.

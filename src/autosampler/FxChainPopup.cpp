@@ -182,6 +182,14 @@ void FxChainPopup::sizeContentAndWindow()
         fxChainPopup->centreWithSize (width, fxChainPopup->getTitleBarHeight() + fxChainPopupContentHeight);
 }
 
+void FxChainPopup::fitOpenPopupToRows()
+{
+    if (fxChainPopup == nullptr)
+        return;
+    sizeContentAndWindow();
+    layoutRows();
+}
+
 void FxChainPopup::layoutRows()
 {
     if (layoutFxChainPopup)

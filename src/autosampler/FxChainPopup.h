@@ -77,6 +77,10 @@ public:
     void applyFxPopupColours();
     void showPluginWindowFx (int slot);
     void scanFxPlugins();
+    // An open window takes the width its slot rows need now (workflow,
+    // "Second Layer", UI scale), centred again, and lays them out; a closed
+    // one is left alone.
+    void fitOpenPopupToRows();
 
     struct SlotRow
     {

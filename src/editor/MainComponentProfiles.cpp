@@ -264,10 +264,25 @@ bool MainComponent::readProfileFile (const juce::File& chosen)
     keptProfileSections = read.otherMembers;
     if (read.hasEditor)
         applyEditorProfileState (read.editor);
+    const auto loadedText = "Profile loaded: " + chosen.getFileName();
+    juce::String problem;
     if (read.hasAutosampler && autosampler != nullptr)
+    {
+        autosampler->onProfileProblem = [&problem] (const juce::String& text) { problem = text; };
         autosampler->applyProfileState (read.autosampler);
+        // Problems found later (after a source switch) reach the status line too.
+        autosampler->onProfileProblem = [safe = juce::WeakReference<MainComponent> (this), loadedText] (const juce::String& text)
+        {
+            if (auto* editor = safe.get())
+                editor->statusLabel.setText (loadedText + "  |  " + text, juce::dontSendNotification);
+        };
+    }
+    else if (autosampler != nullptr)
+    {
+        autosampler->onProfileProblem = nullptr;
+    }
     // The editor's Loop / One Shot mode wins over whatever the panel's object set.
     handLoopModeToPanelAndSamples();
-    statusLabel.setText ("Profile loaded: " + chosen.getFileName(), juce::dontSendNotification);
+    statusLabel.setText (problem.isEmpty() ? loadedText : loadedText + "  |  " + problem, juce::dontSendNotification);
     return true;
 }

@@ -1,11 +1,13 @@
 // The autosampler panel: the scan row's quarantine buttons reach the
 // quarantine, the status line shows their texts, the panel takes an open
-// quarantine window with it, and its profile object carries the Hide plugins
-// dialog's list choice.
+// quarantine window with it, and its profile object travels in the editor's
+// profile file.
 #include "autosampler/AutosamplerComponent.h"
 #include "autosampler/runtime/FakePlugins.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
+#include "session/ProfileFile.h"
+#include "session/SessionFixtures.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +62,7 @@ TEST (AutosamplerComponent, TheProfileCarriesTheHidePluginsListChoice)
 {
     AutosamplerComponent panel (AutosamplerComponentSetup { testing_support::makeTempFolder ("scan-panel-profile"), {}, {} });
     EXPECT_EQ (panel.quarantineControls.hidePluginsCatalogMode, -1);
+    EXPECT_EQ ((int) panel.writeProfileState()["hidePluginsCatalogMode"], -1);
     struct Case
     {
         juce::var stored;
@@ -75,12 +78,79 @@ TEST (AutosamplerComponent, TheProfileCarriesTheHidePluginsListChoice)
         EXPECT_EQ (panel.quarantineControls.hidePluginsCatalogMode, c.mode);
         const auto written = panel.writeProfileState();
         EXPECT_EQ ((int) written["hidePluginsCatalogMode"], c.mode);
-        // The rest of the object is kept as it came.
         EXPECT_EQ ((double) written["pluginLayer1Mix"], 0.5);
     }
     // A profile without the key leaves the choice alone.
     panel.applyProfileState (juce::var (new juce::DynamicObject()));
     EXPECT_EQ (panel.quarantineControls.hidePluginsCatalogMode, 1);
+    pump (40);
+}
+
+// The editor's profile file holds the panel's object; loading it sets the
+// panel before the editor's loop mode, which decides Loop or One Shot. A
+// profile saved before the panel had an object leaves the panel alone.
+TEST (AutosamplerComponent, TheEditorsProfileFileCarriesThePanelsSettings)
+{
+    const auto folder = testing_support::makeTempFolder ("panel-profile-file");
+    const auto file = folder.getChildFile ("panel.profile");
+    {
+        MainComponent saved;
+        auto* panel = dynamic_cast<AutosamplerComponent*> (saved.autosampler.get());
+        ASSERT_NE (panel, nullptr);
+        panel->plan.noteStepBox.setSelectedId (3, juce::sendNotificationSync);
+        panel->plan.c4Button.triggerClick();
+        panel->options.fluxButton.triggerClick();
+        pump (40);
+        ASSERT_TRUE (saved.writeProfileFile (file));
+    }
+    juce::String output;
+    EXPECT_EQ (session_fixtures::runProgram ({ "jq", "-e", ".autosampler.noteStep == 3 and .autosampler.middleCIs3 == false "
+                                               "and .autosampler.loopFindAlgorithm == \"flux\"",
+                                               file.getFullPathName() },
+                                             output),
+               0)
+        << output;
+
+    MainComponent loaded;
+    auto* panel = dynamic_cast<AutosamplerComponent*> (loaded.autosampler.get());
+    ASSERT_NE (panel, nullptr);
+    panel->setCaptureLoopMode (! loaded.loopModeEnabled);
+    ASSERT_TRUE (loaded.readProfileFile (file));
+    pump (40);
+    EXPECT_EQ (loaded.statusLabel.getText(), "Profile loaded: panel.profile");
+    EXPECT_EQ (panel->plan.noteStepBox.getSelectedId(), 3);
+    EXPECT_TRUE (panel->plan.c4Button.getToggleState());
+    EXPECT_EQ (panel->getLoopAlgorithmChoiceId(), 1);
+    EXPECT_EQ (panel->isCaptureLoopMode(), loaded.loopModeEnabled);
+
+    // An older profile: no "autosampler" object at all.
+    ProfileFileContent old;
+    old.editor = loaded.captureEditorProfileState();
+    const auto oldFile = folder.getChildFile ("old.profile");
+    ASSERT_TRUE (oldFile.replaceWithText (profileFileText (old, juce::Time::getCurrentTime())));
+    ASSERT_FALSE (oldFile.loadFileAsString().contains ("autosampler"));
+    panel->plan.noteStepBox.setSelectedId (9, juce::sendNotificationSync);
+    ASSERT_TRUE (loaded.readProfileFile (oldFile));
+    pump (40);
+    EXPECT_EQ (panel->plan.noteStepBox.getSelectedId(), 9);
+    EXPECT_TRUE (panel->plan.c4Button.getToggleState());
+    EXPECT_EQ (panel->getLoopAlgorithmChoiceId(), 1);
+
+    // What the panel could not bring back shows in the editor's status line
+    // as well, which is the one in view while the panel is closed.
+    ProfileFileContent gone;
+    gone.editor = old.editor;
+    auto* section = new juce::DynamicObject();
+    section->setProperty ("pluginIdentifier", "VST3-Gone Synth-1-2");
+    section->setProperty ("pluginName", "Gone Synth");
+    gone.autosampler = juce::var (section);
+    const auto goneFile = folder.getChildFile ("gone.profile");
+    ASSERT_TRUE (goneFile.replaceWithText (profileFileText (gone, juce::Time::getCurrentTime())));
+    ASSERT_TRUE (loaded.readProfileFile (goneFile));
+    EXPECT_EQ (loaded.statusLabel.getText(), "Profile loaded: gone.profile  |  Profile plugin not found: Gone Synth");
+    pump (40);
+    EXPECT_EQ (loaded.statusLabel.getText(), "Profile loaded: gone.profile  |  Profile plugin not found: Gone Synth");
+    EXPECT_EQ (panel->options.statusLabel.getText(), "Profile plugin not found: Gone Synth");
 }
 
 namespace
