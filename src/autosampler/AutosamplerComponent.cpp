@@ -868,11 +868,13 @@ void AutosamplerComponent::refreshVisibility()
     // Expert-only controls.
     show ({ &options.inputMeterLabel, &plan.velocityLayersToggle, &plan.separatorCaption, &plan.separatorBox,
             &plan.suffixCaption, &plan.suffixBox, &options.releaseTailCaption, &options.shortTailButton,
-            &options.trueZeroButton, &options.zoneSmoothingToggle, &options.extendedGapToggle, &options.legacyMidiToggle,
+            &options.trueZeroButton, &options.zoneSmoothingToggle, &options.extendedGapToggle,
             &options.loopDetectionCaption, &options.fluxButton, &options.xrayButton, &options.helixButton,
             &options.helixBlendCaption, &options.helixBlendButtons[0], &options.helixBlendButtons[1],
             &options.helixBlendButtons[2], &options.helixBlendButtons[3] },
           ! easy);
+    // The legacy MIDI policy stays a stored setting with no control shown.
+    options.legacyMidiToggle.setVisible (false);
     show ({ &plan.layersCaption, &plan.velocityLayerValues }, ! easy && velocityLayers);
     show ({ &plan.velCaption, &plan.singleVelocitySlider }, ! easy && ! velocityLayers);
     // Independent / Linked and their hint follow the summary's link state.

@@ -183,10 +183,12 @@ TEST (AutosamplerPanelProfile, EveryKeyAndBothPluginStatesComeBackOnAFreshPanel)
     EXPECT_FALSE (p.isEasyWorkflowMode());
     EXPECT_TRUE (p.plan.c4Button.getToggleState());
     EXPECT_TRUE (p.options.trueZeroButton.getToggleState());
-    EXPECT_TRUE (p.options.oneShotButton.getToggleState());
+    EXPECT_FALSE (p.loopRenderMode) << "One Shot";
     EXPECT_TRUE (p.options.xrayButton.getToggleState());
     EXPECT_TRUE (p.options.helixBlendButtons[1].getToggleState());
-    EXPECT_FALSE (p.plan.rangeSlider.isEnabled()) << "custom notes own the range";
+    bool sliderTakesClicks = true, childrenTakeClicks = true;
+    p.plan.rangeSlider.getInterceptsMouseClicks (sliderTakesClicks, childrenTakeClicks);
+    EXPECT_FALSE (sliderTakesClicks) << "custom notes own the range";
     EXPECT_TRUE (p.pluginLayers.splitModeButton.getToggleState());
     EXPECT_EQ (p.runtime.layer2Level.load(), 1.5f);
     EXPECT_EQ (p.runtime.fxSlotLayerRoutes[1].load(), 2);
