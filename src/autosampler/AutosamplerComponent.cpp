@@ -72,6 +72,7 @@ AutosamplerComponent::AutosamplerComponent (AutosamplerComponentSetup setup)
     installLooks();
     loadLogo();
     wireControls();
+    wireRoundRobinPopups();
     wireCapture();
     wireHardwareRow();
     wireCaptureModeAndRange();
@@ -470,7 +471,9 @@ void AutosamplerComponent::wireControls()
     roundRobin.roundRobinToggle.onClick = [this]
     {
         notePreviews.roundRobinEnabled = roundRobin.roundRobinToggle.getToggleState();
+        roundRobinPopups.onRoundRobinToggled();
         updateCaptureSummary();
+        layoutPanel();
     };
     roundRobin.independentButton.onClick = [this]
     {
@@ -503,6 +506,10 @@ void AutosamplerComponent::wireControls()
         roundRobin.roundRobinVelocityCombineMode = 1;
         updateCaptureSummary();
         layoutPanel();
+        if (roundRobin.roundRobinMode == 1)
+            roundRobinPopups.showRoundRobinRealPopup();
+        else
+            roundRobinPopups.showRoundRobinPopup();
     };
     options.shortTailButton.onClick = summary;
     options.trueZeroButton.onClick = summary;
@@ -878,19 +885,9 @@ void AutosamplerComponent::refreshVisibility()
     show ({ &plan.layersCaption, &plan.velocityLayerValues }, ! easy && velocityLayers);
     show ({ &plan.velCaption, &plan.singleVelocitySlider }, ! easy && ! velocityLayers);
     // Independent / Linked and their hint follow the summary's link state.
-    show ({ &roundRobin.roundRobinToggle, &roundRobin.randomizeCaption, &roundRobin.setupButton,
-            &roundRobin.realRoundRobinButton, &roundRobin.multipleRoundsCaption },
-          ! easy);
-    // The round-robin popups' controls, in rows of their own until the
-    // popups exist: Learn and the parameter only for a plug-in source, the
-    // layer buttons only with the second layer.
-    for (auto* c : roundRobin.popupControls())
-        c->setVisible (! easy);
-    for (auto& slot : roundRobin.slotControls)
-    {
-        show ({ &slot.learnButton, &slot.parameterLabel }, ! easy && ! hardwareSource);
-        show ({ &slot.layerButton }, ! easy && ! hardwareSource && secondLayer);
-    }
+    show ({ &roundRobin.randomizeCaption, &roundRobin.multipleRoundsCaption }, ! easy);
+    // The switch, its two popup buttons and, in Easy mode, closing the popups.
+    roundRobinPopups.updateRoundRobinControlsForMode();
 
     // The plug-in rows with the plug-in source, the hardware rows with the hardware source.
     show ({ &pluginLayers.pluginCaption, &pluginLayers.layer1Caption, &pluginControls.layer1Chooser,
@@ -959,11 +956,6 @@ std::vector<ProvisionalRow> AutosamplerComponent::provisionalRows()
                         &p.singleVelocitySlider, &r.roundRobinToggle, &r.randomizeCaption, &r.setupButton,
                         &r.realRoundRobinButton } });
     rows.push_back ({ { &r.multipleRoundsCaption, &r.independentButton, &r.linkedButton, &r.linkInfoLabel } });
-    rows.push_back ({ { &r.setupInstructionLabel, &r.fromCaption, &r.toCaption, &r.stepsCaption } });
-    for (auto& s : r.slotControls)
-        rows.push_back ({ { &s.layerButton, &s.learnButton, &s.controllerCaption, &s.controllerField, &s.parameterLabel,
-                            &s.fromSlider, &s.toSlider, &s.stepsBox, &s.resetButton } });
-    rows.push_back ({ { &r.realInstructionLabel, &r.realCountCaption, &r.realCountBox } });
     rows.push_back ({ { &o.sustainCaption, &o.sustainSlider, &o.releaseTailCaption, &o.shortTailButton, &o.trueZeroButton,
                         &o.fadeCaption, &o.releaseFadeSlider, &o.loopButton, &o.oneShotButton } });
     rows.push_back ({ { &splitRows.lengthCaption, &splitRows.loopModeCaption, &splitRows.monoCaption,

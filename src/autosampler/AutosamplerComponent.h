@@ -31,6 +31,7 @@
 #include "autosampler/PluginScanTabs.h"
 #include "autosampler/ProvisionalPanelLayout.h"
 #include "autosampler/RoundRobinControls.h"
+#include "autosampler/RoundRobinPopups.h"
 #include "autosampler/RuntimeHostClient.h"
 #include "autosampler/SoundSourceSwitch.h"
 #include "autosampler/SplitCaptureRows.h"
@@ -210,6 +211,8 @@ public:
     PluginLayerControls pluginLayers;
     SplitCaptureRows splitRows;
     RoundRobinControls roundRobin;
+    // The round-robin popups over `roundRobin`; wired in AutosamplerRoundRobinWiring.cpp.
+    RoundRobinPopups roundRobinPopups { roundRobin, loader.roundRobinSlots, loader.roundRobinLearnSlot, runtime.pluginAudioLock };
     HardwareSourceControls hardware { hardwareInput };
     AutosamplerKeyboardComponent keyboard;
     // The hardware row's handlers, measurement buttons and hardware test;
@@ -255,6 +258,7 @@ private:
     void wireControls();
     void wireCapture();
     void wireHardwareRow();
+    void wireRoundRobinPopups();
     void wireCaptureModeAndRange();
     void buildChildren();
     void refreshVisibility();

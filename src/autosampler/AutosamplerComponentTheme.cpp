@@ -68,6 +68,8 @@ void AutosamplerComponent::detachLooks()
     };
     detach (*this);
     detach (fxChainPopup.fxPopupContentPanel);
+    detach (roundRobin.roundRobinSetupPanel);
+    detach (roundRobin.realRoundRobinPanel);
 }
 
 void AutosamplerComponent::setUiScale (float scale)
@@ -229,6 +231,7 @@ void AutosamplerComponent::applyControlThemeColours()
     styleSegmentButton (r.independentButton, r.roundRobinVelocityCombineMode == 0);
     styleSegmentButton (r.linkedButton, r.roundRobinVelocityCombineMode == 1);
     // 9. The refreshers that colour by state.
+    roundRobinPopups.updateRoundRobinSetupButtons();
     updateLoadPluginButton();
     for (int slot = 0; slot < EffectSlots::slotCount; ++slot)
         updateFxSlotControls (slot);

@@ -276,7 +276,7 @@ public:
             const auto& slot = *s.roundRobinSlots[i];
             p.loader.roundRobinSlots[i] = slot;
             auto& c = p.roundRobin.slotControls[i];
-            c.layerButton.setButtonText ("L" + juce::String (slot.targetLayer));
+            p.roundRobinPopups.updateRoundRobinSlotLayerLabel ((int) i);
             c.parameterLabel.setText (! hardwareSource && slot.pluginMidiCc >= 0
                                           ? "(CC " + juce::String (slot.pluginMidiCc) + ")"
                                           : (slot.parameterName.isNotEmpty() ? slot.parameterName : juce::String ("(none)")),

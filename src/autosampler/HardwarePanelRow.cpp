@@ -61,6 +61,8 @@ void HardwarePanelRow::wire (SoundSourceSwitch& sourceSwitch)
             startButton->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
         }
         updateCalibrationAndNoiseFloorButtons();
+        if (refreshRoundRobinAfterSourceSwitch)
+            refreshRoundRobinAfterSourceSwitch();
         if (refreshSourceMode)
             refreshSourceMode();
     };

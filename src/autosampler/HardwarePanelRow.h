@@ -38,6 +38,8 @@ public:
     // The panel's source-mode refresh after a switch to the hardware source
     // (visibility, layout, repaint).
     std::function<void()> refreshSourceMode;
+    // The switch's round-robin step, before the source-mode refresh.
+    std::function<void()> refreshRoundRobinAfterSourceSwitch;
     std::function<void()> flushPluginStateAfterCalibrationSilence;
     std::function<std::vector<int>()> captureNoteList;
     // The note range and naming the calibration reads when clicked.

@@ -4,13 +4,35 @@
 
 namespace
 {
+const juce::Colour fieldText (0xff1b1b1d), fieldBackground (0xfff0f0f3), fieldOutline (0xffc0c0c4);
+
 void valueSlider (juce::Slider& slider, double value, const juce::String& tooltip)
 {
     slider.setSliderStyle (juce::Slider::LinearHorizontal);
-    slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 40, 20);
+    slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 36, 20);
     slider.setRange (0.0, 127.0, 1.0);
     slider.setValue (value, juce::dontSendNotification);
+    slider.setColour (juce::Slider::textBoxTextColourId, fieldText);
+    slider.setColour (juce::Slider::textBoxBackgroundColourId, fieldBackground);
+    slider.setColour (juce::Slider::textBoxOutlineColourId, fieldOutline);
+    slider.setColour (juce::Slider::trackColourId, juce::Colour (0xff555560));
     slider.setTooltip (tooltip);
+}
+
+void slotButton (juce::TextButton& button, juce::Colour colour, const juce::String& tooltip)
+{
+    button.setColour (juce::TextButton::buttonColourId, colour);
+    button.setColour (juce::TextButton::textColourOffId, fieldText);
+    button.setTooltip (tooltip);
+}
+
+void columnHeader (juce::Label& label, const juce::String& text)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (juce::Font (12.0f, juce::Font::italic));
+    label.setColour (juce::Label::textColourId, juce::Colour (0xff7a7a80));
+    label.setJustificationType (juce::Justification::centred);
+    label.setInterceptsMouseClicks (false, false);
 }
 } // namespace
 
@@ -22,29 +44,53 @@ RoundRobinControls::RoundRobinControls()
     panel_kit::caption (linkInfoLabel, {});
     panel_kit::segmented ({ &independentButton, &linkedButton }, 7501);
     independentButton.setToggleState (true, juce::dontSendNotification);
+    realRoundRobinButton.setTooltip ("Real Round Robin: sample the same note several times (1-9) with no parameter "
+                                     "changes. Useful for analog hardware or plugins whose own round-robin/voice "
+                                     "variation differs each note.");
 
+    panel_kit::caption (setupInstructionLabel, "Assign plugin parameters, set value range (0-127) and steps.");
+    setupInstructionLabel.setColour (juce::Label::textColourId, juce::Colour (0xff555560));
+    setupInstructionLabel.setJustificationType (juce::Justification::topLeft);
+    columnHeader (fromCaption, "From");
+    columnHeader (toCaption, "To");
+    columnHeader (stepsCaption, "Steps");
     for (auto& slot : slotControls)
     {
-        slot.layerButton.setTooltip ("Choose which plugin layer this Round Robin slot controls (Dual-Layer only). "
-                                     "Switching the layer clears the current parameter assignment for this slot.");
-        slot.learnButton.setTooltip ("Click, then move a knob in the plugin UI to assign this slot.");
-        panel_kit::caption (slot.controllerCaption, "or CC");
-        slot.controllerField.setInputRestrictions (3, "0123456789");
-        slot.controllerField.setTextToShowWhenEmpty ("0-127", juce::Colours::grey);
-        slot.controllerField.setTooltip (
-            "Optional: type a MIDI CC number (0-127) to send into the plugin for this slot instead of using Learn. "
-            "Stepped From->To across passes. Clears the learned parameter for this slot.");
+        slotButton (slot.learnButton, juce::Colour (0xffe4e4e8), "Click, then move a knob in the plugin UI to assign this slot.");
+        slotButton (slot.layerButton, fieldBackground,
+                    "Choose which plugin layer this Round Robin slot controls (Dual-Layer only). "
+                    "Switching the layer clears the current parameter assignment for this slot.");
+        panel_kit::caption (slot.controllerCaption, "MIDI CC");
+        slot.controllerCaption.setColour (juce::Label::textColourId, juce::Colour (0xff3a3a40));
+        slot.controllerCaption.setJustificationType (juce::Justification::centredRight);
+        slot.controllerCaption.setFont (juce::Font (12.0f));
+
+        auto& field = slot.controllerField;
+        field.setInputRestrictions (3, "0123456789");
+        field.setJustification (juce::Justification::centred);
+        field.setMultiLine (false);
+        field.setReturnKeyStartsNewLine (false);
+        // Escape and Return go on to the popup window: Escape closes it.
+        field.setEscapeAndReturnKeysConsumed (false);
+        field.setColour (juce::TextEditor::textColourId, fieldText);
+        field.setColour (juce::TextEditor::backgroundColourId, fieldBackground);
+        field.setColour (juce::TextEditor::outlineColourId, fieldOutline);
+        field.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff2872cc));
+        field.setTextToShowWhenEmpty ("0-127", juce::Colour (0xff9a9aa0));
+        field.setTooltip ("MIDI CC number (0-127) to vary on the external synth for this Round Robin slot.");
+
         panel_kit::caption (slot.parameterLabel, "(none)");
+        slot.parameterLabel.setColour (juce::Label::textColourId, juce::Colour (0xff3a3a40));
         valueSlider (slot.fromSlider, 0.0, "Start value (0-127)");
         valueSlider (slot.toSlider, 127.0, "End value (0-127)");
         panel_kit::fill (slot.stepsBox, { "2", "3", "4", "5", "6", "7", "8", "9" }, 2, 3);
+        slot.stepsBox.setColour (juce::ComboBox::textColourId, fieldText);
+        slot.stepsBox.setColour (juce::ComboBox::backgroundColourId, fieldBackground);
+        slot.stepsBox.setColour (juce::ComboBox::outlineColourId, fieldOutline);
+        slot.stepsBox.setColour (juce::ComboBox::arrowColourId, fieldText);
         slot.stepsBox.setTooltip ("Number of evenly spaced variations per slot (2-9).");
-        slot.resetButton.setTooltip ("Reset this slot (clears assigned parameter / CC and range).");
+        slotButton (slot.resetButton, fieldBackground, "Reset this slot (clears assigned parameter / CC and range).");
     }
-    panel_kit::caption (setupInstructionLabel, {});
-    panel_kit::caption (fromCaption, "From");
-    panel_kit::caption (toCaption, "To");
-    panel_kit::caption (stepsCaption, "Steps");
 
     panel_kit::caption (realInstructionLabel,
                         "Sample each note several times with no parameter changes. Each pass is tagged rr1, rr2, ...");
@@ -53,15 +99,22 @@ RoundRobinControls::RoundRobinControls()
         realCountBox.addItem (juce::String (count) + (count == 1 ? " time" : " times"), count);
     realCountBox.setSelectedId (roundRobinRealCount, juce::dontSendNotification);
     realCountBox.setTooltip ("Number of identical passes recorded per note (1-9).");
+
+    for (auto* c : popupControls())
+        (isRealPopupControl (*c) ? realRoundRobinPanel : roundRobinSetupPanel).addAndMakeVisible (c);
+    // Never shown: the window's own close button takes its place.
+    roundRobinSetupPanel.addChildComponent (setupCloseButton);
+}
+
+bool RoundRobinControls::isRealPopupControl (const juce::Component& c) const
+{
+    return &c == &realInstructionLabel || &c == &realCountCaption || &c == &realCountBox;
 }
 
 void RoundRobinControls::addTo (juce::Component& panel)
 {
     panel_kit::addAll (panel, { &roundRobinToggle, &randomizeCaption, &setupButton, &realRoundRobinButton,
                                 &multipleRoundsCaption, &independentButton, &linkedButton, &linkInfoLabel });
-    for (auto* c : popupControls())
-        panel.addChildComponent (c);
-    panel.addChildComponent (setupCloseButton);
 }
 
 std::vector<juce::Component*> RoundRobinControls::popupControls()
@@ -98,18 +151,6 @@ void RoundRobinControls::wirePopupControls (std::array<RoundRobinSlot, 2>& slots
         c.stepsBox.onChange = [&c, &slot, refresh]
         {
             slot.steps = c.stepsBox.getSelectedId();
-            refresh();
-        };
-        c.resetButton.onClick = [&c, &slot, refresh]
-        {
-            slot.reset();
-            c.parameterLabel.setText ("(none)", juce::dontSendNotification);
-            c.controllerField.clear();
-            c.fromSlider.setValue (0.0, juce::dontSendNotification);
-            c.toSlider.setValue (127.0, juce::dontSendNotification);
-            c.stepsBox.setSelectedId (3, juce::dontSendNotification);
-            slot.steps = 3;
-            c.layerButton.setButtonText ("L1");
             refresh();
         };
     }

@@ -19,21 +19,22 @@ struct RoundRobinSlotControls
 
 // The round-robin row: the "Round Robin" switch with its caption, the setup
 // and real round-robin buttons, and Independent or Linked to Vel. with its
-// hint; and the controls of the two popups those buttons open (the slots of
-// the setup popup, the pass count of the real round-robin popup). The popup
-// windows arrive with the round-robin popups; until then the panel shows the
-// popups' controls in its own rows.
+// hint; and the controls of the two popups those buttons open, each popup's
+// controls inside its content panel (the slots of the setup popup, the pass
+// count of the real round-robin popup). `RoundRobinPopups` shows the panels.
 class RoundRobinControls
 {
 public:
     RoundRobinControls();
 
+    // The row's controls go onto the panel; the popups' controls stay in
+    // their content panels.
     void addTo (juce::Component& panel);
-    // The popups' value handlers: From, To and Steps write the slot, Reset
-    // restores it, the pass count writes `roundRobinRealCount`; each then
-    // calls `refreshSummary`.
+    // The popups' value handlers: From, To and Steps write the slot, the
+    // pass count writes `roundRobinRealCount`; each then calls `refreshSummary`.
     void wirePopupControls (std::array<RoundRobinSlot, 2>& slots, std::function<void()> refreshSummary);
-    // Every popup control, slot by slot, then the real round-robin ones.
+    // Every control of the setup popup (header, then slot by slot), then the
+    // real round-robin ones.
     std::vector<juce::Component*> popupControls();
 
     juce::ToggleButton roundRobinToggle { "Round Robin" };
@@ -42,11 +43,14 @@ public:
     juce::TextButton independentButton { "Independent" }, linkedButton { "Linked to Vel." };
 
     // ---- the setup popup ----
+    // Its content: parent of the header and the slot rows.
+    juce::Component roundRobinSetupPanel;
     std::array<RoundRobinSlotControls, 2> slotControls;
     juce::Label setupInstructionLabel, fromCaption, toCaption, stepsCaption;
     juce::TextButton setupCloseButton { "Close" }; // never shown; the window's close runs its action
 
     // ---- the real round-robin popup ----
+    juce::Component realRoundRobinPanel;
     juce::Label realInstructionLabel, realCountCaption;
     juce::ComboBox realCountBox;
 
@@ -58,4 +62,7 @@ public:
 
     // The pass count a selector id stands for: 1..9 (nothing chosen: 1).
     static int realCountForId (int id) { return id > 9 ? 9 : (id < 2 ? 1 : id); }
+
+private:
+    bool isRealPopupControl (const juce::Component& c) const;
 };

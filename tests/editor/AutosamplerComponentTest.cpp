@@ -503,6 +503,9 @@ TEST (AutosamplerComponent, LinkedRoundRobinsTakeTheVelocityLayerCount)
     EXPECT_EQ (panel->roundRobin.roundRobinVelocityCombineMode, 1);
     for (const auto& slot : panel->loader.roundRobinSlots)
         EXPECT_EQ (slot.steps, 4);
+    // The setup popup opens with them.
+    EXPECT_NE (panel->roundRobinPopups.roundRobinSetupWindow, nullptr);
+    EXPECT_EQ (panel->roundRobin.slotControls[1].stepsBox.getSelectedId(), 4);
     EXPECT_TRUE (panel->roundRobin.linkInfoLabel.getText().startsWith ("Assign a CC/parameter"))
         << panel->roundRobin.linkInfoLabel.getText();
     EXPECT_TRUE (panel->options.statusLabel.getText().startsWith ("11 notes x 4 vel  =  44 samples"))
@@ -563,28 +566,18 @@ TEST (AutosamplerComponent, TheScanRowLivesInThePluginTabAndCollapses)
     EXPECT_FALSE (tabs.isVisible());
 }
 
-// The round-robin popups' controls sit in the Expert panel and reach the
-// plan: a slot's Steps and the real pass count change the summary's passes.
+// The round-robin popups' controls live in the popups, never in the panel,
+// and reach the plan: a slot's Steps and the real pass count change the
+// summary's passes.
 TEST (AutosamplerComponent, TheRoundRobinPopupControlsReachThePlan)
 {
     auto panel = std::make_unique<AutosamplerComponent> (
         AutosamplerComponentSetup { testing_support::makeTempFolder ("panel-rr-controls"), {}, {} });
     panel->setSize (1000, 1200);
     auto& rr = panel->roundRobin;
-    panel->setEasyWorkflowMode (true);
-    EXPECT_FALSE (rr.realCountBox.isVisible());
-    EXPECT_FALSE (rr.slotControls[0].stepsBox.isVisible());
     panel->setEasyWorkflowMode (false);
-    for (auto* c : { (juce::Component*)&rr.realCountBox, (juce::Component*)&rr.realInstructionLabel,
-                     (juce::Component*)&rr.slotControls[0].stepsBox, (juce::Component*)&rr.slotControls[1].resetButton,
-                     (juce::Component*)&rr.slotControls[1].learnButton, (juce::Component*)&rr.fromCaption })
-    {
-        EXPECT_EQ (c->getParentComponent(), panel.get());
-        EXPECT_TRUE (c->isVisible());
-        EXPECT_FALSE (c->getBounds().isEmpty());
-    }
-    // The layer buttons wait for the second layer.
-    EXPECT_FALSE (rr.slotControls[0].layerButton.isVisible());
+    for (auto* c : rr.popupControls())
+        EXPECT_FALSE (panel->isParentOf (c));
 
     rr.roundRobinToggle.setToggleState (true, juce::sendNotificationSync);
     rr.roundRobinMode = 1;

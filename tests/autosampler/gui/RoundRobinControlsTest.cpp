@@ -1,6 +1,6 @@
-// The round-robin popups' controls: their texts, tooltips and ranges, the
-// slot value handlers writing the slot they belong to, Reset restoring a
-// slot, and the pass count clamped to 1..9.
+// The round-robin popups' controls: their texts, tooltips and ranges, each
+// inside its popup's content panel, the slot value handlers writing the slot
+// they belong to, and the pass count clamped to 1..9.
 #include "autosampler/RoundRobinControls.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ TEST (RoundRobinControls, TheSlotsAndThePassCountShowTheirTextsAndTooltips)
         EXPECT_EQ (s.learnButton.getButtonText(), "Learn");
         EXPECT_EQ (s.learnButton.getTooltip(), "Click, then move a knob in the plugin UI to assign this slot.");
         EXPECT_EQ (s.layerButton.getButtonText(), "L1");
-        EXPECT_EQ (s.controllerCaption.getText(), "or CC");
+        EXPECT_EQ (s.controllerCaption.getText(), "MIDI CC");
         EXPECT_EQ (s.controllerField.getTextToShowWhenEmpty(), "0-127");
         EXPECT_EQ (s.parameterLabel.getText(), "(none)");
         EXPECT_EQ (s.fromSlider.getTooltip(), "Start value (0-127)");
@@ -56,13 +56,32 @@ TEST (RoundRobinControls, TheSlotsAndThePassCountShowTheirTextsAndTooltips)
     EXPECT_EQ (c.realCountBox.getItemText (8), "9 times");
     EXPECT_EQ (c.realCountBox.getItemId (8), 9);
     EXPECT_EQ (c.realCountBox.getSelectedId(), 1);
+
+    // Each popup control lives in its popup's content, the hidden close
+    // button with the setup controls; the panel gets only the row.
+    for (auto* control : c.popupControls())
+    {
+        const bool real = control == &c.realCountBox || control == &c.realCountCaption || control == &c.realInstructionLabel;
+        EXPECT_EQ (control->getParentComponent(), real ? &c.realRoundRobinPanel : &c.roundRobinSetupPanel);
+        EXPECT_TRUE (control->isVisible());
+    }
+    EXPECT_EQ (c.setupCloseButton.getParentComponent(), &c.roundRobinSetupPanel);
+    EXPECT_FALSE (c.setupCloseButton.isVisible());
+    juce::Component panel;
+    c.addTo (panel);
+    EXPECT_EQ (panel.getNumChildComponents(), 8);
+    EXPECT_EQ (c.setupButton.getParentComponent(), &panel);
 }
 
-TEST (RoundRobinControls, ControllerFieldTakesAtMostThreeDigits)
+TEST (RoundRobinControls, ControllerFieldTakesAtMostThreeDigitsAndPassesEscapeAndReturnOn)
 {
     RoundRobinControls c;
     auto& field = c.slotControls[0].controllerField;
     field.insertTextAtCaret ("1a2-34");
+    EXPECT_EQ (field.getText(), "123");
+    // Escape travels on to the popup window, which closes on it.
+    EXPECT_FALSE (field.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
     EXPECT_EQ (field.getText(), "123");
 }
 
@@ -79,30 +98,6 @@ TEST (RoundRobinControls, SlotHandlersWriteTheirOwnSlotAndRefreshTheSummary)
     EXPECT_EQ (r.slots[0].midiFrom, 0);
     EXPECT_EQ (r.slots[0].steps, 1);
     EXPECT_EQ (r.refreshes, 3);
-
-    // Reset: the slot's defaults, the controls back, steps 3 (not the slot's default 1).
-    r.slots[1].parameterIndex = 5;
-    r.slots[1].parameterName = "Cutoff";
-    r.slots[1].pluginMidiCc = 74;
-    r.slots[1].targetLayer = 2;
-    second.parameterLabel.setText ("Cutoff", juce::dontSendNotification);
-    second.controllerField.setText ("74");
-    second.resetButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_EQ (r.slots[1].parameterIndex, -1);
-    EXPECT_TRUE (r.slots[1].parameterName.isEmpty());
-    EXPECT_EQ (r.slots[1].pluginMidiCc, -1);
-    EXPECT_EQ (r.slots[1].targetLayer, 1);
-    EXPECT_EQ (r.slots[1].midiFrom, 0);
-    EXPECT_EQ (r.slots[1].midiTo, 127);
-    EXPECT_EQ (r.slots[1].steps, 3);
-    EXPECT_EQ (second.parameterLabel.getText(), "(none)");
-    EXPECT_TRUE (second.controllerField.isEmpty());
-    EXPECT_EQ (second.fromSlider.getValue(), 0.0);
-    EXPECT_EQ (second.toSlider.getValue(), 127.0);
-    EXPECT_EQ (second.stepsBox.getSelectedId(), 3);
-    EXPECT_EQ (second.layerButton.getButtonText(), "L1");
-    EXPECT_EQ (r.refreshes, 4);
 }
 
 TEST (RoundRobinControls, ThePassCountIsClampedToOneToNine)
