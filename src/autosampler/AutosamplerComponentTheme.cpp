@@ -68,8 +68,6 @@ void AutosamplerComponent::detachLooks()
     };
     detach (*this);
     detach (fxChainPopup.fxPopupContentPanel);
-    detach (roundRobin.roundRobinSetupPanel);
-    detach (roundRobin.realRoundRobinPanel);
 }
 
 void AutosamplerComponent::setUiScale (float scale)

@@ -18,9 +18,6 @@ void AutosamplerComponent::wireRoundRobinPopups()
     popups.showStatus = [this] (const juce::String& text) { showStatus (text); };
     popups.updateCaptureSummary = [this] { updateCaptureSummary(); };
     popups.wire();
-    // The popups' controls take the panel's look in their own windows too.
-    roundRobin.roundRobinSetupPanel.setLookAndFeel (&autoLookAndFeel);
-    roundRobin.realRoundRobinPanel.setLookAndFeel (&autoLookAndFeel);
 
     loader.isRoundRobinPopupOpen = [this] { return roundRobinPopups.roundRobinSetupWindow != nullptr; };
     loader.refreshRoundRobinPopupTexts = [this] { roundRobinPopups.refreshRoundRobinPopupTexts(); };

@@ -51,6 +51,8 @@ RoundRobinControls::RoundRobinControls()
     panel_kit::caption (setupInstructionLabel, "Assign plugin parameters, set value range (0-127) and steps.");
     setupInstructionLabel.setColour (juce::Label::textColourId, juce::Colour (0xff555560));
     setupInstructionLabel.setJustificationType (juce::Justification::topLeft);
+    // The explanations wrap rather than squeeze.
+    setupInstructionLabel.setMinimumHorizontalScale (1.0f);
     columnHeader (fromCaption, "From");
     columnHeader (toCaption, "To");
     columnHeader (stepsCaption, "Steps");
@@ -64,6 +66,8 @@ RoundRobinControls::RoundRobinControls()
         slot.controllerCaption.setColour (juce::Label::textColourId, juce::Colour (0xff3a3a40));
         slot.controllerCaption.setJustificationType (juce::Justification::centredRight);
         slot.controllerCaption.setFont (juce::Font (12.0f));
+        // The caption's narrow column ("or CC" in 30 pixels) leaves no room for a border.
+        slot.controllerCaption.setBorderSize ({ 1, 0, 1, 2 });
 
         auto& field = slot.controllerField;
         field.setInputRestrictions (3, "0123456789");
@@ -94,7 +98,16 @@ RoundRobinControls::RoundRobinControls()
 
     panel_kit::caption (realInstructionLabel,
                         "Sample each note several times with no parameter changes. Each pass is tagged rr1, rr2, ...");
+    realInstructionLabel.setColour (juce::Label::textColourId, juce::Colour (0xff3a3a40));
+    realInstructionLabel.setJustificationType (juce::Justification::topLeft);
+    realInstructionLabel.setMinimumHorizontalScale (1.0f);
     panel_kit::caption (realCountCaption, "Sample each note");
+    realCountCaption.setColour (juce::Label::textColourId, fieldText);
+    realCountCaption.setJustificationType (juce::Justification::centredRight);
+    realCountBox.setColour (juce::ComboBox::textColourId, fieldText);
+    realCountBox.setColour (juce::ComboBox::backgroundColourId, fieldBackground);
+    realCountBox.setColour (juce::ComboBox::outlineColourId, fieldOutline);
+    realCountBox.setColour (juce::ComboBox::arrowColourId, fieldText);
     for (int count = 1; count <= 9; ++count)
         realCountBox.addItem (juce::String (count) + (count == 1 ? " time" : " times"), count);
     realCountBox.setSelectedId (roundRobinRealCount, juce::dontSendNotification);

@@ -21,6 +21,13 @@ void click (juce::Button& button)
     pump (30);
 }
 
+// The popup as the X server shows it, kept for a look.
+void keepPicture (juce::Component& window, const juce::String& name)
+{
+    pump (150);
+    EXPECT_TRUE (editor_test::saveTestArtefact (editor_test::captureWindowImage (window), name)) << name;
+}
+
 // A fresh Expert panel on fake hardware devices, Round Robin switched on.
 struct Panel
 {
@@ -122,6 +129,7 @@ TEST (AutosamplerRoundRobinPopups, BothButtonsOpenTheirWindowAndEscapeClosesLike
     ASSERT_NE (p.realWindow(), nullptr);
     EXPECT_EQ (p.realWindow()->getName(), "Real round robin");
     EXPECT_EQ (rr.realCountBox.getTopLevelComponent(), p.realWindow());
+    keepPicture (*p.realWindow(), "rr-real-round-robin");
     EXPECT_TRUE (p.realWindow()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_EQ (p.realWindow(), nullptr);
     click (rr.realRoundRobinButton);
@@ -192,6 +200,7 @@ TEST (AutosamplerRoundRobinPopups, SourceSwitchesReopenTheSetupPopupWithTheNewSo
     click (rr.setupButton);
     ASSERT_NE (p.setupWindow(), nullptr);
     EXPECT_EQ (rr.slotControls[0].controllerCaption.getText(), "or CC");
+    keepPicture (*p.setupWindow(), "rr-setup-plugin-source");
     p.panel->loader.roundRobinLearnSlot = 0;
     rr.slotControls[0].learnButton.setButtonText ("...");
     juce::Component::SafePointer<RrPopupWindow> before (p.setupWindow());
@@ -211,6 +220,7 @@ TEST (AutosamplerRoundRobinPopups, SourceSwitchesReopenTheSetupPopupWithTheNewSo
     EXPECT_FALSE (rr.slotControls[0].learnButton.isVisible());
     EXPECT_TRUE (rr.setupInstructionLabel.getText().startsWith ("Enter a MIDI CC number"));
     EXPECT_EQ (rr.setupButton.getButtonText(), "Round Robin setup...");
+    keepPicture (*p.setupWindow(), "rr-setup-hardware-source");
 
     juce::Component::SafePointer<RrPopupWindow> hardwarePopup (p.setupWindow());
     click (p.panel->header.pluginSourceButton);
