@@ -3,7 +3,9 @@
 ChooserOverlayButton::ChooserOverlayButton()
 {
     setButtonText ({});
+    // A click here leaves the focus where it is (an open search field keeps it).
     setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
     setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
     setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
 }

@@ -506,6 +506,7 @@ TEST (PluginChooserRows, ClicksOverAChooserReachItsOverlayButton)
     EXPECT_EQ (overlay.getBounds(), chooser.getBounds());
     EXPECT_TRUE (overlay.isVisible());
     EXPECT_FALSE (overlay.getWantsKeyboardFocus());
+    EXPECT_FALSE (overlay.getMouseClickGrabsKeyboardFocus());
     EXPECT_EQ (overlay.getButtonText(), "");
     EXPECT_EQ (overlay.findColour (juce::TextButton::buttonColourId), juce::Colours::transparentBlack);
     EXPECT_EQ (p.getComponentAt (chooser.getBounds().getCentre()), &overlay);
