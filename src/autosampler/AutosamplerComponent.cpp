@@ -76,6 +76,7 @@ AutosamplerComponent::AutosamplerComponent (AutosamplerComponentSetup setup)
     wireCapture();
     wireHardwareRow();
     wireCaptureModeAndRange();
+    wirePluginChoosersAndSwitches();
 
     refreshPluginChooserLists();
     updateLoadPluginButton();
@@ -426,23 +427,7 @@ void AutosamplerComponent::wireControls()
     options.zoneSmoothingToggle.onClick = summary;
     options.extendedGapToggle.onClick = summary;
 
-    pluginControls.layer1Chooser.setTextWhenNothingSelected ("Choose Plugin");
-    pluginControls.loadButton.setButtonText ("Load Plugin");
-    pluginControls.loadButton.onClick = [this] { loader.loadSelectedPlugin (pluginControls.layer1Chooser.getSelectedId()); };
-    pluginControls.pluginSearchField.setTextToShowWhenEmpty ("Search plugins...", juce::Colours::grey);
-    pluginControls.pluginSearchCloseButton.setTooltip ("Close search (clears filter if any)");
     pluginLayers.layer1ShowUiButton.onClick = [this] { editorWindows.showPluginWindow(); };
-    pluginLayers.layer1LevelSlider.onValueChange = [this] { runtime.layer1Level = (float) pluginLayers.layer1LevelSlider.getValue(); };
-    pluginLayers.layer2LevelSlider.onValueChange = [this] { runtime.layer2Level = (float) pluginLayers.layer2LevelSlider.getValue(); };
-    pluginLayers.layer1PanSlider.onValueChange = [this] { runtime.layer1Pan = (float) pluginLayers.layer1PanSlider.getValue(); };
-    pluginLayers.layer2PanSlider.onValueChange = [this] { runtime.layer2Pan = (float) pluginLayers.layer2PanSlider.getValue(); };
-    pluginLayers.secondLayerToggle.onClick = [this]
-    {
-        runtime.pluginInstrumentLayerEnabled = pluginLayers.secondLayerToggle.getToggleState();
-        refreshVisibility();
-        updateCaptureSummary();
-        layoutPanel();
-    };
     pluginLayers.layerModeButton.onClick = [this]
     {
         runtime.dualLayerPlayMode = 0;
@@ -457,17 +442,6 @@ void AutosamplerComponent::wireControls()
         updateCaptureSummary();
         layoutPanel();
     };
-    pluginLayers.minimalAuToggle.onClick = [this] { editorWindows.minimalAuHostUi = pluginLayers.minimalAuToggle.getToggleState(); };
-    for (auto* filter : { &pluginLayers.filterVst3, &pluginLayers.filterAu, &pluginLayers.filterClap })
-        filter->onClick = [this, filter]
-        {
-            // The list never filters out every format.
-            if (! pluginLayers.filterVst3.getToggleState()
-                && (! pluginLayers.filterAu.isVisible() || ! pluginLayers.filterAu.getToggleState())
-                && ! pluginLayers.filterClap.getToggleState())
-                filter->setToggleState (true, juce::dontSendNotification);
-            refreshPluginChooserLists();
-        };
     roundRobin.roundRobinToggle.onClick = [this]
     {
         notePreviews.roundRobinEnabled = roundRobin.roundRobinToggle.getToggleState();
@@ -747,13 +721,18 @@ void AutosamplerComponent::postChooserRefresh()
 void AutosamplerComponent::refreshPluginChooserLists()
 {
     // Provisional fill until the chooser lists arrive: every listed
-    // instrument of a format the filters let through, sorted by name.
+    // instrument of a format the filters let through whose name, format or
+    // maker holds the layer-1 search text (the loaded one always), sorted by name.
+    const auto search = pluginControls.layer1SearchFilter.trim().toLowerCase();
     juce::Array<juce::PluginDescription> entries;
     for (const auto& d : knownPluginList.getTypes())
     {
         const auto format = d.pluginFormatName;
         if ((format.equalsIgnoreCase ("VST3") && ! pluginLayers.filterVst3.getToggleState())
             || (format.equalsIgnoreCase ("CLAP") && ! pluginLayers.filterClap.getToggleState()))
+            continue;
+        if (search.isNotEmpty() && ! pluginInstanceMatchesIdentifier (d, runtime.layer1Instance.get())
+            && ! (d.name + " " + format + " " + d.manufacturerName).toLowerCase().contains (search))
             continue;
         entries.add (d);
     }
@@ -778,6 +757,8 @@ void AutosamplerComponent::refreshPluginChooserLists()
             loadedItem = k + 2;
     }
     chooser.setSelectedId (loadedItem, juce::dontSendNotification);
+    // The layer-2 chooser lists no instrument yet, so it shows none chosen.
+    pluginLayers.layer2Chooser.setSelectedId (0, juce::dontSendNotification);
     pluginControls.chooserUpdateInProgress = false;
     updateLoadPluginButton();
 }
@@ -791,10 +772,17 @@ void AutosamplerComponent::loadInstrumentByIdentifier (const juce::String& ident
 
 void AutosamplerComponent::refreshPluginControls()
 {
-    // A running scan keeps the choosers unusable unless a tour step needs them.
-    const bool choosersUsable = ! scanner.isScanning() || tourKeepsPluginChoosersEnabled;
+    // A running scan keeps the choosers unusable unless a tour step needs
+    // them; a run holds the instrument, so its choosers, loads and the
+    // switches that reload stay unusable whatever the tour says.
+    const bool runHolds = isCaptureOrMeasurementRunning();
+    pluginControlsShowRun = runHolds;
+    const bool choosersUsable = (! scanner.isScanning() || tourKeepsPluginChoosersEnabled) && ! runHolds;
     pluginControls.layer1Chooser.setEnabled (choosersUsable);
     pluginLayers.layer2Chooser.setEnabled (choosersUsable);
+    pluginLayers.layer2LoadButton.setEnabled (! runHolds);
+    pluginLayers.secondLayerToggle.setEnabled (! runHolds);
+    pluginControls.pluginUiHalfToggle.setEnabled (! runHolds);
     updateLoadPluginButton();
     for (int slot = 0; slot < EffectSlots::slotCount; ++slot)
         updateFxSlotControls (slot);
@@ -808,7 +796,8 @@ void AutosamplerComponent::updateLoadPluginButton()
     const bool loadedSelected = loaded && selected >= 2
                                 && pluginInstanceMatchesIdentifier (loader.instrumentCatalog[selected - 2], runtime.layer1Instance.get());
     pluginControls.loadButton.setButtonText (loadedSelected ? "Loaded" : "Load Plugin");
-    pluginControls.loadButton.setEnabled (selected >= 2 && ! loadedSelected && ! scanner.isScanning());
+    pluginControls.loadButton.setEnabled (selected >= 2 && ! loadedSelected && ! scanner.isScanning()
+                                          && ! isCaptureOrMeasurementRunning());
     pluginLayers.layer1ShowUiButton.setEnabled (loaded);
     editorWindows.loadedPluginName = loader.loadedPluginName;
     editorWindows.loadedPluginFormat = loader.loadedPluginFormat;
@@ -896,7 +885,9 @@ void AutosamplerComponent::refreshVisibility()
             &pluginLayers.filterClap, &pluginControls.scanAreaButton },
           ! hardwareSource);
     show ({ &scanTabs }, ! hardwareSource && pluginControls.pluginScanSectionVisible);
-    show ({ &pluginLayers.minimalAuToggle, &pluginLayers.secondLayerToggle }, ! hardwareSource && ! easy);
+    show ({ &pluginLayers.secondLayerToggle }, ! hardwareSource && ! easy);
+    // No Audio Units exist here: their host switch never shows.
+    pluginLayers.minimalAuToggle.setVisible (false);
     show ({ &pluginLayers.layer2Caption, &pluginLayers.layer2Chooser, &pluginLayers.layer2LoadButton,
             &pluginLayers.layer2ShowUiButton, &pluginLayers.layer2SearchButton, &pluginLayers.gainCaption,
             &pluginLayers.panCaption, &pluginLayers.layer1LevelSlider, &pluginLayers.layer2LevelSlider,
@@ -1073,6 +1064,7 @@ void AutosamplerComponent::applySliderLookAndFeels()
 
 void AutosamplerComponent::timerCallback()
 {
+    followRunForPluginControls();
     if (scanner.isScanning())
         scanner.tick();
 }

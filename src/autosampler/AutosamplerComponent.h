@@ -140,6 +140,13 @@ public:
     void updateLoadPluginButton();
     void updateFxSlotControls (int slot);
     void showStatus (const juce::String& text);
+    // Copies the four layer mix faders to the runtime's levels and pans.
+    void copyLayerMixValues();
+    // The instrument list's format filters keep one shown format on, then refill the list.
+    void guardChooserFormatFilters (juce::ToggleButton& clicked);
+    // A click over an instrument chooser (layer 0 or 1) or an effect slot's chooser.
+    void openInstrumentChooserCallout (int layer);
+    void openFxChooserCallout (int slot);
     void savePluginHostFlags();
 
     // ---- the guided tours (AutosamplerComponentTours.cpp) ----
@@ -260,6 +267,9 @@ private:
     void wireHardwareRow();
     void wireRoundRobinPopups();
     void wireCaptureModeAndRange();
+    void wirePluginChoosersAndSwitches();
+    // Refreshes the plug-in controls when a run starts or ends.
+    void followRunForPluginControls();
     void buildChildren();
     void refreshVisibility();
     void layoutPanel();
@@ -271,5 +281,7 @@ private:
 
     // The identifier strings behind the instrument chooser's items (item id - 2).
     juce::StringArray layer1ItemIdentifiers;
+    // Whether the plug-in controls were last refreshed for a running run.
+    bool pluginControlsShowRun = false;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };

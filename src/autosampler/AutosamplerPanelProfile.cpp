@@ -251,10 +251,7 @@ public:
         const bool splitMode = runtime.dualLayerPlayMode.load() == 1;
         p.pluginLayers.layerModeButton.setToggleState (! splitMode, quiet);
         p.pluginLayers.splitModeButton.setToggleState (splitMode, quiet);
-        runtime.layer1Level = (float) p.pluginLayers.layer1LevelSlider.getValue();
-        runtime.layer2Level = (float) p.pluginLayers.layer2LevelSlider.getValue();
-        runtime.layer1Pan = (float) p.pluginLayers.layer1PanSlider.getValue();
-        runtime.layer2Pan = (float) p.pluginLayers.layer2PanSlider.getValue();
+        p.copyLayerMixValues();
         refreshLayer2Availability();
 
         // Round robin.

@@ -1,6 +1,7 @@
 #include "autosampler/FxChainPopup.h"
 
 #include "app/ThemePalette.h"
+#include "autosampler/PanelControlKit.h"
 #include "autosampler/WindowPlacement.h"
 
 #include <cmath>
@@ -158,9 +159,8 @@ FxChainPopup::~FxChainPopup()
 
 void FxChainPopup::formatSwitchClicked (juce::ToggleButton& clicked)
 {
-    // One format stays on.
-    if (! vst3Switch.getToggleState() && ! auSwitch.getToggleState() && ! clapSwitch.getToggleState())
-        clicked.setToggleState (true, juce::dontSendNotification);
+    // One shown format stays on; the hidden "AU" counts for nothing.
+    panel_kit::keepOneSwitchOn (clicked, { &vst3Switch, auSwitch.isVisible() ? &auSwitch : nullptr, &clapSwitch });
     slots.catalog.formatSwitches = { vst3Switch.getToggleState(), auSwitch.getToggleState(), clapSwitch.getToggleState() };
     if (rebuildPluginCatalogs)
         rebuildPluginCatalogs();
@@ -301,9 +301,11 @@ void FxChainPopup::updateFxChainButtonTooltip()
         row.down.setEnabled (state.downEnabled);
         row.showUi.setEnabled (state.showUiEnabled);
     }
-    for (juce::Component* c : { (juce::Component*)&vst3Switch, (juce::Component*)&auSwitch, (juce::Component*)&clapSwitch,
+    for (juce::Component* c : { (juce::Component*)&vst3Switch, (juce::Component*)&clapSwitch,
                                 (juce::Component*)&hintLabel, (juce::Component*)&scanFxButton })
         c->setVisible (open);
+    // No Audio Units exist here: their switch never shows.
+    auSwitch.setVisible (false);
     if (updateFxSlotLayerRouteButtons)
         updateFxSlotLayerRouteButtons();
     if (updateFxChainButtonColours)

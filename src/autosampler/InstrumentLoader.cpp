@@ -110,6 +110,13 @@ PluginLoadPolicy InstrumentLoader::policyFor (const juce::PluginDescription& des
 
 void InstrumentLoader::loadSelectedPlugin (int chooserItemId)
 {
+    // A pass renders the instrument under the plug-in lock: a load now would
+    // block here for a pass and hand the rest of the run another instrument.
+    if (runHoldsInstrument && runHoldsInstrument())
+    {
+        status (instrumentHeldByRunText);
+        return;
+    }
     const int position = chooserItemId - 2;
     if (chooserItemId < 2 || ! juce::isPositiveAndBelow (position, instrumentCatalogIndices.size())
         || ! juce::isPositiveAndBelow (instrumentCatalogIndices[position], instrumentCatalog.size()))

@@ -81,6 +81,11 @@ public:
     std::function<void (const juce::String& why)> runtimeHostEnded;
 
     // ---- seams ----
+    // True while a capture, calibration, noise-floor or hardware test run
+    // holds the instrument: a load then changes nothing and says why.
+    std::function<bool()> runHoldsInstrument;
+    static constexpr const char* instrumentHeldByRunText
+        = "The instrument stays loaded until the capture or measurement has finished.";
     // Wall-clock milliseconds (loadStartMs, the slow-load measure).
     std::function<juce::int64()> wallClockMs;
     // Whether a debugger traces this process (default: /proc/self/status TracerPid).
@@ -92,6 +97,7 @@ public:
 
     // ---- loading and unloading (message thread) ----
     // Loads the chooser's item (id N >= 2 is instrumentCatalog[instrumentCatalogIndices[N - 2]]).
+    // Refused while a run holds the instrument.
     void loadSelectedPlugin (int chooserItemId);
     // Finishes a load; takes the instance on success, discards it otherwise.
     // For an isolated plug-in the hosting steps run when the host's start ends.

@@ -33,6 +33,15 @@ void addAll (juce::Component& parent, std::initializer_list<juce::Component*> co
         parent.addChildComponent (c);
 }
 
+bool keepOneSwitchOn (juce::Button& clicked, std::initializer_list<const juce::Button*> counted)
+{
+    for (const auto* b : counted)
+        if (b != nullptr && b->getToggleState())
+            return false;
+    clicked.setToggleState (true, juce::dontSendNotification);
+    return true;
+}
+
 juce::StringArray noteLetters()
 {
     return { "c", "c#", "d", "d#", "e", "f", "f#", "g", "g#", "a", "a#", "b" };

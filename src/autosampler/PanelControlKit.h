@@ -15,6 +15,10 @@ void fill (juce::ComboBox& box, const juce::StringArray& texts, int firstId = 1,
 void segmented (std::initializer_list<juce::Button*> buttons, int group);
 // Adds every component to `parent` without showing or hiding it.
 void addAll (juce::Component& parent, std::initializer_list<juce::Component*> components);
+// A row of switches of which one must stay on: when none of `counted` is on
+// (null entries and switches left out count for nothing), `clicked` goes back
+// on without notification. True when it did.
+bool keepOneSwitchOn (juce::Button& clicked, std::initializer_list<const juce::Button*> counted);
 // "c" .. "b".
 juce::StringArray noteLetters();
 // "0" .. "8".

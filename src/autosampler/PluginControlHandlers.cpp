@@ -1,5 +1,7 @@
 #include "autosampler/PluginControlHandlers.h"
 
+#include "autosampler/InstrumentLoader.h"
+
 namespace
 {
 constexpr int placeholderItemId = 1;
@@ -24,9 +26,15 @@ PluginControlHandlers::PluginControlHandlers (AutosamplerRuntime& runtimeToUse, 
     : runtime (runtimeToUse), editorWindows (windows)
 {
     layer1Chooser.onChange = [this] { layer1ChooserChanged(); };
+    loadButton.onClick = [this] { loadButtonClicked(); };
     pluginUiHalfToggle.setClickingTogglesState (true);
     pluginUiHalfToggle.onClick = [this]
     {
+        if (refuseWhileRunHoldsInstrument())
+        {
+            pluginUiHalfToggle.setToggleState (! pluginUiHalfToggle.getToggleState(), juce::dontSendNotification);
+            return;
+        }
         editorWindows.pluginUiHalf = pluginUiHalfToggle.getToggleState();
         pluginUiHalfClicked();
     };
@@ -47,34 +55,124 @@ PluginControlHandlers::PluginControlHandlers (AutosamplerRuntime& runtimeToUse, 
         collapseScanPanelButton.setImages (&image);
     }
     collapseScanPanelButton.onClick = [this] { collapseScanPanelClicked(); };
+
+    // The search field: one line, room on the right for its close button.
+    pluginSearchField.setTextToShowWhenEmpty ("Search plugins...", juce::Colour (0xff9a9aa0));
+    pluginSearchField.setMultiLine (false);
+    pluginSearchField.setReturnKeyStartsNewLine (false);
+    pluginSearchField.setBorder (juce::BorderSize<int> (1, 6, 1, 24));
+    pluginSearchField.onTextChange = [this] { searchTextChanged(); };
+    pluginSearchField.onReturnKey = [this] { closePluginSearchField(); };
+    pluginSearchField.onEscapeKey = [this] { closePluginSearchField(); };
+    pluginSearchField.onFocusLost = [this] { searchFocusLost(); };
+    pluginSearchCloseButton.setTooltip ("Close search (clears filter if any)");
+    pluginSearchCloseButton.setWantsKeyboardFocus (false);
+    pluginSearchCloseButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     pluginSearchCloseButton.onClick = [this] { closePluginSearchField(); };
     setScanAreaButtonText();
 }
 
+bool PluginControlHandlers::refuseWhileRunHoldsInstrument()
+{
+    if (! runActive())
+        return false;
+    if (showStatus)
+        showStatus (InstrumentLoader::instrumentHeldByRunText);
+    return true;
+}
+
 void PluginControlHandlers::layer1ChooserChanged()
+{
+    chooserChanged (layer1Chooser, false);
+}
+
+void PluginControlHandlers::layer2ChooserChanged()
+{
+    if (layer2Chooser != nullptr)
+        chooserChanged (*layer2Chooser, true);
+}
+
+void PluginControlHandlers::chooserChanged (juce::ComboBox& chooser, bool layer2)
 {
     if (chooserUpdateInProgress)
         return;
-    const auto id = layer1Chooser.getSelectedId();
+    if (refuseWhileRunHoldsInstrument())
+    {
+        // The chooser goes back to showing what is loaded.
+        call (refreshPluginChooserLists);
+        return;
+    }
+    const auto id = chooser.getSelectedId();
+    auto& noneChosen = layer2 ? layer2ChooserNoneChosen : pluginChooserNoneChosen;
     if (id == placeholderItemId)
     {
         chooserUpdateInProgress = true;
-        call (unloadPlugin);
-        layer1Chooser.setSelectedId (0, juce::dontSendNotification);
+        call (layer2 ? unloadLayer2Plugin : unloadPlugin);
+        chooser.setSelectedId (0, juce::dontSendNotification);
+        noneChosen = true;
         chooserUpdateInProgress = false;
         call (refreshPluginChooserLists);
         return;
     }
-    call (updateLoadPluginButton);
-    if (! runtime.sourceIsHardwareMode.load() && enabledAllTheWay (loadButton) && loadSelectedPlugin)
+    noneChosen = false;
+    const bool pluginSource = ! runtime.sourceIsHardwareMode.load();
+    if (layer2)
     {
-        // Resolved now, by what the item stood for when it was offered.
-        const auto identifier = layer1ItemIdentifier ? layer1ItemIdentifier (id) : juce::String();
-        if (identifier.isNotEmpty())
-            loadSelectedPlugin (identifier);
+        call (updateLoadButtonState);
+        if (pluginSource && loadLayer2Button != nullptr && enabledAllTheWay (*loadLayer2Button))
+            call (loadSelectedPluginLayer2);
+    }
+    else
+    {
+        call (updateLoadPluginButton);
+        if (pluginSource && enabledAllTheWay (loadButton) && loadSelectedPlugin)
+        {
+            // Resolved now, by what the item stood for when it was offered.
+            const auto identifier = layer1ItemIdentifier ? layer1ItemIdentifier (id) : juce::String();
+            if (identifier.isNotEmpty())
+                loadSelectedPlugin (identifier);
+        }
     }
     if (pluginSearchFieldOpen || pluginSearchField.getText().isNotEmpty())
         closePluginSearchField();
+}
+
+void PluginControlHandlers::loadButtonClicked()
+{
+    if (! refuseWhileRunHoldsInstrument())
+        call (reloadSelectedPlugin);
+}
+
+void PluginControlHandlers::loadLayer2ButtonClicked()
+{
+    if (! refuseWhileRunHoldsInstrument())
+        call (loadSelectedPluginLayer2);
+}
+
+void PluginControlHandlers::secondLayerClicked (juce::Button& toggle)
+{
+    if (refuseWhileRunHoldsInstrument())
+    {
+        toggle.setToggleState (! toggle.getToggleState(), juce::dontSendNotification);
+        return;
+    }
+    if (toggle.getToggleState())
+    {
+        if (layer2SearchFilter.isNotEmpty())
+        {
+            layer2SearchFilter.clear();
+            // A search still open on the layer-2 list closes with its filter.
+            if (pluginSearchFieldOpen && pluginSearchTargetsLayer2)
+                closePluginSearchField();
+        }
+        call (refreshPluginChooserLists);
+    }
+    else
+    {
+        call (unloadLayer2Plugin);
+    }
+    layer2ChooserNoneChosen = false;
+    call (secondLayerSwitched);
 }
 
 void PluginControlHandlers::pluginUiHalfClicked()
@@ -90,6 +188,69 @@ void PluginControlHandlers::pluginUiHalfClicked()
             auto* self = weak.get();
             if (self != nullptr && self->editorWindows.layer1Instance && self->editorWindows.layer1Instance() != nullptr)
                 self->editorWindows.showPluginWindow();
+        });
+}
+
+void PluginControlHandlers::togglePluginSearch (int layer)
+{
+    if (pluginSearchFieldOpen)
+    {
+        closePluginSearchField();
+        return;
+    }
+    pluginSearchTargetsLayer2 = layer == 1;
+    pluginSearchFieldOpen = true;
+    pluginSearchField.setText (pluginSearchTargetsLayer2 ? layer2SearchFilter : layer1SearchFilter, juce::dontSendNotification);
+    pluginSearchField.setVisible (true);
+    pluginSearchField.toFront (false);
+    updateSearchCloseButtons();
+    call (refreshPluginChooserLists);
+    call (layoutPanel);
+    if (pluginSearchField.isShowing())
+        pluginSearchField.grabKeyboardFocus();
+}
+
+void PluginControlHandlers::searchTextChanged()
+{
+    (pluginSearchTargetsLayer2 ? layer2SearchFilter : layer1SearchFilter) = pluginSearchField.getText();
+    call (refreshPluginChooserLists);
+    updateSearchCloseButtons();
+}
+
+void PluginControlHandlers::updateSearchCloseButtons()
+{
+    pluginSearchCloseButton.setVisible (pluginSearchFieldOpen);
+    if (pluginSearchFieldOpen)
+        pluginSearchCloseButton.toFront (false);
+}
+
+bool PluginControlHandlers::keepsPluginSearchOpen (const juce::Component* focused) const
+{
+    if (focused == nullptr)
+        return false;
+    const auto inside = [focused] (const juce::Component* c)
+    { return c != nullptr && (focused == c || c->isParentOf (focused)); };
+    return inside (&pluginSearchField) || focused == &pluginSearchCloseButton
+           || (layer1SearchButton != nullptr && focused == layer1SearchButton)
+           || (layer2SearchButton != nullptr && focused == layer2SearchButton) || inside (&layer1Chooser)
+           || inside (layer2Chooser);
+}
+
+void PluginControlHandlers::searchFocusLost()
+{
+    if (! pluginSearchFieldOpen)
+        return;
+    // Decided a turn later, once a click on a search button or a chooser has
+    // moved the focus there.
+    juce::MessageManager::callAsync (
+        [weak = juce::WeakReference<PluginControlHandlers> (this)]
+        {
+            auto* self = weak.get();
+            if (self == nullptr || ! self->pluginSearchFieldOpen)
+                return;
+            auto* focused = self->focusedComponent ? self->focusedComponent() : juce::Component::getCurrentlyFocusedComponent();
+            if (! self->keepsPluginSearchOpen (focused))
+                self->closePluginSearchField();
         });
 }
 

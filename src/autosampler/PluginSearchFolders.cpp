@@ -24,14 +24,22 @@ juce::String addPluginSearchFolderToText (const juce::String& text, const juce::
     return joinPluginSearchPaths (entries);
 }
 
+namespace
+{
+// The system's plug-in folders, "~/" standing for the home folder.
+const juce::StringArray& linuxPluginFolders()
+{
+    static const juce::StringArray folders { "~/.vst3", "/usr/lib/vst3", "/usr/local/lib/vst3",
+                                             "~/.clap", "/usr/lib/clap", "/usr/local/lib/clap" };
+    return folders;
+}
+} // namespace
+
 juce::StringArray defaultPluginScanFolders (const juce::File& home, const juce::String& clapPath)
 {
-    juce::StringArray folders { home.getChildFile (".vst3").getFullPathName(),
-                                "/usr/lib/vst3",
-                                "/usr/local/lib/vst3",
-                                home.getChildFile (".clap").getFullPathName(),
-                                "/usr/lib/clap",
-                                "/usr/local/lib/clap" };
+    juce::StringArray folders;
+    for (const auto& folder : linuxPluginFolders())
+        folders.add (folder.startsWith ("~/") ? home.getChildFile (folder.substring (2)).getFullPathName() : folder);
     juce::StringArray extra;
     extra.addTokens (clapPath, ":", {});
     extra.trim();
@@ -49,7 +57,7 @@ juce::String defaultPluginScanPathText()
 
 juce::String pluginScanPathHint()
 {
-    return "~/.vst3;/usr/lib/vst3;~/.clap;/usr/lib/clap;$CLAP_PATH...";
+    return linuxPluginFolders().joinIntoString (";") + ";$CLAP_PATH";
 }
 
 juce::Array<juce::File> resolvePluginSearchFolders (const juce::String& text, const juce::File& home)

@@ -25,7 +25,8 @@ juce::StringArray defaultPluginScanFolders (const juce::File& home, const juce::
 // "Use Defaults": the defaults for this user and environment, in written form.
 juce::String defaultPluginScanPathText();
 
-// The scan-path field's hint when empty, matching the defaults.
+// The scan-path field's hint when empty: the default folders as written
+// above ("~" for the home folder) and "$CLAP_PATH".
 juce::String pluginScanPathHint();
 
 // The folders a scan walks: a "~" entry is taken under `home` (a separator
