@@ -75,6 +75,7 @@ AutosamplerComponent::AutosamplerComponent (AutosamplerComponentSetup setup)
     wireCapture();
     wireHardwareRow();
     wireCaptureModeAndRange();
+    wireDualLayerAndFx();
 
     refreshPluginChooserLists();
     updateLoadPluginButton();
@@ -396,6 +397,7 @@ void AutosamplerComponent::wireControls()
     {
         plan.c3Button.setToggleState (plan.middleCIs3(), juce::dontSendNotification);
         plan.c4Button.setToggleState (! plan.middleCIs3(), juce::dontSendNotification);
+        dualLayer.showSplitNote();
         updateCaptureSummary();
     };
     plan.singleVelocitySlider.onValueChange = summary;
@@ -438,20 +440,6 @@ void AutosamplerComponent::wireControls()
     pluginLayers.secondLayerToggle.onClick = [this]
     {
         runtime.pluginInstrumentLayerEnabled = pluginLayers.secondLayerToggle.getToggleState();
-        refreshVisibility();
-        updateCaptureSummary();
-        layoutPanel();
-    };
-    pluginLayers.layerModeButton.onClick = [this]
-    {
-        runtime.dualLayerPlayMode = 0;
-        refreshVisibility();
-        updateCaptureSummary();
-        layoutPanel();
-    };
-    pluginLayers.splitModeButton.onClick = [this]
-    {
-        runtime.dualLayerPlayMode = 1;
         refreshVisibility();
         updateCaptureSummary();
         layoutPanel();
@@ -506,9 +494,6 @@ void AutosamplerComponent::wireControls()
     };
     options.shortTailButton.onClick = summary;
     options.trueZeroButton.onClick = summary;
-    for (auto& row : splitRows.rows)
-        for (juce::Button* b : { (juce::Button*)&row.loop, (juce::Button*)&row.oneShot, (juce::Button*)&row.mono })
-            b->onClick = summary;
     hardware.midiChannelBox.onChange = [this] { notePreviews.midiChannelItemId = hardware.midiChannelBox.getSelectedId(); };
 }
 
@@ -817,7 +802,7 @@ void AutosamplerComponent::updateFxSlotControls (int slot)
                                                                 runtime.fxSlotPlugins[(size_t)slot].get(), scanner.isScanning());
     auto& load = fxChainPopup.rows[(size_t)slot].load;
     load.setButtonText (button.text);
-    load.setEnabled (button.enabled);
+    load.setEnabled (button.enabled && ! isCaptureOrMeasurementRunning());
     fxChainPopup.rows[(size_t)slot].showUi.setEnabled (runtime.fxSlotPlugins[(size_t)slot] != nullptr);
 }
 
@@ -1081,6 +1066,8 @@ void AutosamplerComponent::applySliderLookAndFeels()
 
 void AutosamplerComponent::timerCallback()
 {
+    if (isCaptureOrMeasurementRunning() != runLockShown)
+        updateRunLockedControls();
     if (scanner.isScanning())
         scanner.tick();
 }
