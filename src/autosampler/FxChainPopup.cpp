@@ -165,8 +165,13 @@ FxChainPopup::~FxChainPopup()
     if (fxChainPopup != nullptr)
         fxChainPopup->clearContentComponent();
     fxChainPopup.reset();
-    for (auto& chooser : slots.fxSlotChoosers)
+    // The choosers outlive this popup: their changes go straight to the slots again.
+    for (int slot = 0; slot < EffectSlots::slotCount; ++slot)
+    {
+        auto& chooser = slots.fxSlotChoosers[(size_t)slot];
         fxPopupContentPanel.removeChildComponent (&chooser);
+        chooser.onChange = [&slots = slots, slot] { slots.fxChooserChanged (slot); };
+    }
 }
 
 void FxChainPopup::formatSwitchClicked (juce::ToggleButton& clicked)

@@ -150,6 +150,8 @@ TEST (AutosamplerDualLayer, TheSplitRowsStartFromTheGlobalValuesAndTheirSwitches
     // One Shot on layer 1 leaves layer 2's choice alone.
     l1.oneShot.triggerClick();
     pump (40);
+    panel.setSize (1200, 900);
+    editor_test::saveTestArtefact (panel.createComponentSnapshot (panel.getLocalBounds()), "autosampler-split-rows");
     EXPECT_FALSE (panel.captureSettings().dualLayerSplitLoopModeL1);
     EXPECT_TRUE (panel.captureSettings().dualLayerSplitLoopModeL2);
 
@@ -175,6 +177,11 @@ TEST (AutosamplerRunLock, DuringARunTheEffectSlotsLayerSplitAndMonoRefuseAndAfte
     panel.fxChainPopup.fxChainButton.triggerClick();
     pump (60);
     ASSERT_NE (panel.fxChainPopup.fxChainPopup, nullptr);
+    const auto popupShot = [&] (const char* name)
+    {
+        auto& content = panel.fxChainPopup.fxPopupContentPanel;
+        editor_test::saveTestArtefact (content.createComponentSnapshot (content.getLocalBounds()), name);
+    };
 
     const auto pick = [&] (int slot)
     {
@@ -201,6 +208,7 @@ TEST (AutosamplerRunLock, DuringARunTheEffectSlotsLayerSplitAndMonoRefuseAndAfte
     panel.captureControl.autosampleRunning = true;
     pump (80);
     EXPECT_EQ (locked(), allDisabled);
+    popupShot ("autosampler-fx-during-run");
 
     // Each refuses with its reason and changes nothing.
     const auto status = [&] { return panel.options.statusLabel.getText(); };
@@ -257,6 +265,7 @@ TEST (AutosamplerRunLock, DuringARunTheEffectSlotsLayerSplitAndMonoRefuseAndAfte
     pump (40);
     EXPECT_EQ (effectIn (panel, 0), "");
     EXPECT_EQ (effectIn (panel, 1), "Brindlex Test VST3 Effect");
+    popupShot ("autosampler-fx-after-dn");
     slot1.l2.triggerClick();
     pump (40);
     EXPECT_EQ (panel.runtime.fxSlotLayerRoutes[1].load(), 1);
