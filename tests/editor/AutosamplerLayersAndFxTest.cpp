@@ -278,3 +278,31 @@ TEST (AutosamplerRunLock, DuringARunTheEffectSlotsLayerSplitAndMonoRefuseAndAfte
     pick (0);
     EXPECT_EQ (effectIn (panel, 0), "Brindlex Test VST3 Effect");
 }
+
+TEST (AutosamplerRunLock, ACalibrationOrANoiseFloorRunLocksThemToo)
+{
+    AutosamplerComponent panel (setupIn ("run-kinds"));
+    panel.setEasyWorkflowMode (false);
+    panel.pluginLayers.secondLayerToggle.setToggleState (true, juce::sendNotificationSync);
+    auto& split = panel.pluginLayers.splitModeButton;
+    auto& runtime = panel.runtime;
+    for (auto* flag : { &runtime.velocityCalibrationRunning, &runtime.noiseFloorRunning, &runtime.hardwareDiagnosticsRunning })
+    {
+        *flag = true;
+        pump (80);
+        EXPECT_FALSE (split.isEnabled());
+        EXPECT_FALSE (panel.effectSlots.fxSlotChoosers[0].isEnabled());
+        panel.showStatus ({});
+        split.onClick();
+        EXPECT_EQ (runtime.dualLayerPlayMode.load(), 0);
+        EXPECT_EQ (panel.options.statusLabel.getText(), DualLayerControls::refusedText);
+
+        *flag = false;
+        pump (80);
+        EXPECT_TRUE (split.isEnabled());
+        EXPECT_TRUE (panel.effectSlots.fxSlotChoosers[0].isEnabled());
+    }
+    split.triggerClick();
+    pump (40);
+    EXPECT_EQ (runtime.dualLayerPlayMode.load(), 1);
+}
