@@ -179,4 +179,5 @@ void AutosamplerComponent::followRunForPluginControls()
         return;
     pluginControlsShowRun = running;
     refreshPluginControls();
+    updateRunLockedControls();
 }

@@ -77,6 +77,7 @@ AutosamplerComponent::AutosamplerComponent (AutosamplerComponentSetup setup)
     wireHardwareRow();
     wireCaptureModeAndRange();
     wirePluginChoosersAndSwitches();
+    wireDualLayerAndFx();
 
     refreshPluginChooserLists();
     updateLoadPluginButton();
@@ -398,6 +399,7 @@ void AutosamplerComponent::wireControls()
     {
         plan.c3Button.setToggleState (plan.middleCIs3(), juce::dontSendNotification);
         plan.c4Button.setToggleState (! plan.middleCIs3(), juce::dontSendNotification);
+        dualLayer.showSplitNote();
         updateCaptureSummary();
     };
     plan.singleVelocitySlider.onValueChange = summary;
@@ -428,20 +430,6 @@ void AutosamplerComponent::wireControls()
     options.extendedGapToggle.onClick = summary;
 
     pluginLayers.layer1ShowUiButton.onClick = [this] { editorWindows.showPluginWindow(); };
-    pluginLayers.layerModeButton.onClick = [this]
-    {
-        runtime.dualLayerPlayMode = 0;
-        refreshVisibility();
-        updateCaptureSummary();
-        layoutPanel();
-    };
-    pluginLayers.splitModeButton.onClick = [this]
-    {
-        runtime.dualLayerPlayMode = 1;
-        refreshVisibility();
-        updateCaptureSummary();
-        layoutPanel();
-    };
     roundRobin.roundRobinToggle.onClick = [this]
     {
         notePreviews.roundRobinEnabled = roundRobin.roundRobinToggle.getToggleState();
@@ -487,9 +475,6 @@ void AutosamplerComponent::wireControls()
     };
     options.shortTailButton.onClick = summary;
     options.trueZeroButton.onClick = summary;
-    for (auto& row : splitRows.rows)
-        for (juce::Button* b : { (juce::Button*)&row.loop, (juce::Button*)&row.oneShot, (juce::Button*)&row.mono })
-            b->onClick = summary;
     hardware.midiChannelBox.onChange = [this] { notePreviews.midiChannelItemId = hardware.midiChannelBox.getSelectedId(); };
 }
 
@@ -813,7 +798,7 @@ void AutosamplerComponent::updateFxSlotControls (int slot)
                                                                 runtime.fxSlotPlugins[(size_t)slot].get(), scanner.isScanning());
     auto& load = fxChainPopup.rows[(size_t)slot].load;
     load.setButtonText (button.text);
-    load.setEnabled (button.enabled);
+    load.setEnabled (button.enabled && ! isCaptureOrMeasurementRunning());
     fxChainPopup.rows[(size_t)slot].showUi.setEnabled (runtime.fxSlotPlugins[(size_t)slot] != nullptr);
 }
 

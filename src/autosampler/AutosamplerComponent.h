@@ -10,6 +10,7 @@
 #include "autosampler/CaptureOptionControls.h"
 #include "autosampler/CapturePlan.h"
 #include "autosampler/CapturePlanControls.h"
+#include "autosampler/DualLayerControls.h"
 #include "autosampler/EffectSlots.h"
 #include "autosampler/FxChainPopup.h"
 #include "autosampler/HardwareInput.h"
@@ -166,6 +167,15 @@ public:
     // The source buttons' click (true: "Hardware Synth"), refused during a run.
     void sourceButtonClicked (bool hardware);
     static constexpr const char* sourceSwitchRefusedText = "The source stays until the capture or measurement has finished.";
+    // Layer / Split, the split Mono switches and the FX slot controls are
+    // disabled exactly while a run is active (the panel timer follows it).
+    void updateRunLockedControls();
+    // Keyboard split (1) or both layers on every key (0).
+    void setDualLayerPlayMode (int mode);
+    // The loaded instruments prepared again for their layers' mono or stereo
+    // capture; nothing with the hardware source or while a capture or
+    // calibration runs.
+    void repreparePluginsForCaptureChannelLayout();
 
     // Told the name of each shutdown step once it is done (for logs and tests).
     std::function<void (const char* step)> onShutdownStep;
@@ -217,6 +227,7 @@ public:
     CaptureOptionControls options;
     PluginLayerControls pluginLayers;
     SplitCaptureRows splitRows;
+    DualLayerControls dualLayer { pluginLayers, splitRows, plan, options, runtime };
     RoundRobinControls roundRobin;
     // The round-robin popups over `roundRobin`; wired in AutosamplerRoundRobinWiring.cpp.
     RoundRobinPopups roundRobinPopups { roundRobin, loader.roundRobinSlots, loader.roundRobinLearnSlot, runtime.pluginAudioLock };
@@ -268,6 +279,7 @@ private:
     void wireRoundRobinPopups();
     void wireCaptureModeAndRange();
     void wirePluginChoosersAndSwitches();
+    void wireDualLayerAndFx();
     // Refreshes the plug-in controls when a run starts or ends.
     void followRunForPluginControls();
     void buildChildren();

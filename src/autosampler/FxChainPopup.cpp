@@ -106,6 +106,8 @@ FxChainPopup::FxChainPopup (EffectSlots& slotsToUse) : slots (slotsToUse)
 {
     fxChainButton.onClick = [this] { showFxChainPopup(); };
     hintLabel.setText (hintText, juce::dontSendNotification);
+    hintLabel.setJustificationType (juce::Justification::topLeft);
+    scanFxButton.setTooltip ("Opens the normal Plugin Scan (Instruments + FX). Same sandbox pass as DAWs - no UI freeze.");
     scanFxButton.onClick = [this] { scanFxPlugins(); };
     for (auto* formatSwitch : { &vst3Switch, &auSwitch, &clapSwitch })
     {
@@ -123,23 +125,34 @@ FxChainPopup::FxChainPopup (EffectSlots& slotsToUse) : slots (slotsToUse)
     {
         auto& row = rows[(size_t)slot];
         row.label.setText ("FX " + juce::String (slot + 1), juce::dontSendNotification);
+        row.label.setColour (juce::Label::textColourId, juce::Colour (0xff5a5955));
+        row.label.setJustificationType (juce::Justification::centredLeft);
         row.up.setTooltip ("Move this FX slot up in the chain (swap with slot above).");
         row.down.setTooltip ("Move this FX slot down in the chain (swap with slot below).");
         row.up.onClick = [this, slot]
         {
-            if (slot > 0)
+            if (slot > 0 && ! refusedDuringRun())
                 slots.swapFxSlots (slot, slot - 1);
         };
         row.down.onClick = [this, slot]
         {
-            if (slot <= 2)
+            if (slot <= 2 && ! refusedDuringRun())
                 slots.swapFxSlots (slot, slot + 1);
         };
-        row.load.onClick = [this, slot] { slots.loadSelectedPluginFx (slot); };
+        row.load.onClick = [this, slot]
+        {
+            if (! refusedDuringRun())
+                slots.loadSelectedPluginFx (slot);
+        };
+        slots.fxSlotChoosers[(size_t)slot].onChange = [this, slot] { slotChooserChanged (slot); };
         row.showUi.onClick = [this, slot] { showPluginWindowFx (slot); };
         row.l1.onClick = [this, slot] { setRoute (slot, 0); };
         row.l2.onClick = [this, slot] { setRoute (slot, 1); };
         row.both.onClick = [this, slot] { setRoute (slot, 2); };
+        // One segmented group of three.
+        row.l1.setConnectedEdges (juce::Button::ConnectedOnRight);
+        row.l2.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+        row.both.setConnectedEdges (juce::Button::ConnectedOnLeft);
         for (juce::Component* c : { (juce::Component*)&row.label, (juce::Component*)&row.up, (juce::Component*)&row.down,
                                     (juce::Component*)&slots.fxSlotChoosers[(size_t)slot], (juce::Component*)&row.search,
                                     (juce::Component*)&row.load, (juce::Component*)&row.showUi, (juce::Component*)&row.l1,
@@ -153,8 +166,13 @@ FxChainPopup::~FxChainPopup()
     if (fxChainPopup != nullptr)
         fxChainPopup->clearContentComponent();
     fxChainPopup.reset();
-    for (auto& chooser : slots.fxSlotChoosers)
+    // The choosers outlive this popup: their changes go straight to the slots again.
+    for (int slot = 0; slot < EffectSlots::slotCount; ++slot)
+    {
+        auto& chooser = slots.fxSlotChoosers[(size_t)slot];
         fxPopupContentPanel.removeChildComponent (&chooser);
+        chooser.onChange = [&slots = slots, slot] { slots.fxChooserChanged (slot); };
+    }
 }
 
 void FxChainPopup::formatSwitchClicked (juce::ToggleButton& clicked)
@@ -166,8 +184,25 @@ void FxChainPopup::formatSwitchClicked (juce::ToggleButton& clicked)
         rebuildPluginCatalogs();
 }
 
+void FxChainPopup::slotChooserChanged (int slot)
+{
+    // A swap reselecting the choosers is no pick.
+    if (slots.catalog.suppressFxChooserChange)
+        return;
+    if (refusedDuringRun())
+    {
+        // The chooser shows the effect the run keeps.
+        slots.catalog.refillFxSlotChooser (slots.fxSlotChoosers[(size_t)slot], slots.catalog.fxSlotCatalogIndices[(size_t)slot],
+                                           slots.runtime.fxSlotPlugins[(size_t)slot].get());
+        return;
+    }
+    slots.fxChooserChanged (slot);
+}
+
 void FxChainPopup::setRoute (int slot, int route)
 {
+    if (slot < 0 || slot >= EffectSlots::slotCount || refusedDuringRun())
+        return;
     slots.runtime.fxSlotLayerRoutes[(size_t)slot] = route;
     if (updateFxSlotLayerRouteButtons)
         updateFxSlotLayerRouteButtons();
@@ -200,8 +235,8 @@ void FxChainPopup::layoutRows()
     // Provisional rows until the panel lays them out.
     auto area = fxPopupContentPanel.getLocalBounds().reduced (10);
     auto top = area.removeFromTop (28);
-    hintLabel.setBounds (top.removeFromLeft (area.getWidth() - 300));
-    scanFxButton.setBounds (top.removeFromLeft (80).reduced (2));
+    hintLabel.setBounds (top.removeFromLeft (area.getWidth() - 390));
+    scanFxButton.setBounds (top.removeFromLeft (170).reduced (2));
     for (auto* formatSwitch : { &vst3Switch, &auSwitch, &clapSwitch })
         formatSwitch->setBounds (top.removeFromLeft (70));
     area.removeFromTop (8);
@@ -287,6 +322,7 @@ void FxChainPopup::updateFxChainButtonTooltip()
     const bool open = fxChainPopup != nullptr;
     const bool easy = easyWorkflowMode ? easyWorkflowMode() : true;
     const bool second = secondLayerOn && secondLayerOn();
+    const bool locked = runLock.active();
     for (int slot = 0; slot < EffectSlots::slotCount; ++slot)
     {
         auto& row = rows[(size_t)slot];
@@ -296,10 +332,15 @@ void FxChainPopup::updateFxChainButtonTooltip()
                                     (juce::Component*)&row.load, (juce::Component*)&row.showUi })
             c->setVisible (state.rowVisible);
         for (auto* route : { &row.l1, &row.l2, &row.both })
+        {
             route->setVisible (state.routesVisible);
-        row.up.setEnabled (state.upEnabled);
-        row.down.setEnabled (state.downEnabled);
+            route->setEnabled (! locked);
+        }
+        row.up.setEnabled (state.upEnabled && ! locked);
+        row.down.setEnabled (state.downEnabled && ! locked);
         row.showUi.setEnabled (state.showUiEnabled);
+        slots.fxSlotChoosers[(size_t)slot].setEnabled (! locked);
+        row.search.setEnabled (! locked);
     }
     for (juce::Component* c : { (juce::Component*)&vst3Switch, (juce::Component*)&clapSwitch,
                                 (juce::Component*)&hintLabel, (juce::Component*)&scanFxButton })

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "autosampler/EffectSlots.h"
+#include "autosampler/RunLockSeam.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -48,8 +49,8 @@ private:
 };
 
 // The floating FX chain setup: four slot rows over the effect slots, the
-// effect format switches, a hint and "Scan FX", each effect's editor beside
-// it. Message thread only.
+// effect format switches, a hint and the rescan button, each effect's editor
+// beside it. Message thread only.
 class FxChainPopup
 {
 public:
@@ -69,6 +70,12 @@ public:
     // Later refreshers, standing in until the panel has them.
     std::function<void()> dismissOpenCallOuts, layoutFxChainPopup, updateFxChainButtonColours, updateFxSlotLayerRouteButtons;
     std::function<void (const juce::String&)> showProgress; // the scan row's progress label
+    // A capture, calibration or noise-floor run renders through the chain:
+    // while it is active the slot choosers, "Load", Up / Dn and the routes
+    // are disabled and refuse with `fxChangeRefusedText`.
+    RunLockSeam runLock;
+    static constexpr const char* fxChangeRefusedText = "The FX chain stays as it is until the capture or measurement "
+                                                       "has finished.";
 
     // ---- the calls ----
     void showFxChainPopup();
@@ -93,7 +100,7 @@ public:
     juce::TextButton fxChainButton { "FX Chain..." };
     FxPopupContentPanel fxPopupContentPanel;
     juce::Label hintLabel;
-    juce::TextButton scanFxButton { "Scan FX" };
+    juce::TextButton scanFxButton { "Rescan via Plugin Scan..." };
     juce::ToggleButton vst3Switch { "VST3" }, auSwitch { "AU" }, clapSwitch { "CLAP" };
     std::array<SlotRow, EffectSlots::slotCount> rows;
     std::unique_ptr<juce::DocumentWindow> fxChainPopup;
@@ -103,6 +110,8 @@ private:
     void layoutRows();
     void formatSwitchClicked (juce::ToggleButton& clicked);
     void setRoute (int slot, int route);
+    void slotChooserChanged (int slot);
+    bool refusedDuringRun() const { return runLock.refuses (fxChangeRefusedText); }
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (FxChainPopup)
     JUCE_DECLARE_NON_COPYABLE (FxChainPopup)
