@@ -1,6 +1,7 @@
 // The start-up load of 2,000 instruments, 300 effects, 2,000 stability
 // entries and 50 quarantine lines, against juce::XmlDocument::parse plus
 // KnownPluginList::recreateFromXml of the same files. Target: at most twice.
+#include "LargePluginStores.h"
 #include "autosampler/PluginListUpkeep.h"
 
 #include <benchmark/benchmark.h>
@@ -19,31 +20,7 @@ void prepare()
         return;
     dir.deleteRecursively();
     dir.createDirectory();
-    PluginStores stores (dir, {});
-    juce::KnownPluginList instruments, effects;
-    for (int i = 0; i < 2300; ++i)
-    {
-        juce::PluginDescription d;
-        d.name = "Plugin " + juce::String (i);
-        d.pluginFormatName = "VST3";
-        d.manufacturerName = "Maker " + juce::String (i % 40);
-        d.fileOrIdentifier = dir.getChildFile ("bundles/Plugin" + juce::String (i) + ".vst3").getFullPathName();
-        juce::File (d.fileOrIdentifier).createDirectory();
-        d.uniqueId = i + 1;
-        d.isInstrument = i < 2000;
-        (i < 2000 ? instruments : effects).addType (d);
-        stores.stability.pluginStabilityStates.set (d.fileOrIdentifier, "ok");
-        stores.stability.pluginStabilityReasons.set (d.fileOrIdentifier, "instrument-or-non-effect");
-    }
-    savePluginListCache (stores.instrumentCacheFile, instruments, {});
-    savePluginListCache (stores.fxCacheFile, effects, {});
-    stores.stability.savePluginStabilityStore();
-    for (int i = 0; i < 50; ++i)
-        stores.quarantine.quarantineEntries.add ("/q/Q" + juce::String (i) + ".vst3 | chosen by user");
-    stores.quarantine.savePluginQuarantineList();
-    PluginHostFlags flags;
-    flags.pluginScanLastIncludedInstruments = flags.pluginScanLastIncludedFx = true;
-    savePluginHostFlags (stores.hostFlagsFile, flags, {});
+    writeLargePluginStores (dir);
     dir.getChildFile ("done").create();
 }
 

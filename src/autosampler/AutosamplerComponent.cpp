@@ -33,7 +33,7 @@ void callOutsDismiss (juce::Component& parent)
 }
 } // namespace
 
-AutosamplerComponent::AutosamplerComponent (AutosamplerComponentSetup setup)
+AutosamplerComponent::AutosamplerComponent (AutosamplerComponentSetup setup, const AddDeviceTypes& addDeviceTypes)
     : hostLog (PluginHostLog::defaultDiagnosticsFile(), PluginHostLog::defaultLiveTraceFile()),
       stores (storeFolderOf (setup.storeFolder), hostLog.storeLog()),
       effectCatalog (stores.fxCacheFile, stores.log, {}),
@@ -60,14 +60,14 @@ AutosamplerComponent::AutosamplerComponent (AutosamplerComponentSetup setup)
       noiseFloor (runtime, hardwareInput),
       velocityCalibration (runtime, hardwareInput, notePreviews)
 {
+    if (addDeviceTypes)
+        for (auto* manager : { &previewDeviceManager, &hardwareInputDeviceManager })
+            addDeviceTypes (*manager);
     wireRuntimeAndLoading();
     wireEffects();
     wireQuarantine();
     wireSourceSwitch();
     wireStores();
-    // The scan panel opens by itself while no instrument is known.
-    pluginControls.pluginScanSectionVisible = knownPluginList.getNumTypes() == 0;
-    pluginControls.setScanAreaButtonText();
     buildChildren();
     installLooks();
     loadLogo();
@@ -78,19 +78,8 @@ AutosamplerComponent::AutosamplerComponent (AutosamplerComponentSetup setup)
     wireCaptureModeAndRange();
     wirePluginChoosersAndSwitches();
     wireDualLayerAndFx();
-
-    refreshPluginChooserLists();
-    updateLoadPluginButton();
-    updateLoopAlgorithmButtons();
-    updateSustainAndTailControls();
-    refreshVisibility();
-    applyThemeColours();
-    updateCaptureSummary();
-    // The panel's callback is registered with the preview device; the device
-    // itself opens when the editor shows the panel.
-    sourceSwitch.attachPreviewCallback();
-    startTimer (33);
-    lookAndFeelChanged();
+    configureScanAndSourceSwitches();
+    runStartupPhase();
     profileTarget = makeAutosamplerPanelProfileTarget (*this);
     profileSection = std::make_unique<AutosamplerProfileSection> (*profileTarget);
 }
@@ -168,16 +157,6 @@ void AutosamplerComponent::wireStores()
 {
     // The "AU" box is hidden here, so the flags start with it off.
     hostFlags.scanPluginFilterAu = false;
-    PluginStartupState startup (stores, knownPluginList, effectCatalog, hostFlags);
-    startup.scanStateFile = scanner.getStateFile();
-    startup.afterValidationRemoval = [this] { postChooserRefresh(); };
-    startup.rebuildPluginCatalogs = [this] { effectSlots.rebuildPluginCatalogs (knownPluginList, stores.quarantine.quarantineEntries); };
-    loadPluginStoresAtStartup (startup);
-    nativeUiAllowList = startup.nativeUiAllowList;
-    runtime.nativeUiAllowList = nativeUiAllowList;
-    // The crash-recovery text shows in the scan row's status line.
-    scanner.statusText = startup.statusText;
-
     scanTargets.replaceKnownEffectEntry = [this] (const juce::PluginDescription& d) { replaceKnownEffectEntry (effectCatalog.fxList, d); };
     scanTargets.saveKnownPluginListCache = [this] { effectCatalog.saveKnownPluginListCache(); };
     scanner.onDisplayChanged = [this] { scanRow.refresh(); };
@@ -188,12 +167,6 @@ void AutosamplerComponent::wireStores()
         effectSlots.rebuildPluginCatalogs (knownPluginList, stores.quarantine.quarantineEntries);
         refreshPluginControls();
     };
-    pluginCacheValidationTicker.onTick = [this]
-    {
-        validateStoredPlugins (knownPluginList, scanner.isScanning(), stores.instrumentCacheFile, stores.log,
-                               [this] { postChooserRefresh(); });
-    };
-    pluginCacheValidationTicker.startTimer (pluginCacheValidationIntervalMs);
 }
 
 void AutosamplerComponent::wireRuntimeAndLoading()
@@ -240,7 +213,7 @@ void AutosamplerComponent::wireRuntimeAndLoading()
     pluginControls.unloadPlugin = [this] { loader.unloadPlugin(); };
     pluginControls.refreshPluginChooserLists = [this] { refreshPluginChooserLists(); };
     pluginControls.updateLoadPluginButton = [this] { updateLoadPluginButton(); };
-    pluginControls.refreshSourceModeUi = [this] { refreshVisibility(); };
+    pluginControls.refreshSourceModeUi = [this] { refreshSourceModeUi(); };
     pluginControls.layoutPanel = [this] { layoutPanel(); };
     pluginControls.layer1ItemIdentifier = [this] (int itemId) { return layer1ItemIdentifiers[itemId - 2]; };
     pluginControls.loadSelectedPlugin = [this] (const juce::String& identifier) { loadInstrumentByIdentifier (identifier); };
@@ -337,7 +310,7 @@ void AutosamplerComponent::wireSourceSwitch()
     };
     sourceSwitch.showPluginSourceControls = [this]
     {
-        refreshVisibility();
+        refreshSourceModeUi();
         layoutPanel();
     };
     sourceSwitch.showHardwareSourceControls = sourceSwitch.showPluginSourceControls;
@@ -346,7 +319,7 @@ void AutosamplerComponent::wireSourceSwitch()
     sourceSwitch.workflowChanged = [this] (bool easy)
     {
         header.showWorkflow (easy);
-        refreshVisibility();
+        refreshSourceModeUi();
         layoutPanel();
         updateCaptureSummary();
         if (onEasyModeChanged)
@@ -523,7 +496,7 @@ void AutosamplerComponent::setEasyWorkflowMode (bool easy)
 {
     runtime.easyWorkflowMode = easy;
     header.showWorkflow (easy);
-    refreshVisibility();
+    refreshSourceModeUi();
     // An open effect-chain window's rows gain or lose their route buttons.
     fxChainPopup.fitOpenPopupToRows();
     layoutPanel();
@@ -544,6 +517,9 @@ void AutosamplerComponent::updateSustainAndTailControls()
     for (juce::Component* c : { (juce::Component*)&options.sustainCaption, (juce::Component*)&options.sustainSlider,
                                 (juce::Component*)&options.fadeCaption, (juce::Component*)&options.releaseFadeSlider })
         c->setEnabled (! split);
+    // True zero leaves no fade to set.
+    if (! options.shortTailButton.getToggleState())
+        options.releaseFadeSlider.setEnabled (false);
 }
 
 CapturePlanSettings AutosamplerComponent::captureSettings() const
@@ -690,6 +666,7 @@ void AutosamplerComponent::showStatus (const juce::String& text)
 
 void AutosamplerComponent::savePluginHostFlags()
 {
+    hostFlags.sourceIsHardwareMode = runtime.sourceIsHardwareMode.load();
     ::savePluginHostFlags (stores.hostFlagsFile, hostFlags, stores.log);
 }
 
@@ -1050,6 +1027,7 @@ void AutosamplerComponent::applySliderLookAndFeels()
 void AutosamplerComponent::timerCallback()
 {
     followRunForPluginControls();
+    syncSourceButtonsWithRun();
     if (scanner.isScanning())
         scanner.tick();
 }

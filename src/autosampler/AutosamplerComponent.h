@@ -64,6 +64,10 @@ struct AutosamplerComponentSetup
     std::unique_ptr<platform::HardwareMidiOut> hardwareMidiOutputs;
 };
 
+// Adds device types to one of the panel's two device managers before it
+// first opens (tests give fakes); unset: the system's own.
+using AddDeviceTypes = std::function<void (juce::AudioDeviceManager&)>;
+
 // The autosampler panel. It owns one object per role (plug-in stores and
 // lists, scanner and scan row, quarantine, runtime and its devices, the
 // isolated host client, instrument loading, editor windows, effect slots and
@@ -78,7 +82,7 @@ struct AutosamplerComponentSetup
 class AutosamplerComponent : public AutosamplerPanel, public AutosamplerTourAccess, private juce::Timer
 {
 public:
-    explicit AutosamplerComponent (AutosamplerComponentSetup setup = {});
+    explicit AutosamplerComponent (AutosamplerComponentSetup setup = {}, const AddDeviceTypes& addDeviceTypes = {});
     ~AutosamplerComponent() override;
 
     // ---- the editor's seam ----
@@ -177,6 +181,21 @@ public:
     // calibration runs.
     void repreparePluginsForCaptureChannelLayout();
 
+    // ---- start-up and the source and workflow refresh
+    // (AutosamplerStartupPhase.cpp, AutosamplerSourceModeRefresh.cpp) ----
+    // The constructor's last phase: the plug-in stores, the source restored
+    // from the host flags, the scan area, the first control state, the
+    // devices, the capture buffer and the microphone check. Running it again
+    // reloads the stores and reopens the devices.
+    void runStartupPhase();
+    // Every control's visibility, texts and forced choices for the source,
+    // the workflow and the scan area; lays nothing out.
+    void refreshSourceModeUi();
+    // Short tail or True zero on the fade controls.
+    void applyReleaseTailMode();
+    static constexpr const char* easyFadeTooltip =
+        "Fade-out length in seconds after note-off while capturing (Short release tail).";
+
     // Told the name of each shutdown step once it is done (for logs and tests).
     std::function<void (const char* step)> onShutdownStep;
 
@@ -262,6 +281,12 @@ public:
 
 private:
     void timerCallback() override;
+    void configureScanAndSourceSwitches();
+    void loadStoresAtStartup();
+    void openStartupDevices();
+    void checkMicrophoneAtStartup();
+    // The source buttons are disabled while a run holds the source.
+    void syncSourceButtonsWithRun();
     void installLooks();
     // Takes the panel and every control inside it off the panel's looks.
     void detachLooks();

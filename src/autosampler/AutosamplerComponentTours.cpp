@@ -172,8 +172,9 @@ void AutosamplerComponent::setTourKeepsPluginChoosersEnabled (bool keep)
 
 void AutosamplerComponent::clickPluginSourceButton()
 {
-    // As a click does: the button's handler and its run guard decide.
-    header.pluginSourceButton.triggerClick();
+    // As a click does: the button's handler and its run guard decide (a
+    // run also disables the button, and a disabled button drops the click).
+    sourceButtonClicked (false);
 }
 
 void AutosamplerComponent::openScanAreaAndScan()

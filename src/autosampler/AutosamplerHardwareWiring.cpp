@@ -23,7 +23,7 @@ void AutosamplerComponent::wireHardwareRow()
     row.refreshCaptureSummary = [this] { updateCaptureSummary(); };
     row.refreshSourceMode = [this]
     {
-        refreshVisibility();
+        refreshSourceModeUi();
         layoutPanel();
         repaint();
     };
@@ -65,5 +65,4 @@ void AutosamplerComponent::wireHardwareRow()
         if (runtime.sourceIsHardwareMode.load())
             hardwareRow.fillCaptureServices (services);
     };
-    hardwareInput.fillHardwareDeviceCombos();
 }

@@ -172,6 +172,8 @@ TEST (AutosamplerHardwareRow, TheMeasurementsRunFromTheRowAndItsButtonsFollowThe
     EXPECT_EQ (handedOver[0].rootNote, 60);
     EXPECT_TRUE (h.calibrationButton.isEnabled());
 
+    // The source buttons, disabled during the run, come back after it.
+    ASSERT_TRUE (pumpUntil ([&] { return p.header.pluginSourceButton.isEnabled(); }, 2000));
     click (p.header.pluginSourceButton);
     ASSERT_TRUE (pumpUntil ([&] { return ! p.sourceSwitch.sourceSwitchInProgress.load(); }, 5000));
     EXPECT_EQ (h.calibrationButton.getButtonText(), "Calibrate v127");
