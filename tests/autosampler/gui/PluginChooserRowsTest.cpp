@@ -586,3 +586,40 @@ TEST (PluginChooserRows, ScanFoldersAreAddedAndRemovedThroughTheField)
     EXPECT_EQ (row.scanPathsEditor.getText(), defaults);
     EXPECT_EQ (rig.panel.scanQueue.searchPathText, defaults);
 }
+
+// A real click, as the window receives it, over the layer-1 chooser: it lands
+// on the overlay and opens the chooser's list. (Whether the search field keeps
+// the focus cannot be seen here: without a window manager Xvfb gives JUCE's
+// windows no reliable focus.)
+TEST (PluginChooserRows, AWindowClickOverTheChooserOpensItsList)
+{
+    ChooserRig rig ("chooser-window-click");
+    auto& p = rig.panel;
+    auto& c = p.pluginControls;
+    juce::DocumentWindow window ("chooser click", juce::Colours::white, 0, true);
+    window.setUsingNativeTitleBar (false);
+    window.setTitleBarHeight (0);
+    window.setContentNonOwned (&p, true);
+    window.setVisible (true);
+    pump (0.2);
+
+    struct Clicks : juce::Button::Listener
+    {
+        void buttonClicked (juce::Button*) override { ++count; }
+        int count = 0;
+    } clicks;
+    c.layer1ChooserButton.addListener (&clicks);
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto at = window.getLocalPoint (&c.layer1Chooser, c.layer1Chooser.getLocalBounds().getCentre()).toFloat();
+    const auto now = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                            juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, now);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(), 0.0f, 0.0f, now + 10);
+    EXPECT_EQ (clicks.count, 1);
+    EXPECT_TRUE (c.layer1Chooser.isPopupActive());
+    c.layer1ChooserButton.removeListener (&clicks);
+    c.layer1Chooser.hidePopup();
+    pump();
+    window.clearContentComponent();
+}
