@@ -1,0 +1,65 @@
+// The panel's note step, middle C, sustain and velocity controls, the
+// round-robin row with the capture options, and the file naming, release
+// tail and loop detection: their hooks into the panel's refreshers.
+#include "autosampler/AutosamplerComponent.h"
+
+#include "app/ThemePalette.h"
+
+void AutosamplerComponent::wireNotePlanAndOptions()
+{
+    // The text fields hand the keys back to whoever plays notes from them:
+    // the nearest showing parent that takes the keyboard focus.
+    const auto focusPanel = [this]
+    {
+        for (juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+            if (c->getWantsKeyboardFocus() && c->isShowing())
+            {
+                c->grabKeyboardFocus();
+                return;
+            }
+    };
+    const auto summary = [this] { updateCaptureSummary(); };
+
+    notePlan.updateCaptureSummary = summary;
+    notePlan.updateRoundRobinLinkControls = [this] { updateRoundRobinLinkControls(); };
+    notePlan.repaintPanel = [this] { repaint(); };
+    notePlan.layoutPanel = [this] { layoutPanel(); };
+    notePlan.focusPanel = focusPanel;
+    notePlan.splitNote = [this] { return runtime.dualLayerSplitMidi.load(); };
+    notePlan.easyWorkflowMode = [this] { return runtime.easyWorkflowMode.load(); };
+    notePlan.configure();
+    notePlan.addTo (*this);
+
+    roundRobinRow.updateCaptureSummary = summary;
+    roundRobinRow.updateRoundRobinLinkControls = [this] { updateRoundRobinLinkControls(); };
+    roundRobinRow.layoutPanel = [this] { layoutPanel(); };
+    roundRobinRow.planSettings = [this] { return captureSettings(); };
+    roundRobinRow.roundRobinSwitched = [this] (bool on) { notePreviews.roundRobinEnabled = on; };
+    // Only the flag the capture and the runtime read; the running instruments
+    // are not re-prepared for the new channel count yet.
+    roundRobinRow.repreparePluginsForCaptureChannelLayout = [this]
+    { runtime.pluginOfflineMono = options.monoToggle.getToggleState(); };
+    roundRobinRow.configure();
+
+    namingTailLoop.updateCaptureSummary = summary;
+    namingTailLoop.updateLoopAlgorithmButtons = [this] { updateLoopAlgorithmButtons(); };
+    namingTailLoop.updateSustainAndTailControls = [this] { updateSustainAndTailControls(); };
+    namingTailLoop.focusPanel = focusPanel;
+    namingTailLoop.configure();
+    namingTailLoop.addTo (*this);
+}
+
+void AutosamplerComponent::applyMiddleCConvention()
+{
+    notePlan.applyMiddleCConvention();
+}
+
+void AutosamplerComponent::applyReleaseTailMode()
+{
+    namingTailLoop.applyReleaseTailMode();
+}
+
+void AutosamplerComponent::updateRoundRobinLinkControls()
+{
+    roundRobinRow.showLinkState (describeRoundRobinLink (captureSettings()), darkThemeEnabled);
+}
