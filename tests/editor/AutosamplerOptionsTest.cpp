@@ -135,6 +135,9 @@ TEST (AutosamplerOptions, MiddleCKeepsTheSplitNoteAndRenamesItsSelectors)
     EXPECT_EQ (l.splitNoteBox.getText() + "/" + l.splitOctaveBox.getText(), "c/4");
     EXPECT_FALSE (panel->captureSettings().middleCIs3);
     EXPECT_TRUE (panel->plan.rangeLabel.getText().startsWith ("c2 - c7")) << panel->plan.rangeLabel.getText();
+    // The Start / End selectors name the same range the new way.
+    EXPECT_EQ (panel->plan.easyStartNote.getText() + panel->plan.easyStartOctave.getText(), "c2");
+    EXPECT_EQ (panel->plan.easyEndNote.getText() + panel->plan.easyEndOctave.getText(), "c7");
     panel->plan.c3Button.triggerClick();
     pump (40);
     EXPECT_EQ (l.splitNoteBox.getText() + "/" + l.splitOctaveBox.getText(), "c/3");
@@ -285,9 +288,11 @@ TEST (AutosamplerOptions, LoopAlgorithmNamesSelectTheirAlgorithm)
         EXPECT_EQ (panel->captureSettings().loopFindAlgorithmText, c.shown) << c.name;
     }
     // The hidden selector's own change restyles the buttons.
+    panel->setLoopFindAlgorithmFromName ("helix");
+    darkThemeEnabled = false;
     panel->options.loopAlgorithmBox.setSelectedId (1, juce::sendNotificationSync);
-    EXPECT_NE (panel->options.fluxButton.findColour (juce::TextButton::buttonColourId),
-               panel->options.helixButton.findColour (juce::TextButton::buttonColourId));
+    EXPECT_EQ (panel->options.fluxButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff3a7bd5));
+    EXPECT_EQ (panel->options.helixButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0xffe8e8ec));
 }
 
 TEST (AutosamplerOptions, ZoneSmoothingAnswersTheEditorsQuestion)
