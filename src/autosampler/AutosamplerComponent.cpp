@@ -76,6 +76,7 @@ AutosamplerComponent::AutosamplerComponent (AutosamplerComponentSetup setup, con
     wireCapture();
     wireHardwareRow();
     wireCaptureModeAndRange();
+    wireNotePlanAndOptions();
     wirePluginChoosersAndSwitches();
     wireDualLayerAndFx();
     configureScanAndSourceSwitches();
@@ -366,88 +367,12 @@ void AutosamplerComponent::wireControls()
     header.pluginSourceButton.onClick = [this] { sourceButtonClicked (false); };
     header.hardwareSourceButton.onClick = [this] { sourceButtonClicked (true); };
 
+    // The note plan, round-robin row, capture options, naming, tail and loop
+    // detection are wired in AutosamplerOptionsWiring.cpp.
     const auto summary = [this] { updateCaptureSummary(); };
-    plan.noteStepBox.onChange = summary;
-    plan.middleCBox.onChange = [this]
-    {
-        plan.c3Button.setToggleState (plan.middleCIs3(), juce::dontSendNotification);
-        plan.c4Button.setToggleState (! plan.middleCIs3(), juce::dontSendNotification);
-        dualLayer.showSplitNote();
-        updateCaptureSummary();
-    };
-    plan.singleVelocitySlider.onValueChange = summary;
-    plan.velocityLayerValues.onTextChange = summary;
-    plan.velocityLayersToggle.setClickingTogglesState (true);
-    plan.velocityLayersToggle.onClick = [this]
-    {
-        refreshVisibility();
-        updateCaptureSummary();
-        layoutPanel();
-    };
-
-    for (auto [button, choice] : { std::pair { &options.fluxButton, 1 }, std::pair { &options.xrayButton, 2 },
-                                   std::pair { &options.helixButton, 3 } })
-        button->onClick = [this, choice = choice]
-        {
-            options.selectLoopAlgorithm (choice);
-            updateLoopAlgorithmButtons();
-            updateCaptureSummary();
-        };
-    options.sustainSlider.onValueChange = summary;
-    options.monoToggle.onClick = [this]
-    {
-        runtime.pluginOfflineMono = options.monoToggle.getToggleState();
-        updateCaptureSummary();
-    };
-    options.zoneSmoothingToggle.onClick = summary;
-    options.extendedGapToggle.onClick = summary;
 
     pluginLayers.layer1ShowUiButton.onClick = [this] { editorWindows.showPluginWindow(); };
-    roundRobin.roundRobinToggle.onClick = [this]
-    {
-        notePreviews.roundRobinEnabled = roundRobin.roundRobinToggle.getToggleState();
-        roundRobinPopups.onRoundRobinToggled();
-        updateCaptureSummary();
-        layoutPanel();
-    };
-    roundRobin.independentButton.onClick = [this]
-    {
-        if (roundRobin.roundRobinVelocityCombineMode != 0)
-        {
-            roundRobin.roundRobinVelocityCombineMode = 0;
-            updateCaptureSummary();
-            layoutPanel();
-        }
-    };
     roundRobin.wirePopupControls (loader.roundRobinSlots, [this] { updateCaptureSummary(); });
-    roundRobin.linkedButton.onClick = [this]
-    {
-        // One variant per velocity layer: the passes follow the layer count.
-        if (const int steps = linkedRoundRobinStepCount ((int) parseVelocityList (captureSettings()).size()); steps > 0)
-        {
-            if (roundRobin.roundRobinMode == 1)
-            {
-                roundRobin.roundRobinRealCount = steps;
-                roundRobin.realCountBox.setSelectedId (steps, juce::dontSendNotification);
-            }
-            else
-            {
-                for (auto& slot : loader.roundRobinSlots)
-                    slot.steps = steps;
-                for (auto& slot : roundRobin.slotControls)
-                    slot.stepsBox.setSelectedId (steps, juce::dontSendNotification);
-            }
-        }
-        roundRobin.roundRobinVelocityCombineMode = 1;
-        updateCaptureSummary();
-        layoutPanel();
-        if (roundRobin.roundRobinMode == 1)
-            roundRobinPopups.showRoundRobinRealPopup();
-        else
-            roundRobinPopups.showRoundRobinPopup();
-    };
-    options.shortTailButton.onClick = summary;
-    options.trueZeroButton.onClick = summary;
     hardware.midiChannelBox.onChange = [this] { notePreviews.midiChannelItemId = hardware.midiChannelBox.getSelectedId(); };
 }
 
@@ -510,16 +435,28 @@ void AutosamplerComponent::updateLoopAlgorithmButtons()
 
 void AutosamplerComponent::updateSustainAndTailControls()
 {
-    // Provisional: a keyboard split shows the per-layer rows in place of the
-    // global sustain and release fade.
-    const bool split = ! runtime.easyWorkflowMode.load() && runtime.pluginInstrumentLayerEnabled.load()
-                       && runtime.dualLayerPlayMode.load() == 1;
-    for (juce::Component* c : { (juce::Component*)&options.sustainCaption, (juce::Component*)&options.sustainSlider,
-                                (juce::Component*)&options.fadeCaption, (juce::Component*)&options.releaseFadeSlider })
-        c->setEnabled (! split);
-    // True zero leaves no fade to set.
-    if (! options.shortTailButton.getToggleState())
-        options.releaseFadeSlider.setEnabled (false);
+    // A keyboard split shows the per-layer rows in place of the global
+    // sustain and release fade; the fade applies to the short tail only
+    // (Easy always renders one).
+    const bool easy = runtime.easyWorkflowMode.load();
+    const bool split = ! easy && runtime.pluginInstrumentLayerEnabled.load() && runtime.dualLayerPlayMode.load() == 1;
+    const bool shortTail = easy || options.shortTailButton.getToggleState();
+    const float sustainAlpha = split ? 0.42f : 1.0f;
+    const float fadeAlpha = split ? 0.42f : (shortTail ? 1.0f : 0.55f);
+    options.sustainCaption.setAlpha (sustainAlpha);
+    options.sustainSlider.setAlpha (sustainAlpha);
+    options.sustainSlider.setEnabled (! split);
+    options.fadeCaption.setAlpha (fadeAlpha);
+    options.releaseFadeSlider.setAlpha (fadeAlpha);
+    options.releaseFadeSlider.setEnabled (! split && shortTail);
+    for (auto& row : splitRows.rows)
+    {
+        row.fade.setEnabled (shortTail && split);
+        row.fade.setAlpha (shortTail && split ? 1.0f : 0.45f);
+    }
+    options.sustainSlider.setTooltip (split ? "Per-layer sustain is set above while Split is active." : "");
+    options.releaseFadeSlider.setTooltip (split ? "Per-layer release tail fade is set above while Split is active."
+                                                : "Fade-out length (seconds) after note-off when Short release tail is selected.");
 }
 
 CapturePlanSettings AutosamplerComponent::captureSettings() const
@@ -580,24 +517,8 @@ void AutosamplerComponent::updateCaptureSummary()
     plan.rangeLabel.setText (summary.rangeLabel, juce::dontSendNotification);
     options.statusLabel.setText (summary.summaryLine, juce::dontSendNotification);
 
-    const auto& link = summary.link;
-    const bool linkShown = link.shown && ! runtime.easyWorkflowMode.load();
-    roundRobin.independentButton.setVisible (linkShown);
-    roundRobin.linkedButton.setVisible (linkShown);
-    roundRobin.linkInfoLabel.setVisible (linkShown);
-    if (linkShown)
-    {
-        roundRobin.independentButton.setButtonText (roundRobinIndependentButtonText);
-        roundRobin.linkedButton.setButtonText (roundRobinLinkedButtonText);
-        roundRobin.linkedButton.setTooltip (roundRobinLinkedTooltip);
-    }
-    roundRobin.independentButton.setToggleState (link.independentSelected, juce::dontSendNotification);
-    roundRobin.linkedButton.setToggleState (link.linkedSelected, juce::dontSendNotification);
-    roundRobin.linkInfoLabel.setText (link.infoText, juce::dontSendNotification);
-    roundRobin.linkInfoLabel.setColour (juce::Label::textColourId,
-                                        juce::Colour (roundRobinLinkInfoArgb (link.infoIsWarning, darkThemeEnabled)));
-    if (link.setsRoundRobinCaption)
-        roundRobin.randomizeCaption.setText (link.roundRobinCaption, juce::dontSendNotification);
+    // The link controls from the counts this summary built.
+    roundRobinRow.showLinkState (summary.link, darkThemeEnabled);
 
     if (summary.startButtonIdle)
     {
@@ -904,7 +825,7 @@ std::vector<ProvisionalRow> AutosamplerComponent::provisionalRows()
                         &o.inputMeterLabel } });
     rows.push_back ({ { &h.microphonePermissionLabel }, 24, true });
     rows.push_back ({ { &p.rangeLabel, &p.rangeSlider, &p.customNotesButton, &p.everyCaption, &p.noteStepBox,
-                        &p.semitonesCaption, &p.c3Button, &p.c4Button } });
+                        &p.semitonesCaption, &notePlan.middleCButtonsLabel, &p.c3Button, &p.c4Button } });
     rows.push_back ({ { &p.velocityLayersToggle, &p.layersCaption, &p.velocityLayerValues, &p.velCaption,
                         &p.singleVelocitySlider, &r.roundRobinToggle, &r.randomizeCaption, &r.setupButton,
                         &r.realRoundRobinButton } });

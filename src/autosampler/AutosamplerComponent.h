@@ -18,7 +18,9 @@
 #include "autosampler/HardwareSourceControls.h"
 #include "autosampler/InstrumentLoader.h"
 #include "autosampler/MicrophoneAccess.h"
+#include "autosampler/NamingTailLoopControls.h"
 #include "autosampler/NoiseFloorAnalysis.h"
+#include "autosampler/NotePlanControls.h"
 #include "autosampler/NoteRangeControls.h"
 #include "autosampler/NotePreviews.h"
 #include "autosampler/PanelHeaderControls.h"
@@ -33,6 +35,7 @@
 #include "autosampler/ProvisionalPanelLayout.h"
 #include "autosampler/RoundRobinControls.h"
 #include "autosampler/RoundRobinPopups.h"
+#include "autosampler/RoundRobinRow.h"
 #include "autosampler/RuntimeHostClient.h"
 #include "autosampler/SoundSourceSwitch.h"
 #include "autosampler/SplitCaptureRows.h"
@@ -100,6 +103,13 @@ public:
     void updateCaptureSummary() override;
     // The plan's inputs as the controls and the runtime hold them now.
     CapturePlanSettings captureSettings() const;
+    // The middle-C buttons and the range and split note selectors follow the
+    // middle-C selector (AutosamplerOptionsWiring.cpp, as the two below).
+    void applyMiddleCConvention();
+    // The tail pair's styles and the fade's look and use follow "Short tail".
+    void applyReleaseTailMode();
+    // Independent / Linked and the hint from the settings as they are now.
+    void updateRoundRobinLinkControls();
     void setPreviewGains (std::atomic<float>* editorPreviewGain, std::atomic<float>* hardwareLivePreviewGain) override;
     void setEditorDeviceManager (juce::AudioDeviceManager* editorDevices) override;
     // Keeps the text scale within 1.0..1.25 in the panel's look-and-feel and
@@ -274,6 +284,11 @@ public:
     CaptureModeControls captureMode { options, hardware.tailCaption, hardware.tailStrictnessSlider,
                                      plan.rangeLabel, loopRenderMode, helixBlendPreset };
     NoteRangeControls noteRange { plan, keyboard };
+    // Note step, middle C, sustain and velocities; the round-robin row and
+    // the capture options; file naming, release tail and loop detection.
+    NotePlanControls notePlan { plan, options, noteRange, pluginLayers.splitNoteBox, pluginLayers.splitOctaveBox };
+    RoundRobinRow roundRobinRow { roundRobin, options, loader.roundRobinSlots };
+    NamingTailLoopControls namingTailLoop { plan, options, captureMode.loopModeLabel };
     // The profile's "autosampler" object over the panel's controls; after the
     // controls, so its posted steps die before them.
     std::unique_ptr<AutosamplerProfileTarget> profileTarget;
@@ -305,6 +320,7 @@ private:
     void wireCaptureModeAndRange();
     void wirePluginChoosersAndSwitches();
     void wireDualLayerAndFx();
+    void wireNotePlanAndOptions();
     // Refreshes the plug-in controls when a run starts or ends.
     void followRunForPluginControls();
     void buildChildren();

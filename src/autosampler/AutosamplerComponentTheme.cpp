@@ -115,7 +115,8 @@ void AutosamplerComponent::applyThemeColours()
                     &plan.suffixCaption, &plan.everyCaption, &plan.semitonesCaption, &options.loopDetectionCaption,
                     &options.helixBlendCaption, &options.fadeCaption, &options.releaseTailCaption, &options.statusLabel,
                     &plan.rangeLabel, &h.monitorVolumeCaption, &l.layer1Caption, &l.layer2Caption, &l.routingCaption,
-                    &scanTabs.scanPathsCaption, &options.inputMeterLabel, &h.tailCaption },
+                    &scanTabs.scanPathsCaption, &options.inputMeterLabel, &h.tailCaption, &notePlan.middleCLabel,
+                    &notePlan.middleCButtonsLabel, &captureMode.loopModeLabel },
                   themedColour (0xff5a5955, &ThemePalette::textSecondary));
     colourLabels ({ &h.midiCaption, &h.audioCaption, &h.inputCaption, &h.channelCaption, &l.pluginCaption,
                     &l.statusCaption, &l.gainCaption, &l.panCaption, &splitRows.lengthCaption, &splitRows.loopModeCaption,
@@ -146,6 +147,7 @@ void AutosamplerComponent::applyThemeColours()
 
     // 6. - 8. The buttons that show a state.
     styleStateButtons();
+    applyReleaseTailMode();
     updateLoopAlgorithmButtons();
     noteRange.updateCustomNoteSelectionControls();
 

@@ -153,7 +153,7 @@ juce::Rectangle<int> AutosamplerComponent::getEasyTourStepBounds (int step, juce
         case 6:
             return area ({ &p.baseNameField, positive (p.nameCaption.getBounds()) ? &p.nameCaption : nullptr });
         case 7: return area ({ &p.everyCaption, &p.noteStepBox, &p.semitonesCaption });
-        case 8: return area ({ &p.c3Button, &p.c4Button });
+        case 8: return area ({ &notePlan.middleCButtonsLabel, &p.c3Button, &p.c4Button });
         case 9:
             return area ({ &o.sustainCaption, &o.sustainSlider, positive (o.fadeCaption.getBounds()) ? &o.fadeCaption : nullptr,
                            &o.releaseFadeSlider });
@@ -233,7 +233,7 @@ juce::Rectangle<int> AutosamplerComponent::getTourStepTargetBounds (int stepId, 
         }
         case 9: return area ({ &p.nameCaption, &p.baseNameField });
         case 10: return area ({ &p.everyCaption, &p.noteStepBox, &p.semitonesCaption });
-        case 11: return area ({ &p.c3Button, &p.c4Button });
+        case 11: return area ({ &notePlan.middleCButtonsLabel, &p.c3Button, &p.c4Button });
         case 12: return area ({ &o.sustainCaption, &o.sustainSlider });
         case 13: return area ({ &o.loopDetectionCaption, &o.fluxButton, &o.xrayButton, &o.helixButton });
         case 14: return area ({ &o.loopButton, &o.oneShotButton });

@@ -42,6 +42,41 @@ bool keepOneSwitchOn (juce::Button& clicked, std::initializer_list<const juce::B
     return true;
 }
 
+void captionColour (juce::Label& label)
+{
+    label.setColour (juce::Label::textColourId, juce::Colour (0xff5a5955u));
+}
+
+void switchColours (juce::ToggleButton& toggle)
+{
+    toggle.setColour (juce::ToggleButton::textColourId, juce::Colour (0xff5a5955u));
+    toggle.setColour (juce::ToggleButton::tickColourId, juce::Colour (0xff2872ccu));
+    toggle.setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (0xff8a8985u));
+}
+
+void comboColours (juce::ComboBox& box, juce::uint32 text, juce::uint32 background, juce::uint32 outline, juce::uint32 arrow)
+{
+    box.setColour (juce::ComboBox::textColourId, juce::Colour (text));
+    box.setColour (juce::ComboBox::backgroundColourId, juce::Colour (background));
+    box.setColour (juce::ComboBox::outlineColourId, juce::Colour (outline));
+    box.setColour (juce::ComboBox::arrowColourId, juce::Colour (arrow));
+}
+
+void singleLineReturningFocus (juce::TextEditor& editor, std::function<void()> focusPanel)
+{
+    editor.setMultiLine (false);
+    editor.setReturnKeyStartsNewLine (false);
+    editor.setEscapeAndReturnKeysConsumed (true);
+    const auto handBack = [&editor, focusPanel = std::move (focusPanel)]
+    {
+        editor.giveAwayKeyboardFocus();
+        if (focusPanel)
+            focusPanel();
+    };
+    editor.onReturnKey = handBack;
+    editor.onEscapeKey = handBack;
+}
+
 juce::StringArray noteLetters()
 {
     return { "c", "c#", "d", "d#", "e", "f", "f#", "g", "g#", "a", "a#", "b" };

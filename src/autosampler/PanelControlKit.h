@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <initializer_list>
 
 // Small builders the panel's control groups share.
@@ -19,6 +20,17 @@ void addAll (juce::Component& parent, std::initializer_list<juce::Component*> co
 // (null entries and switches left out count for nothing), `clicked` goes back
 // on without notification. True when it did.
 bool keepOneSwitchOn (juce::Button& clicked, std::initializer_list<const juce::Button*> counted);
+// The panel's caption grey (0xff5a5955) on `label`.
+void captionColour (juce::Label& label);
+// The panel's switch colours: text grey, tick blue, disabled tick grey.
+void switchColours (juce::ToggleButton& toggle);
+// A combo box's text, background, outline and arrow colours.
+void comboColours (juce::ComboBox& box, juce::uint32 text, juce::uint32 background, juce::uint32 outline,
+                   juce::uint32 arrow);
+// A one-line field that keeps Return and Escape for itself and answers both
+// by giving the keyboard focus away, then calling `focusPanel` (so the
+// panel's note keys work again); the text stays as typed.
+void singleLineReturningFocus (juce::TextEditor& editor, std::function<void()> focusPanel);
 // "c" .. "b".
 juce::StringArray noteLetters();
 // "0" .. "8".

@@ -57,7 +57,7 @@ public:
     // 0 variation passes, 1 real round robin; the real passes per note;
     // 0 Independent, 1 Linked to velocity.
     int roundRobinMode = 0;
-    int roundRobinRealCount = 1;
+    int roundRobinRealCount = 2;
     int roundRobinVelocityCombineMode = 0;
 
     // The pass count a selector id stands for: 1..9 (nothing chosen: 1).

@@ -315,10 +315,12 @@ TEST (AutosamplerComponent, TheLookAndFeelRefreshIsPostedAndDiesWithThePanel)
     ASSERT_NE (textBox(), nullptr);
     EXPECT_EQ (&panel->options.sustainSlider.getLookAndFeel(), &panel->autoLookAndFeel);
     EXPECT_EQ (textBox()->findColour (juce::Label::outlineColourId), lightOutline);
-    // The slider builds a fresh text box at the change; the panel's colours come later.
+    // The slider builds a fresh text box at the change from its own colours
+    // (a marker here); the panel's colours come later.
+    panel->options.sustainSlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::red);
     panel->sendLookAndFeelChange();
     ASSERT_NE (textBox(), nullptr);
-    EXPECT_NE (textBox()->findColour (juce::Label::outlineColourId), lightOutline);
+    EXPECT_EQ (textBox()->findColour (juce::Label::outlineColourId), juce::Colours::red);
     pump (40);
     EXPECT_EQ (textBox()->findColour (juce::Label::outlineColourId), lightOutline);
 

@@ -4,6 +4,7 @@
 // follow the choice, and the fade, tail and legacy MIDI controls take their
 // ranges and texts.
 #include "autosampler/CaptureModeControls.h"
+#include "autosampler/gui/PanelRowTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -126,10 +127,7 @@ TEST (CaptureModeControls, FadeTailAndLegacyMidiTakeTheirRangesAndTexts)
     EXPECT_TRUE (fade.isTextBoxEditable());
     // Typing beyond the range gives its end.
     fade.setSize (200, 24);
-    juce::Label* box = nullptr;
-    for (auto* child : fade.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child))
-            box = label;
+    auto* box = panel_row_test::textBoxOf (fade);
     ASSERT_NE (box, nullptr);
     box->setText ("12", juce::sendNotificationSync);
     EXPECT_EQ (fade.getValue(), 10.0);

@@ -55,7 +55,9 @@ TEST (RoundRobinControls, TheSlotsAndThePassCountShowTheirTextsAndTooltips)
     EXPECT_EQ (c.realCountBox.getItemText (1), "2 times");
     EXPECT_EQ (c.realCountBox.getItemText (8), "9 times");
     EXPECT_EQ (c.realCountBox.getItemId (8), 9);
-    EXPECT_EQ (c.realCountBox.getSelectedId(), 1);
+    // A new panel offers two identical passes.
+    EXPECT_EQ (c.roundRobinRealCount, 2);
+    EXPECT_EQ (c.realCountBox.getSelectedId(), 2);
 
     // Each popup control lives in its popup's content, the hidden close
     // button with the setup controls; the panel gets only the row.
