@@ -146,6 +146,7 @@ void AutosamplerComponent::applyThemeColours()
 
     // 6. - 8. The buttons that show a state.
     styleStateButtons();
+    applyReleaseTailMode();
     updateLoopAlgorithmButtons();
     noteRange.updateCustomNoteSelectionControls();
 
