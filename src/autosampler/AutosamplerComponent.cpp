@@ -321,6 +321,8 @@ void AutosamplerComponent::wireSourceSwitch()
     {
         header.showWorkflow (easy);
         refreshSourceModeUi();
+        // An open effect-chain window's rows gain or lose their route buttons.
+        fxChainPopup.fitOpenPopupToRows();
         layoutPanel();
         updateCaptureSummary();
         if (onEasyModeChanged)

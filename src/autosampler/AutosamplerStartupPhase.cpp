@@ -74,6 +74,7 @@ void AutosamplerComponent::loadStoresAtStartup()
     runtime.sourceIsHardwareMode = hostFlags.sourceIsHardwareMode;
     header.showSource (hostFlags.sourceIsHardwareMode);
     styleStateButtons();
+    hardwareRow.updateCalibrationAndNoiseFloorButtons();
 
     pluginCacheValidationTicker.onTick = [this]
     {

@@ -312,6 +312,7 @@ TEST (AutosamplerStartup, AStoredHardwareSourceStartsWithItsMicrophoneCheck)
         EXPECT_FALSE (p.sourceSwitch.previewCallbackAttached);
         EXPECT_FALSE (p.pluginControls.layer1Chooser.isVisible());
         EXPECT_TRUE (p.hardware.midiOutputBox.isVisible());
+        EXPECT_EQ (p.hardware.calibrationButton.getButtonText(), "Input Check");
         EXPECT_EQ (started.microphone->requests, c.asks ? 1 : 0);
         EXPECT_EQ (p.hardware.microphonePermissionLabel.getText() == SoundSourceSwitch::microphoneQuestionText, c.asks);
         if (c.asks)
@@ -409,4 +410,28 @@ TEST (AutosamplerStartup, TheSourceButtonsWaitForAnyRun)
     }
     p.header.hardwareSourceButton.triggerClick();
     EXPECT_TRUE (pumpUntil ([&] { return p.usesHardwareSource() && ! p.sourceSwitch.sourceSwitchInProgress.load(); }, 5000));
+}
+
+// The Easy and Expert buttons fit an open effect-chain window to the rows
+// the mode shows (route buttons with a second layer in Expert only), as the
+// editor's own mode switch does.
+TEST (AutosamplerStartup, TheWorkflowButtonsFitAnOpenEffectChainWindow)
+{
+    StartedPanel started (testing_support::makeTempFolder ("start-workflow"));
+    auto& p = *started.panel;
+    p.runtime.pluginInstrumentLayerEnabled = true;
+    // At the larger text scale the route buttons widen the window.
+    p.setUiScale (1.25f);
+    p.header.expertButton.triggerClick();
+    pump (30);
+    p.fxChainPopup.showFxChainPopup();
+    pump (30);
+    const int expertWidth = p.fxChainPopup.fxPopupContentPanel.getWidth();
+    p.header.easyButton.triggerClick();
+    pump (30);
+    EXPECT_TRUE (p.isEasyWorkflowMode());
+    EXPECT_NE (p.fxChainPopup.fxPopupContentPanel.getWidth(), expertWidth);
+    p.header.expertButton.triggerClick();
+    pump (30);
+    EXPECT_EQ (p.fxChainPopup.fxPopupContentPanel.getWidth(), expertWidth);
 }
