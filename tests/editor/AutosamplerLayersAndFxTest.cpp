@@ -205,9 +205,9 @@ TEST (AutosamplerRunLock, DuringARunTheEffectSlotsLayerSplitAndMonoRefuseAndAfte
     const std::vector<bool> allEnabled (8, true), allDisabled (8, false);
     EXPECT_EQ (locked(), allEnabled);
 
+    // The panel timer follows the run.
     panel.captureControl.autosampleRunning = true;
-    pump (80);
-    EXPECT_EQ (locked(), allDisabled);
+    EXPECT_TRUE (editor_test::pumpUntil ([&] { return locked() == allDisabled; }, 5000));
     popupShot ("autosampler-fx-during-run");
 
     // Each refuses with its reason and changes nothing.
@@ -254,8 +254,7 @@ TEST (AutosamplerRunLock, DuringARunTheEffectSlotsLayerSplitAndMonoRefuseAndAfte
 
     // After the run everything works again: Dn moves the effect to FX 2.
     panel.captureControl.autosampleRunning = false;
-    pump (80);
-    EXPECT_EQ (locked(), allEnabled);
+    EXPECT_TRUE (editor_test::pumpUntil ([&] { return locked() == allEnabled; }, 5000));
     EXPECT_TRUE (slot1.load.isEnabled());
     slot1.load.triggerClick();
     pump (40);
@@ -289,8 +288,7 @@ TEST (AutosamplerRunLock, ACalibrationOrANoiseFloorRunLocksThemToo)
     for (auto* flag : { &runtime.velocityCalibrationRunning, &runtime.noiseFloorRunning, &runtime.hardwareDiagnosticsRunning })
     {
         *flag = true;
-        pump (80);
-        EXPECT_FALSE (split.isEnabled());
+        EXPECT_TRUE (editor_test::pumpUntil ([&] { return ! split.isEnabled(); }, 5000));
         EXPECT_FALSE (panel.effectSlots.fxSlotChoosers[0].isEnabled());
         panel.showStatus ({});
         split.onClick();
@@ -298,8 +296,7 @@ TEST (AutosamplerRunLock, ACalibrationOrANoiseFloorRunLocksThemToo)
         EXPECT_EQ (panel.options.statusLabel.getText(), DualLayerControls::refusedText);
 
         *flag = false;
-        pump (80);
-        EXPECT_TRUE (split.isEnabled());
+        EXPECT_TRUE (editor_test::pumpUntil ([&] { return split.isEnabled(); }, 5000));
         EXPECT_TRUE (panel.effectSlots.fxSlotChoosers[0].isEnabled());
     }
     split.triggerClick();
