@@ -509,7 +509,6 @@ void AutosamplerComponent::wireControls()
     for (auto& row : splitRows.rows)
         for (juce::Button* b : { (juce::Button*)&row.loop, (juce::Button*)&row.oneShot, (juce::Button*)&row.mono })
             b->onClick = summary;
-    hardware.midiChannelBox.onChange = [this] { notePreviews.midiChannelItemId = hardware.midiChannelBox.getSelectedId(); };
 }
 
 void AutosamplerComponent::wireCaptureModeAndRange()
@@ -679,6 +678,8 @@ void AutosamplerComponent::setPreviewGains (std::atomic<float>* editorPreviewGai
 {
     runtime.editorPreviewGainSource = editorPreviewGain;
     runtime.hardwareLivePreviewGainSource = hardwareLivePreviewGain;
+    if (hardwareLivePreviewGain != nullptr)
+        hardwareRow.showMonitorGain (hardwareLivePreviewGain->load());
 }
 
 void AutosamplerComponent::setEditorDeviceManager (juce::AudioDeviceManager* editorDevices)
