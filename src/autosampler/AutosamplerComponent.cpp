@@ -371,11 +371,8 @@ void AutosamplerComponent::wireControls()
 
     // The note plan, round-robin row, capture options, naming, tail and loop
     // detection are wired in AutosamplerOptionsWiring.cpp.
-    const auto summary = [this] { updateCaptureSummary(); };
-
     pluginLayers.layer1ShowUiButton.onClick = [this] { editorWindows.showPluginWindow(); };
     roundRobin.wirePopupControls (loader.roundRobinSlots, [this] { updateCaptureSummary(); });
-    hardware.midiChannelBox.onChange = [this] { notePreviews.midiChannelItemId = hardware.midiChannelBox.getSelectedId(); };
 }
 
 void AutosamplerComponent::wireCaptureModeAndRange()
@@ -544,6 +541,8 @@ void AutosamplerComponent::setPreviewGains (std::atomic<float>* editorPreviewGai
 {
     runtime.editorPreviewGainSource = editorPreviewGain;
     runtime.hardwareLivePreviewGainSource = hardwareLivePreviewGain;
+    if (hardwareLivePreviewGain != nullptr)
+        hardwareRow.showMonitorGain (hardwareLivePreviewGain->load());
 }
 
 void AutosamplerComponent::setEditorDeviceManager (juce::AudioDeviceManager* editorDevices)

@@ -42,6 +42,12 @@ void AutosamplerComponent::wireHardwareRow()
     // The completion refreshes the buttons before its worker has quite ended:
     // the run's own flag, cleared first, is what they follow.
     row.captureRunning = [this] { return captureControl.isRunning(); };
+    hardwareInput.runActive = [this] { return isCaptureOrMeasurementRunning(); };
+    row.monitorGainChanged = [this] (float gain)
+    {
+        if (onMonitorGainChanged)
+            onMonitorGainChanged (gain);
+    };
     row.flushPluginStateAfterCalibrationSilence = [this] { captureControl.flushPluginStateAfterCalibrationSilence(); };
     row.wire (sourceSwitch);
 

@@ -17,7 +17,7 @@ class AudioDeviceManager;
 // The inline autosampler panel as the editor sees it. The editor shows it in
 // place of the sample cards, hands it the loop choice and preview volumes,
 // and takes the loop choice back when the panel closes; the panel reports
-// through the seven callbacks below.
+// through the callbacks below.
 class AutosamplerPanel : public juce::Component
 {
 public:
@@ -32,6 +32,9 @@ public:
     std::function<void()> onCloseRequested;
     std::function<void()> onOpenPreferences;
     std::function<void()> onAutosamplingStarted;
+    // The panel's monitor volume set the editor's hardware monitor gain
+    // (the one handed over with setPreviewGains) to this.
+    std::function<void (float gain)> onMonitorGainChanged;
     // A capture run ended with samples: the samples (moved), whether at least
     // one of them loops, and the panel's loop algorithm ("flux", "xray", "helix").
     std::function<void (std::vector<SampleModel>, bool, juce::String)> onAutosamplingComplete;

@@ -102,7 +102,7 @@ void HardwareInput::notice (const juce::String& text)
 
 bool HardwareInput::devicesBusy() const
 {
-    return runtime.hardwareWorkRunning();
+    return runtime.hardwareWorkRunning() || (runActive && runActive());
 }
 
 int HardwareInput::midiChannel() const
@@ -445,6 +445,7 @@ void HardwareInput::refreshHardwareInputPairs()
     inputPairCombo.clear (juce::dontSendNotification);
     inputPairFirstChannels.clear();
     inputPairSecondChannels.clear();
+    pairInForce = -1;
     auto* device = hardwareDeviceManager.getCurrentAudioDevice();
     if (device == nullptr)
         return;
@@ -473,6 +474,7 @@ void HardwareInput::refreshHardwareInputPairs()
     if (index < 0)
         index = 0;
     inputPairCombo.setSelectedItemIndex (index, juce::dontSendNotification);
+    pairInForce = index;
     if (index < inputPairFirstChannels.size() && index < inputPairSecondChannels.size())
     {
         runtime.selectedInputChannelLeft = inputPairFirstChannels[index];
@@ -508,9 +510,17 @@ void HardwareInput::audioInputChosen()
 
 void HardwareInput::inputPairChosen()
 {
+    // The pair is what each note's capture window records.
+    if (devicesBusy())
+    {
+        inputPairCombo.setSelectedItemIndex (pairInForce, juce::dontSendNotification);
+        notice (devicesBusyText);
+        return;
+    }
     const int index = inputPairCombo.getSelectedItemIndex();
     if (index < 0 || index >= inputPairFirstChannels.size() || index >= inputPairSecondChannels.size())
         return;
+    pairInForce = index;
     runtime.selectedInputChannelLeft = inputPairFirstChannels[index];
     runtime.selectedInputChannelRight = inputPairSecondChannels[index];
     if (auto* s = store())
@@ -525,14 +535,22 @@ void HardwareInput::midiOutputChosen()
 {
     const int index = midiOutCombo.getSelectedItemIndex();
     const bool valid = index >= 0 && index < hardwareMidiOutIdentifiers.size();
-    if (devicesBusy() && previews.isHardwareMidiOutOpen()
-        && (! valid || hardwareMidiOutIdentifiers[index] != previews.getHardwareMidiOutIdentifier()))
+    if (devicesBusy())
     {
-        const int open = hardwareMidiOutIdentifiers.indexOf (previews.getHardwareMidiOutIdentifier());
-        midiOutCombo.setSelectedId (open >= 0 ? open + 1 : 0, juce::dontSendNotification);
-        syncMidiSelectionToPreviews();
-        notice (devicesBusyText);
-        return;
+        // The output in force: the open one, else the choice before this one
+        // (the previews still hold it).
+        const int before = previews.selectedMidiOutputIndex;
+        const auto held = previews.isHardwareMidiOutOpen() ? previews.getHardwareMidiOutIdentifier()
+                          : before >= 0 && before < hardwareMidiOutIdentifiers.size() ? hardwareMidiOutIdentifiers[before]
+                                                                                       : juce::String();
+        if (! valid || hardwareMidiOutIdentifiers[index] != held)
+        {
+            const int kept = held.isNotEmpty() ? hardwareMidiOutIdentifiers.indexOf (held) : -1;
+            midiOutCombo.setSelectedId (kept >= 0 ? kept + 1 : 0, juce::dontSendNotification);
+            syncMidiSelectionToPreviews();
+            notice (devicesBusyText);
+            return;
+        }
     }
     openChosenMidiOutput();
     if (! valid)
@@ -545,19 +563,44 @@ void HardwareInput::midiOutputChosen()
     }
 }
 
-void HardwareInput::monitorClicked (bool on)
+bool HardwareInput::midiChannelChosen (int itemId)
 {
-    runtime.monitorEnabled = on;
+    if (devicesBusy())
+    {
+        notice (settingsBusyText);
+        return false;
+    }
+    previews.midiChannelItemId = itemId;
+    return true;
 }
 
-void HardwareInput::monoClicked (bool on)
+// Monitoring also picks the loudest channels when no pair is chosen, and the
+// capture window records them: neither switch changes during a run.
+bool HardwareInput::monitorClicked (bool on)
 {
+    if (devicesBusy())
+    {
+        notice (settingsBusyText);
+        return false;
+    }
+    runtime.monitorEnabled = on;
+    return true;
+}
+
+bool HardwareInput::monoClicked (bool on)
+{
+    if (devicesBusy())
+    {
+        notice (settingsBusyText);
+        return false;
+    }
     runtime.hardwareMonoInput = on;
     if (runtime.captureActive.load())
-        return;
+        return true;
     const int left = runtime.selectedInputChannelLeft.load(), right = runtime.selectedInputChannelRight.load();
     runtime.captureChannelLeft = left < 0 ? -1 : left;
     runtime.captureChannelRight = left < 0 ? -1 : (on || right < 0) ? left : right;
+    return true;
 }
 
 void HardwareInput::reopenAfterRefresh()

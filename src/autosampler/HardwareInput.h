@@ -84,6 +84,9 @@ public:
     // (start button colours, round-robin learn and popup, source mode
     // controls, layout, repaint); the switch ends after it.
     std::function<void()> postSwitchRefresh;
+    // A capture, calibration or noise-floor run or the hardware test holds
+    // the devices (the panel's run check); the runtime's job flags count too.
+    std::function<bool()> runActive;
 
     // ---- the selectors (the panel adds and lays them out) ----
     juce::ComboBox midiOutCombo, audioInputCombo, inputPairCombo;
@@ -116,8 +119,11 @@ public:
     void audioInputChosen();
     void inputPairChosen();
     void midiOutputChosen();
-    void monitorClicked (bool on);
-    void monoClicked (bool on);
+    // The row's settings: each refuses during a run, saying why, and
+    // answers false so the control shows the value still in force.
+    bool midiChannelChosen (int itemId);
+    bool monitorClicked (bool on);
+    bool monoClicked (bool on);
     void refreshDevicesClicked();
     // The switch's device work: lists, MIDI output, audio input, then the
     // posted refresh that ends the switch.
@@ -138,6 +144,9 @@ public:
         "The hardware test is running: wait for its report first.";
     static constexpr const char* devicesBusyText =
         "Devices can't change while autosampling, a measurement or the hardware test runs.";
+    static constexpr const char* settingsBusyText =
+        "The MIDI channel, Monitor and Mono stay as they are while autosampling, a measurement or the hardware test "
+        "runs.";
     static constexpr const char* microphoneRequiredItem = "Microphone access required";
     static constexpr const char* microphoneRequiredTooltip =
         "Brindlex needs microphone permission to list audio inputs. Check that the input is connected, free and "
@@ -163,6 +172,8 @@ private:
     MicrophoneAccess& access;
     PostToMessageThread post;
     std::shared_ptr<HardwareInput*> self;
+    // The pair item the channels in use came from (-1: none).
+    int pairInForce = -1;
 
     JUCE_DECLARE_NON_COPYABLE (HardwareInput)
 };

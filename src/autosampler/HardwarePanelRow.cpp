@@ -27,8 +27,33 @@ void HardwarePanelRow::notice (const juce::String& text)
 
 void HardwarePanelRow::wire (SoundSourceSwitch& sourceSwitch)
 {
-    controls.monitorToggle.onClick = [this] { input.monitorClicked (controls.monitorToggle.getToggleState()); };
-    controls.monoInputToggle.onClick = [this] { input.monoClicked (controls.monoInputToggle.getToggleState()); };
+    // A refused change puts the control back to the value in force.
+    controls.monitorToggle.onClick = [this]
+    {
+        if (! input.monitorClicked (controls.monitorToggle.getToggleState()))
+            controls.monitorToggle.setToggleState (runtime.monitorEnabled.load(), juce::dontSendNotification);
+    };
+    controls.monoInputToggle.onClick = [this]
+    {
+        if (! input.monoClicked (controls.monoInputToggle.getToggleState()))
+            controls.monoInputToggle.setToggleState (runtime.hardwareMonoInput.load(), juce::dontSendNotification);
+    };
+    controls.midiChannelBox.onChange = [this]
+    {
+        if (! input.midiChannelChosen (controls.midiChannelBox.getSelectedId()))
+            controls.midiChannelBox.setSelectedId (previews.midiChannelItemId, juce::dontSendNotification);
+    };
+    // Listening only: it stays live during a run.
+    controls.monitorVolumeSlider.onValueChange = [this]
+    {
+        auto* target = runtime.hardwareLivePreviewGainSource.load();
+        if (target == nullptr)
+            return;
+        const float gain = (float)controls.monitorVolumeSlider.getValue() * monitorGainPerSliderUnit;
+        target->store (gain);
+        if (monitorGainChanged)
+            monitorGainChanged (gain);
+    };
     controls.refreshDevicesButton.onClick = [this] { input.refreshDevicesClicked(); };
     controls.testMidiAudioButton.onClick = [this]
     {
@@ -131,6 +156,11 @@ void HardwarePanelRow::updateCalibrationAndNoiseFloorButtons()
     apply (controls.noiseFloorButton, buttons.noiseFloorText, buttons.noiseFloorEnabled);
     controls.tailStrictnessSlider.setEnabled (false);
     controls.tailCaption.setEnabled (false);
+}
+
+void HardwarePanelRow::showMonitorGain (float gain)
+{
+    controls.monitorVolumeSlider.setValue (gain / monitorGainPerSliderUnit, juce::dontSendNotification);
 }
 
 HardwareCaptureStart HardwarePanelRow::prepareCapture (CaptureJobServices& services)

@@ -46,6 +46,8 @@ public:
     std::function<void (VelocityCalibration&)> copyCalibrationSettings;
     // A capture run is starting or running; unset: the runtime's job flag.
     std::function<bool()> captureRunning;
+    // The monitor volume slider changed the editor's monitor gain to this.
+    std::function<void (float gain)> monitorGainChanged;
     // The Start button, given its idle colours after a switch.
     juce::Button* startButton = nullptr;
 
@@ -57,6 +59,11 @@ public:
     // The calibration and noise-floor buttons' texts, tooltips and enabled
     // states for the source and whatever runs; the tail slider stays disabled.
     void updateCalibrationAndNoiseFloorButtons();
+
+    // The monitor volume slider shows the editor's monitor gain: the slider's
+    // 0..1 stands for a gain of 0..8 (the monitor itself stops at 4).
+    void showMonitorGain (float gain);
+    static constexpr float monitorGainPerSliderUnit = 8.0f;
 
     // The hardware part of a capture start: refusals, devices, and the
     // services the run reads (see prepareHardwareCapture).

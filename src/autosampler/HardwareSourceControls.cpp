@@ -1,7 +1,10 @@
 #include "autosampler/HardwareSourceControls.h"
 
+#include "autosampler/CaptionLabelStyle.h"
 #include "autosampler/HardwareInput.h"
 #include "autosampler/PanelControlKit.h"
+
+#include <utility>
 
 HardwareSourceControls::HardwareSourceControls (HardwareInput& input)
     : audioInputBox (input.audioInputCombo), channelPairBox (input.inputPairCombo), midiOutputBox (input.midiOutCombo)
@@ -21,14 +24,34 @@ HardwareSourceControls::HardwareSourceControls (HardwareInput& input)
     for (auto* t : { &monitorToggle, &monoInputToggle })
         t->setClickingTogglesState (true);
     monitorToggle.setToggleState (true, juce::dontSendNotification);
-    monitorVolumeSlider.setRange (0.0, 1.0, 0.01);
-    monitorVolumeSlider.setValue (1.0, juce::dontSendNotification);
     panel_kit::caption (tailCaption, "Tail");
-    panel_kit::caption (monitorVolumeCaption, "Monitor volume");
-    panel_kit::caption (midiCaption, "MIDI");
-    panel_kit::caption (audioCaption, "AUDIO");
-    panel_kit::caption (inputCaption, "INPUT");
-    panel_kit::caption (channelCaption, "CH");
+    for (auto [label, text] : { std::pair { &midiCaption, "MIDI" }, std::pair { &audioCaption, "AUDIO" },
+                                std::pair { &inputCaption, "INPUT" }, std::pair { &channelCaption, "CH" } })
+    {
+        label->setText (text, juce::dontSendNotification);
+        styleCaptionLabel (*label);
+    }
+
+    // The monitor volume: 0..1 on the slider, eight times that as the gain
+    // (the hardware row writes it; the editor shows the same gain).
+    const juce::String volumeTip = "Hardware monitor volume (listening only).";
+    monitorVolumeCaption.setText ("Monitor", juce::dontSendNotification);
+    monitorVolumeCaption.setMinimumHorizontalScale (1.0f);
+    monitorVolumeCaption.setColour (juce::Label::textColourId, juce::Colour (0xff5a5955));
+    monitorVolumeCaption.setJustificationType (juce::Justification::centredLeft);
+    monitorVolumeCaption.setTooltip (volumeTip + " Does not affect recorded / bounced audio.");
+    monitorVolumeSlider.setRange (0.0, 1.0, 0.01);
+    monitorVolumeSlider.setValue (0.7, juce::dontSendNotification);
+    monitorVolumeSlider.setNumDecimalPlacesToDisplay (2);
+    monitorVolumeSlider.setScrollWheelEnabled (false);
+    monitorVolumeSlider.setTooltip (volumeTip + " Does not affect recorded audio.");
+    monitorVolumeSlider.setColour (juce::Slider::backgroundColourId, juce::Colour (0xffeef0f3));
+    monitorVolumeSlider.setColour (juce::Slider::trackColourId, juce::Colour (0xff4a9aea));
+    monitorVolumeSlider.setColour (juce::Slider::thumbColourId, juce::Colour (0xff111114));
+    monitorVolumeSlider.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xff111114));
+    monitorVolumeSlider.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0xfff8fafc));
+    monitorVolumeSlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0xff64748b));
+    monitorVolumeSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 56, 28);
 }
 
 void HardwareSourceControls::addTo (juce::Component& panel)

@@ -344,8 +344,9 @@ public:
     bool headerCollapseSavedForAutosampler = false;
     bool headerCollapseBeforeAutosampler = false;
     // The preview volumes the panel reads.
-    // Read by the autosampler panel's audio thread.
-    std::atomic<float> editorPreviewGain { 1.0f }, hardwareLivePreviewGain { 1.0f };
+    // Read by the autosampler panel's audio thread. The hardware monitor gain
+    // is the panel's monitor volume times 8; its monitor stops at 4.
+    std::atomic<float> editorPreviewGain { 1.0f }, hardwareLivePreviewGain { 4.0f };
 
     //==============================================================================
     // Autosample import (MainComponentAutosampleImport.cpp): a finished capture

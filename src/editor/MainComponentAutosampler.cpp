@@ -45,6 +45,8 @@ void MainComponent::installAutosamplerPanel (std::unique_ptr<AutosamplerPanel> p
     autosampler->setVisible (false);
     addChildComponent (*autosampler);
     autosampler->setPreviewGains (&editorPreviewGain, &hardwareLivePreviewGain);
+    autosampler->onMonitorGainChanged = [this] (float gain)
+    { hardwareLivePreviewGainSlider.setValue (gain, juce::dontSendNotification); };
     autosampler->setEditorDeviceManager (&playbackEngine);
 
     autosampler->getPluginWindowPosition = [this] (int width, int height) -> std::optional<juce::Point<int>>

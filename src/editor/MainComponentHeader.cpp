@@ -83,8 +83,16 @@ void MainComponent::buildHeaderControls()
         slider->setRange (0.0, 1.0);
         slider->setValue (1.0, juce::dontSendNotification);
     }
-    // The hidden monitor gain holds what a profile carries, up to 8x.
+    // The hidden monitor gain holds what a profile carries, up to 8x; the
+    // panel's monitor volume shows the same gain.
     hardwareLivePreviewGainSlider.setRange (0.0, 8.0);
+    hardwareLivePreviewGainSlider.setValue (hardwareLivePreviewGain.load(), juce::dontSendNotification);
+    hardwareLivePreviewGainSlider.onValueChange = [this]
+    {
+        hardwareLivePreviewGain = (float)hardwareLivePreviewGainSlider.getValue();
+        if (autosampler != nullptr)
+            autosampler->setPreviewGains (&editorPreviewGain, &hardwareLivePreviewGain);
+    };
 
     for (auto* c : std::initializer_list<juce::Component*> { &tourHelpButton, &undoButton, &redoButton,
                                                              previewSpeakerLow.get(), previewSpeakerHigh.get(),

@@ -6,18 +6,11 @@
 #include <gtest/gtest.h>
 
 using hardware_test::HardwareRig;
+using hardware_test::itemTexts;
 using platform::MicrophonePermissionStatus;
 
 namespace
 {
-juce::StringArray itemTexts (const juce::ComboBox& combo)
-{
-    juce::StringArray texts;
-    for (int i = 0; i < combo.getNumItems(); ++i)
-        texts.add (combo.getItemText (i));
-    return texts;
-}
-
 juce::BigInteger channels (std::initializer_list<int> enabled)
 {
     juce::BigInteger bits;

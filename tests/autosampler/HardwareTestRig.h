@@ -18,6 +18,15 @@
 
 namespace hardware_test
 {
+// The texts of a selector's items, in order.
+inline juce::StringArray itemTexts (const juce::ComboBox& combo)
+{
+    juce::StringArray texts;
+    for (int i = 0; i < combo.getNumItems(); ++i)
+        texts.add (combo.getItemText (i));
+    return texts;
+}
+
 // What the input devices of one fake type do.
 struct InputScript
 {

@@ -40,6 +40,13 @@ inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 60000)
     return true;
 }
 
+// A click arrives on a later turn of the message loop.
+inline void click (juce::Button& button)
+{
+    button.triggerClick();
+    pump (30);
+}
+
 using testing_support::bringToFront;
 
 // Waits until the window manager has placed the window: its place on the
