@@ -75,6 +75,8 @@ AutosamplerComponent::AutosamplerComponent (AutosamplerComponentSetup setup)
     wireCapture();
     wireHardwareRow();
     wireCaptureModeAndRange();
+    wireComputerKeyboard();
+    wireRuntimeSupervision();
 
     refreshPluginChooserLists();
     updateLoadPluginButton();
@@ -104,6 +106,9 @@ AutosamplerComponent::~AutosamplerComponent()
     // 1. The capture thread sees the cancel flag and is joined.
     captureControl.cancelAndJoin();
     done ("capture thread joined");
+    // A key still down sounds on (a hardware synthesizer too) unless its
+    // note ends while the previews can still send it.
+    computerKeyboard.releaseAllHeldKeys();
     // 2. The measurements' workers end while the instruments and the input
     // they use are still there (the calibration's last re-prepare runs here).
     velocityCalibration.stopVelocityCalibration();
@@ -223,7 +228,6 @@ void AutosamplerComponent::wireRuntimeAndLoading()
     loader.refreshPluginChooserLists = [this] { refreshPluginChooserLists(); };
     loader.updateLayer2Availability = [this] { refreshVisibility(); };
     loader.updateFxSlotControls = [this] (int slot) { updateFxSlotControls (slot); };
-    loader.runtimeHostEnded = [this] (const juce::String& why) { showStatus (why); };
 
     editorWindows.layer1Instance = [this] { return runtime.layer1Instance.get(); };
     editorWindows.findLoadedPluginDescription = [this] { return loader.findLoadedPluginDescription(); };
@@ -1083,4 +1087,8 @@ void AutosamplerComponent::timerCallback()
 {
     if (scanner.isScanning())
         scanner.tick();
+    runtimeSupervision.followReprepareMarker();
+    // With the attempts used up the later steps wait.
+    if (runtimeSupervision.superviseRestart())
+        return;
 }
