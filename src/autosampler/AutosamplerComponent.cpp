@@ -80,6 +80,8 @@ AutosamplerComponent::AutosamplerComponent (AutosamplerComponentSetup setup, con
     wirePluginChoosersAndSwitches();
     wireDualLayerAndFx();
     configureScanAndSourceSwitches();
+    wireComputerKeyboard();
+    wireRuntimeSupervision();
     runStartupPhase();
     profileTarget = makeAutosamplerPanelProfileTarget (*this);
     profileSection = std::make_unique<AutosamplerProfileSection> (*profileTarget);
@@ -97,6 +99,9 @@ AutosamplerComponent::~AutosamplerComponent()
     // 1. The capture thread sees the cancel flag and is joined.
     captureControl.cancelAndJoin();
     done ("capture thread joined");
+    // A key still down sounds on (a hardware synthesizer too) unless its
+    // note ends while the previews can still send it.
+    computerKeyboard.releaseAllHeldKeys();
     // 2. The measurements' workers end while the instruments and the input
     // they use are still there (the calibration's last re-prepare runs here).
     velocityCalibration.stopVelocityCalibration();
@@ -200,7 +205,6 @@ void AutosamplerComponent::wireRuntimeAndLoading()
     loader.refreshPluginChooserLists = [this] { refreshPluginChooserLists(); };
     loader.updateLayer2Availability = [this] { refreshVisibility(); };
     loader.updateFxSlotControls = [this] (int slot) { updateFxSlotControls (slot); };
-    loader.runtimeHostEnded = [this] (const juce::String& why) { showStatus (why); };
 
     editorWindows.layer1Instance = [this] { return runtime.layer1Instance.get(); };
     editorWindows.findLoadedPluginDescription = [this] { return loader.findLoadedPluginDescription(); };
@@ -952,4 +956,8 @@ void AutosamplerComponent::timerCallback()
     syncSourceButtonsWithRun();
     if (scanner.isScanning())
         scanner.tick();
+    runtimeSupervision.followReprepareMarker();
+    // With the attempts used up the later steps wait.
+    if (runtimeSupervision.superviseRestart())
+        return;
 }

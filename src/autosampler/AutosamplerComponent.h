@@ -11,6 +11,7 @@
 #include "autosampler/CapturePlan.h"
 #include "autosampler/CapturePlanControls.h"
 #include "autosampler/DualLayerControls.h"
+#include "autosampler/ComputerKeyboardPlay.h"
 #include "autosampler/EffectSlots.h"
 #include "autosampler/FxChainPopup.h"
 #include "autosampler/HardwareInput.h"
@@ -30,6 +31,7 @@
 #include "autosampler/PluginLayerControls.h"
 #include "autosampler/PluginListUpkeep.h"
 #include "autosampler/PluginQuarantineControls.h"
+#include "autosampler/PluginRuntimeSupervision.h"
 #include "autosampler/PluginScanRow.h"
 #include "autosampler/PluginScanTabs.h"
 #include "autosampler/ProvisionalPanelLayout.h"
@@ -142,6 +144,13 @@ public:
 
     void resized() override;
     void lookAndFeelChanged() override;
+    // The computer keyboard plays the source while the focus is inside the
+    // panel (AutosamplerComputerKeys.cpp); hiding the panel or the focus
+    // leaving it stops the held notes.
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void visibilityChanged() override;
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
 
     // Installs the panel's look-and-feel on its value sliders and colours
     // their text boxes for the theme.
@@ -294,6 +303,14 @@ public:
     std::unique_ptr<AutosamplerProfileTarget> profileTarget;
     std::unique_ptr<AutosamplerProfileSection> profileSection;
 
+    // The computer keyboard's notes, through the note previews.
+    ComputerKeyboardPlay computerKeyboard;
+    // The isolated host's exit, restarts and the re-prepare marker, driven by
+    // the panel timer (AutosamplerRuntimeSupervisionWiring.cpp).
+    RuntimeHostClientStarter runtimeHostStarter { runtimeHost };
+    PluginRuntimeSupervision runtimeSupervision { runtime, runtimeHostStarter, stores.crashRecoveryMarker,
+                                                  loader.reprepareMarkerWritten };
+
 private:
     void timerCallback() override;
     void configureScanAndSourceSwitches();
@@ -321,6 +338,8 @@ private:
     void wirePluginChoosersAndSwitches();
     void wireDualLayerAndFx();
     void wireNotePlanAndOptions();
+    void wireComputerKeyboard();
+    void wireRuntimeSupervision();
     // Refreshes the plug-in controls when a run starts or ends.
     void followRunForPluginControls();
     void buildChildren();

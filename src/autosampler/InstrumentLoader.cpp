@@ -53,12 +53,6 @@ InstrumentLoader::InstrumentLoader (AutosamplerRuntime& r, RuntimeHostClient& ho
         if (runtimeHostEnded)
             runtimeHostEnded (why);
     };
-    runtimeHost.onRuntimeHostRestarted = [this] (bool running, const juce::String&) {
-        if (! running || ! runtime.isolatedRequested.load() || runtime.layer1Instance == nullptr)
-            return;
-        runtime.setRuntimeHostPluginKey (runtimeHost.getRuntimeHostPluginKey());
-        runtime.pluginProcessingEnabled = true;
-    };
     runtime.unloadInstrument = [this] (int layer) {
         if (layer == 0)
             unloadPlugin();
@@ -72,7 +66,6 @@ InstrumentLoader::~InstrumentLoader()
     *alive = false;
     runtime.unloadInstrument = nullptr;
     runtimeHost.onRuntimeHostEnded = nullptr;
-    runtimeHost.onRuntimeHostRestarted = nullptr;
     // A start under way would finish into a loader that is gone.
     if (hostStartPending)
         runtimeHost.shutdownRuntimeHost();
@@ -141,7 +134,7 @@ void InstrumentLoader::loadSelectedPlugin (int chooserItemId)
     runtime.audioThreadId = nullptr;
     runtime.consecutiveExceptionBlocks[0] = 0;
     runtime.consecutiveNonFiniteBlocks[0] = 0;
-    runtimeHost.resetRestartAttempts();
+    call (resetRuntimeHostRestarts);
 
     loadStartMs = wallClockMs();
 
@@ -433,9 +426,6 @@ void InstrumentLoader::finishIsolatedStart (const juce::PluginDescription& reque
         runtime.setRuntimeHostPluginKey (loaded.createIdentifierString());
         runtime.pluginProcessingEnabled = true;
         runtime.firstCbPending = true;
-        // A plug-in that must run isolated gets its host back when it ends.
-        if (runtime.isolationRequired.load())
-            runtimeHost.setRestartPlugin (loaded);
         suffix = " Isolated runtime active.";
         diagnostics ("loadSelectedPlugin: isolated runtime host enabled for " + loaded.name);
         finishLoad (requested, loaded, policy, suffix);
@@ -591,8 +581,7 @@ void InstrumentLoader::unloadPlugin()
     runtime.firstCbPending = false;
     runtime.rePrepareInProgress = false;
     runtime.strictBlockSizeMatch = false;
-    runtimeHost.resetRestartAttempts();
-    runtimeHost.setRestartPlugin (std::nullopt);
+    call (resetRuntimeHostRestarts);
 
     {
         const juce::ScopedLock scoped (runtime.pluginAudioLock);

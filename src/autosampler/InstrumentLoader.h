@@ -77,8 +77,11 @@ public:
     std::function<void (int slot, const juce::String& text)> showRoundRobinParameterLabel;
     // A running isolated host ended ("runtime host exited (<code>)", "runtime
     // host: heartbeat lost"). The loader sets the host client's
-    // onRuntimeHostEnded and onRuntimeHostRestarted itself.
+    // onRuntimeHostEnded itself.
     std::function<void (const juce::String& why)> runtimeHostEnded;
+    // A load starts or the plug-in is unloaded: the host's automatic
+    // restarts count from none again.
+    std::function<void()> resetRuntimeHostRestarts;
 
     // ---- seams ----
     // True while a capture, calibration, noise-floor or hardware test run

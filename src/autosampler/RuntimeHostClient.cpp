@@ -54,7 +54,6 @@ RuntimeHostClient::RuntimeHostClient (RuntimeHostClientSettings settingsToUse) :
 RuntimeHostClient::~RuntimeHostClient()
 {
     stopTimer();
-    restartPlugin.reset();
     shutdownRuntimeHost();
     if (privateFolder != juce::File())
         privateFolder.deleteRecursively();
@@ -227,23 +226,9 @@ void RuntimeHostClient::shutdownRuntimeHost()
     updateTimer();
 }
 
-void RuntimeHostClient::setRestartPlugin (std::optional<juce::PluginDescription> description)
-{
-    restartPlugin = std::move (description);
-    resetRestartAttempts();
-    updateTimer();
-}
-
-void RuntimeHostClient::resetRestartAttempts()
-{
-    restartAttempts = 0;
-    lastRestartAtMs = 0;
-}
-
 void RuntimeHostClient::updateTimer()
 {
-    const bool wanted = runtimeHostState.load() != 0 || (restartPlugin.has_value() && restartAttempts < maxRestartAttempts);
-    if (! wanted)
+    if (runtimeHostState.load() == 0)
         stopTimer();
     else if (! isTimerRunning())
         startTimer (settings.pollIntervalMs);
@@ -263,10 +248,7 @@ void RuntimeHostClient::watchRuntimeHost()
         return;
     }
     if (state == 0)
-    {
-        restartIfDue();
         return;
-    }
 
     std::optional<SpawnedProcess::Ending> ended;
     {
@@ -312,24 +294,6 @@ void RuntimeHostClient::dropEndedHost (const juce::String& why)
     updateTimer();
     if (onRuntimeHostEnded)
         onRuntimeHostEnded (why);
-}
-
-void RuntimeHostClient::restartIfDue()
-{
-    if (! restartPlugin.has_value() || restartAttempts >= maxRestartAttempts)
-        return updateTimer();
-    if (restartAttempts > 0 && now() - lastRestartAtMs < restartSpacingMs)
-        return;
-    ++restartAttempts;
-    lastRestartAtMs = now();
-    juce::String reason;
-    const auto report = [this] (bool running, const juce::String& why) {
-        log (running ? juce::String ("runtime host: restarted") : "runtime host: restart failed: " + why);
-        if (onRuntimeHostRestarted)
-            onRuntimeHostRestarted (running, why);
-    };
-    if (! startRuntimeHost (*restartPlugin, reason, report))
-        report (false, reason);
 }
 
 bool RuntimeHostClient::hostAcceptsCommandsLocked()

@@ -91,17 +91,9 @@ public:
     // (SIGKILL) and reaps it, cancels a start under way and clears the state.
     void shutdownRuntimeHost();
 
-    // The restart of a plug-in that must run isolated: after its host ends,
-    // the watch starts it again, at most 3 times, at least 2000 ms apart, and
-    // never while a start is under way. Loading and unloading reset it.
-    void setRestartPlugin (std::optional<juce::PluginDescription> description);
-    void resetRestartAttempts();
-
     // Called on the message thread when a running host ended or was killed
     // by the watch: "runtime host: heartbeat lost" or "runtime host exited (<code>)".
     std::function<void (const juce::String& why)> onRuntimeHostEnded;
-    // Called with the result of every restart attempt.
-    std::function<void (bool running, const juce::String& reason)> onRuntimeHostRestarted;
 
     // The watch's step, as the timer runs it.
     void watchRuntimeHost();
@@ -119,9 +111,6 @@ public:
     // The plug-in sound path is live: set by a successful start, cleared when
     // the host ends.
     std::atomic<bool> pluginProcessingEnabled { false };
-
-    static constexpr int maxRestartAttempts = 3;
-    static constexpr juce::int64 restartSpacingMs = 2000;
 
 private:
     struct Record
@@ -141,7 +130,6 @@ private:
     void pollStart();
     void finishStart (bool running, const juce::String& reason);
     void dropEndedHost (const juce::String& why);
-    void restartIfDue();
     juce::int64 writeRecordLocked (juce::StringArray lines);
     bool hostAcceptsCommandsLocked();
     void log (const juce::String& line) const;
@@ -165,7 +153,4 @@ private:
     juce::int64 startedAtMs = 0;
     std::optional<juce::int64> lastHeartbeatMs;
     juce::int64 lastBeatSeenAtMs = 0;
-    std::optional<juce::PluginDescription> restartPlugin;
-    int restartAttempts = 0;
-    juce::int64 lastRestartAtMs = 0;
 };

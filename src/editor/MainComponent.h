@@ -4,6 +4,7 @@
 #include "app/HeaderLookAndFeels.h"
 #include "app/MenuBarLookAndFeel.h"
 #include "autosampler/AutosamplerPanel.h"
+#include "autosampler/ComputerKeyboardPlay.h"
 #include "editor/DelayedCall.h"
 #include "editor/EditorJobs.h"
 #include "editor/ExportProgressOverlay.h"
@@ -502,8 +503,16 @@ public:
     // Keys and mouse (MainComponentInput.cpp).
     bool keyStateChanged (bool isKeyDown) override;
     void mouseDown (const juce::MouseEvent&) override;
-    int keyboardOctave = 0;
-    std::map<int, int> heldComputerKeys;
+    // The editor's computer-keyboard notes (its octave and held keys are its
+    // own, apart from the autosampler panel's).
+    ComputerKeyboardPlay computerKeyboard;
+    int& keyboardOctave = computerKeyboard.keyboardOctaveOffset;
+    std::map<int, int>& heldComputerKeys = computerKeyboard.heldComputerKeys;
+    // The held keys whose notes went to the autosampler panel: their
+    // releases go there too, also once the panel has closed.
+    std::set<int> computerKeysOnPanel;
+    void computerKeyNoteOn (int keyCode, int note);
+    void computerKeyNoteOff (int keyCode, int note);
 
     //==============================================================================
     // Jobs.

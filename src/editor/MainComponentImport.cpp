@@ -59,7 +59,8 @@ void MainComponent::stopAllPlayback()
         closeMidiInputs();
     livePlayToggle.setToggleState (false, juce::dontSendNotification);
     lastLiveNote = -1;
-    heldComputerKeys.clear();
+    // Notes the autosampler panel plays are stopped there too.
+    computerKeyboard.releaseAllHeldKeys();
 
     const int mode = playbackEngine.source.mode.load();
     for (size_t i = 0; i < cards.size(); ++i)

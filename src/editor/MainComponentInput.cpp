@@ -11,33 +11,6 @@
 
 namespace
 {
-constexpr int computerKeyVelocity = 110;
-
-// Base notes of the computer-keyboard note map.
-int baseNoteForKey (int keyCode)
-{
-    switch (juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) keyCode))
-    {
-        case 'A': return 60;
-        case 'W': return 61;
-        case 'S': return 62;
-        case 'E': return 63;
-        case 'D': return 64;
-        case 'F': return 65;
-        case 'T': return 66;
-        case 'G': return 67;
-        case 'Y': return 68;
-        case 'H': return 69;
-        case 'U': return 70;
-        case 'J': return 71;
-        case 'K': return 72;
-        case 'O': return 73;
-        case 'L': return 74;
-        case 'P': return 75;
-        default: return -1;
-    }
-}
-
 bool isUpper (int keyCode, char letter)
 {
     return juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) keyCode) == (juce::juce_wchar) letter;
@@ -58,11 +31,6 @@ bool isInsideTextEditor (juce::Component* c)
         if (dynamic_cast<juce::TextEditor*> (c) != nullptr)
             return true;
     return false;
-}
-
-bool textEditorHasFocus()
-{
-    return dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr;
 }
 } // namespace
 
@@ -266,41 +234,11 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         }
     }
 
-    if (textEditorHasFocus())
+    if (textFieldHasKeyboardFocus())
         return false;
 
-    if (! mods.isAnyModifierKeyDown())
-    {
-        if (isUpper (code, 'X'))
-        {
-            keyboardOctave = juce::jmin (4, keyboardOctave + 1);
-            return true;
-        }
-        if (isUpper (code, 'Z'))
-        {
-            keyboardOctave = juce::jmax (-4, keyboardOctave - 1);
-            return true;
-        }
-    }
-
-    const bool noneOrShift = ! mods.isCommandDown() && ! mods.isCtrlDown() && ! mods.isAltDown();
-    if (const int base = baseNoteForKey (code); base >= 0 && noneOrShift)
-    {
-        if (heldComputerKeys.count (code) > 0)
-            return true; // key repeat
-
-        const int note = juce::jlimit (0, 127, base + 12 * keyboardOctave);
-        heldComputerKeys[code] = note;
-
-        // With the autosampler panel open its notes go to the panel, which
-        // takes them once it exists.
-        if (autosamplerOpen && autosampler != nullptr)
-            return true;
-
-        if (livePlayEnabled.load() && ! startLivePlayNote (note, computerKeyVelocity))
-            statusLabel.setText ("Live Play: no playable sample mapped.", juce::dontSendNotification);
+    if (computerKeyboard.keyPressed (key))
         return true;
-    }
 
     if (code == juce::KeyPress::spaceKey)
         return toggleLoopAuditionFromKeyboard();
@@ -310,22 +248,35 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
 
 bool MainComponent::keyStateChanged (bool)
 {
-    if (heldComputerKeys.empty())
-        return false;
-
-    for (auto it = heldComputerKeys.begin(); it != heldComputerKeys.end();)
-    {
-        if (juce::KeyPress::isKeyCurrentlyDown (it->first))
-        {
-            ++it;
-            continue;
-        }
-
-        if (! (autosamplerOpen && autosampler != nullptr) && livePlayEnabled.load())
-            playbackEngine.noteOff (it->second, true);
-        it = heldComputerKeys.erase (it);
-    }
+    computerKeyboard.keyStateChanged();
     return false;
+}
+
+void MainComponent::computerKeyNoteOn (int keyCode, int note)
+{
+    // With the autosampler panel open its notes go to the panel.
+    if (autosamplerOpen && autosampler != nullptr)
+    {
+        computerKeysOnPanel.insert (keyCode);
+        autosampler->handleLiveNote (note, (float) computerKeyVelocity / 127.0f, true);
+        return;
+    }
+    if (livePlayEnabled.load() && ! startLivePlayNote (note, computerKeyVelocity))
+        statusLabel.setText ("Live Play: no playable sample mapped.", juce::dontSendNotification);
+}
+
+void MainComponent::computerKeyNoteOff (int keyCode, int note)
+{
+    // A note the panel started ends there, open or not: its source (a
+    // hardware synthesizer, the isolated host) would sound on otherwise.
+    if (computerKeysOnPanel.erase (keyCode) > 0)
+    {
+        if (autosampler != nullptr)
+            autosampler->handleLiveNote (note, 0.0f, false);
+        return;
+    }
+    if (livePlayEnabled.load())
+        playbackEngine.noteOff (note, true);
 }
 
 bool MainComponent::toggleLoopAuditionFromKeyboard()
@@ -381,4 +332,6 @@ void MainComponent::wireImportAndInput()
     tooltips->onMouseDownInWindow = [this] (const juce::MouseEvent& e) { mouseDown (e); };
 
     importButton.onClick = [this] { newUploadClicked(); };
+    computerKeyboard.noteOn = [this] (int keyCode, int note) { computerKeyNoteOn (keyCode, note); };
+    computerKeyboard.noteOff = [this] (int keyCode, int note) { computerKeyNoteOff (keyCode, note); };
 }

@@ -249,44 +249,6 @@ TEST_F (RuntimeHostClientTest, StartingLeavesTheMessageThreadFreeAndAnUnloadOrNe
     EXPECT_TRUE (zombieChildren().empty());
 }
 
-TEST_F (RuntimeHostClientTest, AHostThatMustRunIsolatedIsRestartedThreeTimesTwoSecondsApart)
-{
-    client = std::make_unique<RuntimeHostClient> (settings (juce::File (BRINDLEX_FAKE_RUNTIME_HOST)));
-    // Each host takes 400 ms to start, runs 300 ms and exits.
-    const auto plugin = script ("note\nsleep 400\nstate status=running|heartbeatMs=1\nsleep 300\nexit 0");
-    const juce::File starts (plugin.fileOrIdentifier + ".starts");
-    int ended = 0, restarted = 0;
-    client->onRuntimeHostEnded = [&] (const juce::String& why) {
-        ++ended;
-        EXPECT_EQ (why, "runtime host exited (0)");
-    };
-    client->onRuntimeHostRestarted = [&] (bool running, const juce::String&) { restarted += running ? 1 : 0; };
-    client->setRestartPlugin (plugin);
-    ASSERT_TRUE (startAndWait (plugin).first);
-
-    // At least 4 x 700 ms of running hosts and 3 x 2 s between restarts; the
-    // rest is room for a busy machine.
-    ASSERT_TRUE (pumpUntil ([&] { return ended == 4; }, 40.0));
-    pumpUntil ([] { return false; }, 2.5);
-    EXPECT_EQ (ended, 4);
-    EXPECT_EQ (restarted, 3);
-    EXPECT_EQ (client->getRuntimeHostState(), 0);
-    // One process per attempt (a starting host is left alone), the restarts
-    // at least 2000 ms apart.
-    const auto times = juce::StringArray::fromLines (starts.loadFileAsString().trim());
-    ASSERT_EQ (times.size(), 4);
-    for (int i = 2; i < times.size(); ++i)
-        EXPECT_GE (times[i].getLargeIntValue() - times[i - 1].getLargeIntValue(), 1950) << i;
-    EXPECT_TRUE (zombieChildren().empty());
-
-    // Loading again resets the count.
-    client->setRestartPlugin (plugin);
-    ASSERT_TRUE (startAndWait (plugin).first);
-    ASSERT_TRUE (pumpUntil ([&] { return restarted == 4; }, 20.0));
-    client->setRestartPlugin (std::nullopt);
-    client->shutdownRuntimeHost();
-}
-
 TEST_F (RuntimeHostClientTest, CommandRecordsAreWrittenAsTheHostReadsThemAndKeptUntilTaken)
 {
     client = std::make_unique<RuntimeHostClient> (settings (juce::File (BRINDLEX_FAKE_RUNTIME_HOST)));

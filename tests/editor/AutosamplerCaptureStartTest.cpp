@@ -92,6 +92,14 @@ struct PanelRig
     int started = 0;
     std::vector<Handover> handovers;
 };
+
+// An instrument marked for the isolated host with no host running: the panel
+// timer would try to start one and tell so in the status line. A start
+// under way holds those attempts back.
+void holdHostRestarts (PanelRig& rig)
+{
+    rig.panel->runtimeSupervision.loadStartPending = [] { return true; };
+}
 } // namespace
 
 TEST (AutosamplerCaptureStart, StartRendersThePlanAndHandsTheSamplesToTheEditor)
@@ -261,6 +269,7 @@ TEST (AutosamplerCaptureStart, RefusedStartsNameTheirReasonAndStartNothing)
           {
               loadLayer2 (rig);
               secondLayerOn (rig);
+              holdHostRestarts (rig);
               rig.panel->runtime.isolatedRequested = true;
           },
           "Second layer: in-process VST3/AU only (not CLAP, isolated host, or AVAudioEngine).", {} },
@@ -322,6 +331,7 @@ TEST (AutosamplerCaptureStart, AnInstrumentFailureHandsOverTheFinishedNotes)
 TEST (AutosamplerCaptureStart, AnInstrumentWithoutItsIsolatedHostEndsTheRunAtOnce)
 {
     PanelRig rig ("isolation");
+    holdHostRestarts (rig);
     rig.panel->runtime.isolatedRequested = true;
     rig.click();
     ASSERT_TRUE (rig.waitForEnd());

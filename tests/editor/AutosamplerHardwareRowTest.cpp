@@ -54,6 +54,15 @@ struct HardwarePanel
                           { "Multi Interface", { "Input 1", "Input 2", "Input 3", "Input 4" } } };
         panel->hardwareInputDeviceManager.addAudioDeviceType (std::move (type));
     }
+    // The panel handed to a new editor and opened there.
+    std::unique_ptr<MainComponent> openInEditor()
+    {
+        auto editor = std::make_unique<MainComponent>();
+        editor->setSize (1400, 900);
+        editor->installAutosamplerPanel (std::move (owned));
+        editor->openAutosampler();
+        return editor;
+    }
     ~HardwarePanel()
     {
         owned.reset();
@@ -222,11 +231,8 @@ TEST (AutosamplerHardwareRow, APanelClosedDuringTheHardwareTestEndsIt)
 TEST (AutosamplerHardwareRow, AHardwareRunFromTheEditorEndsAsCards)
 {
     HardwarePanel hw;
-    auto editor = std::make_unique<MainComponent>();
-    editor->setSize (1400, 900);
-    editor->installAutosamplerPanel (std::move (hw.owned));
+    auto editor = hw.openInEditor();
     auto& p = *hw.panel;
-    editor->openAutosampler();
     ASSERT_TRUE (p.isVisible());
     hw.switchAndConnect();
 
@@ -406,6 +412,38 @@ TEST (AutosamplerHardwareRow, TheMonitorVolumeShowsTheEditorsMonitorGain)
     EXPECT_DOUBLE_EQ (slider.getValue(), 0.25);
     EXPECT_FLOAT_EQ (editor->hardwareLivePreviewGain.load(), 2.0f);
 
+    editor.reset();
+    pump (20);
+}
+
+// A computer key held on the panel plays the synthesizer; "Back to Editor"
+// before the key comes up still ends the note there.
+TEST (AutosamplerHardwareRow, AComputerKeyHeldThroughBackToEditorStopsOnTheSynth)
+{
+    HardwarePanel hw;
+    auto editor = hw.openInEditor();
+    auto& p = *hw.panel;
+    hw.switchAndConnect();
+    p.computerKeyboard.isKeyDown = [] (int key) { return key == 'A'; };
+
+    const auto sentBefore = hw.synth->received().size();
+    const auto notes = [&]
+    {
+        juce::StringArray seen;
+        const auto received = hw.synth->received();
+        for (auto i = sentBefore; i < received.size(); ++i)
+            if (const auto& [id, message] = received[i]; message.isNoteOnOrOff())
+                seen.add (id + (message.isNoteOn() ? " on " : " off ") + juce::String (message.getNoteNumber()) + " v"
+                          + juce::String (message.getVelocity()));
+        return seen.joinIntoString (", ");
+    };
+    ASSERT_TRUE (p.keyPressed (juce::KeyPress ('A')));
+    EXPECT_FALSE (p.keyStateChanged (false));
+    EXPECT_EQ (notes(), "midi-a on 60 v110");
+
+    click (p.header.backToEditorButton);
+    ASSERT_FALSE (editor->autosamplerOpen);
+    EXPECT_EQ (notes(), "midi-a on 60 v110, midi-a off 60 v0");
     editor.reset();
     pump (20);
 }

@@ -5,6 +5,8 @@
 #include "LoaderTestSupport.h"
 #include "pluginhost/PluginTestSupport.h"
 
+#include "autosampler/PluginRuntimeSupervision.h"
+
 #include <csignal>
 #include <unistd.h>
 
@@ -256,27 +258,56 @@ TEST (IsolatedLoading, UnloadingWhileTheHostStartsEndsTheStartAndNothingFinishes
     EXPECT_GT (rig.playNote (60), 0.01f);
 }
 
+// The panel timer's supervision restarts it, as the panel wires it.
 TEST (IsolatedLoading, AHostThatMustRunIsolatedComesBackAfterItEndsAndPlaysAgain)
 {
     LoaderRig rig (juce::File (BRINDLEX_FAKE_RUNTIME_HOST));
+    RuntimeHostClientStarter starter (rig.host);
+    PluginRuntimeSupervision supervision (rig.runtime, starter, rig.stores.crashRecoveryMarker,
+                                          rig.loader.reprepareMarkerWritten);
+    const juce::KnownPluginList known;
+    supervision.showStatus = [&] (const juce::String& text) { rig.statuses.add (text); };
+    supervision.findRestartDescription = [&]
+    {
+        return findRestartablePluginDescription (rig.loader.instrumentCatalog, known, rig.runtime.loadedPluginIdentifier,
+                                                 rig.loader.loadedPluginName, rig.loader.loadedPluginFormat,
+                                                 rig.runtime.layer1Instance != nullptr);
+    };
+    supervision.loadStartPending = [&] { return rig.loader.isolatedStartPending(); };
+    rig.loader.resetRuntimeHostRestarts = [&] { supervision.resetRestartCount(); };
     juce::StringArray ended;
-    rig.loader.runtimeHostEnded = [&] (const juce::String& why) { ended.add (why); };
+    rig.loader.runtimeHostEnded = [&] (const juce::String& why)
+    {
+        ended.add (why);
+        supervision.hostEnded();
+    };
+    // The timer's step on every turn of the message loop.
+    const auto ticking = [&] (std::function<bool()> condition)
+    {
+        return [&supervision, condition]
+        {
+            supervision.superviseRestart();
+            return condition();
+        };
+    };
+
     // Runs for about half a second, then exits; every restart does the same.
     const auto d = loadScripted (rig, "beat 50 10\nexit 0", "require:");
-    ASSERT_TRUE (pumpUntil ([&] { return finished (rig); }, 20.0)) << rig.statuses.joinIntoString ("\n");
+    ASSERT_TRUE (pumpUntil (ticking ([&] { return finished (rig); }), 20.0)) << rig.statuses.joinIntoString ("\n");
     EXPECT_EQ (rig.statuses[rig.statuses.size() - 1], "Loaded: Script Synth (VST3). Isolated runtime active.");
 
-    ASSERT_TRUE (pumpUntil ([&] { return ! ended.isEmpty(); }, 10.0));
+    ASSERT_TRUE (pumpUntil (ticking ([&] { return ! ended.isEmpty(); }), 10.0));
     EXPECT_EQ (ended[0], "runtime host exited (0)");
-    ASSERT_TRUE (pumpUntil ([&] { return rig.runtime.runtimeHostPluginKey.isNotEmpty(); }, 10.0));
-    EXPECT_EQ (rig.runtime.runtimeHostPluginKey, d.createIdentifierString());
+    ASSERT_TRUE (pumpUntil (ticking ([&] { return rig.runtime.runtimeHostPluginKey == d.createIdentifierString(); }), 10.0));
+    EXPECT_TRUE (rig.statuses.contains ("Isolated runtime plugin process exited. Waiting for isolated host restart."));
+    EXPECT_TRUE (rig.statuses.contains ("Isolated host recovered automatically for Script Synth."));
     EXPECT_TRUE (rig.runtime.pluginProcessingEnabled.load());
     EXPECT_EQ (rig.created.at (0)->prepares.load(), 0);
 
     // Unloading stops the restarts.
     rig.loader.unloadPlugin();
     const int endings = ended.size();
-    pumpFor (2500);
+    pumpUntil (ticking ([] { return false; }), 2.5);
     EXPECT_EQ (rig.host.getRuntimeHostState(), 0);
     EXPECT_EQ (ended.size(), endings);
 }
