@@ -571,7 +571,16 @@ TEST (FakeDevicesClickThrough, AHardwareSynthIsTestedMeasuredAndSampledIntoCards
     // 4. "Noise floor", then "Input Check".
     ASSERT_TRUE (window.changes (window.onScreen (status), [&] { window.clickAt (window.onScreen (hardware.noiseFloorButton).getCentre()); },
                                  "hardware-8-noise-floor-started"));
-    std::this_thread::sleep_for (5s);
+    // The synth is silent by then: only its -80 dBFS hiss is measured, the
+    // result drawn as the shadow's status line draws that text.
+    status.setText ("Noise floor: Low noise - RMS -80.0 dBFS, peak -80.0 dBFS. True-zero tail uses this profile.",
+                    juce::dontSendNotification);
+    const auto lowNoise = window.shadow.createComponentSnapshot (window.shadow.getLocalArea (&status, status.getLocalBounds()),
+                                                                 true, 1.0f);
+    int differing = 0;
+    EXPECT_TRUE (waitFor ([&] { return (differing = click_through::differingPixels (window.capture(), window.onScreen (status), lowNoise)) < 20; },
+                          15s))
+        << differing << " pixels of the status line differ from the low-noise result";
     window.keep ("hardware-9-noise-floor");
     const auto receivedBeforeCheck = fakeReport (home, "midi-received").length();
     window.clickAt (window.onScreen (hardware.calibrationButton).getCentre());

@@ -146,7 +146,13 @@ public:
     {
         const std::lock_guard lock (mutex);
         if (channel == 0)
+        {
+            // A reopened device counts from 0 again: what sounded before is
+            // over, or its note would start once more when the count got there.
+            if (frame < frameNow - frames)
+                onsetFrame = releaseFrame = -1;
             frameNow = frame + frames;
+        }
         for (int i = 0; i < frames; ++i)
         {
             const auto f = frame + i;
