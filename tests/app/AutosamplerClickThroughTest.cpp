@@ -178,26 +178,7 @@ bool answerBox (const std::string& title, const click_through::AlertButtonSpot& 
     return ! findViewableWindow (title).has_value();
 }
 
-// Closes the main window as a window manager does, answering "Don't Save"
-// when the program asks about unsaved changes; the exit status. A repeated
-// request wakes a program whose event was queued unseen.
-std::optional<int> quitDiscardingChanges (AppProcess& program, unsigned long window)
-{
-    // The button's spot, where the same question lays it out here.
-    showUnsavedChangesAlert (nullptr, makeUnsavedChangesQuestion ({}, "quitting"), [] (UnsavedChangesChoice) {});
-    const auto dontSave = click_through::buttonInShownAlert ("Don't Save");
-    EXPECT_TRUE (dontSave.found());
-    std::optional<int> exitStatus;
-    for (int attempt = 0; attempt < 30 && ! exitStatus; ++attempt)
-    {
-        if (findViewableWindow ("Save changes?"))
-            answerBox ("Save changes?", dontSave);
-        else
-            requestWindowClose (window);
-        exitStatus = program.waitForExit (1s);
-    }
-    return exitStatus;
-}
+using click_through::quitDiscardingChanges;
 
 // The VST3 test synth as a scan lists it.
 std::optional<juce::PluginDescription> describeTestSynth (const juce::File& bundle)
@@ -466,10 +447,7 @@ TEST (AutosamplerClickThrough, StartRendersTheVst3SynthIntoCardsAndStopCancels)
     // 5. A run long enough to stop: the sustain typed into its box.
     before = window.drawing();
     auto& sustain = shadowPanel.options.sustainSlider;
-    juce::Component* sustainBox = nullptr;
-    for (auto* child : sustain.getChildren())
-        if (dynamic_cast<juce::Label*> (child) != nullptr)
-            sustainBox = child;
+    auto* sustainBox = click_through::sliderTextBox (sustain);
     ASSERT_NE (sustainBox, nullptr);
     const auto sustainSpot = window.onScreen (*sustainBox).getCentre();
     sustain.setValue (120.0, juce::sendNotificationSync);

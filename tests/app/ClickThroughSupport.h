@@ -7,6 +7,7 @@
 #include "MenuWindows.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
+#include "editor/UnsavedChanges.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -117,6 +118,16 @@ inline bool waitFor (const std::function<bool()>& condition, std::chrono::millis
     return condition();
 }
 
+// The box a slider shows its value in (typed into as a user does).
+inline juce::Component* sliderTextBox (juce::Slider& slider)
+{
+    juce::Component* box = nullptr;
+    for (auto* child : slider.getChildren())
+        if (dynamic_cast<juce::Label*> (child) != nullptr)
+            box = child;
+    return box;
+}
+
 // A click as a user makes it, at a point of a window.
 inline void clickInWindow (unsigned long window, juce::Point<int> at)
 {
@@ -203,15 +214,38 @@ inline ::testing::AssertionResult answerShownAlert (const std::string& title, co
     return ::testing::AssertionSuccess();
 }
 
+// Closes the main window as a window manager does, answering "Don't Save"
+// when the program asks about unsaved changes; the exit status. A repeated
+// request wakes a program whose event was queued unseen.
+inline std::optional<int> quitDiscardingChanges (launch_support::AppProcess& program, unsigned long window)
+{
+    // The button's spot, where the same question lays it out here.
+    showUnsavedChangesAlert (nullptr, makeUnsavedChangesQuestion ({}, "quitting"), [] (UnsavedChangesChoice) {});
+    const auto dontSave = buttonInShownAlert ("Don't Save");
+    EXPECT_TRUE (dontSave.found());
+    std::optional<int> exitStatus;
+    for (int attempt = 0; attempt < 30 && ! exitStatus; ++attempt)
+    {
+        if (launch_support::findViewableWindow ("Save changes?"))
+            EXPECT_TRUE (answerShownAlert ("Save changes?", dontSave));
+        else
+            launch_support::requestWindowClose (window);
+        exitStatus = program.waitForExit (std::chrono::seconds (1));
+    }
+    return exitStatus;
+}
+
 // Settings of a first launch in a home folder: the privacy question
-// answered and a 1600 x 1000 window; nothing about tours.
-inline ::testing::AssertionResult writeFirstLaunchSettings (const juce::File& home)
+// answered and a 1600 x 1000 window; the guided tours never start when
+// `toursOff` (their overlay would take the clicks), else nothing about them.
+inline ::testing::AssertionResult writeFirstLaunchSettings (const juce::File& home, bool toursOff = false)
 {
     const auto settingsFile = home.getChildFile (".config/Brindlex/Brindlex.settings");
+    const juce::String tours (toursOff ? "  <VALUE name=\"firstRunGuidedToursNeverAutoShow\" val=\"1\"/>\n" : "");
     if (settingsFile.getParentDirectory().createDirectory()
         && settingsFile.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                         "  <VALUE name=\"sentryConsentAsked\" val=\"1\"/>\n"
-                                         "  <VALUE name=\"mainWindowBounds\" val=\"20,20,1600,1000\"/>\n"
+                                         "  <VALUE name=\"sentryConsentAsked\" val=\"1\"/>\n" + tours
+                                         + "  <VALUE name=\"mainWindowBounds\" val=\"20,20,1600,1000\"/>\n"
                                          "</PROPERTIES>\n"))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "cannot write " << settingsFile.getFullPathName();

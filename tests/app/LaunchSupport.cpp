@@ -64,13 +64,19 @@ pid_t spawnProgram (const juce::String& program, const juce::StringArray& args,
 
 AppProcess::AppProcess (const juce::File& home, const juce::StringArray& args, const juce::File& stderrFile,
                         const juce::StringArray& extraEnvironment)
+    : AppProcess (brindlexBinary(), home, args, stderrFile, extraEnvironment)
+{
+}
+
+AppProcess::AppProcess (const juce::File& program, const juce::File& home, const juce::StringArray& args,
+                        const juce::File& stderrFile, const juce::StringArray& extraEnvironment)
 {
     juce::StringArray environment { "HOME=" + home.getFullPathName(),
                                     "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
                                     "DISPLAY=" + testing_support::testDisplay(),
                                     "PATH=/usr/bin:/bin" };
     environment.addArray (extraEnvironment);
-    pid = spawnProgram (brindlexBinary().getFullPathName(), args, environment, stderrFile);
+    pid = spawnProgram (program.getFullPathName(), args, environment, stderrFile);
 }
 
 AppProcess::AppProcess (const juce::StringArray& args, const juce::StringArray& environment, const juce::File& stderrFile)

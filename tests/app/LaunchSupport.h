@@ -26,6 +26,9 @@ public:
     // extraEnvironment: more "NAME=value" entries (TMPDIR, say).
     AppProcess (const juce::File& home, const juce::StringArray& args, const juce::File& stderrFile,
                 const juce::StringArray& extraEnvironment = {});
+    // Another build of the program (one on fake devices, say), as above.
+    AppProcess (const juce::File& program, const juce::File& home, const juce::StringArray& args,
+                const juce::File& stderrFile, const juce::StringArray& extraEnvironment = {});
     // With exactly this environment ("NAME=value" entries).
     AppProcess (const juce::StringArray& args, const juce::StringArray& environment, const juce::File& stderrFile);
     ~AppProcess();

@@ -1,0 +1,637 @@
+// The real program built on fake devices (BrindlexFakeDevices: the editor's
+// and the panel's outputs record the level they play, the hardware input
+// plays a fake synthesizer behind the MIDI output "Fake Synth") under
+// openbox on this test's X server, from a settings folder nobody has used
+// and a home with the test plug-ins, clicked and typed to as a user does
+// (xdotool).
+//
+// The panel's rows: New Autosample, Expert, the scan area ("Plugin scan..."
+// unless it is open already), "Scan for Plugins", the VST3 test synth picked
+// in the instrument chooser and heard from the panel's keyboard, "Show UI",
+// "FX Chain...": the VST3 test effect into FX 1, "Dn"; "Real round robin..."
+// opens its setup and Escape closes it (only once that button opens
+// something); "Hardware Synth", "Refresh devices", the fake MIDI output
+// chosen and opened; back to the plug-in source.
+//
+// The hardware source: New Autosample, "Hardware Synth", the fake MIDI output
+// and input, "Test MIDI + Audio", "Noise floor", "Input Check", a short plan,
+// Start, the cards.
+//
+// Where to click comes from an editor in this process sized as the program's
+// window (the shadow): the same layout code places both. Screenshots of each
+// step are kept in test-artefacts as fake-devices-click-through-*.
+#include "autosampler/AutosamplerComponent.h"
+#include "editor/EditorTestDriving.h"
+#include "editor/MainComponent.h"
+
+#include "ClickThroughSupport.h"
+#include "LaunchSupport.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TestEnvironment.h"
+#include "support/WindowManager.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+using namespace launch_support;
+using namespace std::chrono_literals;
+using click_through::waitFor;
+using editor_test::pump;
+
+bool installed (const char* program)
+{
+    return juce::File ("/usr/bin").getChildFile (program).existsAsFile();
+}
+
+void xdotool (const juce::StringArray& arguments)
+{
+    juce::StringArray command ("xdotool");
+    command.addArray (arguments);
+    click_through::run (command);
+}
+
+juce::Image screen()
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return {};
+    const auto root = (unsigned long) DefaultRootWindow (display);
+    XCloseDisplay (display);
+    return editor_test::captureX11WindowImage (root);
+}
+
+void keep (const juce::Image& image, const juce::String& name)
+{
+    EXPECT_TRUE (image.isValid() && editor_test::saveTestArtefact (image, "fake-devices-click-through-" + name)) << name;
+}
+
+// How many pixels of an area differ clearly between two captures.
+int changedPixels (const juce::Image& now, const juce::Image& before, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (now.getBounds()).getIntersection (before.getBounds());
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (click_through::colourDistance (now.getPixelAt (x, y), before.getPixelAt (x, y)) > 90)
+                ++count;
+    return count;
+}
+
+// The highest level a fake output has played so far; -1 before it played.
+float playedPeak (const juce::File& home, const char* output)
+{
+    const auto file = home.getChildFile ("fake-devices").getChildFile (output);
+    return file.existsAsFile() ? file.loadFileAsString().getFloatValue() : -1.0f;
+}
+
+juce::String fakeReport (const juce::File& home, const char* name)
+{
+    return home.getChildFile ("fake-devices").getChildFile (name).loadFileAsString();
+}
+
+// The program's main window with the shadow editor laid out as its content.
+class FakeDevicesWindow : public click_through::ShadowedWindow
+{
+public:
+    using ShadowedWindow::ShadowedWindow;
+
+    AutosamplerComponent& panel() { return *dynamic_cast<AutosamplerComponent*> (shadow.autosampler.get()); }
+
+    juce::Image keep (const juce::String& name) const
+    {
+        const auto image = click_through::settledCapture (id);
+        ::keep (image, name);
+        return image;
+    }
+
+    void clickAt (juce::Point<int> at) const
+    {
+        click_through::clickInWindow (id, at);
+        std::this_thread::sleep_for (300ms);
+    }
+
+    // Acts (again, up to three times) until the window's area changes from
+    // how it looked before; the window is kept under the name either way.
+    ::testing::AssertionResult changes (juce::Rectangle<int> area, const std::function<void()>& act, const juce::String& name,
+                                        int pixels = 30)
+    {
+        const auto before = capture();
+        int changed = 0;
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            act();
+            if (waitFor ([&] { return (changed = changedPixels (capture(), before, area)) >= pixels; }, 8s))
+            {
+                keep (name);
+                return ::testing::AssertionSuccess();
+            }
+        }
+        keep (name + "-unchanged");
+        return ::testing::AssertionFailure() << name << ": only " << changed << " pixels of " << area.toString() << " changed";
+    }
+
+    // Picks a combo box's item as a user does: the box clicked, its list
+    // stepped through with the arrow keys past the selectable items before
+    // it (the shadow's box has the same items), Return.
+    void pick (juce::Point<int> boxCentre, const juce::ComboBox& shadowBox, int index, unsigned long window) const
+    {
+        int steps = 1;
+        for (int i = 0; i < index; ++i)
+            steps += shadowBox.isItemEnabled (shadowBox.getItemId (i)) && shadowBox.getItemId (i) != 0 ? 1 : 0;
+        click_through::clickInWindow (window, boxCentre);
+        std::this_thread::sleep_for (600ms);
+        for (int i = 0; i < steps; ++i)
+        {
+            xdotool ({ "key", "Down" });
+            std::this_thread::sleep_for (120ms);
+        }
+        xdotool ({ "key", "Return" });
+        std::this_thread::sleep_for (500ms);
+    }
+};
+
+juce::Array<juce::Component*> shadowWindows()
+{
+    juce::Array<juce::Component*> all;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        all.add (desktop.getComponent (i));
+    return all;
+}
+
+// Where an item of a box's list lies from the box's top left, from the same
+// list shown here by the shadow's box (on the screen): the list window's
+// children are its items in order.
+std::optional<juce::Point<int>> listItemOffset (juce::ComboBox& box, int index)
+{
+    const auto before = shadowWindows();
+    std::optional<juce::Point<int>> offset;
+    // A window just shown may not take its list at once: asked again.
+    for (int attempt = 0; attempt < 20 && ! offset; ++attempt)
+    {
+        if (attempt % 5 == 0)
+            box.showPopup();
+        pump (150);
+        for (auto* c : shadowWindows())
+            if (! before.contains (c) && c->isShowing() && index < c->getNumChildComponents())
+                offset = c->getChildComponent (index)->getScreenBounds().getCentre() - box.getScreenPosition();
+    }
+    juce::PopupMenu::dismissAllActiveMenus();
+    pump (150);
+    return offset;
+}
+
+int itemIndexContaining (const juce::ComboBox& box, const juce::String& text)
+{
+    for (int i = 0; i < box.getNumItems(); ++i)
+        if (box.getItemText (i).contains (text))
+            return i;
+    return -1;
+}
+
+juce::String itemTexts (const juce::ComboBox& box)
+{
+    juce::StringArray texts;
+    for (int i = 0; i < box.getNumItems(); ++i)
+        texts.add (box.getItemText (i));
+    return texts.joinIntoString (" | ");
+}
+
+// New Autosample, clicked again only while the panel has not shown.
+::testing::AssertionResult openAutosampler (FakeDevicesWindow& window, const juce::String& name)
+{
+    const auto button = window.onScreen (window.shadow.autosampleButton).getCentre();
+    window.shadow.startNewAutosample();
+    window.followSize();
+    return window.changes (window.onScreen (window.panel().options.statusLabel), [&] { window.clickAt (button); }, name);
+}
+
+// A new top-level window of this process (the shadow's popups): its title.
+juce::String newestShadowWindowTitle (const juce::Array<juce::Component*>& before)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && ! before.contains (c) && c->isVisible())
+            if (dynamic_cast<juce::TopLevelWindow*> (c) != nullptr)
+                return c->getName();
+    return {};
+}
+
+// A source button clicked in the shadow, then in the program until the
+// window shows a change where `shown` lies in the shadow afterwards.
+::testing::AssertionResult switchSource (FakeDevicesWindow& window, juce::Button& source,
+                                         const std::function<const juce::Component&()>& shown, const juce::String& name)
+{
+    const auto spot = window.onScreen (source).getCentre();
+    source.triggerClick();
+    auto& panel = window.panel();
+    if (! testing_support::pumpMessagesUntil ([&] { return ! panel.sourceSwitch.sourceSwitchInProgress.load(); }, 10.0))
+        return ::testing::AssertionFailure() << "the shadow's source switch did not end";
+    pump (40);
+    window.followSize();
+    if (! shown().isVisible())
+        return ::testing::AssertionFailure() << name << ": the shadow does not show the control that is judged";
+    return window.changes (window.onScreen (shown()), [&] { window.clickAt (spot); }, name);
+}
+
+// Closes the program's window with this title as a window manager does.
+bool closeProgramWindow (const std::string& title)
+{
+    for (int attempt = 0; attempt < 10 && findViewableWindow (title); ++attempt)
+    {
+        if (const auto shown = findViewableWindow (title))
+            requestWindowClose (*shown);
+        waitFor ([&] { return ! findViewableWindow (title).has_value(); }, 2s);
+    }
+    return ! findViewableWindow (title).has_value();
+}
+
+struct Launch
+{
+    explicit Launch (const char* name) : home (testing_support::makeTempFolder (name)) {}
+
+    ::testing::AssertionResult start()
+    {
+        if (! installed ("openbox") || ! installed ("xdotool"))
+            return ::testing::AssertionFailure() << "scripts/install-deps.sh installs openbox and xdotool";
+        if (! windowManager.running())
+            return ::testing::AssertionFailure() << "openbox did not start";
+        if (auto settings = click_through::writeFirstLaunchSettings (home, true); ! settings)
+            return settings;
+        juce::File clap, vst3;
+        if (auto installedPlugins = click_through::installTestPlugins (home, clap, vst3); ! installedPlugins)
+            return installedPlugins;
+        program = std::make_unique<AppProcess> (juce::File (BRINDLEX_FAKE_DEVICES_PROGRAM), home, juce::StringArray(),
+                                                stderrFile);
+        if (! program->started())
+            return ::testing::AssertionFailure() << "the program did not start";
+        const auto id = click_through::settledMainWindow();
+        if (! id)
+            return ::testing::AssertionFailure() << "the main window did not appear: " << stderrFile.loadFileAsString();
+        window = std::make_unique<FakeDevicesWindow> (*id);
+        // The editor's output is the fake one once it plays.
+        if (! waitFor ([&] { return playedPeak (home, "editor-output-peak") >= 0.0f; }, 20s))
+            return ::testing::AssertionFailure() << "the editor's output is not the fake device: " << stderrFile.loadFileAsString();
+        return ::testing::AssertionSuccess();
+    }
+
+    std::optional<int> quit() { return click_through::quitDiscardingChanges (*program, window->id); }
+
+    juce::File home;
+    juce::File stderrFile { home.getChildFile ("stderr.txt") };
+    testing_support::WindowManager windowManager;
+    std::unique_ptr<AppProcess> program;
+    std::unique_ptr<FakeDevicesWindow> window;
+};
+} // namespace
+
+TEST (FakeDevicesClickThrough, ThePanelRowsScanLoadChainEffectsAndListTheFakeHardware)
+{
+    Launch launch ("fake-devices-rows");
+    ASSERT_TRUE (launch.start());
+    auto& window = *launch.window;
+    const auto& home = launch.home;
+    const auto data = home.getChildFile (".config/Brindlex");
+    window.keep ("rows-1-landing");
+
+    // 1. New Autosample, Expert.
+    auto& shadowPanel = window.panel();
+    ASSERT_TRUE (openAutosampler (window, "rows-2-new-autosample"));
+    const auto expert = window.onScreen (shadowPanel.header.expertButton).getCentre();
+    shadowPanel.header.expertButton.triggerClick();
+    pump (40);
+    window.followSize();
+    ASSERT_TRUE (window.changes (window.onScreen (shadowPanel), [&] { window.clickAt (expert); }, "rows-3-expert", 300));
+
+    // 2. The scan area: on an empty data folder it is open already.
+    auto& controls = shadowPanel.pluginControls;
+    EXPECT_EQ (controls.scanAreaButton.getButtonText(), "Hide plugin scan") << "an empty data folder opens the scan area";
+    if (controls.scanAreaButton.getButtonText() == "Plugin scan...")
+    {
+        const auto scanArea = window.onScreen (controls.scanAreaButton).getCentre();
+        controls.scanAreaButtonClicked();
+        window.followSize();
+        ASSERT_TRUE (window.changes (window.onScreen (shadowPanel.scanTabs), [&] { window.clickAt (scanArea); }, "rows-4-scan-area"));
+    }
+
+    // 3. "Scan for Plugins", its question answered "Incremental Scan": both
+    // lists are written with the test plug-ins.
+    shadowPanel.scanQueue.scanPlugins();
+    const auto incremental = click_through::buttonInShownAlert ("Incremental Scan");
+    ASSERT_TRUE (incremental.found());
+    window.followSize();
+    std::optional<unsigned long> question;
+    for (int attempt = 0; attempt < 4 && ! question; ++attempt)
+    {
+        window.clickAt (window.onScreen (shadowPanel.scanRow.scanButton).getCentre());
+        waitFor ([&] { return (question = findViewableWindow ("Plugin Scan")).has_value(); }, 10s);
+    }
+    ASSERT_TRUE (question.has_value()) << "\"Scan for Plugins\" asked nothing";
+    ASSERT_TRUE (click_through::answerShownAlert ("Plugin Scan", incremental,
+                                                  [&] (const juce::Image& shown) { keep (shown, "rows-5-scan-question"); }));
+    const auto instrumentCache = data.getChildFile ("plugin-cache.xml");
+    const auto fxCache = data.getChildFile ("plugin-fx-cache.xml");
+    ASSERT_TRUE (waitFor ([&]
+                          {
+                              return instrumentCache.loadFileAsString().contains ("Brindlex Test VST3 Synth")
+                                     && fxCache.loadFileAsString().contains ("Brindlex Test VST3 Effect");
+                          },
+                          120s))
+        << launch.stderrFile.loadFileAsString();
+    std::this_thread::sleep_for (2s);
+    window.keep ("rows-6-scanned");
+
+    // The shadow lists what the program found.
+    if (const auto xml = juce::parseXML (instrumentCache))
+        shadowPanel.knownPluginList.recreateFromXml (*xml);
+    if (const auto xml = juce::parseXML (fxCache))
+        shadowPanel.effectCatalog.fxList.recreateFromXml (*xml);
+    shadowPanel.effectSlots.pluginScanProgram = brindlexBinary().getSiblingFile ("BrindlexPluginScan");
+    shadowPanel.refreshPluginChooserLists();
+    pump (40);
+    window.followSize();
+
+    // 4. The VST3 synth picked in the instrument chooser; the panel's keyboard
+    // then sounds on the fake preview output.
+    auto& chooser = controls.layer1Chooser;
+    const auto synthItem = itemIndexContaining (chooser, "Brindlex Test VST3 Synth");
+    ASSERT_GE (synthItem, 0) << itemTexts (chooser);
+    const auto chooserSpot = window.onScreen (chooser).getCentre();
+    ASSERT_TRUE (window.changes (window.onScreen (chooser), [&] { window.pick (chooserSpot, chooser, synthItem, window.id); },
+                                 "rows-7-synth-picked"));
+    // The load ends with the synth's editor open, which may cover the panel: closed.
+    waitFor ([&] { return findViewableWindow ("Plugin UI").has_value(); }, 30s);
+    keep (screen(), "rows-8-synth-loaded-screen");
+    EXPECT_TRUE (closeProgramWindow ("Plugin UI"));
+    const auto keyboard = window.onScreen (shadowPanel.keyboard);
+    const juce::Point<int> middleC (keyboard.getX() + (int) (keyboard.getWidth() * 60.5 / 128.0),
+                                    keyboard.getY() + keyboard.getHeight() * 4 / 5);
+    const auto silentPeak = playedPeak (home, "panel-output-peak");
+    EXPECT_GE (silentPeak, 0.0f) << "the panel's preview output is not the fake device";
+    for (int attempt = 0; attempt < 3 && playedPeak (home, "panel-output-peak") < 0.01f; ++attempt)
+    {
+        xdotool ({ "mousemove", "--window", juce::String ((juce::int64) window.id), juce::String (middleC.x),
+                   juce::String (middleC.y), "mousedown", "1" });
+        std::this_thread::sleep_for (600ms);
+        xdotool ({ "mouseup", "1" });
+        waitFor ([&] { return playedPeak (home, "panel-output-peak") >= 0.01f; }, 3s);
+    }
+    EXPECT_GE (playedPeak (home, "panel-output-peak"), 0.01f) << "a key of the panel did not sound through the synth";
+    EXPECT_EQ (playedPeak (home, "editor-output-peak"), 0.0f) << "the editor's output played the panel's notes";
+
+    // 5. "Show UI" opens the synth's editor again.
+    for (int attempt = 0; attempt < 3 && ! findViewableWindow ("Plugin UI"); ++attempt)
+    {
+        window.clickAt (window.onScreen (shadowPanel.pluginLayers.layer1ShowUiButton).getCentre());
+        waitFor ([&] { return findViewableWindow ("Plugin UI").has_value(); }, 10s);
+    }
+    keep (screen(), "rows-9-show-ui");
+    EXPECT_TRUE (findViewableWindow ("Plugin UI").has_value()) << "\"Show UI\" showed no editor";
+    EXPECT_TRUE (closeProgramWindow ("Plugin UI"));
+
+    // 6. "FX Chain...": where its rows lie comes from the shadow's popup,
+    // closed again before the program's opens (both share the title).
+    auto& fx = shadowPanel.fxChainPopup;
+    fx.showFxChainPopup();
+    pump (60);
+    ASSERT_NE (fx.fxChainPopup, nullptr);
+    auto& fxChooser = shadowPanel.effectSlots.fxSlotChoosers[0];
+    const auto inPopup = [&] (const juce::Component& c)
+    { return fx.fxPopupContentPanel.getLocalArea (&c, c.getLocalBounds()); };
+    const auto fxChooserArea = inPopup (fxChooser);
+    const auto downArea = inPopup (fx.rows[0].down);
+    const auto rowsArea = inPopup (fx.rows[0].label).getUnion (inPopup (shadowPanel.effectSlots.fxSlotChoosers[1]));
+    const auto effectItem = itemIndexContaining (fxChooser, "Brindlex Test VST3 Effect");
+    // The popup's list takes no keys from the arrow keys here: its item is clicked.
+    const auto effectSpot = listItemOffset (fxChooser, effectItem);
+    fx.closeFxChainPopup();
+    pump (60);
+    ASSERT_GE (effectItem, 0) << itemTexts (fxChooser);
+    ASSERT_TRUE (effectSpot.has_value()) << "the shadow's FX 1 list did not show";
+    std::optional<unsigned long> popup;
+    for (int attempt = 0; attempt < 3 && ! popup; ++attempt)
+    {
+        window.clickAt (window.onScreen (fx.fxChainButton).getCentre());
+        waitFor ([&] { return (popup = findViewableWindow ("FX Chain")).has_value(); }, 10s);
+    }
+    ASSERT_TRUE (popup.has_value()) << "\"FX Chain...\" opened nothing";
+    std::this_thread::sleep_for (800ms);
+    const auto empty = click_through::settledCapture (*popup);
+    keep (empty, "rows-10-fx-chain");
+
+    // The test effect into FX 1 (its list's item clicked), then "Dn": FX 1
+    // is empty again and FX 2 shows what FX 1 showed (chooser, "Loaded",
+    // "Show UI").
+    const auto slotArea = [&] (int slot)
+    { return inPopup (shadowPanel.effectSlots.fxSlotChoosers[(size_t) slot]).getUnion (inPopup (fx.rows[(size_t) slot].showUi)); };
+    const auto popupAfter = [&] (const std::function<void()>& act, const juce::Image& before, const juce::String& name)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            act();
+            if (waitFor ([&] { return changedPixels (editor_test::captureX11WindowImage (*popup), before, rowsArea) > 30; }, 8s))
+                break;
+        }
+        const auto after = click_through::settledCapture (*popup);
+        keep (after, name);
+        return after;
+    };
+    const auto loaded = popupAfter (
+        [&]
+        {
+            click_through::clickInWindow (*popup, fxChooserArea.getCentre());
+            std::this_thread::sleep_for (600ms);
+            keep (screen(), "rows-11-fx1-list");
+            click_through::clickInWindow (*popup, fxChooserArea.getTopLeft() + *effectSpot);
+        },
+        empty, "rows-11-fx1-effect");
+    EXPECT_GT (changedPixels (loaded, empty, slotArea (0)), 100) << "the effect did not load into FX 1";
+    std::this_thread::sleep_for (1s);
+    const auto moved = popupAfter ([&] { click_through::clickInWindow (*popup, downArea.getCentre()); }, loaded, "rows-12-fx-down");
+    EXPECT_LT (changedPixels (moved, empty, slotArea (0)), 20) << "FX 1 kept something after \"Dn\"";
+    EXPECT_LT (click_through::differingPixels (moved, slotArea (1), loaded.getClippedImage (slotArea (0))), 20)
+        << "FX 2 does not show the effect FX 1 showed";
+    keep (screen(), "rows-13-fx-screen");
+    EXPECT_TRUE (closeProgramWindow ("FX Chain"));
+
+    // 7. "Real round robin..." opens its setup window and Escape closes it;
+    // the step waits for the button to open something.
+    auto& realRoundRobin = shadowPanel.roundRobin.realRoundRobinButton;
+    if (realRoundRobin.onClick != nullptr)
+    {
+        const auto before = shadowWindows();
+        realRoundRobin.triggerClick();
+        pump (100);
+        const auto title = newestShadowWindowTitle (before).toStdString();
+        ASSERT_FALSE (title.empty()) << "the shadow's \"Real round robin...\" opened no window";
+        for (auto* c : shadowWindows())
+            if (! before.contains (c))
+                if (auto* opened = dynamic_cast<juce::DocumentWindow*> (c))
+                    opened->closeButtonPressed();
+        pump (100);
+        std::optional<unsigned long> setup;
+        for (int attempt = 0; attempt < 3 && ! setup; ++attempt)
+        {
+            window.clickAt (window.onScreen (realRoundRobin).getCentre());
+            waitFor ([&] { return (setup = findViewableWindow (title)).has_value(); }, 10s);
+        }
+        keep (screen(), "rows-14-round-robin-setup");
+        ASSERT_TRUE (setup.has_value()) << "\"Real round robin...\" opened nothing";
+        xdotool ({ "windowactivate", "--sync", juce::String ((juce::int64) *setup) });
+        xdotool ({ "key", "Escape" });
+        EXPECT_TRUE (waitFor ([&] { return ! findViewableWindow (title).has_value(); }, 10s)) << "Escape left the setup open";
+        keep (screen(), "rows-15-round-robin-closed");
+    }
+    else
+    {
+        std::cout << "[ NOTE ] \"Real round robin...\" opens nothing yet: its step is left out\n";
+    }
+
+    // 8. "Hardware Synth", "Refresh devices", and the fake MIDI output chosen
+    // from the refreshed list: the program opens it.
+    auto& hardware = shadowPanel.hardware;
+    ASSERT_TRUE (switchSource (window, shadowPanel.header.hardwareSourceButton, [&]() -> const juce::Component& { return hardware.refreshDevicesButton; },
+                               "rows-16-hardware-synth"));
+    window.clickAt (window.onScreen (hardware.refreshDevicesButton).getCentre());
+    std::this_thread::sleep_for (1s);
+    window.keep ("rows-17-refreshed");
+    window.clickAt (window.onScreen (hardware.midiOutputBox).getCentre());
+    std::this_thread::sleep_for (800ms);
+    keep (screen(), "rows-18-midi-outputs-listed");
+    xdotool ({ "key", "Down" });
+    xdotool ({ "key", "Return" });
+    EXPECT_TRUE (waitFor ([&] { return fakeReport (home, "midi-open-ports").trim() == "1"; }, 10s))
+        << "the fake MIDI output was not opened: " << fakeReport (home, "midi-open-ports");
+    window.keep ("rows-19-midi-output-chosen");
+
+    // 9. Back to the plug-in source: "FX Chain..." shows again.
+    EXPECT_TRUE (switchSource (window, shadowPanel.header.pluginSourceButton, [&]() -> const juce::Component& { return fx.fxChainButton; },
+                               "rows-20-plugin-source"));
+
+    const auto exitStatus = launch.quit();
+    EXPECT_EQ (exitStatus.value_or (-1), 0) << launch.stderrFile.loadFileAsString();
+}
+
+TEST (FakeDevicesClickThrough, AHardwareSynthIsTestedMeasuredAndSampledIntoCards)
+{
+    Launch launch ("fake-devices-hardware");
+    ASSERT_TRUE (launch.start());
+    auto& window = *launch.window;
+    const auto& home = launch.home;
+    const auto landing = window.keep ("hardware-1-landing");
+
+    // 1. New Autosample, "Hardware Synth".
+    auto& shadowPanel = window.panel();
+    auto& hardware = shadowPanel.hardware;
+    auto& status = shadowPanel.options.statusLabel;
+    ASSERT_TRUE (openAutosampler (window, "hardware-2-new-autosample"));
+    ASSERT_TRUE (switchSource (window, shadowPanel.header.hardwareSourceButton,
+                               [&]() -> const juce::Component& { return hardware.testMidiAudioButton; }, "hardware-3-hardware-synth"));
+
+    // 2. The fake MIDI output and the fake input, each the only entry of its list.
+    window.clickAt (window.onScreen (hardware.midiOutputBox).getCentre());
+    xdotool ({ "key", "Down" });
+    xdotool ({ "key", "Return" });
+    ASSERT_TRUE (waitFor ([&] { return fakeReport (home, "midi-open-ports").trim() == "1"; }, 10s))
+        << "the fake MIDI output was not opened";
+    ASSERT_TRUE (window.changes (window.onScreen (hardware.audioInputBox),
+                                 [&]
+                                 {
+                                     window.clickAt (window.onScreen (hardware.audioInputBox).getCentre());
+                                     std::this_thread::sleep_for (500ms);
+                                     keep (screen(), "hardware-4-inputs-listed");
+                                     xdotool ({ "key", "Down" });
+                                     xdotool ({ "key", "Return" });
+                                 },
+                                 "hardware-5-devices-chosen"));
+
+    // 3. "Test MIDI + Audio": middle C at v110 on all 16 channels reaches the synth.
+    const auto statusRows = window.onScreen (status).getUnion (window.onScreen (hardware.microphonePermissionLabel));
+    ASSERT_TRUE (window.changes (statusRows, [&] { window.clickAt (window.onScreen (hardware.testMidiAudioButton).getCentre()); },
+                                 "hardware-6-test-started"));
+    const auto channelsPlayed = [&]
+    {
+        int channels = 0;
+        for (int channel = 1; channel <= 16; ++channel)
+            channels += fakeReport (home, "midi-received").contains ("Note on C3 Velocity 110 Channel " + juce::String (channel) + "\n")
+                            ? 1
+                            : 0;
+        return channels;
+    };
+    EXPECT_TRUE (waitFor ([&] { return channelsPlayed() == 16; }, 20s)) << fakeReport (home, "midi-received");
+    std::this_thread::sleep_for (4s);
+    window.keep ("hardware-7-test-done");
+
+    // 4. "Noise floor", then "Input Check".
+    ASSERT_TRUE (window.changes (window.onScreen (status), [&] { window.clickAt (window.onScreen (hardware.noiseFloorButton).getCentre()); },
+                                 "hardware-8-noise-floor-started"));
+    // The synth is silent by then: only its -80 dBFS hiss is measured, the
+    // result drawn as the shadow's status line draws that text.
+    status.setText ("Noise floor: Low noise - RMS -80.0 dBFS, peak -80.0 dBFS. True-zero tail uses this profile.",
+                    juce::dontSendNotification);
+    const auto lowNoise = window.shadow.createComponentSnapshot (window.shadow.getLocalArea (&status, status.getLocalBounds()),
+                                                                 true, 1.0f);
+    int differing = 0;
+    EXPECT_TRUE (waitFor ([&] { return (differing = click_through::differingPixels (window.capture(), window.onScreen (status), lowNoise)) < 20; },
+                          15s))
+        << differing << " pixels of the status line differ from the low-noise result";
+    window.keep ("hardware-9-noise-floor");
+    const auto receivedBeforeCheck = fakeReport (home, "midi-received").length();
+    window.clickAt (window.onScreen (hardware.calibrationButton).getCentre());
+    EXPECT_TRUE (waitFor ([&] { return fakeReport (home, "midi-received").substring (receivedBeforeCheck).contains ("Velocity 127"); }, 20s))
+        << "the input check played nothing at v127";
+    std::this_thread::sleep_for (8s);
+    window.keep ("hardware-10-input-check");
+
+    // 5. A short plan: every 12 semitones, 0.5 s notes.
+    auto& sustain = shadowPanel.options.sustainSlider;
+    auto* sustainBox = click_through::sliderTextBox (sustain);
+    ASSERT_NE (sustainBox, nullptr);
+    window.clickAt (window.onScreen (*sustainBox).getCentre());
+    xdotool ({ "key", "ctrl+a", "BackSpace" });
+    xdotool ({ "type", "--delay", "60", "0.5" });
+    xdotool ({ "key", "Return" });
+    window.clickAt (window.onScreen (shadowPanel.plan.noteStepBox).getCentre());
+    xdotool ({ "key", "Escape" });
+    for (int i = 0; i < 6; ++i)
+        xdotool ({ "key", "Down" });
+    window.keep ("hardware-11-short-plan");
+
+    // 6. Start: the planned notes reach the synth, and the samples come back
+    // to the editor as cards.
+    const auto receivedBeforeRun = fakeReport (home, "midi-received").length();
+    window.clickAt (window.onScreen (shadowPanel.options.startAutosamplingButton).getCentre());
+    const auto runNotes = [&]
+    {
+        juce::StringArray played;
+        for (const auto& line : juce::StringArray::fromLines (fakeReport (home, "midi-received").substring (receivedBeforeRun)))
+            if (line.contains ("Note on"))
+                played.addIfNotAlreadyThere (line.fromFirstOccurrenceOf ("Note on ", false, false).upToFirstOccurrenceOf (" ", false, false));
+        return played;
+    };
+    std::this_thread::sleep_for (2s);
+    const auto running = window.keep ("hardware-12-running");
+    // The cards take the place of the panel (its head row and status line
+    // go) and of the landing screen.
+    const auto panelHead = window.onScreen (shadowPanel.header.backToEditorButton).getUnion (window.onScreen (status));
+    const auto below = running.getBounds().withTrimmedTop (panelHead.getBottom());
+    EXPECT_TRUE (waitFor ([&]
+                          {
+                              const auto now = window.capture();
+                              return runNotes().size() >= 6 && changedPixels (now, running, panelHead) > 500
+                                     && changedPixels (now, landing, below) > 50000;
+                          },
+                          120s))
+        << "notes played: " << runNotes().joinIntoString (", ");
+    std::this_thread::sleep_for (3s);
+    window.keep ("hardware-13-cards");
+    EXPECT_EQ (runNotes(), juce::StringArray ({ "C1", "C2", "C3", "C4", "C5", "C6" }));
+
+    EXPECT_EQ (launch.quit().value_or (-1), 0) << launch.stderrFile.loadFileAsString();
+}
