@@ -210,8 +210,6 @@ public:
     // Every control's visibility, texts and forced choices for the source,
     // the workflow and the scan area; lays nothing out.
     void refreshSourceModeUi();
-    // Short tail or True zero on the fade controls.
-    void applyReleaseTailMode();
     static constexpr const char* easyFadeTooltip =
         "Fade-out length in seconds after note-off while capturing (Short release tail).";
 

@@ -100,17 +100,3 @@ void AutosamplerComponent::refreshSourceModeUi()
     else
         applyReleaseTailMode();
 }
-
-void AutosamplerComponent::applyReleaseTailMode()
-{
-    const bool shortTail = options.shortTailButton.getToggleState();
-    styleSegmentButton (options.shortTailButton, shortTail);
-    styleSegmentButton (options.trueZeroButton, ! shortTail);
-    options.fadeCaption.setVisible (true);
-    options.releaseFadeSlider.setVisible (true);
-    const float alpha = shortTail ? 1.0f : 0.55f;
-    setAlphaIfChanged (options.fadeCaption, alpha);
-    setAlphaIfChanged (options.releaseFadeSlider, alpha);
-    options.releaseFadeSlider.setEnabled (shortTail);
-    updateSustainAndTailControls();
-}
