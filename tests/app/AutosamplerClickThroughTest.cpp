@@ -1,8 +1,9 @@
 // The real program under openbox on this test's X server, from a settings
 // folder nobody has used, clicked and typed to as a user does (xdotool): New
 // Autosample shows the autosampler panel with its plan summary in the status
-// line; "Every" 6 -> 12 changes the note count; Expert, "Velocity layers" and
-// "30,60,90,110" give "x 4 vel" and four times the samples; "Back to Editor"
+// line; "Every" 6 -> 12 changes the note count; Expert, "Velocity layers"
+// (whose list starts as "30,60,90,110") and "20,40,60,90,110" typed give
+// "x 5 vel" and five times the samples; "Back to Editor"
 // returns. Screenshots of each step are kept in test-artefacts as
 // autosampler-click-through-*.
 //
@@ -293,19 +294,21 @@ TEST (AutosamplerClickThrough, NewAutosampleShowsThePlanSummaryThatFollowsStepAn
     ASSERT_TRUE (window.shows (settingsRows(), before, [&] { window.click (shadowPanel.plan.velocityLayersToggle); },
                                "5-velocity-layers"));
     before = window.drawing();
-    shadowPanel.plan.velocityLayerValues.setText ("30,60,90,110", true);
+    // The list starts with four velocities; a fifth is typed.
+    EXPECT_TRUE (status.getText().contains (" x 4 vel")) << status.getText();
+    shadowPanel.plan.velocityLayerValues.setText ("20,40,60,90,110", true);
     pump (60);
     const auto layered = status.getText();
-    EXPECT_TRUE (layered.contains (" x 4 vel")) << layered;
-    EXPECT_EQ (countsOf (layered).samples, 4 * countsOf (expert).samples) << expert << " -> " << layered;
+    EXPECT_TRUE (layered.contains (" x 5 vel")) << layered;
+    EXPECT_EQ (countsOf (layered).samples, 5 * countsOf (expert).samples) << expert << " -> " << layered;
     ASSERT_TRUE (window.shows (window.onScreen (status), before,
                                [&]
                                {
                                    window.click (shadowPanel.plan.velocityLayerValues);
                                    window.keys ({ "ctrl+a", "BackSpace" });
-                                   click_through::run ({ "xdotool", "type", "--delay", "60", "30,60,90,110" });
+                                   click_through::run ({ "xdotool", "type", "--delay", "60", "20,40,60,90,110" });
                                },
-                               "6-four-velocities"));
+                               "6-five-velocities"));
 
     // 4. "Back to Editor": the panel goes and the editor shows again.
     before = window.drawing();
