@@ -187,7 +187,8 @@ public:
 
     std::array<std::unique_ptr<juce::AudioPluginInstance>, 4> fxSlotPlugins;
     std::array<juce::PluginDescription, 4> fxSlotDescriptions;
-    std::array<std::atomic<int>, 4> fxSlotLayerRoutes {}, fxSlotFailureCounts {};
+    // Per slot 0 layer 1, 1 layer 2, 2 both layers: an effect follows both until routed.
+    std::array<std::atomic<int>, 4> fxSlotLayerRoutes { 2, 2, 2, 2 }, fxSlotFailureCounts {};
     std::array<juce::String, 4> fxSlotChooserSearchTexts;
     juce::AudioBuffer<float> layer2RenderBuffer;
 

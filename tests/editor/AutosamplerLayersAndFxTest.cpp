@@ -189,6 +189,9 @@ TEST (AutosamplerRunLock, DuringARunTheEffectSlotsLayerSplitAndMonoRefuseAndAfte
                                                   panel.effectCatalog.fxSlotCatalogIndices[(size_t)slot],
                                                   effect.createIdentifierString(), juce::sendNotificationSync);
     };
+    // Until routed, every slot's effect follows both layers.
+    for (const auto& route : panel.runtime.fxSlotLayerRoutes)
+        EXPECT_EQ (route.load(), 2);
     pick (0);
     ASSERT_EQ (effectIn (panel, 0), "Brindlex Test VST3 Effect") << panel.scanner.progressText;
 
@@ -231,7 +234,7 @@ TEST (AutosamplerRunLock, DuringARunTheEffectSlotsLayerSplitAndMonoRefuseAndAfte
     }
     EXPECT_EQ (effectIn (panel, 0), "Brindlex Test VST3 Effect");
     EXPECT_EQ (effectIn (panel, 1), "");
-    EXPECT_EQ (panel.runtime.fxSlotLayerRoutes[0].load(), 0);
+    EXPECT_EQ (panel.runtime.fxSlotLayerRoutes[0].load(), 2);
 
     panel.showStatus ({});
     panel.pluginLayers.splitModeButton.onClick();
