@@ -1030,4 +1030,5 @@ void AutosamplerComponent::timerCallback()
     syncSourceButtonsWithRun();
     if (scanner.isScanning())
         scanner.tick();
+    roundRobinLearn.pollRoundRobinLearn();
 }
