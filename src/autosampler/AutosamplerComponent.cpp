@@ -960,4 +960,5 @@ void AutosamplerComponent::timerCallback()
     // With the attempts used up the later steps wait.
     if (runtimeSupervision.superviseRestart())
         return;
+    roundRobinLearn.pollRoundRobinLearn();
 }

@@ -36,6 +36,7 @@
 #include "autosampler/PluginScanTabs.h"
 #include "autosampler/ProvisionalPanelLayout.h"
 #include "autosampler/RoundRobinControls.h"
+#include "autosampler/RoundRobinLearn.h"
 #include "autosampler/RoundRobinPopups.h"
 #include "autosampler/RoundRobinRow.h"
 #include "autosampler/RuntimeHostClient.h"
@@ -267,6 +268,8 @@ public:
     RoundRobinControls roundRobin;
     // The round-robin popups over `roundRobin`; wired in AutosamplerRoundRobinWiring.cpp.
     RoundRobinPopups roundRobinPopups { roundRobin, loader.roundRobinSlots, loader.roundRobinLearnSlot, runtime.pluginAudioLock };
+    // The slots' parameter learn, polled by the panel timer.
+    RoundRobinLearn roundRobinLearn { roundRobinPopups };
     HardwareSourceControls hardware { hardwareInput };
     AutosamplerKeyboardComponent keyboard;
     // The hardware row's handlers, measurement buttons and hardware test;

@@ -19,6 +19,15 @@ void AutosamplerComponent::wireRoundRobinPopups()
     popups.updateCaptureSummary = [this] { updateCaptureSummary(); };
     popups.wire();
 
+    auto& learn = roundRobinLearn;
+    learn.layer1Processor = [this] { return static_cast<juce::AudioProcessor*> (runtime.layer1Instance.get()); };
+    learn.layer2Processor = [this] { return static_cast<juce::AudioProcessor*> (runtime.layer2Instance.get()); };
+    learn.activeClapPlugin = [this] { return editorWindows.getActiveClapPlugin(); };
+    learn.showPluginWindow = [this] { editorWindows.showPluginWindow(); };
+    learn.showStatus = popups.showStatus;
+    learn.updateCaptureSummary = popups.updateCaptureSummary;
+    learn.wire();
+
     loader.isRoundRobinPopupOpen = [this] { return roundRobinPopups.roundRobinSetupWindow != nullptr; };
     loader.refreshRoundRobinPopupTexts = [this] { roundRobinPopups.refreshRoundRobinPopupTexts(); };
     loader.layoutRoundRobinPopup = [this] { roundRobinPopups.layoutRoundRobinPopup(); };

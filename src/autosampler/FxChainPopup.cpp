@@ -21,25 +21,6 @@ juce::Colour popupBackground()
 {
     return darkThemeEnabled ? juce::Colour (getThemePalette().surfaceBackground) : juce::Colour (0xfffafafa);
 }
-
-// The popup is its own window; its close button hands over to the owner.
-class RrPopupWindow : public juce::DocumentWindow
-{
-public:
-    RrPopupWindow (const juce::String& title, std::function<void()> onCloseToUse)
-        : juce::DocumentWindow (title, popupBackground(), juce::DocumentWindow::closeButton, true),
-          onClose (std::move (onCloseToUse))
-    {
-    }
-    void closeButtonPressed() override
-    {
-        if (onClose)
-            onClose();
-    }
-
-private:
-    std::function<void()> onClose;
-};
 } // namespace
 
 void FxPopupContentPanel::paint (juce::Graphics& g)
@@ -277,21 +258,15 @@ void FxChainPopup::showFxChainPopup()
     sizeContentAndWindow();
     hintLabel.setText (hintText, juce::dontSendNotification);
     applyFxPopupColours();
-    auto window = std::make_unique<RrPopupWindow> (
-        "FX Chain",
-        [weak = juce::WeakReference<FxChainPopup> (this)]
-        {
-            if (auto* self = weak.get())
-                self->closeFxChainPopup();
-        });
-    window->setUsingNativeTitleBar (true);
-    window->setContentNonOwned (&fxPopupContentPanel, true);
-    window->setResizable (false, false);
-    window->setAlwaysOnTop (true);
-    window->centreWithSize (fxPopupContentPanel.getWidth(), window->getTitleBarHeight() + fxChainPopupContentHeight);
-    window->setVisible (true);
-    window->toFront (true);
-    fxChainPopup = std::move (window);
+    fxChainPopup = RrPopupWindow::open ("FX Chain", fxPopupContentPanel);
+    fxChainPopup->setBackgroundColour (popupBackground());
+    // The close button and Escape retire the window, which runs this very
+    // callback: the window goes on a posted message, never inside it.
+    fxChainPopup->closeCallback = [weak = juce::WeakReference<FxChainPopup> (this)]
+    {
+        if (auto* self = weak.get())
+            self->closeFxChainPopup();
+    };
     applyFxPopupColours();
     sizeContentAndWindow();
     updateFxChainButtonTooltip();
@@ -304,9 +279,7 @@ void FxChainPopup::closeFxChainPopup()
         dismissOpenCallOuts();
     if (fxChainPopup == nullptr)
         return;
-    auto window = std::move (fxChainPopup);
-    window->clearContentComponent();
-    window.reset();
+    retirePopupWindow (std::move (fxChainPopup));
     updateFxChainButtonTooltip();
 }
 

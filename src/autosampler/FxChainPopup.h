@@ -1,6 +1,7 @@
 #pragma once
 
 #include "autosampler/EffectSlots.h"
+#include "autosampler/RrPopupWindow.h"
 #include "autosampler/RunLockSeam.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -103,7 +104,7 @@ public:
     juce::TextButton scanFxButton { "Rescan via Plugin Scan..." };
     juce::ToggleButton vst3Switch { "VST3" }, auSwitch { "AU" }, clapSwitch { "CLAP" };
     std::array<SlotRow, EffectSlots::slotCount> rows;
-    std::unique_ptr<juce::DocumentWindow> fxChainPopup;
+    std::unique_ptr<RrPopupWindow> fxChainPopup;
 
 private:
     void sizeContentAndWindow();

@@ -665,8 +665,9 @@ void InstrumentLoader::unloadLayer2Plugin()
     if (anyReset && juce::isPositiveAndBelow (roundRobinLearnSlot, 2)
         && roundRobinSlots[(size_t)roundRobinLearnSlot].targetLayer != 2)
     {
-        roundRobinLearnSlot = -1;
+        // The learn's end resets its button only while the slot is still set.
         call (endRoundRobinLearn);
+        roundRobinLearnSlot = -1;
     }
     if (isRoundRobinPopupOpen && isRoundRobinPopupOpen())
         call (layoutRoundRobinPopup);

@@ -309,6 +309,8 @@ void RoundRobinPopups::endRoundRobinLearn()
         learn.setColour (juce::TextButton::buttonColourId, juce::Colour (0xfff7f6f3));
     }
     roundRobinLearnSlot = -1;
+    if (learnEnded)
+        learnEnded();
 }
 
 void RoundRobinPopups::clearLearnedParameter (int s)

@@ -34,6 +34,8 @@ public:
     std::function<void()> updateCaptureSummary;
     // A slot's Learn button: starts or ends that slot's parameter learn.
     std::function<void (int slot)> toggleRoundRobinLearn;
+    // Run by `endRoundRobinLearn` when it ends a learn: the learn's baseline goes.
+    std::function<void()> learnEnded;
 
     // Sets the actions of the row's two buttons, the hidden close button and
     // each slot's Learn, layer, controller field and Reset.
@@ -52,6 +54,8 @@ public:
     void toggleRoundRobinSlotLayer (int slot);
     void commitRoundRobinCcNumber (int slot);
     void resetRoundRobinSlot (int slot);
+    // Forgets the slot's learned parameter (index or CLAP id, range, name).
+    void clearLearnedParameter (int slot);
 
     // ---- the real round-robin popup ----
     void showRoundRobinRealPopup();
@@ -86,7 +90,6 @@ private:
     bool hardware() const;
     bool secondLayerUsable() const;
     void showControllerTexts (int slot);
-    void clearLearnedParameter (int slot);
     void summary();
     void status (const juce::String& text);
 

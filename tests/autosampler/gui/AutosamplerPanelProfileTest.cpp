@@ -8,6 +8,7 @@
 #include "session/ProfileFile.h"
 #include "autosampler/ProfileTestSupport.h"
 #include "support/ScopedEnvironment.h"
+#include "Vst3TestSynth.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -27,14 +28,7 @@ void pump (double seconds)
 
 juce::PluginDescription vst3Synth()
 {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, juce::String (plugintest::installedVst3()));
-    for (auto* d : found)
-        if (d->isInstrument && d->name.containsIgnoreCase ("Synth") && ! d->name.containsIgnoreCase ("Note"))
-            return *d;
-    ADD_FAILURE() << "no VST3 test synth";
-    return {};
+    return vst3TestSynthDescription();
 }
 
 

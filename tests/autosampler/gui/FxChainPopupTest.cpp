@@ -197,3 +197,27 @@ TEST_F (FxChainPopupWindow, AnAnswerAfterThePopupOwnerWentDoesNothing)
     ASSERT_TRUE (answerAlert ("Open Plugin Scan"));
     EXPECT_EQ (scans, 0);
 }
+
+// Escape and the close button run the window's own close callback, which
+// closes the popup: the window must outlive that call (hidden, its content
+// taken out) and go only on a later message.
+TEST_F (FxChainPopupWindow, EscapeAndTheCloseButtonCloseThePopupWithoutDeletingTheWindowUnderTheCall)
+{
+    const std::vector<std::pair<const char*, std::function<void (RrPopupWindow&)>>> closes {
+        { "Escape", [] (RrPopupWindow& w) { EXPECT_TRUE (w.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))); } },
+        { "close button", [] (RrPopupWindow& w) { w.closeButtonPressed(); } },
+    };
+    for (const auto& [name, close] : closes)
+    {
+        popup.showFxChainPopup();
+        ASSERT_NE (popup.fxChainPopup, nullptr) << name;
+        juce::Component::SafePointer<RrPopupWindow> window (popup.fxChainPopup.get());
+        close (*window);
+        EXPECT_EQ (popup.fxChainPopup, nullptr) << name;
+        ASSERT_NE (window.getComponent(), nullptr) << name << ": deleted inside its own close";
+        EXPECT_FALSE (window->isVisible()) << name;
+        EXPECT_EQ (popup.fxPopupContentPanel.getParentComponent(), nullptr) << name;
+        quarantine_test::pump();
+        EXPECT_EQ (window.getComponent(), nullptr) << name;
+    }
+}

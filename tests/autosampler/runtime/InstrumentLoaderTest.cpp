@@ -388,7 +388,8 @@ TEST (InstrumentLoader, UnloadingTheSecondLayerResetsOnlyTheRoundRobinSlotAimedA
         calls.push_back ("label " + juce::String (slot) + " " + text);
     };
     rig.loader.updateRoundRobinSlotLayerLabel = [&] (int slot) { calls.push_back ("layer " + juce::String (slot)); };
-    rig.loader.endRoundRobinLearn = [&] { calls.push_back ("end learn"); };
+    // The learn's end still sees its slot, so it can reset that slot's Learn button.
+    rig.loader.endRoundRobinLearn = [&] { calls.push_back ("end learn " + juce::String (rig.loader.roundRobinLearnSlot)); };
     rig.loader.unloadLayer2Plugin();
 
     EXPECT_EQ (rig.runtime.layer2Instance, nullptr);
@@ -398,7 +399,7 @@ TEST (InstrumentLoader, UnloadingTheSecondLayerResetsOnlyTheRoundRobinSlotAimedA
     EXPECT_TRUE (slots[0].parameterName.isEmpty());
     EXPECT_EQ (slots[0].steps, 1);
     EXPECT_EQ (slots[1].parameterIndex, 3);
-    EXPECT_EQ (calls, (std::vector<juce::String> { "release", "label 0 (none)", "layer 0", "layer 1", "end learn" }));
+    EXPECT_EQ (calls, (std::vector<juce::String> { "release", "label 0 (none)", "layer 0", "layer 1", "end learn 0" }));
     EXPECT_EQ (rig.loader.roundRobinLearnSlot, -1);
 }
 
