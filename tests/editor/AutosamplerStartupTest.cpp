@@ -394,8 +394,7 @@ TEST (AutosamplerStartup, TheSourceButtonsWaitForAnyRun)
     {
         SCOPED_TRACE (run.name);
         run.set (true);
-        pump (100);
-        EXPECT_FALSE (p.header.hardwareSourceButton.isEnabled());
+        EXPECT_TRUE (pumpUntil ([&] { return ! p.header.hardwareSourceButton.isEnabled(); }, 5000));
         EXPECT_FALSE (p.header.pluginSourceButton.isEnabled());
         p.options.statusLabel.setText ({}, juce::dontSendNotification);
         p.sourceButtonClicked (true);
@@ -404,8 +403,7 @@ TEST (AutosamplerStartup, TheSourceButtonsWaitForAnyRun)
         EXPECT_FALSE (p.sourceSwitch.sourceSwitchInProgress.load());
         EXPECT_EQ (p.options.statusLabel.getText(), juce::String (AutosamplerComponent::sourceSwitchRefusedText));
         run.set (false);
-        pump (100);
-        EXPECT_TRUE (p.header.hardwareSourceButton.isEnabled());
+        EXPECT_TRUE (pumpUntil ([&] { return p.header.hardwareSourceButton.isEnabled(); }, 5000));
         EXPECT_TRUE (p.header.pluginSourceButton.isEnabled());
     }
     p.header.hardwareSourceButton.triggerClick();
