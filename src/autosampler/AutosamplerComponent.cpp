@@ -458,8 +458,10 @@ void AutosamplerComponent::updateSustainAndTailControls()
         row.fade.setAlpha (shortTail && split ? 1.0f : 0.45f);
     }
     options.sustainSlider.setTooltip (split ? "Per-layer sustain is set above while Split is active." : "");
-    options.releaseFadeSlider.setTooltip (split ? "Per-layer release tail fade is set above while Split is active."
-                                                : "Fade-out length (seconds) after note-off when Short release tail is selected.");
+    // Easy keeps the tooltip its source and workflow refresh gives the fade.
+    options.releaseFadeSlider.setTooltip (split  ? "Per-layer release tail fade is set above while Split is active."
+                                          : easy ? easyFadeTooltip
+                                                 : "Fade-out length (seconds) after note-off when Short release tail is selected.");
 }
 
 CapturePlanSettings AutosamplerComponent::captureSettings() const
@@ -892,6 +894,9 @@ void AutosamplerComponent::resized()
 
 void AutosamplerComponent::layoutPanel()
 {
+    // The round-robin row's button texts follow the room the velocity row
+    // leaves them, as the layout decides.
+    roundRobinPopups.updateRoundRobinSetupButtons();
     resized();
     repaint();
     // The editor's window limits follow the panel's height.
