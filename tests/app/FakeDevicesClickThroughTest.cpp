@@ -460,10 +460,16 @@ TEST (FakeDevicesClickThrough, ThePanelRowsScanLoadChainEffectsAndListTheFakeHar
     keep (screen(), "rows-13-fx-screen");
     EXPECT_TRUE (closeProgramWindow ("FX Chain"));
 
-    // 7. "Real round robin..." opens its setup window and Escape closes it;
-    // the step waits for the button to open something.
+    // 7. "Round Robin" on, then "Real round robin..." opens its setup window
+    // and Escape closes it.
     auto& realRoundRobin = shadowPanel.roundRobin.realRoundRobinButton;
-    if (realRoundRobin.onClick != nullptr)
+    auto& roundRobinSwitch = shadowPanel.roundRobin.roundRobinToggle;
+    window.clickAt (window.onScreen (roundRobinSwitch).getCentre());
+    std::this_thread::sleep_for (600ms);
+    roundRobinSwitch.triggerClick();
+    pump (100);
+    ASSERT_TRUE (roundRobinSwitch.getToggleState());
+    ASSERT_TRUE (realRoundRobin.isVisible());
     {
         const auto before = shadowWindows();
         realRoundRobin.triggerClick();
@@ -487,10 +493,6 @@ TEST (FakeDevicesClickThrough, ThePanelRowsScanLoadChainEffectsAndListTheFakeHar
         xdotool ({ "key", "Escape" });
         EXPECT_TRUE (waitFor ([&] { return ! findViewableWindow (title).has_value(); }, 10s)) << "Escape left the setup open";
         keep (screen(), "rows-15-round-robin-closed");
-    }
-    else
-    {
-        std::cout << "[ NOTE ] \"Real round robin...\" opens nothing yet: its step is left out\n";
     }
 
     // 8. "Hardware Synth", "Refresh devices", and the fake MIDI output chosen
