@@ -8,9 +8,8 @@
 // The panel's rows: New Autosample, Expert, the scan area ("Plugin scan..."
 // unless it is open already), "Scan for Plugins", the VST3 test synth picked
 // in the instrument chooser and heard from the panel's keyboard, "Show UI",
-// "FX Chain...": the VST3 test effect into FX 1, "Dn"; "Real round robin..."
-// opens its setup and Escape closes it (only once that button opens
-// something); "Hardware Synth", "Refresh devices", the fake MIDI output
+// "FX Chain...": the VST3 test effect into FX 1, "Dn"; "Round Robin" on and
+// "Real round robin..." opens its setup, Escape closes it; "Hardware Synth", "Refresh devices", the fake MIDI output
 // chosen and opened; back to the plug-in source.
 //
 // The hardware source: New Autosample, "Hardware Synth", the fake MIDI output
