@@ -458,8 +458,9 @@ void AutosamplerComponent::updateSustainAndTailControls()
         row.fade.setAlpha (shortTail && split ? 1.0f : 0.45f);
     }
     options.sustainSlider.setTooltip (split ? "Per-layer sustain is set above while Split is active." : "");
-    options.releaseFadeSlider.setTooltip (split ? "Per-layer release tail fade is set above while Split is active."
-                                                : "Fade-out length (seconds) after note-off when Short release tail is selected.");
+    options.releaseFadeSlider.setTooltip (split  ? "Per-layer release tail fade is set above while Split is active."
+                                          : easy ? easyFadeTooltip
+                                                 : "Fade-out length (seconds) after note-off when Short release tail is selected.");
 }
 
 CapturePlanSettings AutosamplerComponent::captureSettings() const
