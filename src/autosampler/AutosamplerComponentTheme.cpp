@@ -122,11 +122,12 @@ void AutosamplerComponent::applyThemeColours()
                     &l.statusCaption, &l.gainCaption, &l.panCaption, &splitRows.lengthCaption, &splitRows.loopModeCaption,
                     &splitRows.monoCaption, &splitRows.releaseFadeCaption },
                   themedColour (0xff8a8985, &ThemePalette::textSecondary));
-    colourLabels ({ &scanTabs.titleLabel }, themedColour (0xff1a1a18, &ThemePalette::textSecondary));
+    colourLabels ({ &scanTabs.titleLabel, &scanTabs.pluginLoadHostLabel }, themedColour (0xff1a1a18, &ThemePalette::textSecondary));
     colourLabels ({ &plan.layersCaption, &l.splitNoteCaption, &rows[0].caption, &rows[1].caption, &rows[0].sustainCaption,
                     &rows[1].sustainCaption, &rows[0].fadeCaption, &rows[1].fadeCaption },
                   themedColour (0xff5a5955, &ThemePalette::textPrimary));
     colourLabels ({ &header.titleLabel }, themedColour (0xff1a1a18, &ThemePalette::textPrimary));
+    colourLabels ({ &scanTabs.scanFormatsLabel }, themedColour (0xff2872cc, &ThemePalette::accent));
     colourLabels ({ &roundRobin.multipleRoundsCaption, &roundRobin.randomizeCaption },
                   themedColour (0xff8a8985, &ThemePalette::textMuted));
 

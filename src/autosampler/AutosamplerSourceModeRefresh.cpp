@@ -3,6 +3,7 @@
 // scan area.
 #include "autosampler/AutosamplerComponent.h"
 
+#include "app/ThemePalette.h"
 #include "autosampler/SegmentButtonStyle.h"
 
 namespace
@@ -54,6 +55,8 @@ void AutosamplerComponent::refreshSourceModeUi()
         pluginControls.closePluginSearchField();
     refreshVisibility();
     pluginControls.collapseScanPanelButton.setVisible (pluginControls.pluginScanSectionVisible && ! hardwareSource);
+    // The round-robin hint follows the mode's link state.
+    updateRoundRobinLinkControls();
 
     // Easy mode always captures with a short tail.
     options.fadeCaption.setText (easy ? "Release tail" : "Fade", juce::dontSendNotification);
@@ -90,6 +93,15 @@ void AutosamplerComponent::refreshSourceModeUi()
     }
     hide.setTooltip ("Opens a list of all scanned plugins. Tick one or more entries, then Move to quarantine to remove "
                      "them from the instrument list (nothing is uninstalled). Restore from the Quarantine window.");
+
+    // The scan close cross is drawn in the workflow's colours; the dark
+    // palette's control colours depend on which controls show.
+    applyPanelThemeAccents();
+    if (darkThemeEnabled)
+    {
+        applyControlThemeColours();
+        sendLookAndFeelChange();
+    }
 
     updateLoadPluginButton();
     for (int slot = 0; slot < EffectSlots::slotCount; ++slot)

@@ -1,6 +1,9 @@
 #include "autosampler/PluginLayerControls.h"
 
+#include "autosampler/CaptionLabelStyle.h"
 #include "autosampler/PanelControlKit.h"
+
+#include <utility>
 
 namespace
 {
@@ -27,11 +30,14 @@ PluginLayerControls::PluginLayerControls()
     panel_kit::caption (splitNoteCaption, "Split note");
     panel_kit::fill (splitNoteBox, panel_kit::noteLetters(), 1, 1);
     panel_kit::fill (splitOctaveBox, panel_kit::octaves(), 1, 4);
-    panel_kit::caption (pluginCaption, "PLUGIN");
-    panel_kit::caption (statusCaption, "STATUS");
-    panel_kit::caption (gainCaption, "GAIN");
-    panel_kit::caption (panCaption, "PAN");
+    for (auto [label, text] : { std::pair { &pluginCaption, "PLUGIN" }, std::pair { &statusCaption, "STATUS" },
+                                std::pair { &gainCaption, "GAIN" }, std::pair { &panCaption, "PAN" } })
+    {
+        label->setText (text, juce::dontSendNotification);
+        styleCaptionLabel (*label);
+    }
     panel_kit::caption (routingCaption, "Routing");
+    routingCaption.setFont (juce::Font (12.0f, juce::Font::plain));
     panel_kit::caption (layer1Caption, "Layer 1");
     panel_kit::caption (layer2Caption, "Layer 2");
     minimalAuToggle.setClickingTogglesState (true);

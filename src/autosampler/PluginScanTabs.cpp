@@ -18,9 +18,12 @@ PluginScanTabs::PluginScanTabs (PluginScanRow& scanRow, juce::Button& collapseBu
 
     panel_kit::caption (titleLabel, "Plugin Scan");
     titleLabel.setFont (juce::Font (14.0f, juce::Font::bold));
+    panel_kit::caption (pluginLoadHostLabel, "Plugin Load / Host");
+    panel_kit::caption (scanFormatsLabel, "VST3/AU/CLAP scan.");
     panel_kit::caption (scanPathsCaption, "Scan paths: VST3, AU, CLAP (; separated)");
-    for (auto* c : { (juce::Component*) &titleLabel, (juce::Component*) &scanPathsCaption, (juce::Component*) &collapse,
-                     (juce::Component*) &row })
+    for (auto* c : { (juce::Component*) &titleLabel, (juce::Component*) &pluginLoadHostLabel,
+                     (juce::Component*) &scanFormatsLabel, (juce::Component*) &scanPathsCaption,
+                     (juce::Component*) &collapse, (juce::Component*) &row })
         pluginTab.addAndMakeVisible (c);
 }
 
@@ -42,6 +45,8 @@ void PluginScanTabs::PluginTab::resized()
     auto strip = area.removeFromTop (titleStripHeight);
     tabs.collapse.setBounds (strip.removeFromRight (titleStripHeight).reduced (3));
     tabs.titleLabel.setBounds (strip.removeFromLeft (120));
+    tabs.pluginLoadHostLabel.setBounds (strip.removeFromLeft (130));
+    tabs.scanFormatsLabel.setBounds (strip.removeFromLeft (130));
     tabs.scanPathsCaption.setBounds (strip);
     tabs.row.setBounds (area);
 }

@@ -6,7 +6,7 @@
 
 // The plug-in scan panel: the tabs "Hardware" and "Plugin (VST/AU/CLAP)"
 // with a one-pixel tab bar; the plug-in tab holds the "Plugin Scan" title,
-// the scan-paths caption, the collapse button and the scan row, which keeps
+// the load / host and scan-format captions, the scan-paths caption, the collapse button and the scan row, which keeps
 // its own controls and layout.
 class PluginScanTabs : public juce::TabbedComponent
 {
@@ -19,7 +19,7 @@ public:
     static constexpr int pluginTabIndex = 1;
     static constexpr juce::uint32 tabColour = 0xfff4f4f5;
 
-    juce::Label titleLabel, scanPathsCaption;
+    juce::Label titleLabel, scanPathsCaption, pluginLoadHostLabel, scanFormatsLabel;
 
 private:
     class PluginTab : public juce::Component

@@ -1,13 +1,18 @@
 #include "autosampler/SplitCaptureRows.h"
 
+#include "autosampler/CaptionLabelStyle.h"
 #include "autosampler/PanelControlKit.h"
+
+#include <utility>
 
 SplitCaptureRows::SplitCaptureRows()
 {
-    panel_kit::caption (lengthCaption, "LENGTH (S)");
-    panel_kit::caption (loopModeCaption, "LOOP MODE");
-    panel_kit::caption (monoCaption, "MONO");
-    panel_kit::caption (releaseFadeCaption, "RELEASE FADE");
+    for (auto [label, text] : { std::pair { &lengthCaption, "LENGTH (S)" }, std::pair { &loopModeCaption, "LOOP MODE" },
+                                std::pair { &monoCaption, "MONO" }, std::pair { &releaseFadeCaption, "RELEASE FADE" } })
+    {
+        label->setText (text, juce::dontSendNotification);
+        styleCaptionLabel (*label);
+    }
     for (int layer = 0; layer < 2; ++layer)
     {
         auto& row = rows[(size_t)layer];

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -537,17 +538,31 @@ TEST (AutosamplerComponent, TheScanRowLivesInThePluginTabAndCollapses)
     ASSERT_NE (pluginTab, nullptr);
     auto& collapse = panel->pluginControls.collapseScanPanelButton;
     for (juce::Component* c : { (juce::Component*)&panel->scanRow, (juce::Component*)&collapse,
-                                (juce::Component*)&tabs.titleLabel, (juce::Component*)&tabs.scanPathsCaption })
+                                (juce::Component*)&tabs.titleLabel, (juce::Component*)&tabs.scanPathsCaption,
+                                (juce::Component*)&tabs.pluginLoadHostLabel, (juce::Component*)&tabs.scanFormatsLabel })
         EXPECT_EQ (c->getParentComponent(), pluginTab);
     EXPECT_TRUE (pluginTab->isParentOf (&panel->scanRow.scanButton));
     EXPECT_EQ (tabs.titleLabel.getText(), "Plugin Scan");
     EXPECT_EQ (tabs.scanPathsCaption.getText(), "Scan paths: VST3, AU, CLAP (; separated)");
+    EXPECT_EQ (tabs.pluginLoadHostLabel.getText(), "Plugin Load / Host");
+    EXPECT_EQ (tabs.scanFormatsLabel.getText(), "VST3/AU/CLAP scan.");
     EXPECT_EQ (collapse.getTitle(), "Collapse plugin scan panel");
 
     // Nothing known yet: the panel shows, the scan row laid out inside it.
     EXPECT_TRUE (tabs.isVisible());
     EXPECT_EQ (panel->pluginControls.scanAreaButton.getButtonText(), "Hide plugin scan");
     EXPECT_FALSE (panel->scanRow.scanButton.getBounds().isEmpty());
+    // The captions share the title strip side by side.
+    const std::array<juce::Label*, 4> strip { &tabs.titleLabel, &tabs.pluginLoadHostLabel, &tabs.scanFormatsLabel,
+                                              &tabs.scanPathsCaption };
+    for (size_t i = 0; i < strip.size(); ++i)
+    {
+        EXPECT_FALSE (strip[i]->getBounds().isEmpty()) << strip[i]->getText();
+        if (i > 0)
+        {
+            EXPECT_FALSE (strip[i]->getBounds().intersects (strip[i - 1]->getBounds())) << strip[i]->getText();
+        }
+    }
     EXPECT_TRUE (panel->getLocalBounds().contains (panel->getLocalArea (&panel->scanRow, panel->scanRow.getLocalBounds())));
     const int shownHeight = panel->getMinimumContentHeight();
 

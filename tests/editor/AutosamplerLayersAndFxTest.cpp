@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <utility>
+
 using editor_test::pump;
 
 namespace
@@ -101,6 +104,32 @@ TEST (AutosamplerDualLayer, TheSplitNoteShowsUnderEitherMiddleCAndTheSelectorsSt
     panel.pluginLayers.splitModeButton.triggerClick();
     pump (40);
     EXPECT_EQ (panel.keyboard.markerNote, 69);
+}
+
+TEST (AutosamplerDualLayer, TheTableHeadersAreSmallMutedCaptionsThatLetClicksThrough)
+{
+    AutosamplerComponent panel (setupIn ("dual-layer-headers"));
+    auto& l = panel.pluginLayers;
+    auto& r = panel.splitRows;
+    const std::array<std::pair<juce::Label*, const char*>, 8> headers {
+        { { &l.pluginCaption, "PLUGIN" }, { &l.statusCaption, "STATUS" }, { &l.gainCaption, "GAIN" },
+          { &l.panCaption, "PAN" }, { &r.lengthCaption, "LENGTH (S)" }, { &r.loopModeCaption, "LOOP MODE" },
+          { &r.monoCaption, "MONO" }, { &r.releaseFadeCaption, "RELEASE FADE" } }
+    };
+    for (auto [label, text] : headers)
+    {
+        SCOPED_TRACE (text);
+        EXPECT_EQ (label->getText(), text);
+        EXPECT_FLOAT_EQ (label->getFont().getHeight(), 11.0f);
+        EXPECT_EQ (label->findColour (juce::Label::textColourId), juce::Colour (0xff8a8985));
+        bool self = true, children = true;
+        label->getInterceptsMouseClicks (self, children);
+        EXPECT_FALSE (self);
+        EXPECT_FALSE (children);
+    }
+    // The routing caption keeps its own, larger plain font.
+    EXPECT_FLOAT_EQ (l.routingCaption.getFont().getHeight(), 12.0f);
+    EXPECT_FALSE (l.routingCaption.getFont().isBold());
 }
 
 TEST (AutosamplerDualLayer, TheSplitRowsStartFromTheGlobalValuesAndTheirSwitchesReachTheRuntime)

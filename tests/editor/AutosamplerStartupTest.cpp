@@ -4,6 +4,7 @@
 // opens beside an editor that holds an output exclusively, the refresh for
 // Easy and Expert, and the source buttons during a run.
 #include "autosampler/AutosamplerComponent.h"
+#include "autosampler/AutosamplerTheme.h"
 #include "autosampler/PluginHostFlags.h"
 #include "editor/EditorTestDriving.h"
 #include "support/FakeAudioDevice.h"
@@ -366,6 +367,20 @@ TEST (AutosamplerStartup, TheRefreshForcesAShortTailInEasyOnly)
         EXPECT_NEAR (o.fadeCaption.getAlpha(), c.fadeAlpha, 0.004f);
         EXPECT_EQ (o.releaseFadeSlider.isEnabled(), c.fadeEnabled);
         EXPECT_EQ (p.captureSettings().tailFast, c.shortTailAfter);
+    }
+}
+
+// The scan area's close cross takes the workflow's colours on every switch.
+TEST (AutosamplerStartup, TheRefreshGivesTheScanCloseCrossTheWorkflowsColours)
+{
+    StartedPanel started (testing_support::makeTempFolder ("start-cross"));
+    auto& p = *started.panel;
+    const auto background = [&] { return p.pluginControls.collapseScanPanelButton.findColour (juce::TextButton::buttonColourId); };
+    for (bool easy : { false, true, false })
+    {
+        SCOPED_TRACE (easy ? "Easy" : "Expert");
+        p.setEasyWorkflowMode (easy);
+        EXPECT_EQ (background(), scanCloseButtonColours (false, easy).background);
     }
 }
 

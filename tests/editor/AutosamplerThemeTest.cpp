@@ -275,6 +275,9 @@ TEST (AutosamplerTheme, EachThemeWritesItsColumnOfTheLookAndTheControls)
     EXPECT_EQ (panel->scanTabs.getTabBackgroundColour (1), juce::Colour (dark.windowBackground));
     EXPECT_EQ (panel->header.titleLabel.findColour (juce::Label::textColourId), juce::Colour (dark.textPrimary));
     EXPECT_EQ (panel->options.startAutosamplingButton.findColour (juce::TextButton::buttonColourId), juce::Colour (dark.accent));
+    const auto labelColour = [] (juce::Label& l) { return l.findColour (juce::Label::textColourId); };
+    EXPECT_EQ (labelColour (panel->scanTabs.pluginLoadHostLabel), juce::Colour (dark.textSecondary));
+    EXPECT_EQ (labelColour (panel->scanTabs.scanFormatsLabel), juce::Colour (dark.accent));
 
     darkThemeEnabled = false;
     panel->applyThemeColours();
@@ -283,6 +286,8 @@ TEST (AutosamplerTheme, EachThemeWritesItsColumnOfTheLookAndTheControls)
     EXPECT_EQ (panel->plan.noteStepBox.findColour (juce::ComboBox::textColourId), juce::Colour (0xff1a1a18u));
     EXPECT_EQ (panel->scanTabs.getTabBackgroundColour (1), juce::Colour (0xfff4f4f5u));
     EXPECT_EQ (panel->header.titleLabel.findColour (juce::Label::textColourId), juce::Colour (0xff1a1a18u));
+    EXPECT_EQ (labelColour (panel->scanTabs.pluginLoadHostLabel), juce::Colour (0xff1a1a18u));
+    EXPECT_EQ (labelColour (panel->scanTabs.scanFormatsLabel), juce::Colour (0xff2872ccu));
 
     // The segments show their state in colour: Loop on, One Shot off, and back.
     const auto shown = [] (juce::TextButton& b) { return b.findColour (juce::TextButton::buttonColourId); };
