@@ -117,6 +117,10 @@ TEST (AutosamplerCaptureStart, StartRendersThePlanAndHandsTheSamplesToTheEditor)
     EXPECT_EQ (rig.button(), "Stop");
     EXPECT_FALSE (rig.previewAttached()) << "the run has the plug-in to itself";
     EXPECT_EQ (rig.panel->options.captureProgress, 0.0);
+    // The start begins a new live trace with its own line.
+    rig.panel->hostLog.flush();
+    EXPECT_TRUE (PluginHostLog::defaultLiveTraceFile().loadFileAsString().contains (
+        "startOfflineAutosampling: trace reset (worker will start)"));
 
     juce::StringArray lines;
     std::set<int> marked;
@@ -144,10 +148,6 @@ TEST (AutosamplerCaptureStart, StartRendersThePlanAndHandsTheSamplesToTheEditor)
     // The editor puts the preview audio back when it opens the panel again.
     EXPECT_FALSE (rig.previewAttached());
     EXPECT_FALSE (rig.panel->captureControl.callbackDetachedForJob);
-
-    rig.panel->hostLog.flush();
-    EXPECT_TRUE (PluginHostLog::defaultLiveTraceFile().loadFileAsString().contains (
-        "startOfflineAutosampling: trace reset (worker will start)"));
 }
 
 TEST (AutosamplerCaptureStart, StopEndsTheRunCancelledWithNothingHandedOver)
