@@ -288,42 +288,31 @@ struct Launch
     std::unique_ptr<AppProcess> program;
     std::unique_ptr<FakeDevicesWindow> window;
 };
-} // namespace
-
-TEST (FakeDevicesClickThrough, ThePanelRowsScanLoadChainEffectsAndListTheFakeHardware)
+// New Autosample, Expert, the scan area (open already on an empty data
+// folder), "Scan for Plugins" answered "Incremental Scan": the shadow then
+// lists what the program found. Screenshots under `prefix`.
+::testing::AssertionResult openExpertAndScan (Launch& launch, const juce::String& prefix)
 {
-    Launch launch ("fake-devices-rows");
-    ASSERT_TRUE (launch.start());
     auto& window = *launch.window;
-    const auto& home = launch.home;
-    const auto data = home.getChildFile (".config/Brindlex");
-    window.keep ("rows-1-landing");
-
-    // 1. New Autosample, Expert.
+    const auto data = launch.home.getChildFile (".config/Brindlex");
     auto& shadowPanel = window.panel();
-    ASSERT_TRUE (openAutosampler (window, "rows-2-new-autosample"));
+    if (auto opened = openAutosampler (window, prefix + "-2-new-autosample"); ! opened)
+        return opened;
     const auto expert = window.onScreen (shadowPanel.header.expertButton).getCentre();
     shadowPanel.header.expertButton.triggerClick();
     pump (40);
     window.followSize();
-    ASSERT_TRUE (window.changes (window.onScreen (shadowPanel), [&] { window.clickAt (expert); }, "rows-3-expert", 300));
+    if (auto shown = window.changes (window.onScreen (shadowPanel), [&] { window.clickAt (expert); }, prefix + "-3-expert", 300); ! shown)
+        return shown;
 
-    // 2. The scan area: on an empty data folder it is open already.
     auto& controls = shadowPanel.pluginControls;
-    EXPECT_EQ (controls.scanAreaButton.getButtonText(), "Hide plugin scan") << "an empty data folder opens the scan area";
-    if (controls.scanAreaButton.getButtonText() == "Plugin scan...")
-    {
-        const auto scanArea = window.onScreen (controls.scanAreaButton).getCentre();
-        controls.scanAreaButtonClicked();
-        window.followSize();
-        ASSERT_TRUE (window.changes (window.onScreen (shadowPanel.scanTabs), [&] { window.clickAt (scanArea); }, "rows-4-scan-area"));
-    }
+    if (controls.scanAreaButton.getButtonText() != "Hide plugin scan")
+        return ::testing::AssertionFailure() << "an empty data folder did not open the scan area";
 
-    // 3. "Scan for Plugins", its question answered "Incremental Scan": both
-    // lists are written with the test plug-ins.
     shadowPanel.scanQueue.scanPlugins();
     const auto incremental = click_through::buttonInShownAlert ("Incremental Scan");
-    ASSERT_TRUE (incremental.found());
+    if (! incremental.found())
+        return ::testing::AssertionFailure() << "the shadow's scan asked nothing";
     window.followSize();
     std::optional<unsigned long> question;
     for (int attempt = 0; attempt < 4 && ! question; ++attempt)
@@ -331,22 +320,24 @@ TEST (FakeDevicesClickThrough, ThePanelRowsScanLoadChainEffectsAndListTheFakeHar
         window.clickAt (window.onScreen (shadowPanel.scanRow.scanButton).getCentre());
         waitFor ([&] { return (question = findViewableWindow ("Plugin Scan")).has_value(); }, 10s);
     }
-    ASSERT_TRUE (question.has_value()) << "\"Scan for Plugins\" asked nothing";
-    ASSERT_TRUE (click_through::answerShownAlert ("Plugin Scan", incremental,
-                                                  [&] (const juce::Image& shown) { keep (shown, "rows-5-scan-question"); }));
+    if (! question)
+        return ::testing::AssertionFailure() << "\"Scan for Plugins\" asked nothing";
+    if (auto answered = click_through::answerShownAlert ("Plugin Scan", incremental,
+                                                         [&] (const juce::Image& shown) { keep (shown, prefix + "-5-scan-question"); });
+        ! answered)
+        return answered;
     const auto instrumentCache = data.getChildFile ("plugin-cache.xml");
     const auto fxCache = data.getChildFile ("plugin-fx-cache.xml");
-    ASSERT_TRUE (waitFor ([&]
-                          {
-                              return instrumentCache.loadFileAsString().contains ("Brindlex Test VST3 Synth")
-                                     && fxCache.loadFileAsString().contains ("Brindlex Test VST3 Effect");
-                          },
-                          120s))
-        << launch.stderrFile.loadFileAsString();
+    if (! waitFor ([&]
+                   {
+                       return instrumentCache.loadFileAsString().contains ("Brindlex Test VST3 Synth")
+                              && fxCache.loadFileAsString().contains ("Brindlex Test VST3 Effect");
+                   },
+                   120s))
+        return ::testing::AssertionFailure() << "the scan wrote no lists: " << launch.stderrFile.loadFileAsString();
     std::this_thread::sleep_for (2s);
-    window.keep ("rows-6-scanned");
+    window.keep (prefix + "-6-scanned");
 
-    // The shadow lists what the program found.
     if (const auto xml = juce::parseXML (instrumentCache))
         shadowPanel.knownPluginList.recreateFromXml (*xml);
     if (const auto xml = juce::parseXML (fxCache))
@@ -355,19 +346,44 @@ TEST (FakeDevicesClickThrough, ThePanelRowsScanLoadChainEffectsAndListTheFakeHar
     shadowPanel.refreshPluginChooserLists();
     pump (40);
     window.followSize();
+    return ::testing::AssertionSuccess();
+}
+// The VST3 test synth picked in the instrument chooser; the load ends with
+// its editor open, which may cover the panel: closed again.
+::testing::AssertionResult pickTheVst3Synth (FakeDevicesWindow& window, const juce::String& prefix)
+{
+    auto& chooser = window.panel().pluginControls.layer1Chooser;
+    const auto synthItem = itemIndexContaining (chooser, "Brindlex Test VST3 Synth");
+    if (synthItem < 0)
+        return ::testing::AssertionFailure() << "the chooser lists no VST3 synth: " << itemTexts (chooser);
+    const auto chooserSpot = window.onScreen (chooser).getCentre();
+    if (auto picked = window.changes (window.onScreen (chooser), [&] { window.pick (chooserSpot, chooser, synthItem, window.id); },
+                                      prefix + "-synth-picked");
+        ! picked)
+        return picked;
+    waitFor ([&] { return findViewableWindow ("Plugin UI").has_value(); }, 30s);
+    keep (screen(), prefix + "-synth-loaded-screen");
+    if (! closeProgramWindow ("Plugin UI"))
+        return ::testing::AssertionFailure() << "the synth's editor did not close";
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+TEST (FakeDevicesClickThrough, ThePanelRowsScanLoadChainEffectsAndListTheFakeHardware)
+{
+    Launch launch ("fake-devices-rows");
+    ASSERT_TRUE (launch.start());
+    auto& window = *launch.window;
+    const auto& home = launch.home;
+    window.keep ("rows-1-landing");
+
+    // 1.–3. New Autosample, Expert, the scan area already open, the scan.
+    auto& shadowPanel = window.panel();
+    ASSERT_TRUE (openExpertAndScan (launch, "rows"));
 
     // 4. The VST3 synth picked in the instrument chooser; the panel's keyboard
     // then sounds on the fake preview output.
-    auto& chooser = controls.layer1Chooser;
-    const auto synthItem = itemIndexContaining (chooser, "Brindlex Test VST3 Synth");
-    ASSERT_GE (synthItem, 0) << itemTexts (chooser);
-    const auto chooserSpot = window.onScreen (chooser).getCentre();
-    ASSERT_TRUE (window.changes (window.onScreen (chooser), [&] { window.pick (chooserSpot, chooser, synthItem, window.id); },
-                                 "rows-7-synth-picked"));
-    // The load ends with the synth's editor open, which may cover the panel: closed.
-    waitFor ([&] { return findViewableWindow ("Plugin UI").has_value(); }, 30s);
-    keep (screen(), "rows-8-synth-loaded-screen");
-    EXPECT_TRUE (closeProgramWindow ("Plugin UI"));
+    ASSERT_TRUE (pickTheVst3Synth (window, "rows-7"));
     const auto keyboard = window.onScreen (shadowPanel.keyboard);
     const juce::Point<int> middleC (keyboard.getX() + (int) (keyboard.getWidth() * 60.5 / 128.0),
                                     keyboard.getY() + keyboard.getHeight() * 4 / 5);
@@ -635,4 +651,99 @@ TEST (FakeDevicesClickThrough, AHardwareSynthIsTestedMeasuredAndSampledIntoCards
     EXPECT_EQ (runNotes(), juce::StringArray ({ "C1", "C2", "C3", "C4", "C5", "C6" }));
 
     EXPECT_EQ (launch.quit().value_or (-1), 0) << launch.stderrFile.loadFileAsString();
+}
+
+// The sound-design path of the plug-in source: the synth scanned and picked,
+// a round-robin slot learned from a control moved in the synth's own editor
+// (the test synth's editor moves Detune when clicked), then the computer's
+// keys A to K playing it into the panel's fake output.
+TEST (FakeDevicesClickThrough, TheSynthIsLearnedFromItsEditorAndPlayedFromTheComputerKeys)
+{
+    Launch launch ("fake-devices-learn-keys");
+    ASSERT_TRUE (launch.start());
+    auto& window = *launch.window;
+    const auto& home = launch.home;
+    window.keep ("keys-1-landing");
+
+    ASSERT_TRUE (openExpertAndScan (launch, "keys"));
+    auto& shadowPanel = window.panel();
+    ASSERT_TRUE (pickTheVst3Synth (window, "keys-7"));
+
+    // "Round Robin" on, "MIDI CC mapping...": where slot 1's Learn and its
+    // parameter caption lie comes from the shadow's popup.
+    auto& roundRobin = shadowPanel.roundRobin;
+    window.clickAt (window.onScreen (roundRobin.roundRobinToggle).getCentre());
+    std::this_thread::sleep_for (600ms);
+    roundRobin.roundRobinToggle.triggerClick();
+    pump (100);
+    ASSERT_TRUE (roundRobin.roundRobinToggle.getToggleState());
+    ASSERT_TRUE (roundRobin.setupButton.isVisible());
+    const auto setupSpot = window.onScreen (roundRobin.setupButton).getCentre();
+    roundRobin.setupButton.triggerClick();
+    pump (100);
+    ASSERT_NE (shadowPanel.roundRobinPopups.roundRobinSetupWindow, nullptr);
+    auto& slotRow = roundRobin.slotControls[0];
+    const auto inSetup = [&] (const juce::Component& c)
+    { return roundRobin.roundRobinSetupPanel.getLocalArea (&c, c.getLocalBounds()); };
+    const auto learnSpot = inSetup (slotRow.learnButton).getCentre();
+    const auto parameterArea = inSetup (slotRow.parameterLabel);
+    shadowPanel.roundRobinPopups.closeRoundRobinSetup();
+    pump (100);
+
+    std::optional<unsigned long> setup;
+    for (int attempt = 0; attempt < 3 && ! setup; ++attempt)
+    {
+        window.clickAt (setupSpot);
+        waitFor ([&] { return (setup = findViewableWindow ("Round Robin")).has_value(); }, 10s);
+    }
+    ASSERT_TRUE (setup.has_value()) << "\"MIDI CC mapping...\" opened nothing";
+    std::this_thread::sleep_for (800ms);
+    const auto unlearned = click_through::settledCapture (*setup);
+    keep (unlearned, "keys-8-round-robin-setup");
+
+    // Learn opens the synth's editor; a click in it moves Detune, which the
+    // slot takes: its parameter caption changes from "(none)".
+    std::optional<unsigned long> editor;
+    for (int attempt = 0; attempt < 3 && ! editor; ++attempt)
+    {
+        click_through::clickInWindow (*setup, learnSpot);
+        waitFor ([&] { return (editor = findViewableWindow ("Plugin UI")).has_value(); }, 10s);
+    }
+    ASSERT_TRUE (editor.has_value()) << "Learn opened no plug-in editor";
+    std::this_thread::sleep_for (800ms);
+    keep (screen(), "keys-9-learning");
+    bool learned = false;
+    for (int attempt = 0; attempt < 3 && ! learned; ++attempt)
+    {
+        const auto size = windowBoundsOnScreen (*editor);
+        click_through::clickInWindow (*editor, { size.getWidth() / 2, size.getHeight() / 2 });
+        learned = waitFor ([&] { return changedPixels (editor_test::captureX11WindowImage (*setup), unlearned, parameterArea) > 20; },
+                           5s);
+    }
+    keep (click_through::settledCapture (*setup), "keys-10-learned");
+    EXPECT_TRUE (learned) << "the slot did not take the parameter moved in the synth's editor";
+    EXPECT_TRUE (closeProgramWindow ("Plugin UI"));
+    xdotool ({ "windowactivate", "--sync", juce::String ((juce::int64) *setup) });
+    xdotool ({ "key", "Escape" });
+    EXPECT_TRUE (waitFor ([&] { return ! findViewableWindow ("Round Robin").has_value(); }, 10s)) << "Escape left the setup open";
+
+    // The computer's keys A S D F G H J K: each begins a note on the panel's
+    // fake output (the synth stops at once on a release).
+    const auto onsets = [&] { return fakeReport (home, "panel-output-onsets").getIntValue(); };
+    xdotool ({ "windowactivate", "--sync", juce::String ((juce::int64) window.id) });
+    std::this_thread::sleep_for (500ms);
+    window.keep ("keys-11-before-keys");
+    for (const auto* key : { "a", "s", "d", "f", "g", "h", "j", "k" })
+    {
+        const auto before = onsets();
+        xdotool ({ "keydown", key });
+        std::this_thread::sleep_for (250ms);
+        xdotool ({ "keyup", key });
+        EXPECT_TRUE (waitFor ([&] { return onsets() > before; }, 5s)) << "the key " << key << " played nothing";
+        std::this_thread::sleep_for (200ms);
+    }
+    EXPECT_EQ (playedPeak (home, "editor-output-peak"), 0.0f) << "the editor's output played the panel's notes";
+
+    const auto exitStatus = launch.quit();
+    EXPECT_EQ (exitStatus.value_or (-1), 0) << launch.stderrFile.loadFileAsString();
 }

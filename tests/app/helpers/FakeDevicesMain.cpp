@@ -9,7 +9,9 @@
 //
 // What the devices play and hear is written to $HOME/fake-devices:
 // editor-output-peak and panel-output-peak (the highest sample level played
-// so far, written from the first block on), midi-received (one line per
+// so far, written from the first block on), editor-output-onsets and
+// panel-output-onsets (how many times a sound began after at least 50 ms of
+// silence), midi-received (one line per
 // message the synthesizer got) and midi-open-ports (how many of its ports are
 // open).
 #include "app/BrindlexApplication.h"
@@ -32,14 +34,16 @@ juce::File reportFolder()
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("fake-devices");
 }
 
-// A paced output that notes the highest level it has played.
+// A paced output that notes the highest level it has played and how many
+// sounds began on it.
 std::unique_ptr<juce::AudioIODeviceType> makeRecordingOutput (const juce::String& reportName)
 {
     auto script = std::make_shared<fake_audio::FakeDeviceScript>();
     script->outputChannelCount = 2;
     script->availableBufferSizes = { 256, 512 };
-    const auto report = reportFolder().getChildFile (reportName);
-    script->blockPlayed = [report, highest = -1.0f] (const float* const* outputs, int channels, int frames) mutable
+    const auto report = reportFolder().getChildFile (reportName + "-peak");
+    const auto onsetReport = reportFolder().getChildFile (reportName + "-onsets");
+    script->blockPlayed = [report, onsetReport, highest = -1.0f, onsets = 0, silentFrames = 0] (const float* const* outputs, int channels, int frames) mutable
     {
         float peak = 0.0f;
         for (int c = 0; c < channels; ++c)
@@ -50,6 +54,15 @@ std::unique_ptr<juce::AudioIODeviceType> makeRecordingOutput (const juce::String
         {
             highest = std::max (highest, peak);
             report.replaceWithText (juce::String (highest, 6));
+        }
+        // 2,400 frames: 50 ms at 48 kHz.
+        if (peak < 1.0e-4f)
+            silentFrames += frames;
+        else if (peak >= 0.01f)
+        {
+            if (silentFrames >= 2400 || onsets == 0)
+                onsetReport.replaceWithText (juce::String (++onsets));
+            silentFrames = 0;
         }
     };
     return std::make_unique<fake_audio::FakeAudioDeviceType> (std::move (script), true, outputType);
@@ -127,7 +140,7 @@ private:
         synth->noise = 0.0001f;
         auto panel = std::make_unique<AutosamplerComponent> (
             AutosamplerComponentSetup { {}, nullptr, std::make_unique<SharedSynthOutputs> (synth) });
-        keepOnlyType (panel->previewDeviceManager, makeRecordingOutput ("panel-output-peak"));
+        keepOnlyType (panel->previewDeviceManager, makeRecordingOutput ("panel-output"));
 
         auto input = std::make_shared<fake_audio::FakeDeviceScript>();
         input->reportedRate = synth->rate;
@@ -153,7 +166,7 @@ private:
             {
                 const std::lock_guard lock (editor->playbackEngine.getDeviceMutex());
                 editor->playbackEngine.closeAudioDevice();
-                keepOnlyType (editor->playbackEngine, makeRecordingOutput ("editor-output-peak"));
+                keepOnlyType (editor->playbackEngine, makeRecordingOutput ("editor-output"));
             }
             editor->playbackEngine.reconnectAudio();
             engineOnFake = true;

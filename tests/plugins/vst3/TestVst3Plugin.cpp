@@ -25,6 +25,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -113,11 +114,12 @@ tresult answerQuery (Object* object, void** obj)
 
 // The synth's editor: an X11 child window of the host's window, served through
 // the frame's run loop (its connection's fd and a timer); it asks its frame
-// for a new size once.
+// for a new size once. A click in it moves Detune as a knob of a real editor
+// would: through the host's component handler.
 class TestView : public IPlugView, public Linux::IEventHandler, public Linux::ITimerHandler
 {
 public:
-    TestView() { ++liveObjects; }
+    explicit TestView (std::function<void()> clicked) : onClick (std::move (clicked)) { ++liveObjects; }
     virtual ~TestView() { --liveObjects; }
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
@@ -151,7 +153,7 @@ public:
             return kResultFalse;
         window = XCreateSimpleWindow (display, Window (reinterpret_cast<uintptr_t> (parent)), 0, 0, size.getWidth(),
                                       size.getHeight(), 0, 0, 0x669933);
-        XSelectInput (display, window, ExposureMask | StructureNotifyMask);
+        XSelectInput (display, window, ExposureMask | StructureNotifyMask | ButtonPressMask);
         XMapWindow (display, window);
         XFlush (display);
         if (frame->queryInterface (Linux::IRunLoop::iid, reinterpret_cast<void**> (&runLoop)) != kResultOk ||
@@ -217,6 +219,8 @@ public:
         {
             XEvent event;
             XNextEvent (display, &event);
+            if (event.type == ButtonPress && onClick)
+                onClick();
         }
     }
     void PLUGIN_API onTimer() override
@@ -244,6 +248,7 @@ private:
     Window window = 0;
     ViewRect size{ 0, 0, 400, 300 };
     bool resizeAsked = false;
+    std::function<void()> onClick;
 };
 
 // One class plays every role; queryInterface answers only for the interfaces of its role.
@@ -305,6 +310,7 @@ public:
             RULE ("%s terminated without being initialised", roleName());
         if (peer != nullptr)
             RULE ("%s terminated while connected", roleName());
+        setComponentHandler (nullptr);
         initialised = false;
         return kResultOk;
     }
@@ -457,10 +463,39 @@ public:
         normalised[index] = value;
         return kResultOk;
     }
-    tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler*) override { return kResultOk; }
+    tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* handler) override
+    {
+        if (handler != nullptr)
+            handler->addRef();
+        if (componentHandler != nullptr)
+            componentHandler->release();
+        componentHandler = handler;
+        return kResultOk;
+    }
     IPlugView* PLUGIN_API createView (FIDString name) override
     {
-        return role == Role::synth && std::strcmp (name, Vst::ViewType::kEditor) == 0 ? new TestView() : nullptr;
+        if (role != Role::synth || std::strcmp (name, Vst::ViewType::kEditor) != 0)
+            return nullptr;
+        return new TestView ([this] { nudgeDetune(); });
+    }
+
+    // Detune up by 10 cents (wrapping at the top), told to the host as an edit.
+    void nudgeDetune()
+    {
+        const auto index = specIndex (detuneParamId);
+        if (index < 0)
+            return;
+        const auto& spec = paramSpecs()[index];
+        auto plain = normalizedParamToPlain (detuneParamId, normalised[index]) + 10.0;
+        if (plain > spec.max)
+            plain = spec.min;
+        normalised[index] = toNormalised (spec, plain);
+        logLine ("editor click: Detune %.1f", plain);
+        if (componentHandler == nullptr)
+            return;
+        componentHandler->beginEdit (detuneParamId);
+        componentHandler->performEdit (detuneParamId, normalised[index]);
+        componentHandler->endEdit (detuneParamId);
     }
 
     // ---- IConnectionPoint
@@ -524,6 +559,7 @@ private:
     double normalised[3] = {};
     std::vector<Voice> voices;
     Vst::IConnectionPoint* peer = nullptr;
+    Vst::IComponentHandler* componentHandler = nullptr;
 };
 
 void TestObject::applyEvent (const Vst::Event& e)
