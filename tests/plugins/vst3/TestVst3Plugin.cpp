@@ -114,12 +114,13 @@ tresult answerQuery (Object* object, void** obj)
 
 // The synth's editor: an X11 child window of the host's window, served through
 // the frame's run loop (its connection's fd and a timer); it asks its frame
-// for a new size once. A click in it moves Detune as a knob of a real editor
-// would: through the host's component handler.
+// for a new size once. A click in it moves a parameter as a knob of a real
+// editor would, through the host's component handler: the left button
+// Detune, the right button Gain.
 class TestView : public IPlugView, public Linux::IEventHandler, public Linux::ITimerHandler
 {
 public:
-    explicit TestView (std::function<void()> clicked) : onClick (std::move (clicked)) { ++liveObjects; }
+    explicit TestView (std::function<void (bool)> clicked) : onClick (std::move (clicked)) { ++liveObjects; }
     virtual ~TestView() { --liveObjects; }
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
@@ -220,7 +221,7 @@ public:
             XEvent event;
             XNextEvent (display, &event);
             if (event.type == ButtonPress && onClick)
-                onClick();
+                onClick (event.xbutton.button == Button3);
         }
     }
     void PLUGIN_API onTimer() override
@@ -248,7 +249,7 @@ private:
     Window window = 0;
     ViewRect size{ 0, 0, 400, 300 };
     bool resizeAsked = false;
-    std::function<void()> onClick;
+    std::function<void (bool)> onClick;
 };
 
 // One class plays every role; queryInterface answers only for the interfaces of its role.
@@ -476,26 +477,26 @@ public:
     {
         if (role != Role::synth || std::strcmp (name, Vst::ViewType::kEditor) != 0)
             return nullptr;
-        return new TestView ([this] { nudgeDetune(); });
+        return new TestView ([this] (bool gain) { nudge (gain ? gainParamId : detuneParamId, gain ? 0.25 : 10.0); });
     }
 
-    // Detune up by 10 cents (wrapping at the top), told to the host as an edit.
-    void nudgeDetune()
+    // A parameter moved by a step (wrapping at the top), told to the host as an edit.
+    void nudge (Vst::ParamID id, double step)
     {
-        const auto index = specIndex (detuneParamId);
+        const auto index = specIndex (id);
         if (index < 0)
             return;
         const auto& spec = paramSpecs()[index];
-        auto plain = normalizedParamToPlain (detuneParamId, normalised[index]) + 10.0;
-        if (plain > spec.max)
+        auto plain = normalizedParamToPlain (id, normalised[index]) + step;
+        if (plain > spec.max + 1.0e-9)
             plain = spec.min;
         normalised[index] = toNormalised (spec, plain);
-        logLine ("editor click: Detune %.1f", plain);
+        logLine ("editor click: %s %.3f", spec.title, plain);
         if (componentHandler == nullptr)
             return;
-        componentHandler->beginEdit (detuneParamId);
-        componentHandler->performEdit (detuneParamId, normalised[index]);
-        componentHandler->endEdit (detuneParamId);
+        componentHandler->beginEdit (id);
+        componentHandler->performEdit (id, normalised[index]);
+        componentHandler->endEdit (id);
     }
 
     // ---- IConnectionPoint
