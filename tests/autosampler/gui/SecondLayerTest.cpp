@@ -3,6 +3,7 @@
 // paths it refuses), entering Split seeds the split rows once, a run holds
 // layer 2 and the play mode, and the layer-2 editor window.
 #include "autosampler/AutosamplerComponent.h"
+#include "autosampler/runtime/FakePlugins.h"
 #include "pluginbridge/BrindlexClapPluginFormat.h"
 #include "pluginhost/PluginTestSupport.h"
 #include "support/ScopedEnvironment.h"
@@ -242,6 +243,99 @@ TEST (SecondLayer, LoadsAnInProcessInstrumentAndRefusesTheUnsupportedPaths)
     EXPECT_EQ (p.runtime.layer2RealtimeProcessor.load(), nullptr);
 }
 
+// What goes wrong while layer 2 loads says so, records the plug-in where the
+// Part's table asks, leaves layer 2 empty and layer 1 as it was.
+TEST (SecondLayer, AFailedLayer2LoadLeavesLayer2EmptyAndSaysWhy)
+{
+    using runtime_test::FakePlugin;
+    struct Case
+    {
+        const char* label;
+        bool instrument, created, prepareThrows;
+        juce::String error, expectedStatus, expectedReason;
+    };
+    const Case cases[] = {
+        { "creation failed", true, false, false, "no bundle", "Layer 2 load failed: Mid [no bundle]", "no bundle" },
+        { "creation failed silently", true, false, false, {}, "Layer 2 load failed: Mid [unknown]", "create-instance-failed" },
+        { "prepare threw", true, true, true, {}, SecondInstrumentLayer::prepareFailedText, {} },
+        { "an effect", false, false, false, {}, SecondInstrumentLayer::instrumentsOnlyText, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        SecondLayerRig rig ("layer2-fail");
+        auto& p = rig.panel;
+        juce::PluginDescription mid;
+        mid.name = "Mid";
+        mid.pluginFormatName = "Fake";
+        mid.fileOrIdentifier = "/plugins/Mid.fake";
+        mid.isInstrument = c.instrument;
+        p.knownPluginList.addType (mid);
+        p.refreshPluginChooserLists();
+        rig.loadLayer1 (rig.vst3);
+        auto* layer1 = p.runtime.layer1Instance.get();
+        rig.switchSecondLayer (true);
+        p.secondLayer.createPluginInstance = [&c] (const juce::PluginDescription& d, double, int, juce::String& error)
+        {
+            std::unique_ptr<juce::AudioPluginInstance> made;
+            if (c.created)
+            {
+                auto plugin = std::make_unique<FakePlugin> (FakePlugin::Kind::sineSynth);
+                plugin->describedAs = d;
+                plugin->throwOnPrepare = c.prepareThrows;
+                made = std::move (plugin);
+            }
+            error = c.error;
+            return made;
+        };
+        rig.pickLayer2 (mid);
+        EXPECT_EQ (rig.status(), c.expectedStatus);
+        EXPECT_EQ (p.runtime.layer2Instance, nullptr);
+        EXPECT_EQ (p.runtime.layer2RealtimeProcessor.load(), nullptr);
+        EXPECT_TRUE (p.runtime.findLoadedPluginDescription (1).name.isEmpty());
+        EXPECT_EQ (p.runtime.layer1Instance.get(), layer1);
+        if (c.expectedReason.isNotEmpty())
+        {
+            EXPECT_EQ (p.stores.stability.getPluginStabilityReason (mid), c.expectedReason);
+        }
+    }
+}
+
+// Layer 2 is prepared with one output channel when it captures in mono: in
+// Layer mode with the global Mono, in Split with its own Mono.
+TEST (SecondLayer, AMonoLayer2IsPreparedWithOneOutputChannel)
+{
+    using runtime_test::FakePlugin;
+    struct Case
+    {
+        const char* label;
+        int mode;
+        bool globalMono, splitMonoL2;
+        int channels;
+    };
+    for (const auto& c : { Case { "Layer, stereo", 0, false, true, 2 }, Case { "Layer, global Mono", 0, true, false, 1 },
+                           Case { "Split, layer 2 Mono", 1, false, true, 1 }, Case { "Split, layer 2 stereo", 1, true, false, 2 } })
+    {
+        SCOPED_TRACE (c.label);
+        SecondLayerRig rig ("layer2-mono");
+        auto& p = rig.panel;
+        rig.loadLayer1 (rig.vst3);
+        rig.switchSecondLayer (true);
+        p.setDualLayerPlayMode (c.mode);
+        p.runtime.pluginOfflineMono = c.globalMono;
+        p.runtime.dualLayerSplitMonoL2 = c.splitMonoL2;
+        p.secondLayer.createPluginInstance = [] (const juce::PluginDescription& d, double, int, juce::String&)
+        {
+            auto plugin = std::make_unique<FakePlugin> (FakePlugin::Kind::sineSynth);
+            plugin->describedAs = d;
+            return std::unique_ptr<juce::AudioPluginInstance> (std::move (plugin));
+        };
+        rig.pickLayer2 (rig.vst3);
+        ASSERT_NE (p.runtime.layer2Instance, nullptr) << rig.status();
+        EXPECT_EQ (p.runtime.layer2Instance->getTotalNumOutputChannels(), c.channels);
+    }
+}
+
 // Entering Split copies the global sustain, fade (limited to 0.05 .. 10 s)
 // and Loop / One Shot into both split rows once; a second Split and going
 // back to Layer copy nothing. Only a change of mode empties the preview queue.
@@ -365,6 +459,11 @@ TEST (SecondLayer, TheLayer2EditorWindowOpensAndClosesOnTheNextTurn)
 
     rig.pickLayer2 (rig.vst3);
     ASSERT_NE (p.runtime.layer2Instance, nullptr) << rig.status();
+    p.runtime.pluginProcessingEnabled = false; // the plug-ins still settle
+    p.secondLayer.showPluginWindowLayer2();
+    EXPECT_EQ (rig.status(), SecondInstrumentLayer::stabilizingText);
+    EXPECT_EQ (p.secondLayer.layer2EditorWindow, nullptr);
+    p.runtime.pluginProcessingEnabled = true;
     p.pluginLayers.layer2ShowUiButton.onClick();
     auto* window = p.secondLayer.layer2EditorWindow.get();
     ASSERT_NE (window, nullptr) << rig.status();
