@@ -79,12 +79,15 @@ AutosamplerComponent::AutosamplerComponent (AutosamplerComponentSetup setup, con
     wireNotePlanAndOptions();
     wirePluginChoosersAndSwitches();
     wireDualLayerAndFx();
+    wireSecondLayer();
     configureScanAndSourceSwitches();
     wireComputerKeyboard();
     wireRuntimeSupervision();
     runStartupPhase();
     profileTarget = makeAutosamplerPanelProfileTarget (*this);
     profileSection = std::make_unique<AutosamplerProfileSection> (*profileTarget);
+    // The layer-2 keys load layer 2 now; nothing is carried over unloaded.
+    profileSection->passLayer2Through = false;
 }
 
 AutosamplerComponent::~AutosamplerComponent()
@@ -187,8 +190,6 @@ void AutosamplerComponent::wireRuntimeAndLoading()
     };
     runtime.refreshPluginControls = [this] { refreshPluginControls(); };
     runtime.fxSlotChanged = [this] (int slot) { fxSlotChanged (slot); };
-    runtime.isPluginEditorWindowOpen = [this]
-    { return editorWindows.pluginEditorWindow != nullptr || editorWindows.clapEditorWindow != nullptr; };
 
     loader.previewDeviceManager = &previewDeviceManager;
     loader.editorWindows = &loaderEditorWindows;
@@ -203,7 +204,6 @@ void AutosamplerComponent::wireRuntimeAndLoading()
     loader.updateLoadPluginButton = [this] { updateLoadPluginButton(); };
     loader.updateLoadButtonState = [this] { updateLoadPluginButton(); };
     loader.refreshPluginChooserLists = [this] { refreshPluginChooserLists(); };
-    loader.updateLayer2Availability = [this] { refreshVisibility(); };
     loader.updateFxSlotControls = [this] (int slot) { updateFxSlotControls (slot); };
 
     editorWindows.layer1Instance = [this] { return runtime.layer1Instance.get(); };
@@ -647,8 +647,7 @@ void AutosamplerComponent::refreshPluginChooserLists()
             loadedItem = k + 2;
     }
     chooser.setSelectedId (loadedItem, juce::dontSendNotification);
-    // The layer-2 chooser lists no instrument yet, so it shows none chosen.
-    pluginLayers.layer2Chooser.setSelectedId (0, juce::dontSendNotification);
+    fillLayer2ChooserLikeLayer1();
     pluginControls.chooserUpdateInProgress = false;
     updateLoadPluginButton();
 }
@@ -671,11 +670,11 @@ void AutosamplerComponent::refreshPluginControls()
     pluginControls.layer1Chooser.setEnabled (choosersUsable);
     pluginLayers.layer2Chooser.setEnabled (choosersUsable);
     pluginLayers.layer2LoadButton.setEnabled (! runHolds);
-    pluginLayers.secondLayerToggle.setEnabled (! runHolds);
     pluginControls.pluginUiHalfToggle.setEnabled (! runHolds);
     updateLoadPluginButton();
     for (int slot = 0; slot < EffectSlots::slotCount; ++slot)
         updateFxSlotControls (slot);
+    secondLayer.updateLayer2Availability();
     scanRow.refresh();
 }
 
@@ -769,21 +768,15 @@ void AutosamplerComponent::refreshVisibility()
     roundRobinPopups.updateRoundRobinControlsForMode();
 
     // The plug-in rows with the plug-in source, the hardware rows with the hardware source.
-    show ({ &pluginLayers.pluginCaption, &pluginLayers.layer1Caption, &pluginControls.layer1Chooser,
+    show ({ &pluginControls.layer1Chooser,
             &pluginControls.loadButton, &pluginLayers.layer1ShowUiButton, &pluginLayers.layer1SearchButton,
             &pluginControls.pluginUiHalfToggle, &fxChainPopup.fxChainButton, &pluginLayers.filterVst3,
             &pluginLayers.filterClap, &pluginControls.scanAreaButton },
           ! hardwareSource);
     show ({ &scanTabs }, ! hardwareSource && pluginControls.pluginScanSectionVisible);
-    show ({ &pluginLayers.secondLayerToggle }, ! hardwareSource && ! easy);
     // No Audio Units exist here: their host switch never shows.
     pluginLayers.minimalAuToggle.setVisible (false);
-    show ({ &pluginLayers.layer2Caption, &pluginLayers.layer2Chooser, &pluginLayers.layer2LoadButton,
-            &pluginLayers.layer2ShowUiButton, &pluginLayers.layer2SearchButton, &pluginLayers.gainCaption,
-            &pluginLayers.panCaption, &pluginLayers.layer1LevelSlider, &pluginLayers.layer2LevelSlider,
-            &pluginLayers.layer1PanSlider, &pluginLayers.layer2PanSlider, &pluginLayers.routingCaption,
-            &pluginLayers.layerModeButton, &pluginLayers.splitModeButton },
-          ! hardwareSource && ! easy && secondLayer);
+    // "Second Layer" and the layer-2 row: SecondInstrumentLayer::updateLayer2Availability.
     show ({ &pluginLayers.splitNoteCaption, &pluginLayers.splitNoteBox, &pluginLayers.splitOctaveBox,
             &splitRows.lengthCaption, &splitRows.loopModeCaption, &splitRows.monoCaption, &splitRows.releaseFadeCaption },
           split && ! hardwareSource);

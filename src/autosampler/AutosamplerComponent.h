@@ -40,6 +40,7 @@
 #include "autosampler/RoundRobinPopups.h"
 #include "autosampler/RoundRobinRow.h"
 #include "autosampler/RuntimeHostClient.h"
+#include "autosampler/SecondInstrumentLayer.h"
 #include "autosampler/SoundSourceSwitch.h"
 #include "autosampler/SplitCaptureRows.h"
 #include "autosampler/VelocityCalibration.h"
@@ -161,6 +162,10 @@ public:
     // Fills the instrument chooser from the instrument list: id 1 "No
     // Plugin", then the instruments by name from id 2.
     void refreshPluginChooserLists();
+    // The layer-2 chooser offers the layer-1 list's instruments
+    // (AutosamplerSecondLayerWiring.cpp); item id N >= 2 is entry N - 2.
+    void fillLayer2ChooserLikeLayer1();
+    juce::Array<juce::PluginDescription> layer2ChooserEntries;
     void refreshPluginControls();
     void updateLoadPluginButton();
     void updateFxSlotControls (int slot);
@@ -265,6 +270,10 @@ public:
     PluginLayerControls pluginLayers;
     SplitCaptureRows splitRows;
     DualLayerControls dualLayer { pluginLayers, splitRows, plan, options, runtime };
+    // The second instrument layer: its row, loading, editor window and play
+    // mode; wired in AutosamplerSecondLayerWiring.cpp.
+    SecondInstrumentLayer secondLayer { runtime, runtimeHost, loader, editorWindows, pluginLayers, splitRows, options,
+                                        dualLayer };
     RoundRobinControls roundRobin;
     // The round-robin popups over `roundRobin`; wired in AutosamplerRoundRobinWiring.cpp.
     RoundRobinPopups roundRobinPopups { roundRobin, loader.roundRobinSlots, loader.roundRobinLearnSlot, runtime.pluginAudioLock };
@@ -338,6 +347,7 @@ private:
     void wireCaptureModeAndRange();
     void wirePluginChoosersAndSwitches();
     void wireDualLayerAndFx();
+    void wireSecondLayer();
     void wireNotePlanAndOptions();
     void wireComputerKeyboard();
     void wireRuntimeSupervision();

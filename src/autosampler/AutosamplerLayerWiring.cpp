@@ -27,15 +27,7 @@ void AutosamplerComponent::updateRunLockedControls()
 
 void AutosamplerComponent::setDualLayerPlayMode (int mode)
 {
-    const int next = mode == 1 ? 1 : 0;
-    const bool changed = runtime.dualLayerPlayMode.exchange (next) != next;
-    dualLayer.showPlayMode();
-    refreshVisibility();
-    // A split side may capture in mono where both layers did not, or back.
-    if (changed)
-        repreparePluginsForCaptureChannelLayout();
-    updateCaptureSummary();
-    layoutPanel();
+    secondLayer.setDualLayerPlayMode (mode);
 }
 
 void AutosamplerComponent::repreparePluginsForCaptureChannelLayout()

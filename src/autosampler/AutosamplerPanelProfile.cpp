@@ -330,9 +330,18 @@ public:
 
     bool selectPluginEntry (int layer, const juce::String& identifier) override
     {
-        // The layer-2 chooser lists no instruments yet.
         if (layer != 0)
+        {
+            // Quietly: the layer-2 load waits for layer 1.
+            const auto& entries = panel.layer2ChooserEntries;
+            for (int k = 0; k < entries.size(); ++k)
+                if (entries.getReference (k).createIdentifierString() == identifier)
+                {
+                    panel.pluginLayers.layer2Chooser.setSelectedId (k + 2, juce::dontSendNotification);
+                    return true;
+                }
             return false;
+        }
         auto& controls = panel.pluginControls;
         auto& chooser = controls.layer1Chooser;
         for (int i = 0; i < chooser.getNumItems(); ++i)
@@ -373,15 +382,11 @@ public:
 
     bool secondLayerReady() const override
     {
-        const auto& runtime = panel.runtime;
-        return panel.pluginLayers.secondLayerToggle.getToggleState() && runtime.layer1Instance != nullptr
-               && ! runtime.isolatedRequested.load()
-               && ! runtime.findLoadedPluginDescription (0).pluginFormatName.equalsIgnoreCase ("CLAP")
+        return panel.pluginLayers.secondLayerToggle.getToggleState() && panel.secondLayer.layer2Possible()
                && panel.pluginLayers.layer2Chooser.getSelectedId() >= 2;
     }
 
-    // The second layer's loading is still to come: nothing loads here.
-    void loadSelectedLayer2() override {}
+    void loadSelectedLayer2() override { panel.secondLayer.loadSelectedPluginLayer2(); }
 
     void refreshLoadButton() override { panel.updateLoadPluginButton(); }
     void reportProblems (const juce::String& text) override

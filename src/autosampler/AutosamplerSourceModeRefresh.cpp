@@ -54,6 +54,7 @@ void AutosamplerComponent::refreshSourceModeUi()
     if (hardwareSource && pluginControls.pluginSearchFieldOpen)
         pluginControls.closePluginSearchField();
     refreshVisibility();
+    secondLayer.updateLayer2Availability();
     pluginControls.collapseScanPanelButton.setVisible (pluginControls.pluginScanSectionVisible && ! hardwareSource);
     // The round-robin hint follows the mode's link state.
     updateRoundRobinLinkControls();

@@ -170,6 +170,10 @@ TEST (AutosamplerPanelProfile, EveryKeyAndBothPluginStatesComeBackOnAFreshPanel)
     ASSERT_NE (fresh.instance(), nullptr) << fresh.status();
     ASSERT_NE (gainOf (fresh.instance()), nullptr);
     EXPECT_NEAR (gainOf (fresh.instance())->getValue(), 0.8f, 1.0e-6f);
+    // The layer-2 keys load layer 2 with its own state.
+    ASSERT_NE (fresh.panel.runtime.layer2Instance, nullptr) << fresh.status();
+    ASSERT_NE (gainOf (fresh.panel.runtime.layer2Instance.get()), nullptr);
+    EXPECT_NEAR (gainOf (fresh.panel.runtime.layer2Instance.get())->getValue(), 0.3f, 1.0e-6f);
     expectSameSections (written, fresh.panel.writeProfileState());
 
     // And the controls show it.

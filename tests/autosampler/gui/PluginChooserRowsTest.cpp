@@ -294,6 +294,8 @@ TEST (PluginChooserRows, MixFadersReturnToUnityOrCentreAndCopyAllFour)
     {
         auto& s = *f.slider;
         s.setSize (200, 24);
+        // The row enables a fader only with its layer loaded; its mouse rules hold then.
+        s.setEnabled (true);
         EXPECT_EQ (s.getMinimum(), f.low);
         EXPECT_EQ (s.getMaximum(), f.high);
         EXPECT_DOUBLE_EQ (s.getInterval(), 0.01);
