@@ -65,6 +65,7 @@ AutosamplerComponent::AutosamplerComponent (AutosamplerComponentSetup setup, con
             addDeviceTypes (*manager);
     wireRuntimeAndLoading();
     wireEffects();
+    wireCaptureOptionRows();
     wireQuarantine();
     wireSourceSwitch();
     wireStores();
@@ -83,6 +84,7 @@ AutosamplerComponent::AutosamplerComponent (AutosamplerComponentSetup setup, con
     configureScanAndSourceSwitches();
     wireComputerKeyboard();
     wireRuntimeSupervision();
+    wirePanelTimer();
     runStartupPhase();
     profileTarget = makeAutosamplerPanelProfileTarget (*this);
     profileSection = std::make_unique<AutosamplerProfileSection> (*profileTarget);
@@ -438,30 +440,7 @@ void AutosamplerComponent::updateLoopAlgorithmButtons()
 
 void AutosamplerComponent::updateSustainAndTailControls()
 {
-    // A keyboard split shows the per-layer rows in place of the global
-    // sustain and release fade; the fade applies to the short tail only
-    // (Easy always renders one).
-    const bool easy = runtime.easyWorkflowMode.load();
-    const bool split = ! easy && runtime.pluginInstrumentLayerEnabled.load() && runtime.dualLayerPlayMode.load() == 1;
-    const bool shortTail = easy || options.shortTailButton.getToggleState();
-    const float sustainAlpha = split ? 0.42f : 1.0f;
-    const float fadeAlpha = split ? 0.42f : (shortTail ? 1.0f : 0.55f);
-    options.sustainCaption.setAlpha (sustainAlpha);
-    options.sustainSlider.setAlpha (sustainAlpha);
-    options.sustainSlider.setEnabled (! split);
-    options.fadeCaption.setAlpha (fadeAlpha);
-    options.releaseFadeSlider.setAlpha (fadeAlpha);
-    options.releaseFadeSlider.setEnabled (! split && shortTail);
-    for (auto& row : splitRows.rows)
-    {
-        row.fade.setEnabled (shortTail && split);
-        row.fade.setAlpha (shortTail && split ? 1.0f : 0.45f);
-    }
-    options.sustainSlider.setTooltip (split ? "Per-layer sustain is set above while Split is active." : "");
-    // Easy keeps the tooltip its source and workflow refresh gives the fade.
-    options.releaseFadeSlider.setTooltip (split  ? "Per-layer release tail fade is set above while Split is active."
-                                          : easy ? easyFadeTooltip
-                                                 : "Fade-out length (seconds) after note-off when Short release tail is selected.");
+    captureOptionRows.updateSustainAndTailControls();
 }
 
 CapturePlanSettings AutosamplerComponent::captureSettings() const
@@ -792,7 +771,7 @@ void AutosamplerComponent::refreshVisibility()
           hardwareSource);
     // "Calibrate v127" serves the plug-in source too; Easy keeps it for the hardware.
     show ({ &hardware.calibrationButton, &options.inputMeterLabel }, ! easy || hardwareSource);
-    updateSustainAndTailControls();
+    updateSplitCaptureRows();
 }
 
 // ---- layout, theme, timer ----
@@ -950,13 +929,5 @@ void AutosamplerComponent::applySliderLookAndFeels()
 
 void AutosamplerComponent::timerCallback()
 {
-    followRunForPluginControls();
-    syncSourceButtonsWithRun();
-    if (scanner.isScanning())
-        scanner.tick();
-    runtimeSupervision.followReprepareMarker();
-    // With the attempts used up the later steps wait.
-    if (runtimeSupervision.superviseRestart())
-        return;
-    roundRobinLearn.pollRoundRobinLearn();
+    panelTimer.tick();
 }

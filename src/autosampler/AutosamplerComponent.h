@@ -8,6 +8,7 @@
 #include "autosampler/CaptureControl.h"
 #include "autosampler/CaptureModeControls.h"
 #include "autosampler/CaptureOptionControls.h"
+#include "autosampler/CaptureOptionRows.h"
 #include "autosampler/CapturePlan.h"
 #include "autosampler/CapturePlanControls.h"
 #include "autosampler/DualLayerControls.h"
@@ -24,6 +25,7 @@
 #include "autosampler/NotePlanControls.h"
 #include "autosampler/NoteRangeControls.h"
 #include "autosampler/NotePreviews.h"
+#include "autosampler/PanelTimer.h"
 #include "autosampler/PanelHeaderControls.h"
 #include "autosampler/PluginControlHandlers.h"
 #include "autosampler/PluginEditorWindows.h"
@@ -199,6 +201,12 @@ public:
     // Layer / Split, the split Mono switches and the FX slot controls are
     // disabled exactly while a run is active (the panel timer follows it).
     void updateRunLockedControls();
+    // The capture option rows against the split rows and the effect-chain
+    // popup's layout (AutosamplerOptionRowsWiring.cpp).
+    void updateSplitCaptureRows();
+    void updateMonoCaptureControls();
+    void updateFxSlotLayerRouteButtons();
+    void layoutFxChainPopup();
     // Keyboard split (1) or both layers on every key (0).
     void setDualLayerPlayMode (int mode);
     // The loaded instruments prepared again for their layers' mono or stereo
@@ -216,8 +224,7 @@ public:
     // Every control's visibility, texts and forced choices for the source,
     // the workflow and the scan area; lays nothing out.
     void refreshSourceModeUi();
-    static constexpr const char* easyFadeTooltip =
-        "Fade-out length in seconds after note-off while capturing (Short release tail).";
+    static constexpr const char* easyFadeTooltip = CaptureOptionRows::easyFadeTooltip;
 
     // Told the name of each shutdown step once it is done (for logs and tests).
     std::function<void (const char* step)> onShutdownStep;
@@ -269,6 +276,8 @@ public:
     CaptureOptionControls options;
     PluginLayerControls pluginLayers;
     SplitCaptureRows splitRows;
+    // Which of the global options and split rows show, dimmed or usable.
+    CaptureOptionRows captureOptionRows { options, splitRows };
     DualLayerControls dualLayer { pluginLayers, splitRows, plan, options, runtime };
     // The second instrument layer: its row, loading, editor window and play
     // mode; wired in AutosamplerSecondLayerWiring.cpp.
@@ -320,6 +329,9 @@ public:
     RuntimeHostClientStarter runtimeHostStarter { runtimeHost };
     PluginRuntimeSupervision runtimeSupervision { runtime, runtimeHostStarter, stores.crashRecoveryMarker,
                                                   loader.reprepareMarkerWritten };
+    // The timer's duties in their order, with the load watchdogs and the
+    // input meter (AutosamplerTimerWiring.cpp).
+    PanelTimer panelTimer;
 
 private:
     void timerCallback() override;
@@ -351,6 +363,8 @@ private:
     void wireNotePlanAndOptions();
     void wireComputerKeyboard();
     void wireRuntimeSupervision();
+    void wireCaptureOptionRows();
+    void wirePanelTimer();
     // Refreshes the plug-in controls when a run starts or ends.
     void followRunForPluginControls();
     void buildChildren();

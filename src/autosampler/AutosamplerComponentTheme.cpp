@@ -175,7 +175,8 @@ void AutosamplerComponent::styleStateButtons()
     };
     pair (header.easyButton, header.expertButton, runtime.easyWorkflowMode.load());
     pair (plan.c3Button, plan.c4Button, plan.middleCIs3());
-    pair (options.loopButton, options.oneShotButton, loopRenderMode);
+    // Neutral while the split rows choose per layer.
+    captureOptionRows.styleGlobalLoopPair();
     pair (roundRobin.independentButton, roundRobin.linkedButton, roundRobin.roundRobinVelocityCombineMode == 0);
     pair (options.shortTailButton, options.trueZeroButton, options.shortTailButton.getToggleState());
     pair (pluginLayers.layerModeButton, pluginLayers.splitModeButton, runtime.dualLayerPlayMode.load() == 0);

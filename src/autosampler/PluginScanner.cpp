@@ -5,6 +5,7 @@
 #include "platform/SpawnedProcess.h"
 
 #include <chrono>
+#include <utility>
 
 juce::File locatePluginScanHelperBeside (const juce::File& executable)
 {
@@ -144,7 +145,8 @@ void PluginScanner::dropChild()
     }
 }
 
-bool PluginScanner::startQueue (const juce::Array<juce::File>& queue, bool isRetry, bool keepsInstruments, bool keepsFx)
+bool PluginScanner::startQueue (const juce::Array<juce::File>& queue, bool isRetry, bool keepsInstruments, bool keepsFx,
+                                bool effectsScan)
 {
     if (pluginScanInProgress)
         return false;
@@ -152,6 +154,7 @@ bool PluginScanner::startQueue (const juce::Array<juce::File>& queue, bool isRet
     reader.pluginScanIsRetry = isRetry;
     includesInstruments = keepsInstruments;
     includesFx = keepsFx;
+    sandboxScanIsFx = effectsScan;
     pluginScanQueue = queue;
     pluginScanQueueIndex = 0;
     pluginScanQueueTotal = queue.size();
@@ -206,12 +209,15 @@ bool PluginScanner::startSandboxScanForCandidate()
     return false;
 }
 
-void PluginScanner::endCandidateWithoutResult (const juce::String& reason, const juce::String& text)
+void PluginScanner::endCandidateWithoutResult (const juce::String& reason, const juce::String& text, bool listPlaceholder)
 {
     dropChild();
     pluginScanResultPath.deleteFile();
     removePathFromListFile (targets.failuresFile, pluginScanCurrentPath, targets.stores.log);
-    reader.addPermissiveScanPlaceholder (pluginScanCurrentPath, reason);
+    if (listPlaceholder)
+        reader.addPermissiveScanPlaceholder (pluginScanCurrentPath, reason);
+    else
+        logFxScanSkip (pluginScanCurrentPath, reason);
     progressText = text;
     skipEnabled = false;
     ++unscannedCount;
@@ -248,10 +254,18 @@ void PluginScanner::tick()
     }
     if (time - pluginScanChildStartMs > settings.timeoutMs)
     {
-        endCandidateWithoutResult ("sandbox-timeout", "Scan timeout - " + lastPathComponent (pluginScanCurrentPath)
-                                                          + " still listed; try Load or rescan.");
+        const auto name = lastPathComponent (pluginScanCurrentPath);
+        if (sandboxScanIsFx)
+            endCandidateWithoutResult ("sandbox-timeout", "Scan timeout - " + name + " not added to FX list.", false);
+        else
+            endCandidateWithoutResult ("sandbox-timeout", "Scan timeout - " + name + " still listed; try Load or rescan.");
         startNextOrEnd();
     }
+}
+
+void PluginScanner::logFxScanSkip (const juce::String& path, const juce::String& reason) const
+{
+    writePluginStoreLogLine (targets.stores.log, "FX scan skip (no placeholder): " + lastPathComponent (path) + " [" + reason + "]");
 }
 
 void PluginScanner::readEndedChild (int exitCode)
@@ -294,6 +308,7 @@ void PluginScanner::startNextOrEnd()
 void PluginScanner::endQueue()
 {
     pluginScanInProgress = false;
+    const bool wasEffectsScan = std::exchange (sandboxScanIsFx, false);
     pluginScanLastProgressMs = 0;
     reader.pluginScanIsRetry = false;
     dropChild();
@@ -302,7 +317,7 @@ void PluginScanner::endQueue()
 
     auto& flags = targets.flags;
     flags.pluginScanLastIncludedInstruments = flags.pluginScanLastIncludedInstruments || includesInstruments;
-    flags.pluginScanLastIncludedFx = flags.pluginScanLastIncludedFx || includesFx;
+    flags.pluginScanLastIncludedFx = flags.pluginScanLastIncludedFx || includesFx || wasEffectsScan;
     savePluginHostFlags (targets.stores.hostFlagsFile, flags, targets.stores.log);
     targets.stores.stability.savePluginStabilityStore();
     saveInstrumentPluginListCache (targets.stores.instrumentCacheFile, targets.instruments, targets.stores.log);

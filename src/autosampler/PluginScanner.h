@@ -51,7 +51,10 @@ public:
 
     // Starts a queue; false (and nothing changes) while one runs. The include
     // flags are what the scan decided to keep, set in the host flags at the end.
-    bool startQueue (const juce::Array<juce::File>& queue, bool isRetry, bool includesInstruments, bool includesFx);
+    // An effects scan never lists a timed-out bundle as an instrument: it
+    // logs the skip instead ("FX scan skip (no placeholder): ...").
+    bool startQueue (const juce::Array<juce::File>& queue, bool isRetry, bool includesInstruments, bool includesFx,
+                     bool effectsScan = false);
 
     // The supervision step, for every timer tick. Never waits for a child,
     // except for the moment a killed child takes to go.
@@ -87,7 +90,8 @@ public:
 private:
     bool startSandboxScanForCandidate();
     void readEndedChild (int exitCode);
-    void endCandidateWithoutResult (const juce::String& reason, const juce::String& text);
+    void endCandidateWithoutResult (const juce::String& reason, const juce::String& text, bool listPlaceholder = true);
+    void logFxScanSkip (const juce::String& path, const juce::String& reason) const;
     void startNextOrEnd();
     void endQueue();
     void dropChild();
@@ -101,7 +105,7 @@ private:
     juce::Random random;
 
     bool pluginScanInProgress = false;
-    bool includesInstruments = false, includesFx = false;
+    bool includesInstruments = false, includesFx = false, sandboxScanIsFx = false;
     juce::Array<juce::File> pluginScanQueue;
     int pluginScanQueueIndex = 0;
     int pluginScanQueueTotal = 0;

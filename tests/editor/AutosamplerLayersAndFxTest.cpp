@@ -335,3 +335,51 @@ TEST (AutosamplerRunLock, ACalibrationOrANoiseFloorRunLocksThemToo)
     pump (40);
     EXPECT_EQ (runtime.dualLayerPlayMode.load(), 1);
 }
+
+// The global capture options give way to the split rows, and an open effect
+// chain widens for the route buttons of two layers.
+TEST (AutosamplerDualLayer, SplitDimsTheGlobalOptionsAndTheOpenChainWidensForTheRoutes)
+{
+    AutosamplerComponent panel (setupIn ("split-dims"));
+    panel.setSize (1200, 900);
+    panel.setEasyWorkflowMode (false);
+    panel.setUiScale (1.25f);
+    panel.fxChainPopup.fxChainButton.triggerClick();
+    pump (40);
+    ASSERT_NE (panel.fxChainPopup.fxChainPopup, nullptr);
+    EXPECT_EQ (panel.fxChainPopup.fxPopupContentPanel.getWidth(), 660);
+    EXPECT_TRUE (panel.fxChainPopup.rows[0].l1.getBounds().isEmpty());
+
+    panel.pluginLayers.secondLayerToggle.setToggleState (true, juce::sendNotificationSync);
+    panel.pluginLayers.splitModeButton.triggerClick();
+    pump (40);
+    ASSERT_EQ (panel.runtime.dualLayerPlayMode.load(), 1);
+    EXPECT_EQ (panel.fxChainPopup.fxPopupContentPanel.getWidth(), 691);
+    EXPECT_EQ (panel.fxChainPopup.rows[0].l1.getBounds(), juce::Rectangle<int> (527, 106, 48, 32));
+    auto& o = panel.options;
+    EXPECT_FALSE (o.loopButton.isEnabled());
+    EXPECT_EQ (o.oneShotButton.getTooltip(), CaptureOptionRows::splitLoopTooltip);
+    EXPECT_FALSE (o.monoToggle.isEnabled());
+    EXPECT_NEAR (o.monoToggle.getAlpha(), 0.42f, 0.01f);
+    EXPECT_FALSE (o.sustainSlider.isEnabled());
+    // The summary's restyle keeps the overridden pair neutral.
+    panel.updateCaptureSummary();
+    EXPECT_EQ (o.loopButton.findColour (juce::TextButton::textColourOffId),
+               o.oneShotButton.findColour (juce::TextButton::textColourOffId));
+
+    // The hardware source never splits: its sustain and fade stay usable
+    // whatever the hidden Second Layer and Split say.
+    panel.runtime.sourceIsHardwareMode = true;
+    panel.updateSustainAndTailControls();
+    EXPECT_TRUE (o.sustainSlider.isEnabled());
+    EXPECT_NEAR (o.sustainSlider.getAlpha(), 1.0f, 0.01f);
+    panel.runtime.sourceIsHardwareMode = false;
+
+    panel.pluginLayers.layerModeButton.triggerClick();
+    pump (40);
+    EXPECT_TRUE (o.loopButton.isEnabled());
+    EXPECT_TRUE (o.monoToggle.isEnabled());
+    EXPECT_TRUE (o.sustainSlider.isEnabled());
+    panel.fxChainPopup.closeFxChainPopup();
+    pump (40);
+}
