@@ -54,6 +54,7 @@ void AutosamplerComponent::refreshSourceModeUi()
     if (hardwareSource && pluginControls.pluginSearchFieldOpen)
         pluginControls.closePluginSearchField();
     refreshVisibility();
+    pluginControls.updateSearchCloseButtons();
     pluginControls.collapseScanPanelButton.setVisible (pluginControls.pluginScanSectionVisible && ! hardwareSource);
     // The round-robin hint follows the mode's link state.
     updateRoundRobinLinkControls();
