@@ -152,24 +152,6 @@ void AutosamplerComponent::guardChooserFormatFilters (juce::ToggleButton& clicke
     refreshPluginChooserLists();
 }
 
-void AutosamplerComponent::openInstrumentChooserCallout (int layer)
-{
-    // Stand-in until the chooser call-out: the chooser's own list opens.
-    auto& chooser = layer == 1 ? pluginLayers.layer2Chooser : pluginControls.layer1Chooser;
-    if (chooser.isEnabled())
-        chooser.showPopup();
-}
-
-void AutosamplerComponent::openFxChooserCallout (int slot)
-{
-    if (! juce::isPositiveAndBelow (slot, EffectSlots::slotCount))
-        return;
-    // Stand-in until the chooser call-out, as for the instrument choosers.
-    auto& chooser = effectSlots.fxSlotChoosers[(size_t)slot];
-    if (chooser.isEnabled())
-        chooser.showPopup();
-}
-
 void AutosamplerComponent::followRunForPluginControls()
 {
     // The controls show a run's start and end on the next tick; the handlers

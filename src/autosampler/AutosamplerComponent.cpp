@@ -788,8 +788,7 @@ std::vector<ProvisionalRow> AutosamplerComponent::provisionalRows()
                         &header.pluginSourceButton, &header.hardwareSourceButton, &header.settingsButton } });
     rows.push_back ({ { &o.startAutosamplingButton, &o.captureProgressBar, &o.statusLabel }, 24, true });
     rows.push_back ({ { &l.pluginCaption, &l.layer1Caption, &pluginControls.layer1Chooser, &pluginControls.loadButton,
-                        &l.layer1ShowUiButton, &l.layer1SearchButton, &pluginControls.pluginSearchField,
-                        &pluginControls.pluginSearchCloseButton, &pluginControls.pluginUiHalfToggle, &l.minimalAuToggle,
+                        &l.layer1ShowUiButton, &l.layer1SearchButton, &pluginControls.pluginUiHalfToggle, &l.minimalAuToggle,
                         &fxChainPopup.fxChainButton, &l.filterVst3, &l.filterAu, &l.filterClap, &l.filterVst2,
                         &l.secondLayerToggle, &pluginControls.scanAreaButton } });
     rows.push_back ({ { &l.layer2Caption, &l.layer2Chooser, &l.layer2LoadButton, &l.layer2ShowUiButton,
@@ -846,6 +845,9 @@ int AutosamplerComponent::layOut (bool apply)
         used += scanTabs.getPreferredHeight() + 6;
     }
     used += layOutProvisionalRows (area.withTrimmedTop (used), rest, apply);
+    // The open search field lies over the row, beside its search button.
+    if (apply)
+        pluginControls.placeSearchField();
     if (apply && logoDrawable != nullptr)
     {
         // The logo sits at the right end of the header row.

@@ -176,7 +176,8 @@ public:
     void copyLayerMixValues();
     // The instrument list's format filters keep one shown format on, then refill the list.
     void guardChooserFormatFilters (juce::ToggleButton& clicked);
-    // A click over an instrument chooser (layer 0 or 1) or an effect slot's chooser.
+    // A click over an instrument chooser (layer 0 or 1) or an effect slot's
+    // chooser opens the searchable call-out over it (AutosamplerChooserCallout.cpp).
     void openInstrumentChooserCallout (int layer);
     void openFxChooserCallout (int slot);
     void savePluginHostFlags();

@@ -55,6 +55,7 @@ void AutosamplerComponent::refreshSourceModeUi()
         pluginControls.closePluginSearchField();
     refreshVisibility();
     secondLayer.updateLayer2Availability();
+    pluginControls.updateSearchCloseButtons();
     pluginControls.collapseScanPanelButton.setVisible (pluginControls.pluginScanSectionVisible && ! hardwareSource);
     // The round-robin hint follows the mode's link state.
     updateRoundRobinLinkControls();

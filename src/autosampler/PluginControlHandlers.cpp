@@ -1,6 +1,7 @@
 #include "autosampler/PluginControlHandlers.h"
 
 #include "autosampler/InstrumentLoader.h"
+#include "autosampler/PluginChooserCallout.h"
 
 namespace
 {
@@ -200,6 +201,7 @@ void PluginControlHandlers::togglePluginSearch (int layer)
     }
     pluginSearchTargetsLayer2 = layer == 1;
     pluginSearchFieldOpen = true;
+    placeSearchField();
     pluginSearchField.setText (pluginSearchTargetsLayer2 ? layer2SearchFilter : layer1SearchFilter, juce::dontSendNotification);
     pluginSearchField.setVisible (true);
     pluginSearchField.toFront (false);
@@ -208,6 +210,20 @@ void PluginControlHandlers::togglePluginSearch (int layer)
     call (layoutPanel);
     if (pluginSearchField.isShowing())
         pluginSearchField.grabKeyboardFocus();
+}
+
+void PluginControlHandlers::placeSearchField()
+{
+    auto* parent = pluginSearchField.getParentComponent();
+    auto* anchor = pluginSearchTargetsLayer2 ? layer2SearchButton : layer1SearchButton;
+    if (! pluginSearchFieldOpen || parent == nullptr || anchor == nullptr)
+        return;
+    const auto field = chooser_callout::searchFieldBounds (parent->getLocalArea (anchor, anchor->getLocalBounds()),
+                                                           parent->getWidth());
+    pluginSearchField.setBounds (field);
+    pluginSearchField.toFront (false);
+    pluginSearchCloseButton.setBounds (chooser_callout::searchCloseButtonBounds (field));
+    pluginSearchCloseButton.toFront (false);
 }
 
 void PluginControlHandlers::searchTextChanged()
@@ -219,9 +235,17 @@ void PluginControlHandlers::searchTextChanged()
 
 void PluginControlHandlers::updateSearchCloseButtons()
 {
-    pluginSearchCloseButton.setVisible (pluginSearchFieldOpen);
-    if (pluginSearchFieldOpen)
-        pluginSearchCloseButton.toFront (false);
+    if (! pluginSearchFieldOpen)
+    {
+        pluginSearchCloseButton.setVisible (false);
+        return;
+    }
+    const bool fieldShown = pluginSearchField.isVisible();
+    pluginSearchCloseButton.setVisible (fieldShown);
+    if (! fieldShown)
+        return;
+    pluginSearchCloseButton.setTooltip (pluginSearchField.getText().isNotEmpty() ? "Clear search and close" : "Close search");
+    pluginSearchCloseButton.toFront (false);
 }
 
 bool PluginControlHandlers::keepsPluginSearchOpen (const juce::Component* focused) const

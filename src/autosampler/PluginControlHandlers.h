@@ -71,8 +71,12 @@ public:
     // The field, its close button, the search buttons and both choosers (or
     // anything inside the field or a chooser) keep the search open.
     bool keepsPluginSearchOpen (const juce::Component* focused) const;
-    // The close button shows while the search is open.
+    // The close button shows with the open field, its tooltip saying whether
+    // closing also clears a filter.
     void updateSearchCloseButtons();
+    // While the search is open: the field beside the search button that
+    // opened it, its close button inside the field's right end.
+    void placeSearchField();
 
     // Shows the refusal and answers true while a run holds the instrument.
     bool refuseWhileRunHoldsInstrument();

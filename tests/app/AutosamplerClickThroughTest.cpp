@@ -387,7 +387,8 @@ TEST (AutosamplerClickThrough, StartRendersTheVst3SynthIntoCardsAndStopCancels)
     window.followSize();
     ASSERT_TRUE (window.shows (window.onScreen (status), before, [&] { clickAt (newAutosample); }, "capture-2-new-autosample"));
 
-    // 2. The synth chosen from the chooser's list (past "No Plugin") and loaded.
+    // 2. The synth chosen through the chooser's call-out (its name typed into
+    // the search, Return takes the one row left) and loaded.
     before = window.drawing();
     auto& chooser = shadowPanel.pluginControls.layer1Chooser;
     ASSERT_EQ (chooser.getItemText (1), synth->name + " (VST3)");
@@ -400,7 +401,8 @@ TEST (AutosamplerClickThrough, StartRendersTheVst3SynthIntoCardsAndStopCancels)
                                [&]
                                {
                                    window.click (chooser);
-                                   window.keys ({ "Down", "Down", "Return" });
+                                   click_through::run ({ "xdotool", "type", "--delay", "60", synth->name });
+                                   window.keys ({ "Return" });
                                },
                                "capture-3-loaded"));
 

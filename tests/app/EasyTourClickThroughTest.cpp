@@ -156,25 +156,30 @@ TEST (EasyTourClickThrough, TheTourScansAtStepThreeAndKeepsTheChooserUsableWhile
     }
     ASSERT_TRUE (started) << "New Autosample did not start the Easy autosampler tour";
 
-    // Clicks the instrument chooser in its spotlight: true when its list opened
-    // (a menu window right below it), which is then closed again.
+    // Clicks the instrument chooser in its spotlight: true when its call-out
+    // opened (the band from the chooser's row to just below it, reaching right
+    // of it, changed clearly: the call-out shows beside or below the chooser),
+    // which Escape then closes again.
     auto& chooser = panel->pluginControls.layer1Chooser;
-    const auto chooserOpensItsList = [&] (const juce::String& name)
+    const auto chooserOpensItsCallout = [&] (const juce::String& name)
     {
         follow();
-        const auto origin = windowBoundsOnScreen (*id).getPosition();
         const auto area = window.onScreen (chooser);
+        const juce::Rectangle<int> band (area.getX(), area.getY(), area.getWidth() + 260, area.getHeight() + 40);
+        const auto before = editor_test::captureX11WindowImage (*id);
+        const auto bandBefore = before.getClippedImage (band);
+        const auto changed = [&] { return click_through::differingPixels (editor_test::captureX11WindowImage (*id), band, bandBefore); };
         click_through::clickInWindow (*id, area.getCentre());
-        const auto list = menu_windows::waitForMenuBelow (origin + area.getCentre(), origin.y + area.getBottom());
+        const bool opened = waitFor ([&] { return changed() > 800; }, 3s);
         keep (editor_test::captureX11WindowImage (*id), name);
-        if (list)
+        if (opened)
         {
-            click_through::clickInWindow (*id, area.getCentre());
-            if (! menu_windows::waitUntilNoPopup())
-                menu_windows::run ("/usr/bin/xdotool", { "key", "Escape" });
-            EXPECT_TRUE (menu_windows::waitUntilNoPopup()) << "the chooser's list stayed open";
+            menu_windows::run ("/usr/bin/xdotool", { "key", "Escape" });
+            if (! waitFor ([&] { return changed() < 80; }, 3s))
+                click_through::clickInWindow (*id, area.getCentre());
+            EXPECT_TRUE (waitFor ([&] { return changed() < 80; }, 3s)) << "the chooser's call-out stayed open";
         }
-        return list.has_value();
+        return opened;
     };
 
     const int steps = (int) tours.overlay()->getSteps().size();
@@ -197,11 +202,11 @@ TEST (EasyTourClickThrough, TheTourScansAtStepThreeAndKeepsTheChooserUsableWhile
             ASSERT_TRUE (waitFor ([&] { return scanChildRunningIn (clap.getParentDirectory()); }, 30s)) << "the hanging bundle's scan did not start";
             EXPECT_EQ (panel->pluginControls.scanAreaButton.getButtonText(), "Hide plugin scan");
         }
-        // The list step: the chooser opens its list while the scan still runs.
+        // The list step: the chooser opens its call-out while the scan still runs.
         if (step == 4)
         {
             scanningAtTheListStep = scanRuns();
-            EXPECT_TRUE (chooserOpensItsList ("2-easy-04-list")) << "the chooser did not open during the scan";
+            EXPECT_TRUE (chooserOpensItsCallout ("2-easy-04-list")) << "the chooser did not open during the scan";
             scanningAtTheListStep = scanningAtTheListStep && scanRuns();
         }
         // The scan row keeps drawing its progress while a scan runs: no settled look then.
@@ -231,7 +236,7 @@ TEST (EasyTourClickThrough, TheTourScansAtStepThreeAndKeepsTheChooserUsableWhile
     EXPECT_FALSE (cardShown (after));
     // Without the tour a running scan holds the chooser: a click opens nothing.
     if (scanRuns())
-        EXPECT_FALSE (chooserOpensItsList ("3-done-list")) << "the chooser opened during the scan after the tour";
+        EXPECT_FALSE (chooserOpensItsCallout ("3-done-list")) << "the chooser opened during the scan after the tour";
     else
         ADD_FAILURE() << "the scan had ended when the tour was done";
 

@@ -7,8 +7,9 @@
 //
 // The panel's rows: New Autosample, Expert, the scan area ("Plugin scan..."
 // unless it is open already), "Scan for Plugins", the VST3 test synth picked
-// in the instrument chooser and heard from the panel's keyboard, "Show UI",
-// "FX Chain...": the VST3 test effect into FX 1, "Dn"; "Round Robin" on and
+// by typing its name into the instrument chooser's call-out search and heard
+// from the panel's keyboard, "Show UI", "FX Chain...": the VST3 test effect
+// into FX 1 through its chooser's call-out, "Dn"; "Round Robin" on and
 // "Real round robin..." opens its setup, Escape closes it; "Hardware Synth", "Refresh devices", the fake MIDI output
 // chosen and opened; back to the plug-in source.
 //
@@ -135,21 +136,17 @@ public:
         return ::testing::AssertionFailure() << name << ": only " << changed << " pixels of " << area.toString() << " changed";
     }
 
-    // Picks a combo box's item as a user does: the box clicked, its list
-    // stepped through with the arrow keys past the selectable items before
-    // it (the shadow's box has the same items), Return.
-    void pick (juce::Point<int> boxCentre, const juce::ComboBox& shadowBox, int index, unsigned long window) const
+    // Picks a plug-in as a user does: a click over its chooser opens the
+    // chooser's call-out with the search field focused, part of the name is
+    // typed and Return takes the first row left.
+    void pickThroughCallout (unsigned long window, juce::Point<int> chooserCentre, const juce::String& search,
+                             const juce::String& name) const
     {
-        int steps = 1;
-        for (int i = 0; i < index; ++i)
-            steps += shadowBox.isItemEnabled (shadowBox.getItemId (i)) && shadowBox.getItemId (i) != 0 ? 1 : 0;
-        click_through::clickInWindow (window, boxCentre);
+        click_through::clickInWindow (window, chooserCentre);
         std::this_thread::sleep_for (600ms);
-        for (int i = 0; i < steps; ++i)
-        {
-            xdotool ({ "key", "Down" });
-            std::this_thread::sleep_for (120ms);
-        }
+        xdotool ({ "type", "--delay", "60", search });
+        std::this_thread::sleep_for (400ms);
+        ::keep (click_through::settledCapture (window), name);
         xdotool ({ "key", "Return" });
         std::this_thread::sleep_for (500ms);
     }
@@ -162,28 +159,6 @@ juce::Array<juce::Component*> shadowWindows()
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         all.add (desktop.getComponent (i));
     return all;
-}
-
-// Where an item of a box's list lies from the box's top left, from the same
-// list shown here by the shadow's box (on the screen): the list window's
-// children are its items in order.
-std::optional<juce::Point<int>> listItemOffset (juce::ComboBox& box, int index)
-{
-    const auto before = shadowWindows();
-    std::optional<juce::Point<int>> offset;
-    // A window just shown may not take its list at once: asked again.
-    for (int attempt = 0; attempt < 20 && ! offset; ++attempt)
-    {
-        if (attempt % 5 == 0)
-            box.showPopup();
-        pump (150);
-        for (auto* c : shadowWindows())
-            if (! before.contains (c) && c->isShowing() && index < c->getNumChildComponents())
-                offset = c->getChildComponent (index)->getScreenBounds().getCentre() - box.getScreenPosition();
-    }
-    juce::PopupMenu::dismissAllActiveMenus();
-    pump (150);
-    return offset;
 }
 
 int itemIndexContaining (const juce::ComboBox& box, const juce::String& text)
@@ -357,7 +332,8 @@ struct Launch
     if (synthItem < 0)
         return ::testing::AssertionFailure() << "the chooser lists no VST3 synth: " << itemTexts (chooser);
     const auto chooserSpot = window.onScreen (chooser).getCentre();
-    if (auto picked = window.changes (window.onScreen (chooser), [&] { window.pick (chooserSpot, chooser, synthItem, window.id); },
+    if (auto picked = window.changes (window.onScreen (chooser),
+                                      [&] { window.pickThroughCallout (window.id, chooserSpot, "Test VST3 Synth", prefix + "-synth-callout"); },
                                       prefix + "-synth-picked");
         ! picked)
         return picked;
@@ -423,12 +399,9 @@ TEST (FakeDevicesClickThrough, ThePanelRowsScanLoadChainEffectsAndListTheFakeHar
     const auto downArea = inPopup (fx.rows[0].down);
     const auto rowsArea = inPopup (fx.rows[0].label).getUnion (inPopup (shadowPanel.effectSlots.fxSlotChoosers[1]));
     const auto effectItem = itemIndexContaining (fxChooser, "Brindlex Test VST3 Effect");
-    // The popup's list takes no keys from the arrow keys here: its item is clicked.
-    const auto effectSpot = listItemOffset (fxChooser, effectItem);
     fx.closeFxChainPopup();
     pump (60);
     ASSERT_GE (effectItem, 0) << itemTexts (fxChooser);
-    ASSERT_TRUE (effectSpot.has_value()) << "the shadow's FX 1 list did not show";
     std::optional<unsigned long> popup;
     for (int attempt = 0; attempt < 3 && ! popup; ++attempt)
     {
@@ -440,7 +413,7 @@ TEST (FakeDevicesClickThrough, ThePanelRowsScanLoadChainEffectsAndListTheFakeHar
     const auto empty = click_through::settledCapture (*popup);
     keep (empty, "rows-10-fx-chain");
 
-    // The test effect into FX 1 (its list's item clicked), then "Dn": FX 1
+    // The test effect into FX 1 (typed into its call-out), then "Dn": FX 1
     // is empty again and FX 2 shows what FX 1 showed (chooser, "Loaded",
     // "Show UI").
     const auto slotArea = [&] (int slot)
@@ -458,13 +431,7 @@ TEST (FakeDevicesClickThrough, ThePanelRowsScanLoadChainEffectsAndListTheFakeHar
         return after;
     };
     const auto loaded = popupAfter (
-        [&]
-        {
-            click_through::clickInWindow (*popup, fxChooserArea.getCentre());
-            std::this_thread::sleep_for (600ms);
-            keep (screen(), "rows-11-fx1-list");
-            click_through::clickInWindow (*popup, fxChooserArea.getTopLeft() + *effectSpot);
-        },
+        [&] { window.pickThroughCallout (*popup, fxChooserArea.getCentre(), "Test VST3 Effect", "rows-11-fx1-callout"); },
         empty, "rows-11-fx1-effect");
     EXPECT_GT (changedPixels (loaded, empty, slotArea (0)), 100) << "the effect did not load into FX 1";
     std::this_thread::sleep_for (1s);

@@ -4,6 +4,7 @@
 // switch rows, the search over either list, the overlay buttons over the
 // choosers and the scan paths.
 #include "autosampler/AutosamplerComponent.h"
+#include "autosampler/PluginChooserCallout.h"
 #include "autosampler/PluginSearchFolders.h"
 #include "autosampler/runtime/FakePlugins.h"
 #include "support/ScopedEnvironment.h"
@@ -84,6 +85,23 @@ struct ChooserRig
     AutosamplerComponent panel;
     juce::StringArray requested;
 };
+
+// The chooser call-out open on `parent`, if any.
+bool calloutOpenOn (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (child); box != nullptr && box->isVisible())
+            for (auto* content : box->getChildren())
+                if (dynamic_cast<PluginChooserCallout*> (content) != nullptr)
+                    return true;
+    return false;
+}
+
+void closeCallouts()
+{
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    pump();
+}
 
 // A toggle clicked by the user: the state flips, then the click handler runs
 // (a disabled toggle would ignore a simulated click).
@@ -493,7 +511,7 @@ TEST (PluginChooserRows, NoPluginInTheLayer2ChooserUnloadsOnce)
 
 // A click over an instrument chooser or an effect slot's chooser lands on the
 // transparent button over it, which follows the chooser's place, visibility
-// and enabled state and opens the chooser's list.
+// and enabled state and opens the chooser's call-out.
 TEST (PluginChooserRows, ClicksOverAChooserReachItsOverlayButton)
 {
     ChooserRig rig ("chooser-overlay");
@@ -514,16 +532,16 @@ TEST (PluginChooserRows, ClicksOverAChooserReachItsOverlayButton)
     EXPECT_EQ (p.getComponentAt (chooser.getBounds().getCentre()), &overlay);
 
     overlay.onClick();
-    EXPECT_TRUE (chooser.isPopupActive());
-    chooser.hidePopup();
-    pump();
+    EXPECT_TRUE (calloutOpenOn (p));
+    EXPECT_FALSE (chooser.isPopupActive());
+    closeCallouts();
 
     chooser.setBounds (chooser.getBounds().translated (0, 30));
     EXPECT_EQ (overlay.getBounds(), chooser.getBounds());
     chooser.setEnabled (false);
     EXPECT_FALSE (overlay.isEnabled());
     overlay.onClick();
-    EXPECT_FALSE (chooser.isPopupActive());
+    EXPECT_FALSE (calloutOpenOn (p));
     chooser.setEnabled (true);
 
     // The hardware source hides the chooser and its overlay.
@@ -546,9 +564,11 @@ TEST (PluginChooserRows, ClicksOverAChooserReachItsOverlayButton)
         EXPECT_EQ (fxOverlay.isVisible(), fxChooser.isVisible()) << slot;
     }
     c.fxChooserButtons[2].onClick();
-    EXPECT_TRUE (p.effectSlots.fxSlotChoosers[2].isPopupActive());
-    p.effectSlots.fxSlotChoosers[2].hidePopup();
+    ASSERT_NE (p.fxChainPopup.fxChainPopup, nullptr);
+    EXPECT_TRUE (calloutOpenOn (*p.fxChainPopup.fxChainPopup));
+    closeCallouts();
     p.openFxChooserCallout (4); // no such slot: nothing
+    EXPECT_FALSE (calloutOpenOn (*p.fxChainPopup.fxChainPopup));
     p.fxChainPopup.closeFxChainPopup();
     pump();
 }
@@ -590,7 +610,7 @@ TEST (PluginChooserRows, ScanFoldersAreAddedAndRemovedThroughTheField)
 }
 
 // A real click, as the window receives it, over the layer-1 chooser: it lands
-// on the overlay and opens the chooser's list. (Whether the search field keeps
+// on the overlay and opens the chooser's call-out. (Whether the search field keeps
 // the focus cannot be seen here: without a window manager Xvfb gives JUCE's
 // windows no reliable focus.)
 TEST (PluginChooserRows, AWindowClickOverTheChooserOpensItsList)
@@ -619,9 +639,8 @@ TEST (PluginChooserRows, AWindowClickOverTheChooserOpensItsList)
                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, now);
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(), 0.0f, 0.0f, now + 10);
     EXPECT_EQ (clicks.count, 1);
-    EXPECT_TRUE (c.layer1Chooser.isPopupActive());
+    EXPECT_TRUE (calloutOpenOn (p));
     c.layer1ChooserButton.removeListener (&clicks);
-    c.layer1Chooser.hidePopup();
-    pump();
+    closeCallouts();
     window.clearContentComponent();
 }
