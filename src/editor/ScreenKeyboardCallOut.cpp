@@ -67,6 +67,22 @@ struct RowPlacer
     }
 };
 
+// The chord slots' items: "-" then the chord table, built once. Adding the
+// items one by one on every call-out took longer than a layout of the window.
+const juce::PopupMenu& chordSlotMenu()
+{
+    static const juce::PopupMenu menu = []
+    {
+        juce::PopupMenu m;
+        m.addItem (1, "-");
+        const auto& table = chordTable();
+        for (size_t k = 0; k < table.size(); ++k)
+            m.addItem ((int) k + 2, table[k].name);
+        return m;
+    }();
+    return menu;
+}
+
 // The settings a preset and the remembered state have in common, by name.
 template <typename Settings>
 auto sharedFields (Settings& s)
@@ -360,13 +376,10 @@ void ScreenKeyboardFlyout::buildControls()
         refreshChordFillHighlight();
     };
 
-    const auto& table = chordTable();
     for (int i = 0; i < 4; ++i)
     {
         auto& box = chordSlotBoxes[(size_t) i];
-        box.addItem ("-", 1);
-        for (size_t k = 0; k < table.size(); ++k)
-            box.addItem (table[k].name, (int) k + 2);
+        *box.getRootMenu() = chordSlotMenu();
         box.setSelectedId (1, juce::dontSendNotification);
         box.setTooltip ("Chord for this step in the progression. Hearing it requires Play; clicking the piano keys still "
                         "sends single notes only.");
