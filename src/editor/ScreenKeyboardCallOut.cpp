@@ -103,6 +103,40 @@ juce::Font EditorScreenKbDetail::CallOutLookAndFeel::getTextButtonFont (juce::Te
     return juce::Font (std::min (13.0f, (float) buttonHeight * 0.6f));
 }
 
+namespace
+{
+const juce::Identifier spareContentProperty ("screenKeyboardSpareContent");
+
+// Lives in the editor's properties, so the content goes when the editor does.
+struct SpareContent : public juce::ReferenceCountedObject
+{
+    std::unique_ptr<ScreenKeyboardFlyout> content;
+};
+} // namespace
+
+void keepSpareScreenKeyboardContent (MainComponent& editor, std::unique_ptr<ScreenKeyboardFlyout> content)
+{
+    auto* holder = new SpareContent();
+    holder->content = std::move (content);
+    editor.getProperties().set (spareContentProperty, juce::var (holder));
+}
+
+std::unique_ptr<ScreenKeyboardFlyout> takeSpareScreenKeyboardContent (MainComponent& editor)
+{
+    auto& properties = editor.getProperties();
+    std::unique_ptr<ScreenKeyboardFlyout> content;
+    if (auto* holder = dynamic_cast<SpareContent*> (properties[spareContentProperty].getObject()))
+        content = std::move (holder->content);
+    properties.remove (spareContentProperty);
+    return content;
+}
+
+bool hasSpareScreenKeyboardContent (MainComponent& editor)
+{
+    auto* holder = dynamic_cast<SpareContent*> (editor.getProperties()[spareContentProperty].getObject());
+    return holder != nullptr && holder->content != nullptr;
+}
+
 int screenKeyboardCallOutWidth (int windowWidth) noexcept
 {
     return windowWidth < 729 ? 680 : std::min (windowWidth - 48, 1100);
@@ -142,19 +176,7 @@ void ScreenKeyboardFlyout::SoftPlayHintRing::paint (juce::Graphics& g)
 
 //==============================================================================
 ScreenKeyboardFlyout::ScreenKeyboardFlyout (MainComponent& e, int hint)
-    : editor (&e),
-      playHint (hint),
-      player ({ [this] (int note) { return editor != nullptr && editor->startLivePlayNote (note, 100); },
-                [this] (int note) {
-                    if (editor != nullptr)
-                        editor->playbackEngine.noteOff (note, true);
-                },
-                [this] { silenceLiveVoices(); },
-                [this] (int ms) {
-                    stopTimer();
-                    startTimer (ms);
-                },
-                [this] { stopTimer(); } })
+    : editor (&e), playHint (hint), player (playerOutput())
 {
     setLookAndFeel (&ownLookAndFeel);
     buildControls();
@@ -184,8 +206,60 @@ ScreenKeyboardFlyout::ScreenKeyboardFlyout (MainComponent& e, int hint)
              &midiFillButton, &libraryLabel, &presetBox, &presetNameEditor, &saveButton, &loadButton, &deleteButton,
              &exportButton, &importButton })
         addAndMakeVisible (c);
-    if (playHint != 0)
-        addAndMakeVisible (softPlayHintRing);
+    addChildComponent (softPlayHintRing);
+
+    startOpening();
+}
+
+ScreenKeyboardFlyout::~ScreenKeyboardFlyout()
+{
+    teardown();
+    for (auto* c : getChildren())
+        c->setLookAndFeel (nullptr);
+    setLookAndFeel (nullptr);
+}
+
+ScreenKeyboardOutput ScreenKeyboardFlyout::playerOutput()
+{
+    return { [this] (int note) { return editor != nullptr && editor->startLivePlayNote (note, 100); },
+             [this] (int note) {
+                 if (editor != nullptr)
+                     editor->playbackEngine.noteOff (note, true);
+             },
+             [this] { silenceLiveVoices(); },
+             [this] (int ms) {
+                 stopTimer();
+                 startTimer (ms);
+             },
+             [this] { stopTimer(); } };
+}
+
+void ScreenKeyboardFlyout::reopen (int hint)
+{
+    jassert (tornDown);
+    if (! tornDown || editor == nullptr)
+        return;
+    playHint = hint;
+    tornDown = false;
+
+    // Back to how new content starts; the controls keep their look.
+    player = ScreenKeyboardPlayer (playerOutput());
+    for (auto* b : { &latchButton, &sequencePlayButton, &midiRecordButton, &chordPlayButton, &midiFillButton })
+        b->setToggleState (false, juce::dontSendNotification);
+    sampledKeysSwitch.setToggleState (false, juce::dontSendNotification);
+    stepLengthBox.setSelectedId (3, juce::dontSendNotification);
+    for (auto& box : chordSlotBoxes)
+        box.setSelectedId (1, juce::dontSendNotification);
+    chordSpeedBox.setSelectedId (1, juce::dontSendNotification);
+    presetNameEditor.setText ({}, juce::dontSendNotification);
+
+    startOpening();
+    placePlayHintRing();
+}
+
+void ScreenKeyboardFlyout::startOpening()
+{
+    auto& e = *editor;
 
     // The remembered settings of an earlier call-out.
     const auto& state = e.screenKeyboardState;
@@ -224,12 +298,6 @@ ScreenKeyboardFlyout::ScreenKeyboardFlyout (MainComponent& e, int hint)
     installHooks();
     updateMidiArpInputEnabled();
     syncFromPlayer();
-}
-
-ScreenKeyboardFlyout::~ScreenKeyboardFlyout()
-{
-    teardown();
-    setLookAndFeel (nullptr);
 }
 
 void ScreenKeyboardFlyout::buildControls()
@@ -560,11 +628,6 @@ void ScreenKeyboardFlyout::teardown()
         removeHooks();
         editor->screenKeyboardSequenceRunning = false;
     }
-
-    for (auto* c : getChildren())
-        c->setLookAndFeel (nullptr);
-    for (auto& box : chordSlotBoxes)
-        box.setLookAndFeel (nullptr);
 
     player.releaseAll();
     keyboard.releaseAllHeldNotes();
@@ -1051,6 +1114,16 @@ void ScreenKeyboardFlyout::resized()
     else
         keyboard.setBounds ({});
 
+    placePlayHintRing();
+
+    hideButton.setBounds (W - 68, 19, 26, 22);
+    closeButton.setBounds (W - 38, 19, 26, 22);
+    hideButton.toFront (false);
+    closeButton.toFront (false);
+}
+
+void ScreenKeyboardFlyout::placePlayHintRing()
+{
     if (playHint == 1 || playHint == 2)
     {
         softPlayHintRing.setBounds ((playHint == 1 ? sequencePlayButton : chordPlayButton).getBounds());
@@ -1061,11 +1134,6 @@ void ScreenKeyboardFlyout::resized()
     {
         softPlayHintRing.setVisible (false);
     }
-
-    hideButton.setBounds (W - 68, 19, 26, 22);
-    closeButton.setBounds (W - 38, 19, 26, 22);
-    hideButton.toFront (false);
-    closeButton.toFront (false);
 }
 
 //==============================================================================
@@ -1096,6 +1164,12 @@ void ScreenKeyboardCallOutBox::handleCommandMessage (int commandId)
         if (safe == nullptr)
             return;
         auto& records = safe->screenKeyboardCallOutRecords;
+        // Its content, torn down, waits for the next call-out.
+        if (r->flyout != nullptr && r->flyout->isTornDown() && ! hasSpareScreenKeyboardContent (*safe))
+        {
+            r->box.reset();
+            keepSpareScreenKeyboardContent (*safe, std::move (r->flyout));
+        }
         records.erase (std::remove_if (records.begin(), records.end(), [r] (const auto& p) { return p.get() == r; }),
                        records.end());
     });
