@@ -29,10 +29,12 @@ void expertTourNextAgainstLayout (benchmark::State& state)
     };
 
     std::map<int, std::vector<double>> nextTimes, layoutTimes;
+    int keyboardStep = -1;
     for (auto _ : state)
     {
         tours.showExpertEditorOnboardingTour();
         auto& overlay = *tours.overlay();
+        keyboardStep = tours.tourKeyboardStep;
         const int steps = (int) overlay.getSteps().size();
         for (int step = 1; step < steps; ++step)
         {
@@ -52,6 +54,10 @@ void expertTourNextAgainstLayout (benchmark::State& state)
             }));
         }
         tours.endGuidedTour (false, false);
+        // Between tours the loop runs, as it does between the user's clicks:
+        // the closed call-out goes and its content is kept for the next one.
+        while (! editor.screenKeyboardCallOutRecords.empty())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
 
     double worst = 0.0;
@@ -66,6 +72,8 @@ void expertTourNextAgainstLayout (benchmark::State& state)
     state.counters["ratio_max"] = worst;
     state.counters["next_ms_13"] = median (nextTimes[13]) * 1000.0;
     state.counters["layout_ms_13"] = median (layoutTimes[13]) * 1000.0;
+    state.counters["next_ms_keyboard"] = median (nextTimes[keyboardStep]) * 1000.0;
+    state.counters["layout_ms_keyboard"] = median (layoutTimes[keyboardStep]) * 1000.0;
 }
 BENCHMARK (expertTourNextAgainstLayout)->Unit (benchmark::kMillisecond)->Iterations (5);
 } // namespace

@@ -94,7 +94,11 @@ void MainComponent::showEditorScreenKeyboardForCard (SampleCardComponent& card, 
     }
 
     auto record = std::make_unique<ScreenKeyboardCallOutRecord>();
-    record->flyout = std::make_unique<ScreenKeyboardFlyout> (*this, playHint);
+    record->flyout = takeSpareScreenKeyboardContent (*this);
+    if (record->flyout != nullptr)
+        record->flyout->reopen (playHint);
+    else
+        record->flyout = std::make_unique<ScreenKeyboardFlyout> (*this, playHint);
     record->flyout->setSize (screenKeyboardCallOutWidth (getWidth()), 246);
 
     juce::Rectangle<int> area;

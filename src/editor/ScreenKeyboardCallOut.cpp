@@ -67,6 +67,22 @@ struct RowPlacer
     }
 };
 
+// The chord slots' items: "-" then the chord table, built once. Adding the
+// items one by one on every call-out took longer than a layout of the window.
+const juce::PopupMenu& chordSlotMenu()
+{
+    static const juce::PopupMenu menu = []
+    {
+        juce::PopupMenu m;
+        m.addItem (1, "-");
+        const auto& table = chordTable();
+        for (size_t k = 0; k < table.size(); ++k)
+            m.addItem ((int) k + 2, table[k].name);
+        return m;
+    }();
+    return menu;
+}
+
 // The settings a preset and the remembered state have in common, by name.
 template <typename Settings>
 auto sharedFields (Settings& s)
@@ -85,6 +101,40 @@ juce::PopupMenu::Options EditorScreenKbDetail::UpwardComboPopupLookAndFeel::getO
 juce::Font EditorScreenKbDetail::CallOutLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
     return juce::Font (std::min (13.0f, (float) buttonHeight * 0.6f));
+}
+
+namespace
+{
+const juce::Identifier spareContentProperty ("screenKeyboardSpareContent");
+
+// Lives in the editor's properties, so the content goes when the editor does.
+struct SpareContent : public juce::ReferenceCountedObject
+{
+    std::unique_ptr<ScreenKeyboardFlyout> content;
+};
+} // namespace
+
+void keepSpareScreenKeyboardContent (MainComponent& editor, std::unique_ptr<ScreenKeyboardFlyout> content)
+{
+    auto* holder = new SpareContent();
+    holder->content = std::move (content);
+    editor.getProperties().set (spareContentProperty, juce::var (holder));
+}
+
+std::unique_ptr<ScreenKeyboardFlyout> takeSpareScreenKeyboardContent (MainComponent& editor)
+{
+    auto& properties = editor.getProperties();
+    std::unique_ptr<ScreenKeyboardFlyout> content;
+    if (auto* holder = dynamic_cast<SpareContent*> (properties[spareContentProperty].getObject()))
+        content = std::move (holder->content);
+    properties.remove (spareContentProperty);
+    return content;
+}
+
+bool hasSpareScreenKeyboardContent (MainComponent& editor)
+{
+    auto* holder = dynamic_cast<SpareContent*> (editor.getProperties()[spareContentProperty].getObject());
+    return holder != nullptr && holder->content != nullptr;
 }
 
 int screenKeyboardCallOutWidth (int windowWidth) noexcept
@@ -126,19 +176,7 @@ void ScreenKeyboardFlyout::SoftPlayHintRing::paint (juce::Graphics& g)
 
 //==============================================================================
 ScreenKeyboardFlyout::ScreenKeyboardFlyout (MainComponent& e, int hint)
-    : editor (&e),
-      playHint (hint),
-      player ({ [this] (int note) { return editor != nullptr && editor->startLivePlayNote (note, 100); },
-                [this] (int note) {
-                    if (editor != nullptr)
-                        editor->playbackEngine.noteOff (note, true);
-                },
-                [this] { silenceLiveVoices(); },
-                [this] (int ms) {
-                    stopTimer();
-                    startTimer (ms);
-                },
-                [this] { stopTimer(); } })
+    : editor (&e), playHint (hint), player (playerOutput())
 {
     setLookAndFeel (&ownLookAndFeel);
     buildControls();
@@ -168,8 +206,60 @@ ScreenKeyboardFlyout::ScreenKeyboardFlyout (MainComponent& e, int hint)
              &midiFillButton, &libraryLabel, &presetBox, &presetNameEditor, &saveButton, &loadButton, &deleteButton,
              &exportButton, &importButton })
         addAndMakeVisible (c);
-    if (playHint != 0)
-        addAndMakeVisible (softPlayHintRing);
+    addChildComponent (softPlayHintRing);
+
+    startOpening();
+}
+
+ScreenKeyboardFlyout::~ScreenKeyboardFlyout()
+{
+    teardown();
+    for (auto* c : getChildren())
+        c->setLookAndFeel (nullptr);
+    setLookAndFeel (nullptr);
+}
+
+ScreenKeyboardOutput ScreenKeyboardFlyout::playerOutput()
+{
+    return { [this] (int note) { return editor != nullptr && editor->startLivePlayNote (note, 100); },
+             [this] (int note) {
+                 if (editor != nullptr)
+                     editor->playbackEngine.noteOff (note, true);
+             },
+             [this] { silenceLiveVoices(); },
+             [this] (int ms) {
+                 stopTimer();
+                 startTimer (ms);
+             },
+             [this] { stopTimer(); } };
+}
+
+void ScreenKeyboardFlyout::reopen (int hint)
+{
+    jassert (tornDown);
+    if (! tornDown || editor == nullptr)
+        return;
+    playHint = hint;
+    tornDown = false;
+
+    // Back to how new content starts; the controls keep their look.
+    player = ScreenKeyboardPlayer (playerOutput());
+    for (auto* b : { &latchButton, &sequencePlayButton, &midiRecordButton, &chordPlayButton, &midiFillButton })
+        b->setToggleState (false, juce::dontSendNotification);
+    sampledKeysSwitch.setToggleState (false, juce::dontSendNotification);
+    stepLengthBox.setSelectedId (3, juce::dontSendNotification);
+    for (auto& box : chordSlotBoxes)
+        box.setSelectedId (1, juce::dontSendNotification);
+    chordSpeedBox.setSelectedId (1, juce::dontSendNotification);
+    presetNameEditor.setText ({}, juce::dontSendNotification);
+
+    startOpening();
+    placePlayHintRing();
+}
+
+void ScreenKeyboardFlyout::startOpening()
+{
+    auto& e = *editor;
 
     // The remembered settings of an earlier call-out.
     const auto& state = e.screenKeyboardState;
@@ -208,12 +298,6 @@ ScreenKeyboardFlyout::ScreenKeyboardFlyout (MainComponent& e, int hint)
     installHooks();
     updateMidiArpInputEnabled();
     syncFromPlayer();
-}
-
-ScreenKeyboardFlyout::~ScreenKeyboardFlyout()
-{
-    teardown();
-    setLookAndFeel (nullptr);
 }
 
 void ScreenKeyboardFlyout::buildControls()
@@ -360,13 +444,10 @@ void ScreenKeyboardFlyout::buildControls()
         refreshChordFillHighlight();
     };
 
-    const auto& table = chordTable();
     for (int i = 0; i < 4; ++i)
     {
         auto& box = chordSlotBoxes[(size_t) i];
-        box.addItem ("-", 1);
-        for (size_t k = 0; k < table.size(); ++k)
-            box.addItem (table[k].name, (int) k + 2);
+        *box.getRootMenu() = chordSlotMenu();
         box.setSelectedId (1, juce::dontSendNotification);
         box.setTooltip ("Chord for this step in the progression. Hearing it requires Play; clicking the piano keys still "
                         "sends single notes only.");
@@ -547,11 +628,6 @@ void ScreenKeyboardFlyout::teardown()
         removeHooks();
         editor->screenKeyboardSequenceRunning = false;
     }
-
-    for (auto* c : getChildren())
-        c->setLookAndFeel (nullptr);
-    for (auto& box : chordSlotBoxes)
-        box.setLookAndFeel (nullptr);
 
     player.releaseAll();
     keyboard.releaseAllHeldNotes();
@@ -1038,6 +1114,16 @@ void ScreenKeyboardFlyout::resized()
     else
         keyboard.setBounds ({});
 
+    placePlayHintRing();
+
+    hideButton.setBounds (W - 68, 19, 26, 22);
+    closeButton.setBounds (W - 38, 19, 26, 22);
+    hideButton.toFront (false);
+    closeButton.toFront (false);
+}
+
+void ScreenKeyboardFlyout::placePlayHintRing()
+{
     if (playHint == 1 || playHint == 2)
     {
         softPlayHintRing.setBounds ((playHint == 1 ? sequencePlayButton : chordPlayButton).getBounds());
@@ -1048,11 +1134,6 @@ void ScreenKeyboardFlyout::resized()
     {
         softPlayHintRing.setVisible (false);
     }
-
-    hideButton.setBounds (W - 68, 19, 26, 22);
-    closeButton.setBounds (W - 38, 19, 26, 22);
-    hideButton.toFront (false);
-    closeButton.toFront (false);
 }
 
 //==============================================================================
@@ -1083,6 +1164,12 @@ void ScreenKeyboardCallOutBox::handleCommandMessage (int commandId)
         if (safe == nullptr)
             return;
         auto& records = safe->screenKeyboardCallOutRecords;
+        // Its content, torn down, waits for the next call-out.
+        if (r->flyout != nullptr && r->flyout->isTornDown() && ! hasSpareScreenKeyboardContent (*safe))
+        {
+            r->box.reset();
+            keepSpareScreenKeyboardContent (*safe, std::move (r->flyout));
+        }
         records.erase (std::remove_if (records.begin(), records.end(), [r] (const auto& p) { return p.get() == r; }),
                        records.end());
     });

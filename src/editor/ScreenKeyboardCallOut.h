@@ -40,6 +40,10 @@ public:
     ScreenKeyboardFlyout (MainComponent& editor, int playHint);
     ~ScreenKeyboardFlyout() override;
 
+    // Opens torn-down content again as a new call-out would start: defaults,
+    // then the remembered state, the selected preset and the editor hooks.
+    void reopen (int playHint);
+
     // Stores the state, removes the editor hooks, releases and silences what it
     // played. Runs once: when a close is asked for, before a replacing call-out
     // installs its own hooks, or at the latest in the destructor.
@@ -81,7 +85,7 @@ public:
     void refreshSampledKeys();
 
     juce::Component::SafePointer<MainComponent> editor;
-    const int playHint;
+    int playHint;
     SoftPlayHintRing softPlayHintRing;
     EditorScreenKbDetail::UpwardComboPopupLookAndFeel upwardComboLookAndFeel;
     EditorScreenKbDetail::CallOutLookAndFeel ownLookAndFeel;
@@ -118,6 +122,10 @@ public:
 private:
     void timerCallback() override;
     void buildControls();
+    ScreenKeyboardOutput playerOutput();
+    // What every opening does, the first included.
+    void startOpening();
+    void placePlayHintRing();
     // Chord slots, speed, steps, step length, mode, latch and octave from a preset.
     void setPlayerControls (const KeyboardPreset& preset);
     void storeKeyboardState();
@@ -166,6 +174,13 @@ struct ScreenKeyboardCallOutRecord
 
 // The dismiss command of a call-out box (JUCE's own id for it).
 constexpr int screenKeyboardDismissCommandId = 0x4f83a04b;
+
+// The torn-down content of a closed call-out, kept with its editor (and going
+// with it) for the editor's next call-out: building the controls costs more
+// than a layout of the window. Taking leaves none.
+void keepSpareScreenKeyboardContent (MainComponent& editor, std::unique_ptr<ScreenKeyboardFlyout> content);
+std::unique_ptr<ScreenKeyboardFlyout> takeSpareScreenKeyboardContent (MainComponent& editor);
+bool hasSpareScreenKeyboardContent (MainComponent& editor);
 
 // The call-out's width for an editor window of the given width.
 int screenKeyboardCallOutWidth (int windowWidth) noexcept;

@@ -534,3 +534,67 @@ TEST_F (ScreenKeyboardEditor, ClearModeSwitchAndMidiHooks)
     EXPECT_FALSE (flyout.latchButton.getToggleState());
     EXPECT_FALSE (readLocked (editor->midiArpInput, [] (auto& h) { return h.enabled; }));
 }
+
+namespace
+{
+// What opened content shows and has installed, in one line to compare.
+std::string describeOpening (ScreenKeyboardFlyout& f, MainComponent& editor)
+{
+    juce::String s;
+    for (auto* b : { &f.latchButton, &f.arpButton, &f.seqButton, &f.rrButton, &f.sequencePlayButton, &f.midiRecordButton,
+                     &f.chordPlayButton, &f.midiFillButton, &f.octaveDownButton, &f.octaveResetButton, &f.octaveUpButton })
+        s << b->getButtonText() << (b->getToggleState() ? "+" : "-") << (b->isEnabled() ? " " : "(off) ");
+    s << "keys shown " << (int) f.sampledKeysSwitch.getToggleState() << " |";
+    for (auto* box : { &f.stepLengthBox, &f.chordSlotBoxes[0], &f.chordSlotBoxes[1], &f.chordSlotBoxes[2], &f.chordSlotBoxes[3],
+                       &f.chordSpeedBox, &f.presetBox })
+        s << " " << box->getText();
+    s << " | name '" << f.presetNameEditor.getText() << "' " << f.stepLabel.getText();
+    s << " | ring " << (f.softPlayHintRing.isVisible() ? f.softPlayHintRing.getBounds().toString() : juce::String ("hidden"));
+    s << " | running " << (int) f.player.anyRunning() << " clock " << (int) f.clockRunning() << " sequencer "
+      << (int) f.player.isSequencerMode() << " record " << (int) f.player.midiRecord << " steps "
+      << (int) f.player.getSteps().size() << " held " << (int) f.player.getHeldKeys().size() << " latch "
+      << (int) f.keyboard.latchEnabled << " marked " << f.keyboard.externalNotes.size();
+    s << " | hooks " << (int) readLocked (editor.midiChordFill, [] (auto& h) { return (bool) h.hook && ! h.active; })
+      << (int) readLocked (editor.midiStepRecord, [] (auto& h) { return (bool) h.hook && ! h.enabled; })
+      << (int) readLocked (editor.midiArpInput, [] (auto& h) { return (bool) h.hook; }) << (int) (bool) editor.onShowSampledKeysChanged
+      << (int) (bool) editor.onKeyboardPresetsChanged << " running flag " << (int) editor.screenKeyboardSequenceRunning;
+    return s.toStdString();
+}
+} // namespace
+
+TEST_F (ScreenKeyboardEditor, ClosedContentOpensAgainAsNewContentWould)
+{
+    // No preset applied at opening: what a session leaves behind would stay.
+    editor->keyboardPresets.clear();
+    editor->keyboardPresetLastSelectedListIndex = -1;
+    auto openWithHint = [this] (int hint) -> ScreenKeyboardFlyout& {
+        editor->showEditorScreenKeyboardForCard (*editor->sampleCardAt (1), std::nullopt, hint);
+        return *editor->screenKeyboardFlyout();
+    };
+    for (auto [hint, nextHint] : { std::pair { 2, 0 }, { 0, 1 }, { 1, 2 }, { 2, 2 } })
+    {
+        SCOPED_TRACE (std::to_string (hint) + " then " + std::to_string (nextHint));
+        auto& first = openWithHint (hint);
+        // Everything a session may leave that the remembered state does not hold.
+        first.player.setSteps ({ 60, 64 });
+        clickNow (first.sequencePlayButton);
+        clickNow (first.midiRecordButton);
+        first.keyboard.onNoteDown (67);
+        clickNow (first.chordPlayButton);
+        clickNow (first.midiFillButton);
+        first.presetNameEditor.setText ("left behind", juce::dontSendNotification);
+        ASSERT_TRUE (first.player.anyRunning());
+        closeAndSettle();
+
+        auto& reopened = openWithHint (nextHint);
+        EXPECT_EQ (&reopened, &first) << "the closed content is kept for the next call-out";
+        EXPECT_FALSE (reopened.isTornDown());
+        EXPECT_EQ (reopened.playHint, nextHint);
+        const auto shown = describeOpening (reopened, *editor);
+        closeAndSettle();
+
+        ScreenKeyboardFlyout fresh (*editor, nextHint);
+        fresh.setSize (reopened.getWidth(), reopened.getHeight());
+        EXPECT_EQ (shown, describeOpening (fresh, *editor));
+    }
+}
