@@ -84,6 +84,16 @@ protected:
         return *real;
     }
 
+    // Switches "Second Layer" as its click does. Without a layer-1
+    // instrument the switch is disabled while off, so the state is set first,
+    // as a profile sets it.
+    void switchSecondLayer (bool on)
+    {
+        auto& toggle = panel().pluginLayers.secondLayerToggle;
+        toggle.setToggleState (on, juce::dontSendNotification);
+        toggle.onClick();
+    }
+
     // Closes the scan question as Cancel does; true when one was shown.
     static bool closeScanQuestion()
     {
@@ -359,7 +369,7 @@ TEST_F (GuidedToursEditor, ExpertAutosamplerTourTakesThePanelsStepsAndLiftsTheCa
         ASSERT_TRUE (editor->autosamplerOpen.load());
         editor->autosampler->setEasyWorkflowMode (false);
         if (panel().pluginLayers.secondLayerToggle.getToggleState() != c.secondLayer)
-            panel().pluginLayers.secondLayerToggle.triggerClick();
+            switchSecondLayer (c.secondLayer);
         if (c.hardware)
         {
             ASSERT_TRUE (switchSource (true));
@@ -382,7 +392,7 @@ TEST_F (GuidedToursEditor, ExpertAutosamplerTourTakesThePanelsStepsAndLiftsTheCa
         overlay().skipButton.triggerClick();
         pump (5);
         if (c.secondLayer)
-            panel().pluginLayers.secondLayerToggle.triggerClick();
+            switchSecondLayer (false);
         if (c.hardware)
         {
             ASSERT_TRUE (switchSource (false));
