@@ -6,6 +6,7 @@
 #include "autosampler/AutosamplerComponent.h"
 #include "autosampler/PluginChooserCallout.h"
 #include "autosampler/runtime/FakePlugins.h"
+#include "app/ThemePalette.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestEnvironment.h"
 
@@ -471,6 +472,18 @@ TEST (PluginChooserCallout, TheEffectPickTravelsByIdentifier)
     EXPECT_EQ (openCalloutCount (*popup), 0);
     p.fxChainPopup.closeFxChainPopup();
     pump();
+
+    // With the popup closed the call-out opens on the panel, as high as over
+    // an instrument chooser.
+    p.openFxChooserCallout (2);
+    callout = openCallout (p);
+    ASSERT_NE (callout, nullptr);
+    auto& third = p.effectSlots.fxSlotChoosers[2];
+    EXPECT_EQ (callout->getWidth(), chooser_callout::fxCalloutWidth (third.getWidth()));
+    EXPECT_EQ (callout->getHeight(),
+               chooser_callout::layerCalloutSize (third.getWidth(), p.getHeight(),
+                                                  p.getLocalArea (&third, third.getLocalBounds()).getBottom())
+                   .y);
 }
 
 // The shared search field opens beside the search button that was clicked
@@ -534,4 +547,66 @@ TEST (PluginChooserCallout, TheSearchFieldOpensBesideItsButton)
     c.updateSearchCloseButtons();
     EXPECT_FALSE (c.pluginSearchCloseButton.isVisible());
     c.closePluginSearchField();
+}
+
+// The call-out's colours: fixed in the light theme, palette entries in the
+// dark one (shown here with the dark palette's values), applied to the list,
+// the search field and the clear button when the call-out is built.
+TEST (PluginChooserCallout, ColoursFollowTheTheme)
+{
+    struct Case
+    {
+        bool dark;
+        juce::uint32 background, outline, text, selection, field, focused, placeholder, clearOff, clearTextOff;
+    };
+    const bool wasDark = darkThemeEnabled;
+    const auto dark = buildDarkThemePalette();
+    for (const auto& c : { Case { false, 0xfff7f6f3, 0xffc8c7c3, 0xff2a2926, 0xff4a9aea, 0xffffffff, 0xff7da9da, 0xff9a9aa0,
+                                  0xffe8e6e2, 0xff4a4844 },
+                           Case { true, 0xff2a2a30, 0xff3e3e44, 0xffe8e8ed, 0xff4a9aea, 0xff38383f, 0xff6ab8f0, 0xff9a9aa3,
+                                  dark.controlRecessed, dark.textSecondary } })
+    {
+        SCOPED_TRACE (c.dark ? "dark" : "light");
+        darkThemeEnabled = c.dark;
+        const auto colours = pluginChooserCalloutColours (c.dark);
+        EXPECT_EQ (colours.background.getARGB(), c.background);
+        EXPECT_EQ (colours.outline.getARGB(), c.outline);
+        EXPECT_EQ (colours.text.getARGB(), c.text);
+        EXPECT_EQ (colours.selection.getARGB(), c.selection);
+        EXPECT_EQ (colours.fieldHighlight.getARGB(), (c.selection & 0x00ffffffu) | 0x59000000u);
+        EXPECT_EQ (colours.placeholder.getARGB(), c.placeholder);
+
+        PluginChooserCallout callout ({}, { row ("No Plugin", 1) }, {}, 13.0f);
+        EXPECT_EQ (callout.list.findColour (juce::ListBox::backgroundColourId).getARGB(), c.background);
+        EXPECT_EQ (callout.searchField.findColour (juce::TextEditor::backgroundColourId).getARGB(), c.field);
+        EXPECT_EQ (callout.searchField.findColour (juce::TextEditor::focusedOutlineColourId).getARGB(), c.focused);
+        EXPECT_EQ (callout.clearButton.findColour (juce::TextButton::buttonColourId).getARGB(), c.clearOff);
+        EXPECT_EQ (callout.clearButton.findColour (juce::TextButton::textColourOffId).getARGB(), c.clearTextOff);
+        EXPECT_EQ (callout.searchField.getTextToShowWhenEmpty(), "Search...");
+    }
+    darkThemeEnabled = wasDark;
+}
+
+// The box's shadow is drawn once into an image 8 px larger than the outline
+// and reused by later paints.
+TEST (PluginChooserCallout, TheBoxShadowIsDrawnOnceAndKept)
+{
+    juce::Path outline;
+    outline.addRoundedRectangle (10.0f, 6.0f, 100.0f, 50.0f, 8.0f);
+    juce::Image canvas (juce::Image::ARGB, 200, 100, true);
+    juce::Graphics g (canvas);
+    juce::Component content;
+    content.setSize (40, 40);
+    juce::CallOutBox box (content, { 0, 0, 10, 1 }, nullptr);
+    juce::Image cached;
+    auto& lookAndFeel = PluginChooserCalloutLookAndFeel::shared();
+    EXPECT_EQ (&lookAndFeel, &PluginChooserCalloutLookAndFeel::shared());
+    lookAndFeel.drawCallOutBoxBackground (box, g, outline, cached);
+    ASSERT_TRUE (cached.isValid());
+    EXPECT_EQ (cached.getBounds(), juce::Rectangle<int> (0, 0, 118, 64));
+    EXPECT_GT (cached.getPixelAt (60, 59).getAlpha(), 0) << "the shadow falls below the outline";
+    const auto* pixels = juce::Image::BitmapData (cached, juce::Image::BitmapData::readOnly).data;
+    lookAndFeel.drawCallOutBoxBackground (box, g, outline, cached);
+    EXPECT_EQ (juce::Image::BitmapData (cached, juce::Image::BitmapData::readOnly).data, pixels);
+    box.removeFromDesktop();
 }
