@@ -1,8 +1,10 @@
 // The real program under openbox on this test's X server, from a settings
 // folder nobody has used, clicked as a user clicks (xdotool): New Autosample
 // shows the panel in Easy, then Expert; the header's theme switch goes to dark
-// and back to light, each workflow shown in each theme; Back to Editor. Then
-// the same again after a start with the stored text size 125 %.
+// and back to light, each workflow shown in each theme; Settings >
+// Preferences... sets the text size to 125 %, which the panel takes at once;
+// Back to Editor. Then the same again after a start with the 125 % the
+// program stored.
 //
 // An editor in this process sized as the program's window (the shadow) is led
 // through the same steps: each step is judged shown when the window's pixels
@@ -17,9 +19,11 @@
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "editor/PanelContrast.h"
+#include "preferences/UiScalePrefsTab.h"
 
 #include "ClickThroughSupport.h"
 #include "LaunchSupport.h"
+#include "MenuWindows.h"
 #include "support/TestEnvironment.h"
 #include "support/WindowManager.h"
 
@@ -77,9 +81,10 @@ public:
         EXPECT_TRUE (image.isValid() && editor_test::saveTestArtefact (image, "theme-click-through-" + prefix + name)) << name;
     }
 
-    void clickAt (juce::Point<int> at) const
+    void clickAt (juce::Point<int> at) const { clickAt (id, at); }
+    static void clickAt (unsigned long window, juce::Point<int> at)
     {
-        click_through::run ({ "xdotool", "mousemove", "--window", juce::String ((juce::int64) id), juce::String (at.x),
+        click_through::run ({ "xdotool", "mousemove", "--window", juce::String ((juce::int64) window), juce::String (at.x),
                               juce::String (at.y), "click", "1" });
     }
 
@@ -90,9 +95,9 @@ public:
     }
 
     // Waits until the window shows in `area` what the shadow draws there now
-    // and no longer what it drew before the step (`before`), clicking `at`
-    // again while it does not; the window as then shown.
-    std::optional<juce::Image> shows (juce::Rectangle<int> area, const juce::Image& before, juce::Point<int> at,
+    // and no longer what it drew before the step (`before`), acting again
+    // while it does not; the window as then shown.
+    std::optional<juce::Image> shows (juce::Rectangle<int> area, const juce::Image& before, const std::function<void()>& act,
                                       const juce::String& name)
     {
         const auto expected = part (drawing(), area);
@@ -101,7 +106,8 @@ public:
         juce::Image shown;
         for (int attempt = 0; attempt < 3; ++attempt)
         {
-            clickAt (at);
+            if (act)
+                act();
             if (click_through::waitFor ([&]
                                         {
                                             shown = capture();
@@ -131,6 +137,30 @@ public:
     const juce::String prefix;
 };
 
+// Where the "UI scale" tab and that page's text size box lie in the
+// Preferences window's content of this size, from the same tabs and page.
+struct PreferencesSpots
+{
+    juce::Point<int> uiScaleTab, textSizeBox;
+};
+
+PreferencesSpots preferencesSpots (juce::Point<int> size)
+{
+    juce::TabbedComponent tabs (juce::TabbedButtonBar::TabsAtTop);
+    tabs.setOutline (0);
+    tabs.setIndent (0);
+    tabs.setTabBarDepth (28);
+    UiScalePrefsTab page (1.0f, 1.0f, {}, {});
+    for (const juce::String name : { "Audio & MIDI", "UI scale", "Loop", "Privacy" })
+        tabs.addTab (name, juce::Colours::black, name == "UI scale" ? &page : new juce::Component(), name != "UI scale");
+    tabs.setBounds (0, 0, size.x, size.y);
+    tabs.setCurrentTabIndex (1);
+    const auto spots = PreferencesSpots { tabs.getTabbedButtonBar().getTabButton (1)->getBounds().getCentre(),
+                                          tabs.getLocalArea (&page.textSizeBox, page.textSizeBox.getLocalBounds()).getCentre() };
+    tabs.clearTabs();
+    return spots;
+}
+
 // The header's theme switch: the sun on its left half, the moon on its right.
 juce::Point<int> themeSwitchSpot (ProgramWindow& window, bool dark)
 {
@@ -141,6 +171,11 @@ juce::Point<int> themeSwitchSpot (ProgramWindow& window, bool dark)
 // One start of the program: the panel in both workflows and both themes.
 void walk (const juce::File& home, int textSizePct)
 {
+    if (textSizePct != 100)
+    {
+        const auto stored = home.getChildFile (".config/Brindlex/Brindlex.settings").loadFileAsString();
+        ASSERT_TRUE (stored.contains ("name=\"uiTextScalePct\" val=\"" + juce::String (textSizePct))) << stored;
+    }
     ASSERT_TRUE (prepareSettings (home, textSizePct));
     // The shadow takes the same settings from this process's own.
     getUserSettings()->setValue ("uiTextScalePct", (double) textSizePct);
@@ -157,9 +192,10 @@ void walk (const juce::File& home, int textSizePct)
     window.keep (window.capture(), "1-landing");
 
     int step = 1;
+    const auto clicking = [&window] (juce::Point<int> at) { return [&window, at] { window.clickAt (at); }; };
     const auto panelArea = [&] { return window.onScreen (window.panel()); };
-    // Leads the shadow through a step, clicks `at` in the program and checks what it then shows.
-    const auto stepTo = [&] (const std::function<void()>& inShadow, juce::Point<int> at,
+    // Leads the shadow through a step, acts on the program and checks what it then shows.
+    const auto stepTo = [&] (const std::function<void()>& inShadow, const std::function<void()>& act,
                              const juce::String& state) -> std::optional<juce::Image>
     {
         const auto before = window.drawing();
@@ -167,22 +203,22 @@ void walk (const juce::File& home, int textSizePct)
         pump (40);
         window.followSize();
         const auto name = juce::String (++step) + "-" + state;
-        const auto shown = window.shows (panelArea(), before, at, name);
+        const auto shown = window.shows (panelArea(), before, act, name);
         if (shown)
             window.expectReadable (*shown, state);
         return shown;
     };
 
     const auto newAutosample = window.onScreen (shadow.autosampleButton).getCentre();
-    stepTo ([&] { shadow.startNewAutosample(); }, newAutosample, "light-easy");
+    stepTo ([&] { shadow.startNewAutosample(); }, clicking (newAutosample), "light-easy");
     ASSERT_TRUE (shadow.autosamplerOpen.load());
     ASSERT_TRUE (panel_contrast::shownWithin (shadow.themeToggleButton, shadow))
         << "the header's theme switch is not shown over the panel";
     auto& header = window.panel().header;
     const auto lightExpert = stepTo ([&] { header.expertButton.triggerClick(); },
-                                     window.onScreen (header.expertButton).getCentre(), "light-expert");
+                                     clicking (window.onScreen (header.expertButton).getCentre()), "light-expert");
 
-    stepTo ([&] { shadow.onThemeToggle (true); }, themeSwitchSpot (window, true), "dark-expert");
+    stepTo ([&] { shadow.onThemeToggle (true); }, clicking (themeSwitchSpot (window, true)), "dark-expert");
     EXPECT_TRUE (darkThemeEnabled);
     // The check sees a window left in the other theme: the dark panel's text
     // colours on the light window's picture.
@@ -190,12 +226,44 @@ void walk (const juce::File& home, int textSizePct)
     {
         EXPECT_GT (panel_contrast::poorContrastOnPicture (shadow, window.panel(), *lightExpert, { 0, window.top }).size(), 10);
     }
-    stepTo ([&] { header.easyButton.triggerClick(); }, window.onScreen (header.easyButton).getCentre(), "dark-easy");
+    stepTo ([&] { header.easyButton.triggerClick(); }, clicking (window.onScreen (header.easyButton).getCentre()), "dark-easy");
 
-    stepTo ([&] { shadow.onThemeToggle (false); }, themeSwitchSpot (window, false), "light-again-easy");
+    stepTo ([&] { shadow.onThemeToggle (false); }, clicking (themeSwitchSpot (window, false)), "light-again-easy");
     EXPECT_FALSE (darkThemeEnabled);
-    stepTo ([&] { header.expertButton.triggerClick(); }, window.onScreen (header.expertButton).getCentre(),
+    stepTo ([&] { header.expertButton.triggerClick(); }, clicking (window.onScreen (header.expertButton).getCentre()),
             "light-again-expert");
+
+    if (textSizePct == 100)
+    {
+        // Settings > Preferences..., "UI scale", text size 125 % (its list
+        // opened, closed again and stepped down with the arrow key); the
+        // window closed with Escape.
+        const auto chooseTextSize125 = [&]
+        {
+            const auto main = windowBoundsOnScreen (*id);
+            click_through::choosePreferences (menu_windows::BarGeometry (main));
+            const auto prefs = settledWindow ("Preferences", { 400, 380 });
+            ASSERT_TRUE (prefs.has_value());
+            const auto spots = preferencesSpots ({ prefs->second.getWidth(), prefs->second.getHeight() });
+            window.clickAt (prefs->first, spots.uiScaleTab);
+            window.clickAt (prefs->first, spots.textSizeBox);
+            for (const auto* key : { "Escape", "Down" })
+                click_through::run ({ "xdotool", "key", key });
+            window.keep (editor_test::captureX11WindowImage (prefs->first), juce::String (step) + "-preferences-125");
+            window.clickAt (prefs->first, { prefs->second.getWidth() / 2, 60 });
+            click_through::run ({ "xdotool", "key", "Escape" });
+            click_through::waitFor ([] { return ! findViewableWindow ("Preferences").has_value(); }, 10s);
+        };
+        stepTo ([&] {
+            getUserSettings()->setValue ("uiTextScalePct", 125.0);
+            shadow.applyUiScale (1.0f, false);
+        },
+                chooseTextSize125, "light-expert-text-125");
+        EXPECT_FLOAT_EQ (shadow.getBrindlexLookAndFeel().textScale, 1.25f);
+        EXPECT_FALSE (findViewableWindow ("Preferences").has_value());
+        stepTo ([&] { header.easyButton.triggerClick(); }, clicking (window.onScreen (header.easyButton).getCentre()),
+                "light-easy-text-125");
+    }
 
     // Back to Editor: the panel's area shows the editor again.
     const auto area = panelArea();
@@ -204,7 +272,7 @@ void walk (const juce::File& home, int textSizePct)
     shadow.closeAutosampler();
     pump (40);
     window.followSize();
-    EXPECT_TRUE (window.shows (area, before, back, juce::String (++step) + "-back-to-editor").has_value());
+    EXPECT_TRUE (window.shows (area, before, clicking (back), juce::String (++step) + "-back-to-editor").has_value());
 
     // Expert mode is part of the session, so quitting asks first.
     const auto exitStatus = click_through::quitDiscardingChanges (program, *id);
