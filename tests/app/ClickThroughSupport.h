@@ -262,6 +262,21 @@ inline ::testing::AssertionResult installTestPlugins (const juce::File& home, ju
     return ::testing::AssertionFailure() << "cannot install the test plug-ins in " << home.getFullPathName();
 }
 
+// Settings > Preferences..., clicked in the menu bar.
+inline void choosePreferences (const menu_windows::BarGeometry& bar)
+{
+    const auto settings = bar.item ("Settings");
+    ASSERT_TRUE (menu_windows::clickAt (settings));
+    const auto menu = menu_windows::waitForMenuBelow (settings, bar.barBottom);
+    ASSERT_TRUE (menu.has_value());
+    // A menu takes an item only from a pointer it has seen arrive over it.
+    const juce::Point<int> item { menu->getX() + 30, menu->getY() + bar.menuBorder + bar.firstItemHeight / 2 };
+    menu_windows::run ("/usr/bin/xdotool", { "mousemove", juce::String (item.x), juce::String (item.y) });
+    std::this_thread::sleep_for (std::chrono::milliseconds (400));
+    menu_windows::run ("/usr/bin/xdotool", { "click", "1" });
+    ASSERT_TRUE (menu_windows::waitUntilNoPopup());
+}
+
 // The program's main window with an editor in this process (the shadow)
 // laid out as its content: where to click and what to expect come from it.
 class ShadowedWindow

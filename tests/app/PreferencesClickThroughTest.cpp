@@ -70,20 +70,7 @@ bool sameImage (const juce::Image& a, const juce::Image& b)
     return differing < 100;
 }
 
-// Settings > Preferences..., clicked in the menu bar.
-void choosePreferences (const BarGeometry& bar)
-{
-    const auto settings = bar.item ("Settings");
-    ASSERT_TRUE (clickAt (settings));
-    const auto menu = waitForMenuBelow (settings, bar.barBottom);
-    ASSERT_TRUE (menu.has_value());
-    // A menu takes an item only from a pointer it has seen arrive over it.
-    const juce::Point<int> item { menu->getX() + 30, menu->getY() + bar.menuBorder + bar.firstItemHeight / 2 };
-    run ("/usr/bin/xdotool", { "mousemove", juce::String (item.x), juce::String (item.y) });
-    sleepMs (400);
-    run ("/usr/bin/xdotool", { "click", "1" });
-    ASSERT_TRUE (waitUntilNoPopup());
-}
+using click_through::choosePreferences;
 
 // The centre of each tab of the Preferences window at this content size.
 std::vector<juce::Point<int>> tabCentres (juce::Point<int> size)
