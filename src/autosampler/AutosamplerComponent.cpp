@@ -69,8 +69,10 @@ AutosamplerComponent::AutosamplerComponent (AutosamplerComponentSetup setup, con
     wireQuarantine();
     wireSourceSwitch();
     wireStores();
-    buildChildren();
+    // The looks go on before the children: one restyle pass (the theme's, at
+    // the end of the start) reaches them all.
     installLooks();
+    buildChildren();
     loadLogo();
     wireControls();
     wireRoundRobinPopups();

@@ -51,7 +51,10 @@ void AutosamplerComponent::runStartupPhase()
     if (! capture.hasBeenCleared())
         capture.clear();
     runtime.captureWritePosition.store (0);
-    hardwareInput.fillHardwareDeviceCombos();
+    // Listing the devices is slow (ALSA opens each one to test it); the
+    // hidden hardware row's lists fill when the hardware source is chosen.
+    if (runtime.sourceIsHardwareMode.load())
+        hardwareInput.fillHardwareDeviceCombos();
 
     checkMicrophoneAtStartup();
     lookAndFeelChanged();
@@ -90,10 +93,10 @@ void AutosamplerComponent::openStartupDevices()
     // devices exclusively (ALSA's hw:) would refuse it to the editor, or to
     // the panel, whichever came second. So the preview device opens nothing
     // here and follows the editor's output when the panel is first shown,
-    // and the hardware device opens for input only.
+    // and the hardware device opens for input only. The preview's device
+    // types are listed when it first opens, not here.
     sourceSwitch.detachPreviewCallback();
     sourceSwitch.detachHardwareCallback();
-    previewDeviceManager.getAvailableDeviceTypes();
 
     juce::AudioDeviceManager::AudioDeviceSetup preferred;
     preferred.sampleRate = 48000.0;

@@ -8,6 +8,7 @@
 #include "autosampler/PluginHostFlags.h"
 #include "editor/EditorTestDriving.h"
 #include "support/FakeAudioDevice.h"
+#include "support/FakeMidiOutputs.h"
 #include "support/ScriptedMicrophonePermission.h"
 #include "support/TestEnvironment.h"
 
@@ -24,6 +25,7 @@ struct ExclusiveSides
 {
     bool outputHeld = false, inputHeld = false;
     int refusedOpens = 0;
+    int scans = 0; // device listings, over every manager with this type
 };
 
 class ExclusiveDevice : public fake_audio::FakeAudioDevice
@@ -80,7 +82,7 @@ public:
         script->inputChannelCount = 2;
         script->outputChannelCount = 2;
     }
-    void scanForDevices() override {}
+    void scanForDevices() override { ++sides->scans; }
     juce::StringArray getDeviceNames (bool) const override { return { "hw:0" }; }
     int getDefaultDeviceIndex (bool) const override { return 0; }
     int getIndexOfDevice (juce::AudioIODevice* d, bool) const override { return d != nullptr ? 0 : -1; }
@@ -288,6 +290,40 @@ TEST (AutosamplerStartup, TheEditorKeepsAnOutputThatOpensOnlyOnce)
         pump (20);
         editor.reset();
     }
+}
+
+// Listing devices is slow (a real driver opens each one to test it), so a
+// start with the plug-in source lists them once, to open the hardware input,
+// and leaves the preview's and the hidden hardware row's lists for later; the
+// switch to the hardware source fills the row.
+TEST (AutosamplerStartup, APluginSourceStartListsTheDevicesOnlyToOpenTheInput)
+{
+    const auto folder = testing_support::makeTempFolder ("start-listing");
+    auto sides = std::make_shared<ExclusiveSides>();
+    auto midi = std::make_unique<FakeMidiOutputs>();
+    midi->add ("Synth A", "synth-a");
+    auto permission = std::make_unique<ScriptedMicrophonePermission>();
+    permission->current = platform::MicrophonePermissionStatus::granted;
+    AutosamplerComponentSetup setup;
+    setup.storeFolder = folder;
+    setup.hardwareMidiOutputs = std::move (midi);
+    setup.microphonePermission = std::move (permission);
+    auto panel = std::make_unique<AutosamplerComponent> (std::move (setup), exclusiveTypes (sides));
+    panel->setSize (1000, 900);
+
+    EXPECT_EQ (sides->scans, 1);
+    ASSERT_NE (panel->hardwareInputDeviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (panel->hardware.midiOutputBox.getNumItems(), 0);
+    EXPECT_EQ (panel->hardware.audioInputBox.getNumItems(), 0);
+
+    panel->header.hardwareSourceButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return panel->usesHardwareSource() && ! panel->sourceSwitch.sourceSwitchInProgress.load(); },
+                            5000));
+    EXPECT_EQ (panel->hardware.midiOutputBox.getItemText (0), "Synth A");
+    EXPECT_TRUE (panel->hardware.audioInputBox.getNumItems() > 0);
+    EXPECT_EQ (panel->hardware.audioInputBox.getItemText (0), "hw:0 [Exclusive]");
+    panel.reset();
+    pump (20);
 }
 
 // The host flags remember the hardware source: the panel starts with it, its
