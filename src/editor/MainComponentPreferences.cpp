@@ -62,7 +62,6 @@ void MainComponent::showPreferencesDialog()
 
     auto content = std::make_unique<PreferencesContent> (sources, std::move (onUiScaleChosen),
                                                          std::move (onTextScaleChosen), uiScaleStep, textScale);
-    content->setSize (560, 600);
 
     preferencesWindow = std::make_unique<PreferencesWindow> (this, std::move (content));
     // The window goes at once: the closing steps for the panel ran before.

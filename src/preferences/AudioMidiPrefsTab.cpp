@@ -36,8 +36,21 @@ juce::String currentDeviceName (juce::AudioDeviceManager& manager)
 
 AudioMidiPrefsTab::AudioMidiPrefsTab (AutosamplerHardwareLink* hardware, juce::AudioDeviceManager& outputs,
                                       std::function<void()> reconnect, platform::HardwareMidiOut& midi,
-                                      bool selectorsLater)
-    : link (hardware), engine (&outputs), midiOutputs (midi), reconnectAudio (std::move (reconnect))
+                                      bool columnLater)
+    : link (hardware), engine (&outputs), midiOutputs (midi), reconnectAudio (std::move (reconnect)),
+      // Given with the labels, the texts cost no change message each.
+      outputHeading ({}, "Audio output (editor + live preview)"),
+      outputText ({}, "Editor playback and plugin preview. Brindlex opens at 48 kHz when supported. Autosampler plugin "
+                      "preview uses this output; it is reapplied when you close Preferences. If headphones do not "
+                      "switch, use Reconnect or pick the device below."),
+      inputHeading ({}, "Audio input (hardware autosampler)"),
+      inputText ({}, "Recording input for hardware autosampling (separate from editor output). Enable every channel "
+                     "your interface provides, e.g. inputs 3-8 on an 8-channel interface. The device you pick here is "
+                     "also used in the Autosampler hardware strip."),
+      midiHeading ({}, "MIDI output (hardware autosampler)"),
+      midiText ({}, "When you autosample a hardware synth, MIDI note events are sent to this port. The same port is "
+                    "shown in the Autosampler hardware strip; changes here apply immediately."),
+      footerLabel ({}, "Scroll for all audio sections. Routing is saved when you change a device or channel.")
 {
     using namespace PreferencesLabels;
     engine->addChangeListener (this);
@@ -46,42 +59,20 @@ AudioMidiPrefsTab::AudioMidiPrefsTab (AutosamplerHardwareLink* hardware, juce::A
     viewport.setScrollBarsShown (true, false);
     addAndMakeVisible (viewport);
 
-    const auto addLabel = [this] (juce::Label& label, const juce::String& text, bool heading)
-    {
-        label.setText (text, juce::dontSendNotification);
-        if (heading)
-            styleSectionHeading (label);
-        else
-            styleBodyText (label);
-        scrollPanel.addAndMakeVisible (label);
-    };
-
-    addLabel (outputHeading, "Audio output (editor + live preview)", true);
-    addLabel (outputText,
-              "Editor playback and plugin preview. Brindlex opens at 48 kHz when supported. Autosampler plugin preview "
-              "uses this output; it is reapplied when you close Preferences. If headphones do not switch, use Reconnect "
-              "or pick the device below.",
-              false);
+    // The column's controls are made ready here and join it in buildColumn.
+    styleSectionHeading (outputHeading);
+    styleBodyText (outputText);
     reconnectButton.onClick = [this]
     {
         if (reconnectAudio)
             reconnectAudio();
     };
-    scrollPanel.addAndMakeVisible (reconnectButton);
-    addLabel (inputHeading, "Audio input (hardware autosampler)", true);
-    addLabel (inputText,
-              "Recording input for hardware autosampling (separate from editor output). Enable every channel your "
-              "interface provides, e.g. inputs 3-8 on an 8-channel interface. The device you pick here is also used in "
-              "the Autosampler hardware strip.",
-              false);
-    addLabel (midiHeading, "MIDI output (hardware autosampler)", true);
-    addLabel (midiText,
-              "When you autosample a hardware synth, MIDI note events are sent to this port. The same port is shown in "
-              "the Autosampler hardware strip; changes here apply immediately.",
-              false);
+    styleSectionHeading (inputHeading);
+    styleBodyText (inputText);
+    styleSectionHeading (midiHeading);
+    styleBodyText (midiText);
     midiOutputBox.setTooltip ("Choose the MIDI output device for hardware autosampling.");
     midiOutputBox.onChange = [this] { onMidiOutputChosen(); };
-    scrollPanel.addAndMakeVisible (midiOutputBox);
 
     fillMidiOutputList();
 
@@ -96,28 +87,29 @@ AudioMidiPrefsTab::AudioMidiPrefsTab (AutosamplerHardwareLink* hardware, juce::A
     }
 
     style (noticeLabel, 12.0f, juce::Font::plain, 0xFFE1B86B, juce::Justification::topLeft);
-    scrollPanel.addChildComponent (noticeLabel);
-
-    footerLabel.setText ("Scroll for all audio sections. Routing is saved when you change a device or channel.",
-                         juce::dontSendNotification);
     style (footerLabel, 12.0f, juce::Font::plain, 0xFF8B8D95, juce::Justification::topLeft);
-    scrollPanel.addAndMakeVisible (footerLabel);
 
     updateHardwareRunLock();
     if (link != nullptr)
         startTimer (500);
-    if (! selectorsLater)
-        buildDeviceSelectors();
+    if (! columnLater)
+        buildColumn();
 }
 
-void AudioMidiPrefsTab::buildDeviceSelectors()
+void AudioMidiPrefsTab::buildColumn()
 {
-    constructing = true;
+    jassert (constructing);
+    for (auto* control : std::initializer_list<juce::Component*> { &outputHeading, &outputText, &reconnectButton,
+                                                                  &inputHeading, &inputText, &midiHeading, &midiText,
+                                                                  &midiOutputBox, &footerLabel })
+        scrollPanel.addAndMakeVisible (control);
+    // Shown only while it has something to say.
+    scrollPanel.addChildComponent (noticeLabel);
     rebuildOutputSelector();
     rebuildInputSelector();
     restoringInput = false;
     constructing = false;
-    layoutScrollPanel (scrollPanel.getWidth() < 1 ? defaultColumnWidth : scrollPanel.getWidth());
+    layoutScrollPanel (columnWidth());
 }
 
 AudioMidiPrefsTab::~AudioMidiPrefsTab()
@@ -149,7 +141,9 @@ void AudioMidiPrefsTab::reopenHardwareInput()
 void AudioMidiPrefsTab::resized()
 {
     viewport.setBounds (14, 14, juce::jmax (0, getWidth() - 28), juce::jmax (0, getHeight() - 28));
-    layoutScrollPanel (viewport.getMaximumVisibleWidth());
+    // While constructing, buildColumn lays the column out once, at the end.
+    if (! constructing)
+        layoutScrollPanel (columnWidth());
 }
 
 void AudioMidiPrefsTab::ScrollPanel::resized()
@@ -210,39 +204,54 @@ void AudioMidiPrefsTab::relayoutScrollPanel()
 {
     // The constructor lays the column out once, at its end.
     if (! constructing)
-        layoutScrollPanel (scrollPanel.getWidth() < 1 ? defaultColumnWidth : scrollPanel.getWidth());
+        layoutScrollPanel (columnWidth());
+}
+
+AudioMidiPrefsTab::ColumnRows AudioMidiPrefsTab::columnRows() const
+{
+    ColumnRows rows;
+    rows.input = outputSelector != nullptr ? 370 : 136;
+    rows.midi = inputSelector != nullptr ? rows.input + 324 : (link != nullptr ? rows.input + 90 : rows.input + 94);
+    // A notice takes a line above the footer while it has something to say.
+    rows.footer = rows.midi + 120 + (noticeLabel.getText().isNotEmpty() ? 40 : 0);
+    rows.height = rows.footer + 36;
+    return rows;
+}
+
+int AudioMidiPrefsTab::columnWidth() const
+{
+    if (viewport.getWidth() < 1)
+        return defaultColumnWidth;
+    // The rows do not depend on the width: a column taller than the viewport
+    // leaves room for the scroll bar, which would cover its right edge.
+    const bool scrolls = columnRows().height > viewport.getHeight();
+    return viewport.getWidth() - (scrolls ? viewport.getScrollBarThickness() : 0);
 }
 
 void AudioMidiPrefsTab::layoutScrollPanel (int width)
 {
     const int w = juce::jmax (width, 320);
+    const auto rows = columnRows();
     outputHeading.setBounds (0, 0, w, 22);
     outputText.setBounds (0, 28, w, 56);
     reconnectButton.setBounds (0, 92, w, 34);
     if (outputSelector != nullptr)
         outputSelector->setBounds (0, 136, w, 220);
 
-    const int c = outputSelector != nullptr ? 370 : 136;
-    inputHeading.setBounds (0, c, w, 22);
-    inputText.setBounds (0, c + 28, w, 52);
+    inputHeading.setBounds (0, rows.input, w, 22);
+    inputText.setBounds (0, rows.input + 28, w, 52);
     if (inputSelector != nullptr)
-        inputSelector->setBounds (0, c + 90, w, 220);
+        inputSelector->setBounds (0, rows.input + 90, w, 220);
 
-    const int d = inputSelector != nullptr ? c + 324 : (link != nullptr ? c + 90 : c + 94);
-    midiHeading.setBounds (0, d, w, 22);
-    midiText.setBounds (0, d + 28, w, 44);
-    midiOutputBox.setBounds (0, d + 78, w, 30);
+    midiHeading.setBounds (0, rows.midi, w, 22);
+    midiText.setBounds (0, rows.midi + 28, w, 44);
+    midiOutputBox.setBounds (0, rows.midi + 78, w, 30);
 
-    // A notice takes a line above the footer while it has something to say.
-    int footerY = d + 120;
     if (noticeLabel.getText().isNotEmpty())
-    {
-        noticeLabel.setBounds (0, footerY, w, 36);
-        footerY += 40;
-    }
-    footerLabel.setBounds (0, footerY, w, 36);
+        noticeLabel.setBounds (0, rows.midi + 120, w, 36);
+    footerLabel.setBounds (0, rows.footer, w, 36);
 
-    contentHeight = footerY + 36;
+    contentHeight = rows.height;
     scrollPanel.setSize (w, contentHeight);
 }
 

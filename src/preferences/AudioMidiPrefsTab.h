@@ -21,19 +21,21 @@ class AudioMidiPrefsTab : public juce::Component, public juce::ChangeListener, p
 public:
     // link: the panel's hardware source, or null without a panel (no input
     // selector, MIDI list disabled). outputs: the editor's playback engine.
-    // selectorsLater: the two device selectors wait for buildDeviceSelectors,
-    // for a page that joins its parents first (each change of a combo box's
-    // parents builds its text label anew, and the selectors hold several).
+    // columnLater: the column's controls and the two device selectors wait
+    // for buildColumn, for a page that joins its parents first (each change of
+    // a combo box's parents builds its text label anew, and the selectors hold
+    // several).
     AudioMidiPrefsTab (AutosamplerHardwareLink* link, juce::AudioDeviceManager& outputs,
                        std::function<void()> reconnectAudio, platform::HardwareMidiOut& midiOutputs,
-                       bool selectorsLater = false);
+                       bool columnLater = false);
     ~AudioMidiPrefsTab() override;
 
     void resized() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
-    // The output selector, then the input selector; then the column's layout.
-    void buildDeviceSelectors();
+    // Once: the column's controls, the output selector, then the input
+    // selector; then the column's layout.
+    void buildColumn();
     void rebuildOutputSelector();
     void rebuildInputSelector();
     void layoutScrollPanel (int width);
@@ -87,6 +89,14 @@ private:
     void timerCallback() override;
     void reopenHardwareInput();
     void relayoutScrollPanel();
+    // Where the column's sections start, and its height.
+    struct ColumnRows
+    {
+        int input = 0, midi = 0, footer = 0, height = 0;
+    };
+    ColumnRows columnRows() const;
+    // The viewport's width, less the scroll bar when the column needs one.
+    int columnWidth() const;
     bool constructing = true;
     // A new selector on the manager unless the one there was built for the
     // same device and channel count; true when it was replaced.

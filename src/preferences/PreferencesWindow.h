@@ -9,7 +9,9 @@
 #include <memory>
 
 // The Preferences window's content: four pages in a tab control. The pages
-// are owned here; the tab control only shows them.
+// are owned here; the tab control only shows them. Audio & MIDI, the page the
+// window opens on, is built with the window; the others are built the first
+// time their tab is shown and then kept until the window goes.
 class PreferencesContent : public juce::Component
 {
 public:
@@ -21,20 +23,55 @@ public:
         platform::HardwareMidiOut* midiOutputs = nullptr;
     };
 
-    // Scales come snapped to the offered steps (1.0 = 100 %).
+    static constexpr int defaultWidth = 560, defaultHeight = 600;
+
+    // Scales come snapped to the offered steps (1.0 = 100 %). The content
+    // starts at the window's size, so the pages are laid out once.
     PreferencesContent (const Sources& sources, std::function<void (float)> onUiScaleChosen,
                         std::function<void (float)> onTextScaleChosen, float currentUiScale, float currentTextScale);
     ~PreferencesContent() override;
 
     void resized() override;
 
-    juce::TabbedComponent tabs { juce::TabbedButtonBar::TabsAtTop };
+    // Tells the content which tab has come to the front.
+    class Tabs : public juce::TabbedComponent
+    {
+    public:
+        Tabs() : juce::TabbedComponent (juce::TabbedButtonBar::TabsAtTop) {}
+        void currentTabChanged (int newIndex, const juce::String& name) override;
+        std::function<void (int)> onTabShown;
+    };
+
+    // Where a page built later goes: the tab control shows the slot from the
+    // start, and the page fills it once built.
+    class PageSlot : public juce::Component
+    {
+    public:
+        void resized() override;
+    };
+
+    Tabs tabs;
     std::unique_ptr<AudioMidiPrefsTab> audioMidiTab;
+    // Null until their tab is first shown.
     std::unique_ptr<LoopPrefsTab> loopTab;
     std::unique_ptr<PrivacyPrefsTab> privacyTab;
     std::unique_ptr<UiScalePrefsTab> uiScaleTab;
 
+    enum TabIndex
+    {
+        audioMidiTabIndex,
+        uiScaleTabIndex,
+        loopTabIndex,
+        privacyTabIndex
+    };
+
 private:
+    void buildPage (int tabIndex);
+
+    PageSlot uiScaleSlot, loopSlot, privacySlot;
+    std::function<void (float)> onUiScaleChosen, onTextScaleChosen;
+    float currentUiScale = 1.0f, currentTextScale = 1.0f;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PreferencesContent)
 };
 

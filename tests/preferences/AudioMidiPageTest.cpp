@@ -260,3 +260,113 @@ TEST_F (AudioMidiPage, InputChangesAreStoredThroughThePanel)
     pump();
     EXPECT_EQ (link.inputSetupsSaved, before + 1);
 }
+
+namespace
+{
+// The window's content over the same fakes.
+using PreferencesPages = AudioMidiPage;
+
+// Whether every control of the column is shown and fits the visible width.
+void expectColumnShownWithin (const AudioMidiPrefsTab& page, int width, const char* when)
+{
+    EXPECT_EQ (page.scrollPanel.getWidth(), width) << when;
+    for (auto* control : page.scrollPanel.getChildren())
+    {
+        if (control == &page.noticeLabel)
+            continue;
+        EXPECT_TRUE (control->isVisible()) << when << ' ' << control->getName();
+        EXPECT_LE (control->getRight(), width) << when << ' ' << control->getName();
+    }
+}
+} // namespace
+
+TEST_F (PreferencesPages, TheColumnIsShownBesideItsScrollBarAtEverySize)
+{
+    FakeHardwareLink link (midi);
+    ASSERT_EQ (link.openInput(), "");
+    auto content = std::make_unique<PreferencesContent> (
+        PreferencesContent::Sources { &link, &output.manager, {}, &midi }, nullptr, nullptr, 1.0f, 1.0f);
+    EXPECT_EQ (content->getWidth(), 560);
+    EXPECT_EQ (content->getHeight(), 600);
+    auto& page = *content->audioMidiTab;
+    ASSERT_NE (page.outputSelector, nullptr);
+    ASSERT_NE (page.inputSelector, nullptr);
+    // Two selectors, the MIDI list and the texts: more than the window shows.
+    ASSERT_GT (page.contentHeight, page.viewport.getHeight());
+    const int thickness = page.viewport.getScrollBarThickness();
+    ASSERT_GT (thickness, 0);
+    expectColumnShownWithin (page, page.viewport.getWidth() - thickness, "at opening");
+    EXPECT_EQ (page.viewport.getMaximumVisibleWidth(), page.viewport.getWidth() - thickness);
+
+    struct Case
+    {
+        int width, height;
+    };
+    const Case sizes[] = { { 900, 980 }, { 420, 400 }, { 560, 600 } };
+    for (const auto& size : sizes)
+    {
+        content->setSize (size.width, size.height);
+        const auto when = juce::String (size.width) + " x " + juce::String (size.height);
+        const bool scrolls = page.contentHeight > page.viewport.getHeight();
+        const int width = juce::jmax (320, page.viewport.getWidth() - (scrolls ? thickness : 0));
+        expectColumnShownWithin (page, width, when.toRawUTF8());
+    }
+
+    // A notice that makes the column taller keeps it within the visible width.
+    content->setSize (900, 980);
+    link.runActive = true;
+    page.updateHardwareRunLock();
+    ASSERT_TRUE (page.noticeLabel.isVisible());
+    const bool scrolls = page.contentHeight > page.viewport.getHeight();
+    EXPECT_EQ (page.scrollPanel.getWidth(), page.viewport.getWidth() - (scrolls ? thickness : 0));
+    EXPECT_LE (page.noticeLabel.getRight(), page.scrollPanel.getWidth());
+}
+
+TEST_F (PreferencesPages, TheOtherPagesAreBuiltWhenTheirTabIsFirstShownAndThenKept)
+{
+    FakeHardwareLink link (midi);
+    auto content = std::make_unique<PreferencesContent> (
+        PreferencesContent::Sources { &link, &output.manager, {}, &midi }, nullptr, nullptr, 1.0f, 1.0f);
+    auto& tabs = content->tabs;
+    EXPECT_EQ (tabs.getCurrentTabIndex(), 0);
+    EXPECT_EQ (content->uiScaleTab, nullptr);
+    EXPECT_EQ (content->loopTab, nullptr);
+    EXPECT_EQ (content->privacyTab, nullptr);
+
+    const auto pageAt = [&] (int index) -> juce::Component*
+    {
+        switch (index)
+        {
+            case PreferencesContent::uiScaleTabIndex: return content->uiScaleTab.get();
+            case PreferencesContent::loopTabIndex: return content->loopTab.get();
+            case PreferencesContent::privacyTabIndex: return content->privacyTab.get();
+            default: return content->audioMidiTab.get();
+        }
+    };
+
+    std::vector<juce::Component*> built;
+    for (int index = 1; index < tabs.getNumTabs(); ++index)
+    {
+        tabs.setCurrentTabIndex (index);
+        auto* page = pageAt (index);
+        ASSERT_NE (page, nullptr) << index;
+        built.push_back (page);
+        // The page fills the tab's area and is on show.
+        auto* area = tabs.getTabContentComponent (index);
+        ASSERT_NE (area, nullptr);
+        EXPECT_TRUE (page->isVisible() && area->isVisible()) << index;
+        EXPECT_EQ (page->getParentComponent(), area) << index;
+        EXPECT_EQ (page->getBounds(), area->getLocalBounds()) << index;
+        EXPECT_FALSE (area->getLocalBounds().isEmpty()) << index;
+    }
+
+    // Coming back keeps each page; a new size reaches the built pages.
+    content->setSize (700, 800);
+    for (int index = 1; index < tabs.getNumTabs(); ++index)
+    {
+        tabs.setCurrentTabIndex (0);
+        tabs.setCurrentTabIndex (index);
+        EXPECT_EQ (pageAt (index), built[(size_t) index - 1]) << index;
+        EXPECT_EQ (pageAt (index)->getWidth(), 700) << index;
+    }
+}

@@ -67,8 +67,10 @@ TEST_F (PreferencesInEditor, TheCommandTwiceKeepsOneWindowWithItsUnsavedLoopValu
     // A new opening reads the stored values again.
     editor->handleMenuCommand (MenuCommandIds::preferences);
     pump();
-    EXPECT_EQ (content().loopTab->rangeSlider.getMinValue(), 40.0);
     EXPECT_EQ (content().tabs.getCurrentTabIndex(), 0);
+    content().tabs.setCurrentTabIndex (2);
+    ASSERT_NE (content().loopTab, nullptr);
+    EXPECT_EQ (content().loopTab->rangeSlider.getMinValue(), 40.0);
 }
 
 TEST_F (PreferencesInEditor, ThePanelsGearButtonOpensTheWindowOnAudioAndMidi)
@@ -142,6 +144,7 @@ TEST_F (PreferencesInEditor, TextSizeReFontsTheEditorWhileTheWindowKeepsItsSize)
 
     editor->handleMenuCommand (MenuCommandIds::preferences);
     auto* prefs = editor->getPreferencesWindow();
+    content().tabs.setCurrentTabIndex (1);
     content().uiScaleTab->textSizeBox.setSelectedId (125, juce::sendNotificationSync);
     pump();
 
@@ -156,6 +159,7 @@ TEST_F (PreferencesInEditor, TextSizeReFontsTheEditorWhileTheWindowKeepsItsSize)
     // The next opening preselects it; the window still opens at 560 x 600.
     prefs->closeButtonPressed();
     editor->handleMenuCommand (MenuCommandIds::preferences);
+    content().tabs.setCurrentTabIndex (1);
     EXPECT_EQ (content().uiScaleTab->textSizeBox.getText(), "125%");
     EXPECT_EQ (editor->getPreferencesWindow()->getHeight(), 600);
 
