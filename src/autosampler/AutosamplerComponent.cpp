@@ -1,11 +1,11 @@
 #include "autosampler/AutosamplerComponent.h"
+#include "autosampler/AutosamplerPanelPainter.h"
 
 #include "app/ThemePalette.h"
 #include "app/settings/AppSettings.h"
 #include "autosampler/AutosamplerPanelProfile.h"
 #include "autosampler/CaptureSummary.h"
 #include "autosampler/PluginDescriptionMatch.h"
-#include "autosampler/ProvisionalPanelLayout.h"
 #include "pluginbridge/PluginFormatRegistration.h"
 
 namespace
@@ -60,6 +60,7 @@ AutosamplerComponent::AutosamplerComponent (AutosamplerComponentSetup setup, con
       noiseFloor (runtime, hardwareInput),
       velocityCalibration (runtime, hardwareInput, notePreviews)
 {
+    wirePanelLayout();
     if (addDeviceTypes)
         for (auto* manager : { &previewDeviceManager, &hardwareInputDeviceManager })
             addDeviceTypes (*manager);
@@ -721,7 +722,11 @@ void AutosamplerComponent::refreshVisibility()
         for (auto* c : components)
             c->setVisible (visible);
     };
-    show ({ &header.backToEditorButton, &header.easyButton, &header.expertButton, &header.hardwareSourceButton, &header.pluginSourceButton, &header.settingsButton,
+    // The editor's own header carries the way back, the workflow switch and the title.
+    show ({ &header.backToEditorButton, &header.easyButton, &header.expertButton, &header.titleLabel }, false);
+    if (logoDrawable != nullptr)
+        logoDrawable->setVisible (false);
+    show ({ &header.hardwareSourceButton, &header.pluginSourceButton,
             &options.startAutosamplingButton, &options.statusLabel, &options.pluginPathStatusLabel,
             &options.captureProgressBar, &plan.rangeLabel, &plan.rangeSlider, &plan.customNotesButton,
             &plan.everyCaption, &plan.noteStepBox, &plan.semitonesCaption, &plan.c3Button, &plan.c4Button,
@@ -729,8 +734,6 @@ void AutosamplerComponent::refreshVisibility()
             &options.loopButton, &options.oneShotButton, &options.monoToggle, &plan.nameCaption, &plan.baseNameField,
             &keyboard },
           true);
-    // The title stands in for a missing logo.
-    header.titleLabel.setVisible (logoDrawable == nullptr);
     // Expert-only controls.
     show ({ &options.inputMeterLabel, &plan.velocityLayersToggle, &plan.separatorCaption, &plan.separatorBox,
             &plan.suffixCaption, &plan.suffixBox, &options.releaseTailCaption, &options.shortTailButton,
@@ -769,7 +772,8 @@ void AutosamplerComponent::refreshVisibility()
             &hardware.audioCaption, &hardware.audioInputBox, &hardware.inputCaption, &hardware.channelPairBox,
             &hardware.monitorToggle, &hardware.monoInputToggle, &hardware.refreshDevicesButton,
             &hardware.testMidiAudioButton, &hardware.calibrationButton, &hardware.noiseFloorButton,
-            &hardware.monitorVolumeCaption, &hardware.monitorVolumeSlider, &hardware.microphonePermissionLabel },
+            &hardware.monitorVolumeCaption, &hardware.monitorVolumeSlider, &hardware.microphonePermissionLabel,
+            &header.settingsButton },
           hardwareSource);
     // "Calibrate v127" serves the plug-in source too; Easy keeps it for the hardware.
     show ({ &hardware.calibrationButton, &options.inputMeterLabel }, ! easy || hardwareSource);
@@ -778,94 +782,27 @@ void AutosamplerComponent::refreshVisibility()
 
 // ---- layout, theme, timer ----
 
-std::vector<ProvisionalRow> AutosamplerComponent::provisionalRows()
-{
-    auto& o = options;
-    auto& p = plan;
-    auto& l = pluginLayers;
-    auto& h = hardware;
-    auto& r = roundRobin;
-    std::vector<ProvisionalRow> rows;
-    rows.push_back ({ { &header.backToEditorButton, &header.titleLabel, &header.easyButton, &header.expertButton,
-                        &header.pluginSourceButton, &header.hardwareSourceButton, &header.settingsButton } });
-    rows.push_back ({ { &o.startAutosamplingButton, &o.captureProgressBar, &o.statusLabel }, 24, true });
-    rows.push_back ({ { &l.pluginCaption, &l.layer1Caption, &pluginControls.layer1Chooser, &pluginControls.loadButton,
-                        &l.layer1ShowUiButton, &l.layer1SearchButton, &pluginControls.pluginUiHalfToggle, &l.minimalAuToggle,
-                        &fxChainPopup.fxChainButton, &l.filterVst3, &l.filterAu, &l.filterClap, &l.filterVst2,
-                        &l.secondLayerToggle, &pluginControls.scanAreaButton } });
-    rows.push_back ({ { &l.layer2Caption, &l.layer2Chooser, &l.layer2LoadButton, &l.layer2ShowUiButton,
-                        &l.layer2SearchButton, &l.routingCaption, &l.layerModeButton, &l.splitModeButton,
-                        &l.splitNoteCaption, &l.splitNoteBox, &l.splitOctaveBox } });
-    rows.push_back ({ { &l.gainCaption, &l.layer1LevelSlider, &l.layer2LevelSlider, &l.panCaption, &l.layer1PanSlider,
-                        &l.layer2PanSlider, &l.statusCaption, &o.pluginPathStatusLabel } });
-    rows.push_back ({ { &h.midiCaption, &h.midiOutputBox, &h.channelCaption, &h.midiChannelBox, &h.audioCaption,
-                        &h.audioInputBox, &h.inputCaption, &h.channelPairBox, &h.monitorToggle, &h.monoInputToggle } });
-    rows.push_back ({ { &h.refreshDevicesButton, &h.testMidiAudioButton, &h.calibrationButton, &h.noiseFloorButton,
-                        &h.tailCaption, &h.tailStrictnessSlider, &h.monitorVolumeCaption, &h.monitorVolumeSlider,
-                        &o.inputMeterLabel } });
-    rows.push_back ({ { &h.microphonePermissionLabel }, 24, true });
-    rows.push_back ({ { &p.rangeLabel, &p.rangeSlider, &p.customNotesButton, &p.everyCaption, &p.noteStepBox,
-                        &p.semitonesCaption, &notePlan.middleCButtonsLabel, &p.c3Button, &p.c4Button } });
-    rows.push_back ({ { &p.velocityLayersToggle, &p.layersCaption, &p.velocityLayerValues, &p.velCaption,
-                        &p.singleVelocitySlider, &r.roundRobinToggle, &r.randomizeCaption, &r.setupButton,
-                        &r.realRoundRobinButton } });
-    rows.push_back ({ { &r.multipleRoundsCaption, &r.independentButton, &r.linkedButton, &r.linkInfoLabel } });
-    rows.push_back ({ { &o.sustainCaption, &o.sustainSlider, &o.releaseTailCaption, &o.shortTailButton, &o.trueZeroButton,
-                        &o.fadeCaption, &o.releaseFadeSlider, &o.loopButton, &o.oneShotButton } });
-    rows.push_back ({ { &splitRows.lengthCaption, &splitRows.loopModeCaption, &splitRows.monoCaption,
-                        &splitRows.releaseFadeCaption } });
-    for (auto& row : splitRows.rows)
-        rows.push_back ({ { &row.caption, &row.sustainCaption, &row.sustain, &row.loop, &row.oneShot, &row.fadeCaption,
-                            &row.fade, &row.mono } });
-    rows.push_back ({ { &o.loopDetectionCaption, &o.fluxButton, &o.xrayButton, &o.helixButton, &o.helixBlendCaption,
-                        &o.helixBlendButtons[0], &o.helixBlendButtons[1], &o.helixBlendButtons[2], &o.helixBlendButtons[3] } });
-    rows.push_back ({ { &o.monoToggle, &o.zoneSmoothingToggle, &o.extendedGapToggle, &o.legacyMidiToggle, &p.nameCaption,
-                        &p.baseNameField, &p.separatorCaption, &p.separatorBox, &p.suffixCaption, &p.suffixBox } });
-    return rows;
-}
-
-namespace
-{
-constexpr int panelMargin = 10, keyboardHeight = 56;
-}
-
-int AutosamplerComponent::layOut (bool apply)
-{
-    auto area = getLocalBounds().reduced (panelMargin);
-    if (area.getWidth() <= 0)
-        area.setWidth (900);
-    const auto rows = provisionalRows();
-    // The header, the status line and the instrument rows first, then the
-    // scan row while it shows, then the capture settings; the keyboard last.
-    const std::vector<ProvisionalRow> top (rows.begin(), rows.begin() + 5);
-    const std::vector<ProvisionalRow> rest (rows.begin() + 5, rows.end());
-    int used = layOutProvisionalRows (area, top, apply);
-    if (scanTabs.isVisible())
-    {
-        if (apply)
-            scanTabs.setBounds (area.getX(), area.getY() + used, area.getWidth(), scanTabs.getPreferredHeight());
-        used += scanTabs.getPreferredHeight() + 6;
-    }
-    used += layOutProvisionalRows (area.withTrimmedTop (used), rest, apply);
-    // The open search field lies over the row, beside its search button.
-    if (apply)
-        pluginControls.placeSearchField();
-    if (apply && logoDrawable != nullptr)
-    {
-        // The logo sits at the right end of the header row.
-        auto headerStrip = area.withHeight (24);
-        logoDrawable->setTransformToFit (headerStrip.removeFromRight (120).toFloat(),
-                                         juce::RectanglePlacement::xRight | juce::RectanglePlacement::yMid);
-    }
-    if (apply)
-        keyboard.setBounds (area.getX(), juce::jmax (area.getY() + used, area.getBottom() - keyboardHeight), area.getWidth(),
-                            keyboardHeight);
-    return used + keyboardHeight + 2 * panelMargin;
-}
-
 void AutosamplerComponent::resized()
 {
-    layOut (true);
+    panelLayout.layOut();
+}
+
+void AutosamplerComponent::paint (juce::Graphics& g)
+{
+    paintAutosamplerPanel (g, *this);
+}
+
+void AutosamplerComponent::wirePanelLayout()
+{
+    minimumHeightSync.minimumHeight = [this] { return getMinimumContentHeight(); };
+    minimumHeightSync.heightChanged = [this]
+    {
+        if (onMinimumHeightChanged)
+            onMinimumHeightChanged();
+    };
+    minimumHeightSync.log = [this] (const juce::String& line) { hostLog.appendPluginHostDiagnostics (line); };
+    panelLayout.syncMinimumHeight = [this] { minimumHeightSync.syncLayoutMinimumHeightIfNeeded(); };
+    panelLayout.scheduleMinimumHeightSync = [this] { minimumHeightSync.scheduleLayoutMinimumHeightSync(); };
 }
 
 void AutosamplerComponent::layoutPanel()
@@ -875,19 +812,13 @@ void AutosamplerComponent::layoutPanel()
     roundRobinPopups.updateRoundRobinSetupButtons();
     resized();
     repaint();
-    // The editor's window limits follow the panel's height.
-    const int height = getMinimumContentHeight();
-    if (height != lastSyncedMinimumHeight)
-    {
-        lastSyncedMinimumHeight = height;
-        if (onMinimumHeightChanged)
-            onMinimumHeightChanged();
-    }
+    // The editor's window limits follow the panel's height in either workflow.
+    minimumHeightSync.syncLayoutMinimumHeightIfNeeded();
 }
 
 int AutosamplerComponent::getMinimumContentHeight() const
 {
-    return const_cast<AutosamplerComponent*> (this)->layOut (false);
+    return panelLayout.minimumContentHeight();
 }
 
 void AutosamplerComponent::lookAndFeelChanged()

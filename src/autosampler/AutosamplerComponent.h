@@ -36,7 +36,7 @@
 #include "autosampler/PluginRuntimeSupervision.h"
 #include "autosampler/PluginScanRow.h"
 #include "autosampler/PluginScanTabs.h"
-#include "autosampler/ProvisionalPanelLayout.h"
+#include "autosampler/AutosamplerPanelLayout.h"
 #include "autosampler/RoundRobinControls.h"
 #include "autosampler/RoundRobinLearn.h"
 #include "autosampler/RoundRobinPopups.h"
@@ -147,6 +147,7 @@ public:
     void applyProfileState (const juce::var& state) override;
 
     void resized() override;
+    void paint (juce::Graphics& g) override;
     void lookAndFeelChanged() override;
     // The computer keyboard plays the source while the focus is inside the
     // panel (AutosamplerComputerKeys.cpp); hiding the panel or the focus
@@ -333,6 +334,10 @@ public:
     // The timer's duties in their order, with the load watchdogs and the
     // input meter (AutosamplerTimerWiring.cpp).
     PanelTimer panelTimer;
+    // The panel's layout (its rectangles feed the painting and the tours) and
+    // the editor's minimum-height reports.
+    AutosamplerPanelLayout panelLayout { *this };
+    MinimumHeightSync minimumHeightSync { *this, lastSyncedMinimumHeight };
 
 private:
     void timerCallback() override;
@@ -371,11 +376,10 @@ private:
     void buildChildren();
     void refreshVisibility();
     void layoutPanel();
+    void wirePanelLayout();
     void postChooserRefresh();
     void loadInstrumentByIdentifier (const juce::String& identifier);
     void fxSlotChanged (int slot);
-    std::vector<ProvisionalRow> provisionalRows();
-    int layOut (bool apply);
 
     // The identifier strings behind the instrument chooser's items (item id - 2).
     juce::StringArray layer1ItemIdentifiers;

@@ -225,8 +225,7 @@ juce::Rectangle<int> AutosamplerComponent::getTourStepTargetBounds (int stepId, 
         case 7: return area ({ &o.inputMeterLabel, &o.pluginPathStatusLabel, &h.calibrationButton, &h.noiseFloorButton });
         case 8:
         {
-            // The scan block is the scan panel while it shows.
-            const auto block = scanTabs.isVisible() ? scanTabs.getBounds() : juce::Rectangle<int>();
+            const auto block = panelLayout.rects.scanBlockArea;
             if (hw || block.getWidth() < 1 || block.getHeight() < 1)
                 return {};
             return editor.getLocalArea (this, block);
@@ -241,7 +240,14 @@ juce::Rectangle<int> AutosamplerComponent::getTourStepTargetBounds (int stepId, 
             return area ({ &p.velocityLayersToggle, &p.layersCaption, &p.velocityLayerValues, &p.velCaption,
                            &p.singleVelocitySlider });
         case 16: return area ({ &roundRobin.roundRobinToggle });
-        case 17: return area ({ &o.zoneSmoothingToggle });
+        case 17:
+        {
+            auto zone = area ({ &o.zoneSmoothingToggle });
+            const auto row = panelLayout.rects.zoneSmoothingArea;
+            if (row.getWidth() >= 1 && row.getHeight() >= 1)
+                zone = zone.getUnion (editor.getLocalArea (this, row));
+            return zone;
+        }
         case 18: return area ({ &o.shortTailButton, &o.trueZeroButton, &o.fadeCaption, &o.releaseFadeSlider });
         case 19: return area ({ &p.rangeLabel, &p.rangeSlider, &keyboard });
         case 20: return area ({ &o.statusLabel });
@@ -256,7 +262,8 @@ std::vector<AutosamplerTourStep> AutosamplerComponent::buildAutosamplerTourSteps
     std::vector<AutosamplerTourStep> steps;
     for (const auto& s : expertSteps)
     {
-        if (! positive (getTourStepTargetBounds (s.stepId, editor)))
+        // The workflow switch is the editor header's: the tour's anchor frames it there.
+        if (s.stepId != 0 && ! positive (getTourStepTargetBounds (s.stepId, editor)))
             continue;
         const bool hardwareText = hw && s.hardwareTitle != nullptr;
         steps.push_back ({ s.stepId, juce::String (hardwareText ? s.hardwareTitle : s.title),

@@ -144,7 +144,8 @@ void PluginScanRow::resized()
         b->setBounds (buttons.removeFromLeft (juce::jmin (130, buttons.getWidth())).reduced (2));
     auto quarantineButtons = area.removeFromTop (28);
     for (auto* b : { &quarantineSelectedButton, &showQuarantineButton, &clearQuarantineButton })
-        b->setBounds (quarantineButtons.removeFromLeft (juce::jmin (150, quarantineButtons.getWidth())).reduced (2));
+        if (b->getParentComponent() == this) // a button the panel shows elsewhere keeps its place there
+            b->setBounds (quarantineButtons.removeFromLeft (juce::jmin (150, quarantineButtons.getWidth())).reduced (2));
     auto boxes = area.removeFromTop (26);
     for (auto* b : { &vst3Box, &clapBox, &vst2Box, &instrumentsBox, &fxBox })
         b->setBounds (boxes.removeFromLeft (juce::jmin (100, boxes.getWidth())).reduced (2));

@@ -41,6 +41,11 @@ int PluginScanTabs::getPreferredHeight() const
 
 void PluginScanTabs::PluginTab::resized()
 {
+    if (tabs.layOutPluginTab)
+    {
+        tabs.layOutPluginTab (*this);
+        return;
+    }
     auto area = getLocalBounds();
     auto strip = area.removeFromTop (titleStripHeight);
     tabs.collapse.setBounds (strip.removeFromRight (titleStripHeight).reduced (3));

@@ -20,6 +20,8 @@ public:
     static constexpr juce::uint32 tabColour = 0xfff4f4f5;
 
     juce::Label titleLabel, scanPathsCaption, pluginLoadHostLabel, scanFormatsLabel;
+    // Places the plug-in tab's controls whenever its content is resized; unset: a plain strip and row.
+    std::function<void (juce::Component& content)> layOutPluginTab;
 
 private:
     class PluginTab : public juce::Component

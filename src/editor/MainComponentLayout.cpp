@@ -448,6 +448,9 @@ void MainComponent::layOutWindow()
         editorHeaderButtons();
         chevronButton.setVisible (true);
         tourHelpButton.setVisible (true);
+        // The panel has no workflow switch of its own: the header's carries it.
+        easyModeButton.setVisible (true);
+        expertModeButton.setVisible (true);
         hideLanding();
         hideList (legacySingleSampleControls());
         for (auto* c : std::initializer_list<juce::Component*> { &exportSizeLabel, &sampleList, &cardsViewport,

@@ -552,17 +552,15 @@ TEST (AutosamplerComponent, TheScanRowLivesInThePluginTabAndCollapses)
     EXPECT_TRUE (tabs.isVisible());
     EXPECT_EQ (panel->pluginControls.scanAreaButton.getButtonText(), "Hide plugin scan");
     EXPECT_FALSE (panel->scanRow.scanButton.getBounds().isEmpty());
-    // The captions share the title strip side by side.
-    const std::array<juce::Label*, 4> strip { &tabs.titleLabel, &tabs.pluginLoadHostLabel, &tabs.scanFormatsLabel,
-                                              &tabs.scanPathsCaption };
-    for (size_t i = 0; i < strip.size(); ++i)
-    {
-        EXPECT_FALSE (strip[i]->getBounds().isEmpty()) << strip[i]->getText();
-        if (i > 0)
-        {
-            EXPECT_FALSE (strip[i]->getBounds().intersects (strip[i - 1]->getBounds())) << strip[i]->getText();
-        }
-    }
+    // The title and the collapse button share the title strip; the captions
+    // with nothing to show have no place.
+    EXPECT_FALSE (tabs.titleLabel.getBounds().isEmpty());
+    EXPECT_FALSE (collapse.getBounds().isEmpty());
+    EXPECT_FALSE (tabs.titleLabel.getBounds().intersects (collapse.getBounds()));
+    EXPECT_EQ (tabs.titleLabel.getY(), 8);
+    for (auto* caption : { &tabs.pluginLoadHostLabel, &tabs.scanFormatsLabel, &tabs.scanPathsCaption })
+        EXPECT_TRUE (caption->getBounds().isEmpty()) << caption->getText();
+    EXPECT_TRUE (panel->getLocalBounds().contains (panel->getLocalArea (&collapse, collapse.getLocalBounds())));
     EXPECT_TRUE (panel->getLocalBounds().contains (panel->getLocalArea (&panel->scanRow, panel->scanRow.getLocalBounds())));
     const int shownHeight = panel->getMinimumContentHeight();
 
@@ -570,7 +568,7 @@ TEST (AutosamplerComponent, TheScanRowLivesInThePluginTabAndCollapses)
     pump (40);
     EXPECT_FALSE (tabs.isVisible());
     EXPECT_EQ (panel->pluginControls.scanAreaButton.getButtonText(), "Plugin scan...");
-    EXPECT_EQ (panel->getMinimumContentHeight(), shownHeight - tabs.getPreferredHeight() - 6);
+    EXPECT_EQ (panel->getMinimumContentHeight(), shownHeight - 202) << "190 px of scan panel and its 12 px gap";
 
     panel->pluginControls.scanAreaButton.triggerClick();
     pump (40);
