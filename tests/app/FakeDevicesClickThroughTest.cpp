@@ -620,8 +620,9 @@ TEST (FakeDevicesClickThrough, AHardwareSynthIsTestedMeasuredAndSampledIntoCards
     EXPECT_EQ (launch.quit().value_or (-1), 0) << launch.stderrFile.loadFileAsString();
 }
 
-// The sound-design path of the plug-in source: the synth scanned and picked,
-// a round-robin slot learned from a control moved in the synth's own editor
+// The sound-design path of the plug-in source: the synth scanned and picked
+// through the chooser's search, layered with itself and split, a round-robin
+// slot learned from a control moved in the synth's own editor
 // (the test synth's editor moves Detune when clicked), then the computer's
 // keys A to K playing it into the panel's fake output.
 TEST (FakeDevicesClickThrough, TheSynthIsLearnedFromItsEditorAndPlayedFromTheComputerKeys)
@@ -635,6 +636,32 @@ TEST (FakeDevicesClickThrough, TheSynthIsLearnedFromItsEditorAndPlayedFromTheCom
     ASSERT_TRUE (openExpertAndScan (launch, "keys"));
     auto& shadowPanel = window.panel();
     ASSERT_TRUE (pickTheVst3Synth (window, "keys-7"));
+
+    // "Second Layer" shows the layer-2 row, the synth is picked there too
+    // through its call-out, and "Split" shows the split rows. (The shadow has
+    // no instrument, so its switch is set as a profile sets it.)
+    auto& layers = shadowPanel.pluginLayers;
+    const auto secondLayerSpot = window.onScreen (layers.secondLayerToggle).getCentre();
+    layers.secondLayerToggle.setToggleState (true, juce::dontSendNotification);
+    layers.secondLayerToggle.onClick();
+    pump (60);
+    window.followSize();
+    ASSERT_TRUE (layers.layer2Chooser.isVisible());
+    ASSERT_TRUE (window.changes (window.onScreen (layers.layer2Chooser), [&] { window.clickAt (secondLayerSpot); },
+                                 "keys-7-second-layer"));
+    const auto layer2Spot = window.onScreen (layers.layer2Chooser).getCentre();
+    ASSERT_TRUE (window.changes (window.onScreen (layers.layer2Chooser),
+                                 [&] { window.pickThroughCallout (window.id, layer2Spot, "Test VST3 Synth", "keys-7-layer2-callout"); },
+                                 "keys-7-layer2-picked"));
+    if (waitFor ([&] { return findViewableWindow ("Plugin (layer 2)").has_value(); }, 10s))
+        EXPECT_TRUE (closeProgramWindow ("Plugin (layer 2)"));
+    const auto splitSpot = window.onScreen (layers.splitModeButton).getCentre();
+    shadowPanel.setDualLayerPlayMode (1);
+    pump (60);
+    window.followSize();
+    ASSERT_TRUE (shadowPanel.splitRows.rows[0].sustain.isVisible()) << "the shadow shows no split rows";
+    ASSERT_TRUE (window.changes (window.onScreen (shadowPanel.splitRows.rows[0].sustain), [&] { window.clickAt (splitSpot); },
+                                 "keys-7-split"));
 
     // "Round Robin" on, "MIDI CC mapping...": where slot 1's Learn and its
     // parameter caption lie comes from the shadow's popup.
