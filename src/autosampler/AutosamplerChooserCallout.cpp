@@ -146,10 +146,9 @@ void AutosamplerComponent::openFxChooserCallout (int slot)
     juce::Component& parent = popup != nullptr ? static_cast<juce::Component&> (*popup) : *this;
     const auto area = parent.getLocalArea (&chooser, chooser.getLocalBounds());
     const int width = chooser_callout::fxCalloutWidth (chooser.getWidth());
+    // Without the popup `area` is in the panel's coordinates already.
     const int height = popup != nullptr ? chooser_callout::fxCalloutHeightInPopup (popup->getHeight())
-                                        : chooser_callout::layerCalloutSize (chooser.getWidth(), getHeight(),
-                                                                             getLocalArea (&chooser, chooser.getLocalBounds()).getBottom())
-                                              .y;
+                                        : chooser_callout::layerCalloutSize (chooser.getWidth(), getHeight(), area.getBottom()).y;
     const auto target = popup != nullptr ? area.withLeft (area.getRight() - 1).withWidth (1)
                                          : area.withTop (area.getBottom() - 1).withHeight (1);
 
