@@ -21,7 +21,7 @@ public:
     juce::ToggleButton monitorToggle { "Monitor" }, monoInputToggle { "Mono" };
     juce::TextButton refreshDevicesButton { "Refresh devices" }, testMidiAudioButton { "Test MIDI + Audio" },
         calibrationButton { "Calibrate v127" }, noiseFloorButton { "Noise floor" };
-    juce::Slider tailStrictnessSlider { juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight };
+    juce::Slider tailStrictnessSlider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
     juce::Slider monitorVolumeSlider { juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight };
     juce::Label tailCaption, monitorVolumeCaption, midiCaption, audioCaption, inputCaption, channelCaption;
     // The hardware row's notices (permission, device changes, the hardware test).

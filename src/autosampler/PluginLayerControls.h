@@ -19,10 +19,10 @@ public:
     juce::ComboBox layer2Chooser;
     juce::TextButton layer2LoadButton { "Load Plugin" }, layer1ShowUiButton { "Show UI" }, layer2ShowUiButton { "Show UI" };
     juce::ToggleButton secondLayerToggle { "Second Layer" };
-    juce::Slider layer1LevelSlider { juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight },
-        layer2LevelSlider { juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight },
-        layer1PanSlider { juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight },
-        layer2PanSlider { juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight };
+    juce::Slider layer1LevelSlider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox },
+        layer2LevelSlider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox },
+        layer1PanSlider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox },
+        layer2PanSlider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
     juce::TextButton layerModeButton { "Layer" }, splitModeButton { "Split" };
     juce::Label splitNoteCaption;
     juce::ComboBox splitNoteBox, splitOctaveBox;

@@ -216,11 +216,15 @@ TEST (AutosamplerHardwareRow, APanelClosedDuringTheHardwareTestEndsIt)
     click (p.hardware.testMidiAudioButton);
     ASSERT_TRUE (p.runtime.hardwareDiagnosticsRunning.load());
     pump (200);
+    // The synth goes with the panel; what it received stays here.
+    const auto received = std::make_shared<std::vector<std::pair<juce::String, juce::MidiMessage>>>();
+    hw.synth->keptOnDestruction = received;
     const auto before = juce::Time::getMillisecondCounterHiRes();
     hw.owned.reset();
+    hw.synth = nullptr;
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 2000.0);
     int noteOffs = 0;
-    for (const auto& [id, message] : hw.synth->received())
+    for (const auto& [id, message] : *received)
         noteOffs += message.isNoteOff() && message.getNoteNumber() == 60 ? 1 : 0;
     EXPECT_GE (noteOffs, 16) << "its notes were released";
 }

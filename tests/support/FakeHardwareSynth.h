@@ -124,6 +124,15 @@ public:
     double latencyMs = 0.0, decayMs = 10.0, rate = 48000.0;
     float level = 0.5f, noise = 0.0f;
 
+    // The panel owns the synth: a test that reads what it received after the
+    // panel went keeps the messages here (the last ones are sent on the way out).
+    std::shared_ptr<std::vector<std::pair<juce::String, juce::MidiMessage>>> keptOnDestruction;
+    ~FakeSynth() override
+    {
+        if (keptOnDestruction != nullptr)
+            *keptOnDestruction = received();
+    }
+
     void add (const juce::String& name, const juce::String& identifier) { devices.add ({ name, identifier }); }
     juce::Array<juce::MidiDeviceInfo> availableOutputs() override { return devices; }
     std::unique_ptr<platform::MidiOutputPort> openOutput (const juce::String& identifier) override

@@ -319,6 +319,8 @@ TEST (PluginChooserRows, MixFadersReturnToUnityOrCentreAndCopyAllFour)
         EXPECT_DOUBLE_EQ (s.getInterval(), 0.01);
         EXPECT_EQ (s.getValue(), f.home);
         EXPECT_EQ (s.getDoubleClickReturnValue(), f.home);
+        // A bare fader, as the layer table draws it: no text box beside it.
+        EXPECT_EQ (s.getTextBoxPosition(), juce::Slider::NoTextBox);
 
         s.setValue (f.high - 0.25, juce::sendNotificationSync);
         s.mouseWheelMove (event (s, {}, 0), juce::MouseWheelDetails { 0.0f, 1.0f, false, false, false });
