@@ -5,6 +5,7 @@
 #include "autosampler/AutosamplerPanelProfile.h"
 #include "autosampler/CaptureSummary.h"
 #include "autosampler/PluginDescriptionMatch.h"
+#include "autosampler/PluginRowVisibility.h"
 #include "autosampler/ProvisionalPanelLayout.h"
 #include "pluginbridge/PluginFormatRegistration.h"
 
@@ -771,9 +772,9 @@ void AutosamplerComponent::refreshVisibility()
     // The plug-in rows with the plug-in source, the hardware rows with the hardware source.
     show ({ &pluginLayers.pluginCaption, &pluginLayers.layer1Caption, &pluginControls.layer1Chooser,
             &pluginControls.loadButton, &pluginLayers.layer1ShowUiButton, &pluginLayers.layer1SearchButton,
-            &pluginControls.pluginUiHalfToggle, &fxChainPopup.fxChainButton, &pluginLayers.filterVst3,
-            &pluginLayers.filterClap, &pluginControls.scanAreaButton },
+            &fxChainPopup.fxChainButton, &pluginControls.scanAreaButton },
           ! hardwareSource);
+    refreshPluginRowVisibility (*this);
     show ({ &scanTabs }, ! hardwareSource && pluginControls.pluginScanSectionVisible);
     show ({ &pluginLayers.secondLayerToggle }, ! hardwareSource && ! easy);
     // No Audio Units exist here: their host switch never shows.
