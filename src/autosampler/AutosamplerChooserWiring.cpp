@@ -32,6 +32,19 @@ juce::String layerText (const char* format, int layer)
 {
     return juce::String::formatted (format, layer);
 }
+
+// A switch's text and tick colours; the disabled tick only where given.
+void switchColours (std::initializer_list<juce::ToggleButton*> toggles, juce::uint32 text, juce::uint32 tick,
+                    juce::uint32 disabledTick = 0)
+{
+    for (auto* toggle : toggles)
+    {
+        toggle->setColour (juce::ToggleButton::textColourId, juce::Colour (text));
+        toggle->setColour (juce::ToggleButton::tickColourId, juce::Colour (tick));
+        if (disabledTick != 0)
+            toggle->setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (disabledTick));
+    }
+}
 } // namespace
 
 void AutosamplerComponent::wirePluginChoosersAndSwitches()
@@ -111,6 +124,19 @@ void AutosamplerComponent::wirePluginChoosersAndSwitches()
     scanRow.vst3Box.setTooltip ("Include VST3 bundles when scanning plugin folders.");
     scanRow.auBox.setTooltip ("Include Audio Unit (.component) bundles when scanning.");
     scanRow.clapBox.setTooltip ("Include CLAP plugins when scanning.");
+
+    auto& vst2Scan = scanRow.vst2Box;
+    vst2Scan.setToggleState (false, juce::dontSendNotification);
+    vst2Scan.setEnabled (false);
+    vst2Scan.setVisible (false);
+    vst2Scan.setTooltip ("Legacy VST2 scan is disabled in this build.");
+
+    // The switches' colours as built; the theme pass recolours them.
+    switchColours ({ &l.filterVst3, &l.filterAu, &l.filterClap, &l.filterVst2, &scanRow.vst3Box, &scanRow.auBox,
+                     &scanRow.clapBox, &scanRow.vst2Box, &l.minimalAuToggle },
+                   0xff1a1a18, 0xff1c5fa8, 0xff6f6f76);
+    switchColours ({ &fxChainPopup.vst3Switch, &fxChainPopup.auSwitch, &fxChainPopup.clapSwitch }, 0xff5a5955, 0xff2872cc);
+    switchColours ({ &scanRow.instrumentsBox, &scanRow.fxBox }, 0xff1a1a18, 0xff1c5fa8);
 
     // Host switches.
     l.minimalAuToggle.setTooltip (minimalAuTooltip);

@@ -6,6 +6,7 @@
 #include "autosampler/AutosamplerPanelProfile.h"
 #include "autosampler/CaptureSummary.h"
 #include "autosampler/PluginDescriptionMatch.h"
+#include "autosampler/PluginRowVisibility.h"
 #include "pluginbridge/PluginFormatRegistration.h"
 
 namespace
@@ -754,9 +755,9 @@ void AutosamplerComponent::refreshVisibility()
     // The plug-in rows with the plug-in source, the hardware rows with the hardware source.
     show ({ &pluginControls.layer1Chooser,
             &pluginControls.loadButton, &pluginLayers.layer1ShowUiButton, &pluginLayers.layer1SearchButton,
-            &pluginControls.pluginUiHalfToggle, &fxChainPopup.fxChainButton, &pluginLayers.filterVst3,
-            &pluginLayers.filterClap, &pluginControls.scanAreaButton },
+            &fxChainPopup.fxChainButton, &pluginControls.scanAreaButton },
           ! hardwareSource);
+    refreshPluginRowVisibility (*this);
     show ({ &scanTabs }, ! hardwareSource && pluginControls.pluginScanSectionVisible);
     // No Audio Units exist here: their host switch never shows.
     pluginLayers.minimalAuToggle.setVisible (false);

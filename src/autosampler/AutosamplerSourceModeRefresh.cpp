@@ -2,6 +2,7 @@
 // that brings the controls in line with the source, the workflow and the
 // scan area.
 #include "autosampler/AutosamplerComponent.h"
+#include "autosampler/PluginRowVisibility.h"
 
 #include "app/ThemePalette.h"
 #include "autosampler/SegmentButtonStyle.h"
@@ -23,6 +24,12 @@ void AutosamplerComponent::configureScanAndSourceSwitches()
                        "quarantine). The switches above \"Choose Plugin\" only narrow the instrument list; the "
                        "scan-row switches choose which bundle types are scanned on disk. \"Plugin scan...\" opens "
                        "downward; \"Hide plugin scan\" collapses like Close inside the panel.");
+    const bool dark = darkThemeEnabled;
+    const auto& palette = getThemePalette();
+    toggle.setColour (juce::TextButton::buttonColourId, juce::Colour (dark ? palette.controlBackground : 0xffffffff));
+    const juce::Colour toggleText (dark ? palette.textPrimary : 0xff1a1a1a);
+    toggle.setColour (juce::TextButton::textColourOffId, toggleText);
+    toggle.setColour (juce::TextButton::textColourOnId, toggleText);
     auto& collapse = pluginControls.collapseScanPanelButton;
     collapse.setTooltip ("Collapse the plugin scan panel (same as the triangle control above).");
     collapse.setWantsKeyboardFocus (false);
@@ -36,6 +43,100 @@ void AutosamplerComponent::configureScanAndSourceSwitches()
     header.pluginSourceButton.setConnectedEdges (juce::Button::ConnectedOnLeft);
     header.easyButton.setConnectedEdges (juce::Button::ConnectedOnRight);
     header.expertButton.setConnectedEdges (juce::Button::ConnectedOnLeft);
+
+    // The scan area's captions and its folder field (the theme pass recolours them).
+    scanTabs.titleLabel.setColour (juce::Label::textColourId, juce::Colour (0xff1a1a18));
+    scanTabs.pluginLoadHostLabel.setColour (juce::Label::textColourId, juce::Colour (0xff1a1a18));
+    scanTabs.scanFormatsLabel.setColour (juce::Label::textColourId, juce::Colour (0xff2872cc));
+    scanTabs.scanPathsCaption.setColour (juce::Label::textColourId, juce::Colour (0xff5a5955));
+    auto& paths = scanRow.scanPathsEditor;
+    paths.setScrollbarsShown (true);
+    paths.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xfff7f6f3));
+    paths.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xffc8c7c3));
+    paths.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff2872cc));
+    paths.setColour (juce::TextEditor::textColourId, juce::Colour (0xff1a1a18));
+}
+
+void refreshPluginRowVisibility (AutosamplerComponent& panel)
+{
+    auto& scanRow = panel.scanRow;
+    auto& pluginLayers = panel.pluginLayers;
+    const bool expertWithPlugins = ! panel.runtime.easyWorkflowMode.load() && ! panel.runtime.sourceIsHardwareMode.load();
+    for (juce::Component* c : { (juce::Component*) &scanRow.quarantineSelectedButton, (juce::Component*) &scanRow.showQuarantineButton,
+                                (juce::Component*) &scanRow.clearQuarantineButton, (juce::Component*) &scanRow.retryButton,
+                                (juce::Component*) &pluginLayers.filterVst3, (juce::Component*) &pluginLayers.filterClap })
+        c->setVisible (expertWithPlugins);
+    // Never shown: no legacy VST2 here, and the half-size editor switch is off.
+    for (juce::Component* c : { (juce::Component*) &pluginLayers.filterVst2, (juce::Component*) &scanRow.vst2Box,
+                                (juce::Component*) &panel.pluginControls.pluginUiHalfToggle })
+        c->setVisible (false);
+}
+
+void applyLightWorkflowColours (AutosamplerComponent& panel, bool easy)
+{
+    auto& h = panel.hardware;
+    auto& p = panel.plan;
+    auto& l = panel.pluginLayers;
+    auto& pluginControls = panel.pluginControls;
+    auto& scanRow = panel.scanRow;
+    auto& options = panel.options;
+    const auto white = juce::Colours::white;
+    if (! easy)
+    {
+        for (auto* box : { &pluginControls.layer1Chooser, &l.layer2Chooser, &p.noteStepBox, &p.middleCBox, &p.separatorBox,
+                           &p.suffixBox, &h.midiOutputBox, &h.audioInputBox, &h.channelPairBox, &h.midiChannelBox })
+        {
+            box->setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xfff7f6f3));
+            box->setColour (juce::ComboBox::outlineColourId, juce::Colour (0xffc8c7c3));
+            box->setColour (juce::ComboBox::focusedOutlineColourId, juce::Colour (0xff2872cc));
+            box->setColour (juce::ComboBox::textColourId, juce::Colour (0xff1a1a18));
+            box->setColour (juce::ComboBox::buttonColourId, juce::Colour (0xfff2f1ed));
+            box->setColour (juce::ComboBox::arrowColourId, juce::Colour (0xff5a5955));
+        }
+        applyThemeTextEditorColours (scanRow.scanPathsEditor);
+        return;
+    }
+
+    for (auto* box : { &pluginControls.layer1Chooser, &p.noteStepBox, &p.middleCBox, &p.separatorBox, &p.suffixBox,
+                       &h.midiOutputBox, &h.audioInputBox, &h.channelPairBox, &h.midiChannelBox })
+        applyThemeComboColours (*box);
+    for (auto* editor : { &p.baseNameField, &pluginControls.pluginSearchField, &scanRow.scanPathsEditor })
+    {
+        const juce::Colour text (0xff1a1a1a);
+        editor->setColour (juce::TextEditor::backgroundColourId, white);
+        editor->setColour (juce::TextEditor::outlineColourId, juce::Colour (0x33000000));
+        editor->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff2a7de1));
+        editor->setColour (juce::TextEditor::textColourId, text);
+        // Text set before keeps the colour it was set in unless recoloured.
+        editor->applyColourToAllText (text, false);
+    }
+    const auto colourButton = [] (juce::TextButton& button, juce::Colour background, juce::Colour textOff, juce::Colour textOn)
+    {
+        button.setColour (juce::TextButton::buttonColourId, background);
+        button.setColour (juce::TextButton::textColourOffId, textOff);
+        button.setColour (juce::TextButton::textColourOnId, textOn);
+    };
+    auto& clear = pluginControls.pluginSearchCloseButton;
+    colourButton (clear, white, juce::Colour (0xff6b6b68), juce::Colour (0xff1a1a1a));
+    clear.setColour (juce::TextButton::buttonOnColourId, white);
+    colourButton (pluginControls.scanAreaButton, white, juce::Colour (0xff1a1a1a), juce::Colour (0xff1a1a1a));
+    for (auto* primary : { &scanRow.scanButton, &options.startAutosamplingButton })
+        colourButton (*primary, juce::Colour (0xff2a7de1), white, white);
+    for (juce::TextButton* button : std::initializer_list<juce::TextButton*> {
+             &pluginControls.loadButton, &l.layer2LoadButton, &l.layer2ShowUiButton, &l.layer1ShowUiButton,
+             &l.layer1SearchButton, &l.layer2SearchButton, &scanRow.quarantineSelectedButton, &scanRow.retryButton,
+             &scanRow.skipButton, &scanRow.addFolderButton, &scanRow.useDefaultsButton, &scanRow.showQuarantineButton,
+             &scanRow.clearQuarantineButton, &h.testMidiAudioButton, &h.refreshDevicesButton, &options.loopButton,
+             &options.oneShotButton, &h.calibrationButton, &h.noiseFloorButton })
+        applyThemeSecondaryButtonColours (*button);
+    styleSegmentButton (options.loopButton, panel.loopRenderMode);
+    styleSegmentButton (options.oneShotButton, ! panel.loopRenderMode);
+    for (auto* toggle : { &h.monitorToggle, &h.monoInputToggle })
+    {
+        toggle->setColour (juce::ToggleButton::textColourId, juce::Colour (0xff1a1a1a));
+        toggle->setColour (juce::ToggleButton::tickColourId, juce::Colour (0xff2a7de1));
+        toggle->setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (0xff9e9e9a));
+    }
 }
 
 void AutosamplerComponent::syncSourceButtonsWithRun()
@@ -95,6 +196,10 @@ void AutosamplerComponent::refreshSourceModeUi()
     }
     hide.setTooltip ("Opens a list of all scanned plugins. Tick one or more entries, then Move to quarantine to remove "
                      "them from the instrument list (nothing is uninstalled). Restore from the Quarantine window.");
+
+    // The light palette has fixed colours for each workflow.
+    if (! darkThemeEnabled)
+        applyLightWorkflowColours (*this, easy);
 
     // The scan close cross is drawn in the workflow's colours; the dark
     // palette's control colours depend on which controls show.

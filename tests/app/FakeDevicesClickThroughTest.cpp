@@ -654,7 +654,9 @@ TEST (FakeDevicesClickThrough, TheSynthIsLearnedFromItsEditorAndPlayedFromTheCom
                                  [&] { window.pickThroughCallout (window.id, layer2Spot, "Test VST3 Synth", "keys-7-layer2-callout"); },
                                  "keys-7-layer2-picked"));
     if (waitFor ([&] { return findViewableWindow ("Plugin (layer 2)").has_value(); }, 10s))
+    {
         EXPECT_TRUE (closeProgramWindow ("Plugin (layer 2)"));
+    }
     const auto splitSpot = window.onScreen (layers.splitModeButton).getCentre();
     shadowPanel.setDualLayerPlayMode (1);
     pump (60);

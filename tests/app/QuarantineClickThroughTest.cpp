@@ -1,6 +1,6 @@
 // The real program under openbox, from the landing screen with the test
 // plug-ins in a fresh home, clicked as a user clicks (xdotool): New
-// Autosample, an incremental scan, "Quarantine Selected" answered "Both", the
+// Autosample, Expert, an incremental scan, "Hide Plugins" answered "Both", the
 // VST3 effect and the CLAP synth moved to the quarantine, the effect restored
 // from the Quarantine window, and a restart. The CLAP bundle's plug-ins stay
 // out of the instrument cache, and the effect catalog built from the same
@@ -232,7 +232,8 @@ TEST (QuarantineClickThrough, HidesTwoPluginsRestoresTheEffectAndKeepsTheBundleO
         { return shadow.getLocalArea (&c, c.getLocalBounds()).translated (0, menuBar).getCentre(); };
         keepScreen ("1-landing");
 
-        // 1. New Autosample: the scan row shows.
+        // 1. New Autosample: the scan row shows. The quarantine's buttons are
+        // Expert controls: "Expert" first, as the user does.
         const auto newAutosample = onScreen (shadow.autosampleButton);
         shadow.startNewAutosample();
         shadow.resized();
@@ -241,14 +242,26 @@ TEST (QuarantineClickThrough, HidesTwoPluginsRestoresTheEffectAndKeepsTheBundleO
         ASSERT_NE (panel, nullptr);
         auto& row = panel->scanRow;
         ASSERT_TRUE (panel->isVisible() && row.isVisible() && ! row.getBounds().isEmpty());
+        EXPECT_FALSE (row.quarantineSelectedButton.isVisible()) << "Hide Plugins shows in Easy";
+        const auto expert = onScreen (panel->header.expertButton);
+        panel->header.expertButton.triggerClick();
+        pump (50);
+        shadow.resized();
+        pump (50);
+        ASSERT_TRUE (row.isVisible() && row.quarantineSelectedButton.isVisible() && row.showQuarantineButton.isVisible());
         row.scanButton.onClick();
         const auto incremental = buttonInShownAlert ("Incremental Scan");
         ASSERT_TRUE (incremental.found());
         const auto scanSpot = onScreen (row.scanButton);
-        ASSERT_TRUE (clickUntil ([&] { clickInWindow (windowId, newAutosample); clickInWindow (windowId, scanSpot); },
+        ASSERT_TRUE (clickUntil ([&]
+                                 {
+                                     clickInWindow (windowId, newAutosample);
+                                     clickInWindow (windowId, expert);
+                                     clickInWindow (windowId, scanSpot);
+                                 },
                                  [&] { return waitForWindow ("Plugin Scan", 0, 1).has_value(); }))
-            << "New Autosample and Scan for Plugins opened no scan question";
-        keepScreen ("2-scan-question");
+            << "New Autosample, Expert and Scan for Plugins opened no scan question";
+        keepScreen ("2-expert-scan-question");
         const auto scanQuestion = waitForWindow ("Plugin Scan");
         ASSERT_TRUE (scanQuestion.has_value());
         ASSERT_TRUE (clickUntil ([&] { clickInWindow (*scanQuestion, placedIn (*scanQuestion, incremental)); },
@@ -268,7 +281,7 @@ TEST (QuarantineClickThrough, HidesTwoPluginsRestoresTheEffectAndKeepsTheBundleO
         keepScreen ("3-scanned");
         clapInstrumentsScanned = pluginsOfBundle (listFromCache (instrumentCache), clapBundle.getFullPathName());
 
-        // "Quarantine Selected", then "Both".
+        // "Hide Plugins", then "Both".
         const auto instruments = listFromCache (instrumentCache);
         const auto effects = listFromCache (fxCache);
         const juce::StringArray ticked { "Brindlex Test VST3 Effect   (VST3)", "Brindlex Test Synth   (CLAP)" };
@@ -324,6 +337,12 @@ TEST (QuarantineClickThrough, HidesTwoPluginsRestoresTheEffectAndKeepsTheBundleO
         ASSERT_TRUE (waitFor ([&] { return fxCache.loadFileAsString().contains ("Brindlex Test VST3 Effect"); }, 10s));
         keepScreen ("9-restored");
         EXPECT_EQ (readListFileLines (quarantineFile)[0], entries[0]);
+
+        // Back to Easy: the empty session has nothing else to save on closing.
+        const auto easy = onScreen (panel->header.easyButton);
+        clickInWindow (windowId, easy);
+        clickInWindow (windowId, easy);
+        keepScreen ("9b-easy-again");
     });
     ASSERT_TRUE (bounds.has_value());
 

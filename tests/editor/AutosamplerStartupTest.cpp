@@ -5,6 +5,7 @@
 // Easy and Expert, and the source buttons during a run.
 #include "autosampler/AutosamplerComponent.h"
 #include "autosampler/AutosamplerTheme.h"
+#include "app/ThemePalette.h"
 #include "autosampler/PluginHostFlags.h"
 #include "editor/EditorTestDriving.h"
 #include "support/FakeAudioDevice.h"
@@ -483,4 +484,94 @@ TEST (AutosamplerStartup, TheWorkflowButtonsFitAnOpenEffectChainWindow)
     p.header.expertButton.triggerClick();
     pump (30);
     EXPECT_EQ (p.fxChainPopup.fxPopupContentPanel.getWidth(), expertWidth);
+}
+
+// The quarantine's buttons and the instrument list's format switches are
+// Expert controls of the plug-in source; the VST2 and half-size editor
+// switches never show. A visibility pass of its own (the second layer
+// switched) keeps them so.
+TEST (AutosamplerStartup, TheQuarantineButtonsAndListFiltersShowInExpertWithThePluginSource)
+{
+    StartedPanel started (testing_support::makeTempFolder ("start-expert-rows"));
+    auto& p = *started.panel;
+    auto& row = p.scanRow;
+    auto& l = p.pluginLayers;
+    const std::vector<juce::Component*> expertOnly { &row.quarantineSelectedButton, &row.showQuarantineButton,
+                                                     &row.clearQuarantineButton, &row.retryButton, &l.filterVst3,
+                                                     &l.filterClap };
+    const std::vector<juce::Component*> never { &l.filterVst2, &l.filterAu, &row.vst2Box, &row.auBox,
+                                                &p.pluginControls.pluginUiHalfToggle };
+    struct Case
+    {
+        bool easy, hardware;
+    };
+    for (const auto& c : { Case { true, false }, Case { false, false }, Case { false, true }, Case { true, true },
+                           Case { false, false } })
+    {
+        SCOPED_TRACE (juce::String (c.easy ? "Easy" : "Expert") + (c.hardware ? " hardware" : " plug-in"));
+        p.runtime.sourceIsHardwareMode = c.hardware;
+        p.setEasyWorkflowMode (c.easy);
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (auto* control : expertOnly)
+                EXPECT_EQ (control->isVisible(), ! c.easy && ! c.hardware) << control->getName() << " pass " << pass;
+            for (auto* control : never)
+                EXPECT_FALSE (control->isVisible()) << control->getName() << " pass " << pass;
+            p.pluginControls.secondLayerSwitched();
+        }
+    }
+    EXPECT_EQ (row.quarantineSelectedButton.getButtonText(), "Hide Plugins");
+    EXPECT_FALSE (row.vst2Box.isEnabled());
+    EXPECT_EQ (row.vst2Box.getTooltip(), "Legacy VST2 scan is disabled in this build.");
+}
+
+// The light palette's fixed colours follow the workflow; the dark palette
+// keeps its own.
+TEST (AutosamplerStartup, TheRefreshGivesEasyAndExpertTheLightPalettesColours)
+{
+    StartedPanel started (testing_support::makeTempFolder ("start-light-colours"));
+    auto& p = *started.panel;
+    const auto comboBackground = [&] { return p.pluginControls.layer1Chooser.findColour (juce::ComboBox::backgroundColourId); };
+    const auto buttonColour = [] (juce::Component& c) { return c.findColour (juce::TextButton::buttonColourId); };
+    struct Case
+    {
+        bool easy;
+        juce::uint32 chooser, chooserButton, scanButton, nameOutline, monitorTick, pathsBackground;
+    };
+    const Case cases[] = {
+        { true, 0xffffffff, 0, 0xff2a7de1, 0x33000000, 0xff2a7de1, 0xffffffff },
+        { false, 0xfff7f6f3, 0xfff2f1ed, 0, 0, 0, 0xfff7f6f3 },
+        { true, 0xffffffff, 0, 0xff2a7de1, 0x33000000, 0xff2a7de1, 0xffffffff },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.easy ? "Easy" : "Expert");
+        p.setEasyWorkflowMode (c.easy);
+        EXPECT_EQ (comboBackground(), juce::Colour (c.chooser));
+        EXPECT_EQ (p.scanRow.scanPathsEditor.findColour (juce::TextEditor::backgroundColourId), juce::Colour (c.pathsBackground));
+        if (c.easy)
+        {
+            EXPECT_EQ (buttonColour (p.scanRow.scanButton), juce::Colour (c.scanButton));
+            EXPECT_EQ (buttonColour (p.pluginControls.loadButton), juce::Colours::white);
+            EXPECT_EQ (p.plan.baseNameField.findColour (juce::TextEditor::outlineColourId), juce::Colour (c.nameOutline));
+            EXPECT_EQ (p.hardware.monitorToggle.findColour (juce::ToggleButton::tickColourId), juce::Colour (c.monitorTick));
+            EXPECT_EQ (buttonColour (p.pluginControls.scanAreaButton), juce::Colours::white);
+        }
+        else
+        {
+            EXPECT_EQ (p.plan.noteStepBox.findColour (juce::ComboBox::buttonColourId), juce::Colour (c.chooserButton));
+            EXPECT_EQ (p.pluginLayers.layer2Chooser.findColour (juce::ComboBox::focusedOutlineColourId), juce::Colour (0xff2872cc));
+        }
+    }
+
+    // The dark palette: none of the fixed light colours.
+    darkThemeEnabled = true;
+    p.applyThemeColours();
+    p.setEasyWorkflowMode (true);
+    const auto dark = juce::Colour (getThemePalette().controlBackground);
+    EXPECT_EQ (comboBackground(), dark);
+    EXPECT_NE (buttonColour (p.scanRow.scanButton), juce::Colour (0xff2a7de1));
+    EXPECT_NE (p.plan.baseNameField.findColour (juce::TextEditor::outlineColourId), juce::Colour (0x33000000));
+    darkThemeEnabled = false;
+    p.applyThemeColours();
 }
