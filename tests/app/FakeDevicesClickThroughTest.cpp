@@ -302,8 +302,9 @@ TEST (FakeDevicesClickThrough, ThePanelRowsScanLoadChainEffectsAndListTheFakeHar
     // 1. New Autosample, Expert.
     auto& shadowPanel = window.panel();
     ASSERT_TRUE (openAutosampler (window, "rows-2-new-autosample"));
-    const auto expert = window.onScreen (shadowPanel.header.expertButton).getCentre();
-    shadowPanel.header.expertButton.triggerClick();
+    // The workflow switch is the editor header's.
+    const auto expert = window.onScreen (window.shadow.expertModeButton).getCentre();
+    window.shadow.expertModeButton.triggerClick();
     pump (40);
     window.followSize();
     ASSERT_TRUE (window.changes (window.onScreen (shadowPanel), [&] { window.clickAt (expert); }, "rows-3-expert", 300));

@@ -268,6 +268,17 @@ TEST (QuarantineClickThrough, HidesTwoPluginsRestoresTheEffectAndKeepsTheBundleO
         keepScreen ("3-scanned");
         clapInstrumentsScanned = pluginsOfBundle (listFromCache (instrumentCache), clapBundle.getFullPathName());
 
+        // "Quarantine Selected" and "Show Quarantine" are the Expert panel's:
+        // the editor header's Expert button first.
+        const auto expert = onScreen (shadow.expertModeButton);
+        shadow.expertModeButton.triggerClick();
+        pump (40);
+        shadow.resized();
+        pump (20);
+        clickInWindow (windowId, expert);
+        std::this_thread::sleep_for (1s);
+        keepScreen ("3-expert");
+
         // "Quarantine Selected", then "Both".
         const auto instruments = listFromCache (instrumentCache);
         const auto effects = listFromCache (fxCache);
@@ -324,6 +335,9 @@ TEST (QuarantineClickThrough, HidesTwoPluginsRestoresTheEffectAndKeepsTheBundleO
         ASSERT_TRUE (waitFor ([&] { return fxCache.loadFileAsString().contains ("Brindlex Test VST3 Effect"); }, 10s));
         keepScreen ("9-restored");
         EXPECT_EQ (readListFileLines (quarantineFile)[0], entries[0]);
+        // Back to Easy: the session is as it was opened, so closing asks nothing.
+        clickInWindow (windowId, onScreen (shadow.easyModeButton));
+        std::this_thread::sleep_for (1s);
     });
     ASSERT_TRUE (bounds.has_value());
 
