@@ -25,6 +25,7 @@
 
 #include "ClickThroughSupport.h"
 #include "LaunchSupport.h"
+#include "MenuWindows.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestEnvironment.h"
 #include "support/WindowManager.h"
@@ -268,16 +269,19 @@ TEST (AutosamplerClickThrough, NewAutosampleShowsThePlanSummaryThatFollowsStepAn
     // 3. Expert shows the velocity controls; "Velocity layers" and the list
     // typed: four velocities, four times the samples.
     before = window.drawing();
-    const auto expertButton = window.onScreen (shadowPanel.header.expertButton).getCentre();
-    shadowPanel.header.expertButton.triggerClick();
+    // The workflow switch is the editor header's.
+    const auto expertButton = window.onScreen (window.shadow.expertModeButton).getCentre();
+    window.shadow.expertModeButton.triggerClick();
     pump (40);
     window.followSize();
     const auto expert = status.getText();
+    // The Expert settings cards down to the keyboard, the summary line among them.
     const auto settingsRows = [&]
     {
-        const auto from = window.onScreen (shadowPanel.plan.rangeSlider);
+        const auto panelArea = window.onScreen (shadowPanel);
+        const auto from = shadowPanel.panelLayout.rects.settingsRowCard.translated (panelArea.getX(), panelArea.getY());
         const auto to = window.onScreen (window.panel().keyboard);
-        return juce::Rectangle<int> (from.getX(), from.getY(), to.getWidth(), to.getY() - from.getY());
+        return juce::Rectangle<int> (from.getX(), from.getY(), from.getWidth(), to.getY() - from.getY());
     };
     ASSERT_TRUE (window.shows (settingsRows(), before,
                                [&]
@@ -310,17 +314,27 @@ TEST (AutosamplerClickThrough, NewAutosampleShowsThePlanSummaryThatFollowsStepAn
                                },
                                "6-five-velocities"));
 
-    // 4. "Back to Editor": the panel goes and the editor shows again.
+    // 4. File > New Session: the panel goes and the editor shows again (the
+    // editor's header and menu carry the way back).
     before = window.drawing();
     const auto statusArea = window.onScreen (status);
-    const auto back = window.onScreen (shadowPanel.header.backToEditorButton).getCentre();
     window.shadow.closeAutosampler();
     window.followSize();
     EXPECT_TRUE (window.shows (statusArea, before,
                                [&]
                                {
-                                   click_through::run ({ "xdotool", "mousemove", "--window", juce::String ((juce::int64) *id),
-                                                         juce::String (back.x), juce::String (back.y), "click", "1" });
+                                   const menu_windows::BarGeometry bar (launch_support::windowBoundsOnScreen (*id));
+                                   const auto file = bar.item ("File");
+                                   ASSERT_TRUE (menu_windows::clickAt (file));
+                                   const auto menu = menu_windows::waitForMenuBelow (file, bar.barBottom);
+                                   ASSERT_TRUE (menu.has_value());
+                                   // A menu takes an item only from a pointer it has seen arrive over it.
+                                   const juce::Point<int> item { menu->getX() + 30,
+                                                                 menu->getY() + bar.menuBorder + bar.firstItemHeight / 2 };
+                                   menu_windows::run ("/usr/bin/xdotool", { "mousemove", juce::String (item.x), juce::String (item.y) });
+                                   std::this_thread::sleep_for (std::chrono::milliseconds (400));
+                                   menu_windows::run ("/usr/bin/xdotool", { "click", "1" });
+                                   EXPECT_TRUE (menu_windows::waitUntilNoPopup());
                                },
                                "7-back-to-editor"));
 

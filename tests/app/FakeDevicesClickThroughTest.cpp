@@ -273,8 +273,9 @@ struct Launch
     auto& shadowPanel = window.panel();
     if (auto opened = openAutosampler (window, prefix + "-2-new-autosample"); ! opened)
         return opened;
-    const auto expert = window.onScreen (shadowPanel.header.expertButton).getCentre();
-    shadowPanel.header.expertButton.triggerClick();
+    // The workflow switch is the editor header's.
+    const auto expert = window.onScreen (window.shadow.expertModeButton).getCentre();
+    window.shadow.expertModeButton.triggerClick();
     pump (40);
     window.followSize();
     if (auto shown = window.changes (window.onScreen (shadowPanel), [&] { window.clickAt (expert); }, prefix + "-3-expert", 300); ! shown)

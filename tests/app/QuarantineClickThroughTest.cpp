@@ -233,7 +233,7 @@ TEST (QuarantineClickThrough, HidesTwoPluginsRestoresTheEffectAndKeepsTheBundleO
         keepScreen ("1-landing");
 
         // 1. New Autosample: the scan row shows. The quarantine's buttons are
-        // Expert controls: "Expert" first, as the user does.
+        // Expert controls: the editor header's "Expert" first, as the user does.
         const auto newAutosample = onScreen (shadow.autosampleButton);
         shadow.startNewAutosample();
         shadow.resized();
@@ -243,8 +243,8 @@ TEST (QuarantineClickThrough, HidesTwoPluginsRestoresTheEffectAndKeepsTheBundleO
         auto& row = panel->scanRow;
         ASSERT_TRUE (panel->isVisible() && row.isVisible() && ! row.getBounds().isEmpty());
         EXPECT_FALSE (row.quarantineSelectedButton.isVisible()) << "Hide Plugins shows in Easy";
-        const auto expert = onScreen (panel->header.expertButton);
-        panel->header.expertButton.triggerClick();
+        const auto expert = onScreen (shadow.expertModeButton);
+        shadow.expertModeButton.triggerClick();
         pump (50);
         shadow.resized();
         pump (50);
@@ -281,7 +281,7 @@ TEST (QuarantineClickThrough, HidesTwoPluginsRestoresTheEffectAndKeepsTheBundleO
         keepScreen ("3-scanned");
         clapInstrumentsScanned = pluginsOfBundle (listFromCache (instrumentCache), clapBundle.getFullPathName());
 
-        // "Hide Plugins", then "Both".
+        // "Quarantine Selected", then "Both".
         const auto instruments = listFromCache (instrumentCache);
         const auto effects = listFromCache (fxCache);
         const juce::StringArray ticked { "Brindlex Test VST3 Effect   (VST3)", "Brindlex Test Synth   (CLAP)" };
@@ -338,8 +338,9 @@ TEST (QuarantineClickThrough, HidesTwoPluginsRestoresTheEffectAndKeepsTheBundleO
         keepScreen ("9-restored");
         EXPECT_EQ (readListFileLines (quarantineFile)[0], entries[0]);
 
-        // Back to Easy: the empty session has nothing else to save on closing.
-        const auto easy = onScreen (panel->header.easyButton);
+        // Back to Easy (the editor header's switch): the empty session has
+        // nothing else to save on closing.
+        const auto easy = onScreen (shadow.easyModeButton);
         clickInWindow (windowId, easy);
         clickInWindow (windowId, easy);
         keepScreen ("9b-easy-again");
