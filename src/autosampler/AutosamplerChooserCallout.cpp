@@ -16,16 +16,7 @@ using Identifiers = std::map<int, juce::String>;
 // What an instrument chooser's item stands for now.
 juce::String instrumentItemIdentifier (const AutosamplerComponent& panel, int layer, int itemId)
 {
-    if (itemId <= noPluginItemId)
-        return {};
-    if (layer != 0)
-    {
-        const auto& entries = panel.layer2ChooserEntries;
-        const int position = itemId - 2;
-        return position < entries.size() ? entries.getReference (position).createIdentifierString() : juce::String();
-    }
-    const auto& lookup = panel.pluginControls.layer1ItemIdentifier;
-    return lookup ? lookup (itemId) : juce::String();
+    return itemId > noPluginItemId ? panel.chooserLists.itemIdentifier (layer, itemId) : juce::String();
 }
 
 // What an effect chooser's item stands for now.

@@ -11,8 +11,6 @@
 
 namespace
 {
-constexpr int noPluginItemId = 1;
-
 juce::File storeFolderOf (const juce::File& folder)
 {
     return folder == juce::File() ? getAppDataDirectory() : folder;
@@ -83,6 +81,7 @@ AutosamplerComponent::AutosamplerComponent (AutosamplerComponentSetup setup, con
     wireCaptureModeAndRange();
     wireNotePlanAndOptions();
     wirePluginChoosersAndSwitches();
+    wirePluginRefresh();
     wireDualLayerAndFx();
     wireSecondLayer();
     configureScanAndSourceSwitches();
@@ -226,7 +225,7 @@ void AutosamplerComponent::wireRuntimeAndLoading()
     pluginControls.updateLoadPluginButton = [this] { updateLoadPluginButton(); };
     pluginControls.refreshSourceModeUi = [this] { refreshSourceModeUi(); };
     pluginControls.layoutPanel = [this] { layoutPanel(); };
-    pluginControls.layer1ItemIdentifier = [this] (int itemId) { return layer1ItemIdentifiers[itemId - 2]; };
+    pluginControls.layer1ItemIdentifier = [this] (int itemId) { return chooserLists.itemIdentifier (0, itemId); };
     pluginControls.loadSelectedPlugin = [this] (const juce::String& identifier) { loadInstrumentByIdentifier (identifier); };
 
     notePreviews.roundRobinSlots = &loader.roundRobinSlots;
@@ -544,6 +543,7 @@ void AutosamplerComponent::resetStartButton()
     // Provisional until the capture job: the button offers a new run.
     options.startAutosamplingButton.setButtonText ("Start Autosampling");
     options.startAutosamplingButton.setEnabled (true);
+    refreshPluginControls();
 }
 
 void AutosamplerComponent::attachPreviewAudio()
@@ -589,104 +589,6 @@ void AutosamplerComponent::postChooserRefresh()
                                          if (const auto owner = weak.lock(); owner != nullptr && *owner)
                                              refreshPluginChooserLists();
                                      });
-}
-
-void AutosamplerComponent::refreshPluginChooserLists()
-{
-    // Provisional fill until the chooser lists arrive: every listed
-    // instrument of a format the filters let through whose name, format or
-    // maker holds the layer-1 search text (the loaded one always), sorted by name.
-    const auto search = pluginControls.layer1SearchFilter.trim().toLowerCase();
-    juce::Array<juce::PluginDescription> entries;
-    for (const auto& d : knownPluginList.getTypes())
-    {
-        const auto format = d.pluginFormatName;
-        if ((format.equalsIgnoreCase ("VST3") && ! pluginLayers.filterVst3.getToggleState())
-            || (format.equalsIgnoreCase ("CLAP") && ! pluginLayers.filterClap.getToggleState()))
-            continue;
-        if (search.isNotEmpty() && ! pluginInstanceMatchesIdentifier (d, runtime.layer1Instance.get())
-            && ! (d.name + " " + format + " " + d.manufacturerName).toLowerCase().contains (search))
-            continue;
-        entries.add (d);
-    }
-    std::stable_sort (entries.begin(), entries.end(), [] (const auto& a, const auto& b)
-                      { return a.name.compareIgnoreCase (b.name) < 0; });
-
-    loader.instrumentCatalog = entries;
-    loader.instrumentCatalogIndices.clear();
-    layer1ItemIdentifiers.clear();
-    auto& chooser = pluginControls.layer1Chooser;
-    pluginControls.chooserUpdateInProgress = true;
-    chooser.clear (juce::dontSendNotification);
-    chooser.addItem ("No Plugin", noPluginItemId);
-    int loadedItem = 0;
-    for (int k = 0; k < entries.size(); ++k)
-    {
-        loader.instrumentCatalogIndices.add (k);
-        const auto identifier = entries.getReference (k).createIdentifierString();
-        layer1ItemIdentifiers.add (identifier);
-        chooser.addItem (entries.getReference (k).name + " (" + entries.getReference (k).pluginFormatName + ")", k + 2);
-        if (pluginInstanceMatchesIdentifier (entries.getReference (k), runtime.layer1Instance.get()))
-            loadedItem = k + 2;
-    }
-    chooser.setSelectedId (loadedItem, juce::dontSendNotification);
-    fillLayer2ChooserLikeLayer1();
-    pluginControls.chooserUpdateInProgress = false;
-    updateLoadPluginButton();
-}
-
-void AutosamplerComponent::loadInstrumentByIdentifier (const juce::String& identifier)
-{
-    const int position = layer1ItemIdentifiers.indexOf (identifier);
-    if (position >= 0)
-        loader.loadSelectedPlugin (position + 2);
-}
-
-void AutosamplerComponent::refreshPluginControls()
-{
-    // A running scan keeps the choosers unusable unless a tour step needs
-    // them; a run holds the instrument, so its choosers, loads and the
-    // switches that reload stay unusable whatever the tour says.
-    const bool runHolds = isCaptureOrMeasurementRunning();
-    pluginControlsShowRun = runHolds;
-    const bool choosersUsable = (! scanner.isScanning() || tourKeepsPluginChoosersEnabled) && ! runHolds;
-    pluginControls.layer1Chooser.setEnabled (choosersUsable);
-    pluginLayers.layer2Chooser.setEnabled (choosersUsable);
-    pluginLayers.layer2LoadButton.setEnabled (! runHolds);
-    pluginControls.pluginUiHalfToggle.setEnabled (! runHolds);
-    updateLoadPluginButton();
-    for (int slot = 0; slot < EffectSlots::slotCount; ++slot)
-        updateFxSlotControls (slot);
-    secondLayer.updateLayer2Availability();
-    scanRow.refresh();
-}
-
-void AutosamplerComponent::updateLoadPluginButton()
-{
-    const bool loaded = runtime.layer1Instance != nullptr;
-    const int selected = pluginControls.layer1Chooser.getSelectedId();
-    const bool loadedSelected = loaded && selected >= 2
-                                && pluginInstanceMatchesIdentifier (loader.instrumentCatalog[selected - 2], runtime.layer1Instance.get());
-    pluginControls.loadButton.setButtonText (loadedSelected ? "Loaded" : "Load Plugin");
-    pluginControls.loadButton.setEnabled (selected >= 2 && ! loadedSelected && ! scanner.isScanning()
-                                          && ! isCaptureOrMeasurementRunning());
-    pluginLayers.layer1ShowUiButton.setEnabled (loaded);
-    editorWindows.loadedPluginName = loader.loadedPluginName;
-    editorWindows.loadedPluginFormat = loader.loadedPluginFormat;
-    fxChainPopup.updateFxChainButtonTooltip();
-}
-
-void AutosamplerComponent::updateFxSlotControls (int slot)
-{
-    if (! juce::isPositiveAndBelow (slot, EffectSlots::slotCount))
-        return;
-    const auto button = effectCatalog.describeFxSlotLoadButton (effectSlots.fxSlotChoosers[(size_t)slot],
-                                                                effectCatalog.fxSlotCatalogIndices[(size_t)slot],
-                                                                runtime.fxSlotPlugins[(size_t)slot].get(), scanner.isScanning());
-    auto& load = fxChainPopup.rows[(size_t)slot].load;
-    load.setButtonText (button.text);
-    load.setEnabled (button.enabled && ! isCaptureOrMeasurementRunning());
-    fxChainPopup.rows[(size_t)slot].showUi.setEnabled (runtime.fxSlotPlugins[(size_t)slot] != nullptr);
 }
 
 void AutosamplerComponent::fxSlotChanged (int slot)

@@ -27,6 +27,7 @@
 #include "autosampler/NotePreviews.h"
 #include "autosampler/PanelTimer.h"
 #include "autosampler/PanelHeaderControls.h"
+#include "autosampler/PluginChooserLists.h"
 #include "autosampler/PluginControlHandlers.h"
 #include "autosampler/PluginEditorWindows.h"
 #include "autosampler/PluginHostLog.h"
@@ -162,16 +163,19 @@ public:
     void applySliderLookAndFeels();
     // Asks every call-out box inside the FX chain popup to close.
     void dismissOpenCallOuts();
-    // Fills the instrument chooser from the instrument list: id 1 "No
-    // Plugin", then the instruments by name from id 2.
+    // The plug-in rows' refreshers (AutosamplerPluginRefresh.cpp): both
+    // instrument choosers' lists, the plug-in controls, the layer-1, layer-2
+    // and effect slot load buttons, the chooser overlay buttons and the path
+    // status line.
     void refreshPluginChooserLists();
     // The layer-2 chooser offers the layer-1 list's instruments
     // (AutosamplerSecondLayerWiring.cpp); item id N >= 2 is entry N - 2.
-    void fillLayer2ChooserLikeLayer1();
-    juce::Array<juce::PluginDescription> layer2ChooserEntries;
     void refreshPluginControls();
     void updateLoadPluginButton();
+    void updateLoadButtonState();
     void updateFxSlotControls (int slot);
+    void updateChooserOverlayButtons();
+    void updatePluginPathStatusLabel();
     void showStatus (const juce::String& text);
     // Copies the four layer mix faders to the runtime's levels and pans.
     void copyLayerMixValues();
@@ -193,6 +197,9 @@ public:
     juce::Rectangle<int> getTourStepTargetBounds (int stepId, juce::Component& editor) override;
     // While set, a running scan leaves the instrument choosers usable.
     bool tourKeepsPluginChoosersEnabled = false;
+    // Set while a load runs across timer ticks (the path status line says so);
+    // the in-process load finishes before it returns and never sets it.
+    bool pluginLoadRunning = false;
 
     // A capture, a velocity calibration, a noise-floor measurement or the
     // hardware diagnostics runs: the source and the instruments stay as they are.
@@ -339,6 +346,10 @@ public:
     AutosamplerPanelLayout panelLayout { *this };
     MinimumHeightSync minimumHeightSync { *this, lastSyncedMinimumHeight };
 
+    // The instrument choosers' content; its list and layer-1 map are the loader's catalog.
+    PluginChooserLists chooserLists { knownPluginList, stores, pluginControls.layer1Chooser, pluginLayers.layer2Chooser,
+                                      loader.instrumentCatalog, loader.instrumentCatalogIndices };
+
 private:
     void timerCallback() override;
     void configureScanAndSourceSwitches();
@@ -364,6 +375,7 @@ private:
     void wireRoundRobinPopups();
     void wireCaptureModeAndRange();
     void wirePluginChoosersAndSwitches();
+    void wirePluginRefresh();
     void wireDualLayerAndFx();
     void wireSecondLayer();
     void wireNotePlanAndOptions();
@@ -381,8 +393,6 @@ private:
     void loadInstrumentByIdentifier (const juce::String& identifier);
     void fxSlotChanged (int slot);
 
-    // The identifier strings behind the instrument chooser's items (item id - 2).
-    juce::StringArray layer1ItemIdentifiers;
     // Whether the plug-in controls were last refreshed for a running run.
     bool pluginControlsShowRun = false;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);

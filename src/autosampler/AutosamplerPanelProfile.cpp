@@ -333,11 +333,11 @@ public:
         if (layer != 0)
         {
             // Quietly: the layer-2 load waits for layer 1.
-            const auto& entries = panel.layer2ChooserEntries;
-            for (int k = 0; k < entries.size(); ++k)
-                if (entries.getReference (k).createIdentifierString() == identifier)
+            auto& layer2 = panel.pluginLayers.layer2Chooser;
+            for (int i = 0; i < layer2.getNumItems(); ++i)
+                if (const int id = layer2.getItemId (i); id >= 2 && panel.chooserLists.itemIdentifier (1, id) == identifier)
                 {
-                    panel.pluginLayers.layer2Chooser.setSelectedId (k + 2, juce::dontSendNotification);
+                    layer2.setSelectedId (id, juce::dontSendNotification);
                     return true;
                 }
             return false;

@@ -204,6 +204,8 @@ void AutosamplerComponent::refreshSourceModeUi()
     // The scan close cross is drawn in the workflow's colours; the dark
     // palette's control colours depend on which controls show.
     applyPanelThemeAccents();
+    // The chooser overlays follow the choosers, the source and "Second Layer".
+    updateChooserOverlayButtons();
     if (darkThemeEnabled)
     {
         applyControlThemeColours();

@@ -40,6 +40,7 @@ void AutosamplerComponent::runStartupPhase()
     noteRange.syncRangeCombosFromSlider();
     applyThemeColours();
     updateCaptureSummary();
+    updatePluginPathStatusLabel();
 
     openStartupDevices();
 

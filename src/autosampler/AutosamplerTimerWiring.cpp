@@ -23,6 +23,7 @@ void AutosamplerComponent::wirePanelTimer()
     t.diagnostics = [this] (const juce::String& line) { hostLog.appendPluginHostDiagnostics (line); };
     t.showStatus = [this] (const juce::String& text) { showStatus (text); };
     t.refreshPluginChooserLists = [this] { refreshPluginChooserLists(); };
+    t.updatePluginPathStatusLabel = [this] { updatePluginPathStatusLabel(); };
     t.loadWatch.runtimeStateFile = stores.crashRecoveryMarker.file();
     t.hardwareSource = [this] { return runtime.sourceIsHardwareMode.load(); };
     t.readInputMeter = [this]

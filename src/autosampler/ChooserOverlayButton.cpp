@@ -42,7 +42,21 @@ void ChooserOverlayButton::follow()
     }
     setBounds (c->getBounds());
     setVisible (c->isVisible());
-    setEnabled (c->isEnabled());
+    refreshEnabledState();
+}
+
+void ChooserOverlayButton::refreshEnabledState()
+{
+    if (! enabledWhen)
+    {
+        if (auto* c = chooser.getComponent())
+            setEnabled (c->isEnabled());
+        return;
+    }
+    const bool enabled = enabledWhen();
+    setEnabled (enabled);
+    // setAlpha tells the listeners only when the value changes.
+    setAlpha (enabled ? 1.0f : 0.55f);
 }
 
 void ChooserOverlayButton::componentBeingDeleted (juce::Component& c)

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 // A transparent button laid over a combo box: the combo box only shows its
 // choice and every click over it reaches this button's onClick. It follows
 // the combo box into its parent and keeps its bounds, visibility and enabled
@@ -17,6 +19,12 @@ public:
     juce::ComboBox* getChooser() const { return chooser.getComponent(); }
 
     void paintButton (juce::Graphics&, bool, bool) override {}
+
+    // When set, it decides the enabled state in place of the chooser's own,
+    // and a disabled button shows at alpha 0.55; asked again whenever the
+    // chooser changes and by refreshEnabledState.
+    std::function<bool()> enabledWhen;
+    void refreshEnabledState();
 
 private:
     void follow();

@@ -99,7 +99,11 @@ void PluginControlHandlers::chooserChanged (juce::ComboBox& chooser, bool layer2
         return;
     if (refuseWhileRunHoldsInstrument())
     {
-        // The chooser goes back to showing what is loaded.
+        // The chooser goes back to showing what is loaded: the refused pick
+        // must not count as the selection the rebuild keeps.
+        chooserUpdateInProgress = true;
+        chooser.setSelectedId (0, juce::dontSendNotification);
+        chooserUpdateInProgress = false;
         call (refreshPluginChooserLists);
         return;
     }

@@ -6,6 +6,7 @@
 
 void CaselessStringMap::set (const juce::String& key, const juce::String& value)
 {
+    ++changes;
     const auto [position, added] = positionByUpperKey.try_emplace (key.toUpperCase(), keys.size());
     if (! added)
     {
@@ -41,6 +42,7 @@ int CaselessStringMap::removeKeysExactly (const juce::String& text)
     }
     if (removed > 0)
     {
+        ++changes;
         positionByUpperKey.clear();
         for (int i = 0; i < keys.size(); ++i)
             positionByUpperKey.emplace (keys[i].toUpperCase(), i);
@@ -50,6 +52,7 @@ int CaselessStringMap::removeKeysExactly (const juce::String& text)
 
 void CaselessStringMap::clear()
 {
+    ++changes;
     keys.clear();
     values.clear();
     positionByUpperKey.clear();

@@ -26,9 +26,14 @@ public:
     const juce::StringArray& getAllKeys() const noexcept { return keys; }
     int size() const noexcept { return keys.size(); }
     void clear();
+    // Grows with every change, so readers can keep what they derived from
+    // the map until it changes.
+    juce::uint64 changeCount() const noexcept { return changes; }
 
 private:
     int indexOf (const juce::String& key) const;
+
+    juce::uint64 changes = 0;
 
     juce::StringArray keys, values;
     // Keys compare as equal ignoring case exactly when their upper-cased forms

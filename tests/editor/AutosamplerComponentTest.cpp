@@ -454,10 +454,13 @@ TEST (AutosamplerComponent, TheInstrumentChooserListsInstrumentsByNameAndLoadsTh
     EXPECT_EQ (requested, juce::StringArray ({ "Mid" }));
     EXPECT_TRUE (panel->options.statusLabel.getText().isNotEmpty());
 
-    // The CLAP filter off: the VST3 instruments only, ids from 2 again.
+    // The failed load marked Mid "warn" for a reason no scan writes, so it
+    // carries the tag. The CLAP filter off: the VST3 instruments only, ids
+    // from 2 again.
+    EXPECT_EQ (panel->stores.stability.getPluginStabilityState (describe ("Mid", "VST3")), "warn");
     panel->pluginLayers.filterClap.triggerClick();
     pump (20);
-    EXPECT_EQ (items(), juce::StringArray ({ "1 No Plugin", "2 Mid (VST3)", "3 Zeta (VST3)" }));
+    EXPECT_EQ (items(), juce::StringArray ({ "1 No Plugin", "2 Mid (VST3) [warn]", "3 Zeta (VST3)" }));
     // Every format off is refused: the last one stays on.
     panel->pluginLayers.filterVst3.triggerClick();
     pump (20);

@@ -81,10 +81,10 @@ struct SecondLayerRig
 
     int layer2ItemOf (const juce::PluginDescription& d) const
     {
-        const auto& entries = panel.layer2ChooserEntries;
-        for (int k = 0; k < entries.size(); ++k)
-            if (entries.getReference (k).createIdentifierString() == d.createIdentifierString())
-                return k + 2;
+        const auto& chooser = panel.pluginLayers.layer2Chooser;
+        for (int i = 0; i < chooser.getNumItems(); ++i)
+            if (const int id = chooser.getItemId (i); id >= 2 && panel.chooserLists.itemIdentifier (1, id) == d.createIdentifierString())
+                return id;
         ADD_FAILURE() << "not listed for layer 2: " << d.name;
         return 0;
     }
