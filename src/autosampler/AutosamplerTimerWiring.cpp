@@ -9,7 +9,9 @@ void AutosamplerComponent::wirePanelTimer()
         return scanner.isScanning() || captureControl.isRunning() || captureControl.isRunActive()
                || runtime.velocityCalibrationRunning.load() || runtime.noiseFloorRunning.load();
     };
-    t.repaintPanel = [this] { repaint(); };
+    // The repaint gate waits for the panel painting that shows progress from
+    // these flags: repainting the whole panel every tick meanwhile costs a
+    // full redraw at 30 Hz for nothing.
     t.followRun = [this]
     {
         followRunForPluginControls();
