@@ -157,10 +157,6 @@ void AutosamplerComponent::applyThemeColours()
     applySliderLookAndFeels();
     applyPanelThemeAccents();
     fxChainPopup.applyFxPopupColours();
-    // The load buttons' loaded and themed colours belong to the theme too.
-    updateLoadPluginButton();
-    for (int slot = 0; slot < EffectSlots::slotCount; ++slot)
-        updateFxSlotControls (slot);
     updatePluginPathStatusLabel();
 
     // 10. Every child re-reads its colours.

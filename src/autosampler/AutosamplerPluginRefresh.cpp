@@ -145,9 +145,11 @@ void AutosamplerComponent::updateFxSlotControls (int slot)
         || ! effectCatalog.getSelectedFxDescription (effectSlots.fxSlotChoosers[(size_t)slot],
                                                      effectCatalog.fxSlotCatalogIndices[(size_t)slot], selected))
     {
+        // An emptied slot must not keep the "Loaded" colours it had.
         if (load.getButtonText() != "Load")
             load.setButtonText ("Load");
         load.setEnabled (false);
+        applyLoadedButtonStyle (load, false);
         return;
     }
     const bool loaded = effect != nullptr

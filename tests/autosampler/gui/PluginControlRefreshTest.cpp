@@ -248,10 +248,12 @@ TEST (PluginControlRefresh, EffectSlotLoadButtons)
     expectLook (load, { "Loaded", false, 0.92f });
     select ("Echo");
     expectLook (load, { "Load", true, 1.0f });
-    chooser.setSelectedId (1, juce::dontSendNotification); // "(none)"
+    // "(none)" after "Loaded": the slot shows the plain look again.
+    select ("Verb");
+    chooser.setSelectedId (1, juce::dontSendNotification);
     p.updateFxSlotControls (0);
-    EXPECT_EQ (load.getButtonText(), "Load");
-    EXPECT_FALSE (load.isEnabled());
+    expectLook (load, { "Load", false, 1.0f });
+    EXPECT_EQ (load.findColour (juce::TextButton::buttonColourId).getARGB(), 0xfff7f6f3u);
 
     // A number past the last slot changes nothing.
     select ("Verb");
