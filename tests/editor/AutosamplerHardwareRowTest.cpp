@@ -135,7 +135,9 @@ TEST (AutosamplerHardwareRow, TheMeasurementsRunFromTheRowAndItsButtonsFollowThe
     EXPECT_EQ (h.calibrationButton.getButtonText(), "Input Check");
     EXPECT_TRUE (h.calibrationButton.isVisible());
     EXPECT_TRUE (h.noiseFloorButton.isEnabled());
-    EXPECT_EQ (p.options.startAutosamplingButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff2872cc));
+    // The switch gives the start button its colours back; the refresh that
+    // ends it gives Easy's light colour.
+    EXPECT_EQ (p.options.startAutosamplingButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff2a7de1));
 
     hw.choose (h.midiOutputBox, "Synth A");
     hw.choose (h.audioInputBox, "USB Interface [FakeIn]");
