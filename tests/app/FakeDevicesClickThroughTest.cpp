@@ -21,6 +21,8 @@
 // window (the shadow): the same layout code places both. Screenshots of each
 // step are kept in test-artefacts as fake-devices-click-through-*.
 #include "autosampler/AutosamplerComponent.h"
+#include "app/BrindlexMenuBar.h"
+#include "editor/EditorFileChooser.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 
@@ -242,7 +244,7 @@ struct Launch
         if (auto installedPlugins = click_through::installTestPlugins (home, clap, vst3); ! installedPlugins)
             return installedPlugins;
         program = std::make_unique<AppProcess> (juce::File (BRINDLEX_FAKE_DEVICES_PROGRAM), home, juce::StringArray(),
-                                                stderrFile);
+                                                stderrFile, environment);
         if (! program->started())
             return ::testing::AssertionFailure() << "the program did not start";
         const auto id = click_through::settledMainWindow();
@@ -259,10 +261,23 @@ struct Launch
 
     juce::File home;
     juce::File stderrFile { home.getChildFile ("stderr.txt") };
+    // More "NAME=value" entries for the program, set before start().
+    juce::StringArray environment;
     testing_support::WindowManager windowManager;
     std::unique_ptr<AppProcess> program;
     std::unique_ptr<FakeDevicesWindow> window;
 };
+// Easy or Expert as the user sees it while the panel is open: the panel's
+// own pair, or the editor's header pair when that carries the switch.
+juce::Button& workflowButton (FakeDevicesWindow& window, bool easy)
+{
+    auto& header = window.panel().header;
+    juce::Button& panelButton = easy ? header.easyButton : header.expertButton;
+    if (panelButton.isVisible())
+        return panelButton;
+    return easy ? window.shadow.easyModeButton : window.shadow.expertModeButton;
+}
+
 // New Autosample, Expert, the scan area (open already on an empty data
 // folder), "Scan for Plugins" answered "Incremental Scan": the shadow then
 // lists what the program found. Screenshots under `prefix`.
@@ -273,9 +288,9 @@ struct Launch
     auto& shadowPanel = window.panel();
     if (auto opened = openAutosampler (window, prefix + "-2-new-autosample"); ! opened)
         return opened;
-    // The workflow switch is the editor header's.
-    const auto expert = window.onScreen (window.shadow.expertModeButton).getCentre();
-    window.shadow.expertModeButton.triggerClick();
+    auto& expertButton = workflowButton (window, false);
+    const auto expert = window.onScreen (expertButton).getCentre();
+    expertButton.triggerClick();
     pump (40);
     window.followSize();
     if (auto shown = window.changes (window.onScreen (shadowPanel), [&] { window.clickAt (expert); }, prefix + "-3-expert", 300); ! shown)
@@ -343,6 +358,148 @@ struct Launch
     if (! closeProgramWindow ("Plugin UI"))
         return ::testing::AssertionFailure() << "the synth's editor did not close";
     return ::testing::AssertionSuccess();
+}
+
+// A control of the panel clicked in the shadow (or set there by `inShadow`,
+// where the shadow lacks what the program has), then in the program until the
+// window shows a change where `judged` lies in the shadow afterwards.
+::testing::AssertionResult clickPanelControl (FakeDevicesWindow& window, juce::Button& control,
+                                              const std::function<juce::Rectangle<int>()>& judged, const juce::String& name,
+                                              const std::function<void()>& inShadow = {})
+{
+    const auto spot = window.onScreen (control).getCentre();
+    if (inShadow)
+        inShadow();
+    else
+        control.triggerClick();
+    pump (60);
+    window.followSize();
+    return window.changes (judged(), [&] { window.clickAt (spot); }, name);
+}
+
+// Profile > the item at `index` (0 Load, 1 Save) in the program's menu bar,
+// again while the chooser titled `title` has not opened.
+std::optional<unsigned long> openProfileChooser (const FakeDevicesWindow& window, int index, const std::string& title)
+{
+    std::optional<unsigned long> chooser;
+    for (int attempt = 0; attempt < 3 && ! chooser; ++attempt)
+    {
+        const menu_windows::BarGeometry bar (windowBoundsOnScreen (window.id));
+        const auto profile = bar.item ("Profile");
+        menu_windows::clickAt (profile);
+        if (const auto menu = menu_windows::waitForMenuBelow (profile, bar.barBottom))
+        {
+            // A menu takes an item only from a pointer it has seen arrive over it.
+            const juce::Point<int> item { menu->getX() + 30,
+                                          menu->getY() + bar.menuBorder + bar.firstItemHeight * index + bar.firstItemHeight / 2 };
+            xdotool ({ "mousemove", juce::String (item.x), juce::String (item.y) });
+            std::this_thread::sleep_for (400ms);
+            xdotool ({ "click", "1" });
+            menu_windows::waitUntilNoPopup();
+        }
+        waitFor ([&] { return (chooser = findViewableWindow (title)).has_value(); }, 10s);
+    }
+    return chooser;
+}
+
+// Where the file name box of the profile chooser lies, measured from the
+// dialog's bottom-left corner (JUCE keeps the box at the bottom), from the
+// same chooser opened by the shadow and closed unanswered.
+juce::Point<int> fileNameBoxFromBottomLeft (MainComponent& shadow, int command)
+{
+    shadow.handleMenuCommand (command);
+    pump (100);
+    juce::Point<int> spot;
+    auto* dialog = juce::Component::getCurrentlyModalComponent();
+    if (auto* browser = shownFileBrowser(); browser != nullptr && dialog != nullptr)
+        for (auto* child : browser->getChildren())
+            if (auto* box = dynamic_cast<juce::TextEditor*> (child))
+            {
+                const auto centre = dialog->getLocalPoint (box, box->getLocalBounds().getCentre());
+                spot = { centre.x, dialog->getHeight() - centre.y };
+            }
+    if (dialog != nullptr)
+        dialog->exitModalState (0);
+    pump (100);
+    return spot;
+}
+
+// The profile chooser answered as a user does: the file's whole path typed
+// into the name box, Return to go to its folder, Return to take it.
+::testing::AssertionResult answerProfileChooser (unsigned long chooser, const std::string& title, juce::Point<int> nameBox,
+                                                 const juce::File& file, const juce::String& name)
+{
+    std::this_thread::sleep_for (600ms);
+    for (int attempt = 0; attempt < 3 && findViewableWindow (title); ++attempt)
+    {
+        const auto size = windowBoundsOnScreen (chooser);
+        click_through::clickInWindow (chooser, { nameBox.x, size.getHeight() - nameBox.y });
+        std::this_thread::sleep_for (300ms);
+        xdotool ({ "key", "ctrl+a", "BackSpace" });
+        xdotool ({ "type", "--delay", "20", file.getFullPathName() });
+        xdotool ({ "key", "Return" });
+        std::this_thread::sleep_for (500ms);
+        if (attempt == 0)
+            ::keep (click_through::settledCapture (chooser), name);
+        xdotool ({ "key", "Return" });
+        waitFor ([&] { return ! findViewableWindow (title).has_value(); }, 8s);
+    }
+    if (findViewableWindow (title))
+        return ::testing::AssertionFailure() << "\"" << title << "\" did not take " << file.getFullPathName();
+    return ::testing::AssertionSuccess();
+}
+
+// "Show UI" of the first layer, again while no editor has opened.
+std::optional<unsigned long> showLayer1Editor (FakeDevicesWindow& window)
+{
+    std::optional<unsigned long> editor;
+    for (int attempt = 0; attempt < 3 && ! editor; ++attempt)
+    {
+        window.clickAt (window.onScreen (window.panel().pluginLayers.layer1ShowUiButton).getCentre());
+        waitFor ([&] { return (editor = findViewableWindow ("Plugin UI")).has_value(); }, 10s);
+    }
+    if (editor)
+        std::this_thread::sleep_for (800ms);
+    return editor;
+}
+
+// The Gain values the test synth reported for clicks in its editor, in order.
+juce::StringArray editorGainSteps (const juce::File& pluginLog)
+{
+    juce::StringArray values;
+    for (const auto& line : juce::StringArray::fromLines (pluginLog.loadFileAsString()))
+        if (line.startsWith ("editor click: Gain "))
+            values.add (line.fromFirstOccurrenceOf ("Gain ", false, false).trim());
+    return values;
+}
+
+// A right click in the synth's editor moves its Gain one step: the value the
+// synth reports, empty when no click arrived.
+juce::String rightClickGain (unsigned long editor, const juce::File& pluginLog)
+{
+    const auto before = editorGainSteps (pluginLog).size();
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const auto size = windowBoundsOnScreen (editor);
+        xdotool ({ "mousemove", "--window", juce::String ((juce::int64) editor), juce::String (size.getWidth() / 2),
+                   juce::String (size.getHeight() / 2), "click", "3" });
+        if (waitFor ([&] { return editorGainSteps (pluginLog).size() > before; }, 5s))
+            return editorGainSteps (pluginLog)[before];
+    }
+    return {};
+}
+
+// A profile the walk saved, kept in test-artefacts beside its screenshots.
+void keepProfile (const juce::File& profile)
+{
+    const auto folder = testing_support::binaryDir().getChildFile ("test-artefacts");
+    EXPECT_TRUE (folder.createDirectory()
+                 && profile.copyFileTo (folder.getChildFile ("fake-devices-click-through-" + profile.getFileName())));
+}
+
+juce::var profileSection (const juce::File& profile)
+{
+    return juce::JSON::parse (profile.loadFileAsString())["autosampler"];
 }
 } // namespace
 
@@ -740,6 +897,156 @@ TEST (FakeDevicesClickThrough, TheSynthIsLearnedFromItsEditorAndPlayedFromTheCom
         std::this_thread::sleep_for (200ms);
     }
     EXPECT_EQ (playedPeak (home, "editor-output-peak"), 0.0f) << "the editor's output played the panel's notes";
+
+    const auto exitStatus = launch.quit();
+    EXPECT_EQ (exitStatus.value_or (-1), 0) << launch.stderrFile.loadFileAsString();
+}
+
+// A profile through the Profile menu, walked from the landing screen: Expert,
+// the VST3 test synth on both layers, Split, the synth's Gain moved in its own
+// editor (a right click steps it by 0.25), saved; then Gain back to its
+// default, Layer, Easy; loaded: Expert, Split and the saved Gain are back,
+// on the screen, in the synth itself and in the profile saved again.
+TEST (FakeDevicesClickThrough, ExpertSplitAndTheSynthsGainComeBackThroughTheProfileMenu)
+{
+    Launch launch ("fake-devices-profile");
+    const auto pluginLog = launch.home.getChildFile ("plugin-calls.txt");
+    launch.environment.add ("BRINDLEX_TEST_PLUGIN_LOG=" + pluginLog.getFullPathName());
+    ASSERT_TRUE (launch.start());
+    auto& window = *launch.window;
+    window.keep ("profile-1-landing");
+
+    // New Autosample, Expert, the scan, the synth in layer 1.
+    ASSERT_TRUE (openExpertAndScan (launch, "profile"));
+    auto& shadowPanel = window.panel();
+    auto& layers = shadowPanel.pluginLayers;
+    ASSERT_TRUE (pickTheVst3Synth (window, "profile-7"));
+
+    // "Second Layer", the synth again in layer 2 through its call-out, Split.
+    // The shadow has no synth loaded, so its switch is off limits: it is set.
+    ASSERT_TRUE (clickPanelControl (window, layers.secondLayerToggle, [&] { return window.onScreen (layers.layer2Chooser); },
+                                    "profile-8-second-layer",
+                                    [&]
+                                    {
+                                        layers.secondLayerToggle.setToggleState (true, juce::dontSendNotification);
+                                        layers.secondLayerToggle.onClick();
+                                    }));
+    ASSERT_TRUE (layers.layer2Chooser.isVisible());
+    const auto layer2Spot = window.onScreen (layers.layer2Chooser).getCentre();
+    ASSERT_TRUE (window.changes (window.onScreen (layers.layer2Chooser),
+                                 [&] { window.pickThroughCallout (window.id, layer2Spot, "Test VST3 Synth", "profile-9-layer2-callout"); },
+                                 "profile-9-layer2-picked"));
+    // A load may end with the synth's editor open over the panel.
+    waitFor ([&] { return findViewableWindow ("Plugin UI").has_value(); }, 10s);
+    ASSERT_TRUE (closeProgramWindow ("Plugin UI"));
+    ASSERT_TRUE (clickPanelControl (window, layers.splitModeButton, [&] { return window.onScreen (shadowPanel); }, "profile-10-split"));
+    ASSERT_TRUE (layers.splitNoteBox.isVisible());
+
+    // Gain one step up in layer 1's editor.
+    auto editor = showLayer1Editor (window);
+    ASSERT_TRUE (editor.has_value()) << "\"Show UI\" showed no editor";
+    const auto savedGain = rightClickGain (*editor, pluginLog);
+    ASSERT_EQ (savedGain, "1.250") << "the right click did not move the synth's Gain from its default";
+    keep (screen(), "profile-11-gain-moved");
+    ASSERT_TRUE (closeProgramWindow ("Plugin UI"));
+    // The pointer rests outside the window whenever the look is compared, so
+    // no hover or tooltip comes into it.
+    const auto pointerAway = [] { xdotool ({ "mousemove", "1900", "1070" }); };
+    pointerAway();
+    const auto asSaved = window.keep ("profile-12-as-saved");
+
+    // Profile > Save Profile..., the file's path typed into the chooser.
+    const auto saveBox = fileNameBoxFromBottomLeft (window.shadow, MenuCommandIds::saveProfile);
+    const auto loadBox = fileNameBoxFromBottomLeft (window.shadow, MenuCommandIds::loadProfile);
+    ASSERT_NE (saveBox, juce::Point<int>());
+    ASSERT_NE (loadBox, juce::Point<int>());
+    const auto saved = launch.home.getChildFile ("walk.profile");
+    auto chooser = openProfileChooser (window, 1, "Save Profile");
+    ASSERT_TRUE (chooser.has_value()) << "Profile > Save Profile... opened no chooser";
+    ASSERT_TRUE (answerProfileChooser (*chooser, "Save Profile", saveBox, saved, "profile-13-save-chooser"));
+    ASSERT_TRUE (waitFor ([&] { return profileSection (saved).isObject(); }, 10s)) << "no profile was written";
+    window.keep ("profile-14-saved");
+    keepProfile (saved);
+    const auto savedSection = profileSection (saved);
+    EXPECT_EQ (click_through::run ({ "jq", "-r",
+                                     "[.editor.expertMode, .autosampler.easyWorkflowMode, .autosampler.pluginInstrumentLayerEnabled,"
+                                     " .autosampler.dualLayerPlayMode, (.autosampler.pluginStateBase64 | length > 0)] | @csv",
+                                     saved.getFullPathName() }),
+               "true,false,true,1,true");
+
+    // Gain stepped on until it is back at its default (it wraps from 2 to 0).
+    editor = showLayer1Editor (window);
+    ASSERT_TRUE (editor.has_value()) << "\"Show UI\" showed no editor";
+    juce::String gain = savedGain;
+    for (int step = 0; step < 12 && gain != "1.000" && gain.isNotEmpty(); ++step)
+        gain = rightClickGain (*editor, pluginLog);
+    ASSERT_EQ (gain, "1.000") << "steps: " << editorGainSteps (pluginLog).joinIntoString (", ");
+    ASSERT_TRUE (closeProgramWindow ("Plugin UI"));
+
+    // Layer, then Easy (the control the user sees).
+    ASSERT_TRUE (clickPanelControl (window, layers.layerModeButton, [&] { return window.onScreen (shadowPanel); }, "profile-15-layer"));
+    auto& easy = workflowButton (window, true);
+    ASSERT_TRUE (clickPanelControl (window, easy, [&] { return window.onScreen (shadowPanel); }, "profile-16-easy"));
+    ASSERT_TRUE (shadowPanel.isEasyWorkflowMode());
+
+    // Profile > Load Profile...: the shadow is brought to what the profile
+    // holds (Expert, Split), and the program's window must come to look as
+    // it did when saved.
+    chooser = openProfileChooser (window, 0, "Load Profile");
+    ASSERT_TRUE (chooser.has_value()) << "Profile > Load Profile... opened no chooser";
+    ASSERT_TRUE (answerProfileChooser (*chooser, "Load Profile", loadBox, saved, "profile-17-load-chooser"));
+    workflowButton (window, false).triggerClick();
+    pump (60);
+    layers.splitModeButton.triggerClick();
+    pump (60);
+    window.followSize();
+    ASSERT_TRUE (layers.splitNoteBox.isVisible());
+    const auto& splitRows = shadowPanel.splitRows.rows;
+    const std::vector<juce::Rectangle<int>> judged {
+        window.onScreen (workflowButton (window, true)).getUnion (window.onScreen (workflowButton (window, false))),
+        window.onScreen (layers.layerModeButton).getUnion (window.onScreen (layers.splitModeButton)),
+        window.onScreen (layers.splitNoteBox).getUnion (window.onScreen (layers.splitOctaveBox)),
+        window.onScreen (splitRows[0].caption).getUnion (window.onScreen (splitRows[1].sustain)),
+        window.onScreen (shadowPanel.options.fluxButton).getUnion (window.onScreen (shadowPanel.options.helixButton)),
+    };
+    pointerAway();
+    juce::String differing;
+    const auto differingFromSaved = [&]
+    {
+        const auto now = window.capture();
+        int count = 0;
+        differing.clear();
+        for (const auto& area : judged)
+        {
+            const auto changed = changedPixels (now, asSaved, area);
+            count += changed;
+            differing << area.toString() << ": " << changed << "; ";
+        }
+        return count;
+    };
+    EXPECT_TRUE (waitFor ([&] { return differingFromSaved() < 40; }, 20s))
+        << "Easy / Expert, Layer / Split and the split rows differ from how they looked when saved: " << differing;
+    window.keep ("profile-18-loaded");
+
+    // Saved again: the same workflow, layers, play mode and synth states as
+    // the first file.
+    const auto again = launch.home.getChildFile ("walk-again.profile");
+    chooser = openProfileChooser (window, 1, "Save Profile");
+    ASSERT_TRUE (chooser.has_value()) << "Profile > Save Profile... opened no chooser the second time";
+    ASSERT_TRUE (answerProfileChooser (*chooser, "Save Profile", saveBox, again, "profile-19-save-again-chooser"));
+    ASSERT_TRUE (waitFor ([&] { return profileSection (again).isObject(); }, 10s)) << "no second profile was written";
+    keepProfile (again);
+    const auto againSection = profileSection (again);
+    for (const auto* key : { "easyWorkflowMode", "dualLayerPlayMode", "pluginInstrumentLayerEnabled", "pluginIdentifier",
+                             "pluginIdentifierLayer2", "pluginStateBase64", "pluginStateLayer2Base64" })
+        EXPECT_EQ (againSection[key].toString(), savedSection[key].toString()) << key;
+
+    // The synth holds the saved Gain: its next step goes on from there.
+    editor = showLayer1Editor (window);
+    ASSERT_TRUE (editor.has_value()) << "\"Show UI\" showed no editor after the load";
+    EXPECT_EQ (rightClickGain (*editor, pluginLog), "1.500") << "steps: " << editorGainSteps (pluginLog).joinIntoString (", ");
+    keep (screen(), "profile-20-gain-after-load");
+    ASSERT_TRUE (closeProgramWindow ("Plugin UI"));
 
     const auto exitStatus = launch.quit();
     EXPECT_EQ (exitStatus.value_or (-1), 0) << launch.stderrFile.loadFileAsString();
