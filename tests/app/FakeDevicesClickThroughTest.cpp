@@ -761,7 +761,7 @@ TEST (FakeDevicesClickThrough, AHardwareSynthIsTestedMeasuredAndSampledIntoCards
     const auto running = window.keep ("hardware-12-running");
     // The cards take the place of the panel (its head row and status line
     // go) and of the landing screen.
-    const auto panelHead = window.onScreen (shadowPanel.header.backToEditorButton).getUnion (window.onScreen (status));
+    const auto panelHead = window.onScreen (shadowPanel.header.hardwareSourceButton).getUnion (window.onScreen (status));
     const auto below = running.getBounds().withTrimmedTop (panelHead.getBottom());
     EXPECT_TRUE (waitFor ([&]
                           {

@@ -2,9 +2,8 @@
 // folder nobody has used, clicked as a user clicks (xdotool): New Autosample
 // shows the panel in Easy, then Expert; the header's theme switch goes to dark
 // and back to light, each workflow shown in each theme; Settings >
-// Preferences... sets the text size to 125 %, which the panel takes at once;
-// Back to Editor. Then the same again after a start with the 125 % the
-// program stored.
+// Preferences... sets the text size to 125 %, which the panel takes at once.
+// Then the same again after a start with the 125 % the program stored.
 //
 // An editor in this process sized as the program's window (the shadow) is led
 // through the same steps: each step is judged shown when the window's pixels
@@ -214,9 +213,11 @@ void walk (const juce::File& home, int textSizePct)
     ASSERT_TRUE (shadow.autosamplerOpen.load());
     ASSERT_TRUE (panel_contrast::shownWithin (shadow.themeToggleButton, shadow))
         << "the header's theme switch is not shown over the panel";
-    auto& header = window.panel().header;
-    const auto lightExpert = stepTo ([&] { header.expertButton.triggerClick(); },
-                                     clicking (window.onScreen (header.expertButton).getCentre()), "light-expert");
+    // The workflow switch is the editor header's while the panel is open.
+    auto& expertButton = shadow.expertModeButton;
+    auto& easyButton = shadow.easyModeButton;
+    const auto lightExpert = stepTo ([&] { expertButton.triggerClick(); },
+                                     clicking (window.onScreen (expertButton).getCentre()), "light-expert");
 
     stepTo ([&] { shadow.onThemeToggle (true); }, clicking (themeSwitchSpot (window, true)), "dark-expert");
     EXPECT_TRUE (darkThemeEnabled);
@@ -226,11 +227,11 @@ void walk (const juce::File& home, int textSizePct)
     {
         EXPECT_GT (panel_contrast::poorContrastOnPicture (shadow, window.panel(), *lightExpert, { 0, window.top }).size(), 10);
     }
-    stepTo ([&] { header.easyButton.triggerClick(); }, clicking (window.onScreen (header.easyButton).getCentre()), "dark-easy");
+    stepTo ([&] { easyButton.triggerClick(); }, clicking (window.onScreen (easyButton).getCentre()), "dark-easy");
 
     stepTo ([&] { shadow.onThemeToggle (false); }, clicking (themeSwitchSpot (window, false)), "light-again-easy");
     EXPECT_FALSE (darkThemeEnabled);
-    stepTo ([&] { header.expertButton.triggerClick(); }, clicking (window.onScreen (header.expertButton).getCentre()),
+    stepTo ([&] { expertButton.triggerClick(); }, clicking (window.onScreen (expertButton).getCentre()),
             "light-again-expert");
 
     if (textSizePct == 100)
@@ -261,18 +262,9 @@ void walk (const juce::File& home, int textSizePct)
                 chooseTextSize125, "light-expert-text-125");
         EXPECT_FLOAT_EQ (shadow.getBrindlexLookAndFeel().textScale, 1.25f);
         EXPECT_FALSE (findViewableWindow ("Preferences").has_value());
-        stepTo ([&] { header.easyButton.triggerClick(); }, clicking (window.onScreen (header.easyButton).getCentre()),
+        stepTo ([&] { easyButton.triggerClick(); }, clicking (window.onScreen (easyButton).getCentre()),
                 "light-easy-text-125");
     }
-
-    // Back to Editor: the panel's area shows the editor again.
-    const auto area = panelArea();
-    const auto before = window.drawing();
-    const auto back = window.onScreen (header.backToEditorButton).getCentre();
-    shadow.closeAutosampler();
-    pump (40);
-    window.followSize();
-    EXPECT_TRUE (window.shows (area, before, clicking (back), juce::String (++step) + "-back-to-editor").has_value());
 
     // Expert mode is part of the session, so quitting asks first.
     const auto exitStatus = click_through::quitDiscardingChanges (program, *id);
