@@ -9,9 +9,8 @@ void AutosamplerComponent::wirePanelTimer()
         return scanner.isScanning() || captureControl.isRunning() || captureControl.isRunActive()
                || runtime.velocityCalibrationRunning.load() || runtime.noiseFloorRunning.load();
     };
-    // The repaint gate waits for the panel painting that shows progress from
-    // these flags: repainting the whole panel every tick meanwhile costs a
-    // full redraw at 30 Hz for nothing.
+    // The painting turns the spinners of these runs.
+    t.repaintPanel = [this] { repaint(); };
     t.followRun = [this]
     {
         followRunForPluginControls();

@@ -758,7 +758,10 @@ TEST (FakeDevicesClickThrough, AHardwareSynthIsTestedMeasuredAndSampledIntoCards
         return played;
     };
     std::this_thread::sleep_for (2s);
-    const auto running = window.keep ("hardware-12-running");
+    // The panel's spinners turn while the run goes: the window never settles
+    // before the cards come, so this picture is taken as it is.
+    const auto running = window.capture();
+    keep (running, "hardware-12-running");
     // The cards take the place of the panel (its head row and status line
     // go) and of the landing screen.
     const auto panelHead = window.onScreen (shadowPanel.header.hardwareSourceButton).getUnion (window.onScreen (status));
