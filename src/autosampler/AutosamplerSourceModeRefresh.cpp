@@ -66,9 +66,11 @@ void refreshPluginRowVisibility (AutosamplerComponent& panel)
                                 (juce::Component*) &scanRow.clearQuarantineButton, (juce::Component*) &scanRow.retryButton,
                                 (juce::Component*) &pluginLayers.filterVst3, (juce::Component*) &pluginLayers.filterClap })
         c->setVisible (expertWithPlugins);
-    // Never shown: no legacy VST2 here, and the half-size editor switch is off.
+    // Never shown: no legacy VST2 here, the half-size editor switch is off, and
+    // the chooser's call-out carries the layer-1 search.
     for (juce::Component* c : { (juce::Component*) &pluginLayers.filterVst2, (juce::Component*) &scanRow.vst2Box,
-                                (juce::Component*) &panel.pluginControls.pluginUiHalfToggle })
+                                (juce::Component*) &panel.pluginControls.pluginUiHalfToggle,
+                                (juce::Component*) &pluginLayers.layer1SearchButton })
         c->setVisible (false);
 }
 
@@ -201,6 +203,8 @@ void AutosamplerComponent::refreshSourceModeUi()
     if (! darkThemeEnabled)
         applyLightWorkflowColours (*this, easy);
 
+    // The noise-floor button's text and state (with the calibration button's).
+    hardwareRow.updateCalibrationAndNoiseFloorButtons();
     // The scan close cross is drawn in the workflow's colours; the dark
     // palette's control colours depend on which controls show.
     applyPanelThemeAccents();

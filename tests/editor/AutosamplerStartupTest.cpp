@@ -500,7 +500,7 @@ TEST (AutosamplerStartup, TheQuarantineButtonsAndListFiltersShowInExpertWithTheP
                                                      &row.clearQuarantineButton, &row.retryButton, &l.filterVst3,
                                                      &l.filterClap };
     const std::vector<juce::Component*> never { &l.filterVst2, &l.filterAu, &row.vst2Box, &row.auBox,
-                                                &p.pluginControls.pluginUiHalfToggle };
+                                                &p.pluginControls.pluginUiHalfToggle, &l.layer1SearchButton };
     struct Case
     {
         bool easy, hardware;

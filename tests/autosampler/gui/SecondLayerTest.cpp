@@ -288,7 +288,17 @@ TEST (SecondLayer, AFailedLayer2LoadLeavesLayer2EmptyAndSaysWhy)
             error = c.error;
             return made;
         };
-        rig.pickLayer2 (mid);
+        if (c.instrument)
+            rig.pickLayer2 (mid);
+        else
+        {
+            // The lists offer layer 2 no effect; a pick naming one anyway is refused.
+            const auto& chooser = p.pluginLayers.layer2Chooser;
+            for (int i = 0; i < chooser.getNumItems(); ++i)
+                EXPECT_NE (p.chooserLists.itemIdentifier (1, chooser.getItemId (i)), mid.createIdentifierString());
+            p.secondLayer.selectedLayer2Description = [mid] { return std::optional<juce::PluginDescription> (mid); };
+            p.secondLayer.loadSelectedPluginLayer2();
+        }
         EXPECT_EQ (rig.status(), c.expectedStatus);
         EXPECT_EQ (p.runtime.layer2Instance, nullptr);
         EXPECT_EQ (p.runtime.layer2RealtimeProcessor.load(), nullptr);
