@@ -157,15 +157,19 @@ TEST (EasyTourClickThrough, TheTourScansAtStepThreeAndKeepsTheChooserUsableWhile
     ASSERT_TRUE (started) << "New Autosample did not start the Easy autosampler tour";
 
     // Clicks the instrument chooser in its spotlight: true when its call-out
-    // opened (the band from the chooser's row to just below it, reaching right
-    // of it, changed clearly: the call-out shows beside or below the chooser),
-    // which Escape then closes again.
+    // opened (the area around the chooser, reaching right of it and below it,
+    // changed clearly), which Escape then closes again.
     auto& chooser = panel->pluginControls.layer1Chooser;
     const auto chooserOpensItsCallout = [&] (const juce::String& name)
     {
         follow();
         const auto area = window.onScreen (chooser);
-        const juce::Rectangle<int> band (area.getX(), area.getY(), area.getWidth() + 260, area.getHeight() + 40);
+        // The call-out opens below the chooser or, where the panel leaves no
+        // room there, beside it, its search field and first row level with
+        // the chooser (under the tour's dimming either way); the scan row's
+        // progress further down stays out of the band.
+        const auto band = juce::Rectangle<int> (area.getX(), area.getY() - 100, area.getWidth() + 420, area.getHeight() + 40)
+                              .getIntersection (window.onScreen (*panel));
         const auto before = editor_test::captureX11WindowImage (*id);
         const auto bandBefore = before.getClippedImage (band);
         const auto changed = [&] { return click_through::differingPixels (editor_test::captureX11WindowImage (*id), band, bandBefore); };

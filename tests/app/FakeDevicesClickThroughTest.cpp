@@ -836,6 +836,10 @@ TEST (FakeDevicesClickThrough, TheSynthIsLearnedFromItsEditorAndPlayedFromTheCom
     ASSERT_TRUE (roundRobin.roundRobinToggle.getToggleState());
     ASSERT_TRUE (roundRobin.setupButton.isVisible());
     const auto setupSpot = window.onScreen (roundRobin.setupButton).getCentre();
+    // The program's popup has each slot's layer button, as both layers hold
+    // an instrument there: the shadow's is laid out the same way.
+    shadowPanel.roundRobinPopups.layer1Loaded = [] { return true; };
+    shadowPanel.roundRobinPopups.layer2Loaded = [] { return true; };
     roundRobin.setupButton.triggerClick();
     pump (100);
     ASSERT_NE (shadowPanel.roundRobinPopups.roundRobinSetupWindow, nullptr);
