@@ -44,8 +44,7 @@ void AutosamplerComponent::wireSecondLayer()
     pluginControls.secondLayerSwitched = [this]
     {
         runtime.pluginInstrumentLayerEnabled = pluginLayers.secondLayerToggle.getToggleState();
-        secondLayer.updateLayer2Availability();
-        updateLoadPluginButton();
+        // The refresh runs the load button and the layer-2 availability itself.
         refreshPluginControls();
         secondLayer.refreshRoundRobinLayers();
         updateCaptureSummary();
