@@ -4,9 +4,11 @@
 // control, its stores read from an empty folder, the theme applied, laid out
 // at 1300 x 900) against constructing as many plain JUCE labels, text buttons,
 // toggles, sliders, combo boxes and text fields with the default look, added
-// to a parent and given bounds. `x_plain` is the ratio of the medians
-// (target: at most 2); `theme_pass_ms` is the theme pass's share of the
-// panel's time (the rest is the panel's stores, devices, logs and controls).
+// to a parent and given bounds. `x_plain` is the ratio of the medians of the
+// building alone (target: at most 2); `x_plain_with_teardown` adds each
+// side's destruction. `theme_pass_ms` is the theme pass's share of the
+// panel's time (the rest is the panel's stores, logs and controls; the
+// devices open on the first turn of the message loop, which this leaves out).
 //
 // BM_ThemeSwitchVsLookAndFeelChange: one switch of the complete panel to the
 // other theme (`applyThemeColours`, which ends with a look-and-feel change of
@@ -64,9 +66,9 @@ std::unique_ptr<AutosamplerComponent> buildPanel (const juce::File& folder, doub
     return panel;
 }
 
-// As many default controls as the panel has, each with a text and bounds.
-void buildPlainControls (const ControlCounts& n)
+struct PlainControls
 {
+    // The controls are declared after their parent, so they leave it first.
     juce::Component parent;
     std::deque<juce::Label> labels;
     std::deque<juce::TextButton> buttons;
@@ -74,6 +76,13 @@ void buildPlainControls (const ControlCounts& n)
     std::deque<juce::Slider> sliders;
     std::deque<juce::ComboBox> combos;
     std::deque<juce::TextEditor> editors;
+};
+
+// As many default controls as the panel has, each with a text and bounds.
+std::unique_ptr<PlainControls> buildPlainControls (const ControlCounts& n)
+{
+    auto built = std::make_unique<PlainControls>();
+    auto& [parent, labels, buttons, toggles, sliders, combos, editors] = *built;
     int y = 0;
     const auto place = [&] (juce::Component& c)
     {
@@ -111,6 +120,7 @@ void buildPlainControls (const ControlCounts& n)
     }
     parent.setSize (1300, 900);
     benchmark::DoNotOptimize (parent.getNumChildComponents());
+    return built;
 }
 
 void BM_BuildPanelVsPlainControls (benchmark::State& state)
@@ -123,22 +133,29 @@ void BM_BuildPanelVsPlainControls (benchmark::State& state)
         auto panel = buildPanel (folder);
         count (*panel, n);
     }
-    std::vector<double> panelTimes, plainTimes, themeTimes;
+    std::vector<double> panelTimes, plainTimes, themeTimes, panelTotals, plainTotals;
     for (auto _ : state)
     {
         double theme = 0.0;
-        const double panel = timed ([&] { benchmark::DoNotOptimize (buildPanel (folder, &theme).get()); });
+        std::unique_ptr<AutosamplerComponent> panel;
+        const double panelBuild = timed ([&] { panel = buildPanel (folder, &theme); });
+        const double panelTeardown = timed ([&] { panel.reset(); });
         themeTimes.push_back (theme);
-        const double plain = timed ([&] { buildPlainControls (n); });
-        panelTimes.push_back (panel);
-        plainTimes.push_back (plain);
-        state.SetIterationTime (panel);
+        std::unique_ptr<PlainControls> plain;
+        const double plainBuild = timed ([&] { plain = buildPlainControls (n); });
+        const double plainTeardown = timed ([&] { plain.reset(); });
+        panelTimes.push_back (panelBuild);
+        plainTimes.push_back (plainBuild);
+        panelTotals.push_back (panelBuild + panelTeardown);
+        plainTotals.push_back (plainBuild + plainTeardown);
+        state.SetIterationTime (panelBuild);
     }
     state.counters["controls"] = n.labels + n.textButtons + n.toggles + n.sliders + n.combos + n.editors;
     state.counters["panel_ms"] = median (panelTimes) * 1000.0;
     state.counters["plain_ms"] = median (plainTimes) * 1000.0;
     state.counters["theme_pass_ms"] = median (themeTimes) * 1000.0;
     state.counters["x_plain"] = median (panelTimes) / median (plainTimes);
+    state.counters["x_plain_with_teardown"] = median (panelTotals) / median (plainTotals);
     folder.deleteRecursively();
 }
 

@@ -48,6 +48,7 @@
 #include "autosampler/SplitCaptureRows.h"
 #include "autosampler/VelocityCalibration.h"
 #include "app/BrindlexLookAndFeel.h"
+#include "app/ThemePalette.h"
 #include "platform/HardwareMidiOut.h"
 #include "platform/MicrophonePermission.h"
 #include "tours/AutosamplerTourAccess.h"
@@ -230,6 +231,10 @@ public:
     // devices, the capture buffer and the microphone check. Running it again
     // reloads the stores and reopens the devices.
     void runStartupPhase();
+    // The start's device work (the hardware input, the callbacks, the
+    // hardware lists and the microphone check), posted by the start to the
+    // first turn of the message loop; once only.
+    void openDevicesAfterStart();
     // Every control's visibility, texts and forced choices for the source,
     // the workflow and the scan area; lays nothing out.
     void refreshSourceModeUi();
@@ -396,4 +401,9 @@ private:
     // Whether the plug-in controls were last refreshed for a running run.
     bool pluginControlsShowRun = false;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+    bool startupDevicesOpened = false;
+    int startupSourceSwitchGeneration = 0;
+    // The theme the last look-and-feel change of the theme pass was sent for.
+    bool looksThemeSent = false, looksThemeSentDark = false;
+    ThemePalette looksThemeSentPalette {};
 };

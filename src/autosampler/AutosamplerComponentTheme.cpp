@@ -5,6 +5,8 @@
 
 #include "app/ThemePalette.h"
 
+#include <cstring>
+
 namespace
 {
 juce::Colour themedColour (juce::uint32 light, juce::uint32 ThemePalette::*dark)
@@ -28,6 +30,15 @@ void setFontIfDifferent (juce::Label& label, const juce::Font& font)
 void AutosamplerComponent::installLooks()
 {
     applyLightAutoLookAndFeelColours (autoLookAndFeel);
+    // In the light theme the controls built next read the theme's colours
+    // already, and the start's theme pass has no change to send them.
+    if (! darkThemeEnabled)
+    {
+        applyThemePaletteToLookAndFeel (appLookAndFeel, getThemePalette());
+        looksThemeSent = true;
+        looksThemeSentDark = false;
+        looksThemeSentPalette = getThemePalette();
+    }
     setLookAndFeel (&autoLookAndFeel);
     plan.rangeSlider.setLookAndFeel (&rangeSliderLookAndFeel);
     fxChainPopup.updateFxChainButtonColours = [this] { updateFxChainButtonColours(); };
@@ -159,8 +170,19 @@ void AutosamplerComponent::applyThemeColours()
     fxChainPopup.applyFxPopupColours();
     updatePluginPathStatusLabel();
 
-    // 10. Every child re-reads its colours.
-    sendLookAndFeelChange();
+    // 10. Every child re-reads its colours. The looks' colours follow the
+    // theme alone, and a control given a colour of its own above was told
+    // then: a pass that keeps the theme of the last one leaves the tree be
+    // (each change rebuilds every combo box's and slider's text box).
+    const auto& palette = getThemePalette();
+    if (! looksThemeSent || looksThemeSentDark != dark
+        || std::memcmp (&looksThemeSentPalette, &palette, sizeof (ThemePalette)) != 0)
+    {
+        sendLookAndFeelChange();
+        looksThemeSent = true;
+        looksThemeSentDark = dark;
+        looksThemeSentPalette = palette;
+    }
     repaint();
 }
 

@@ -23,9 +23,9 @@ void AutosamplerComponent::runStartupPhase()
     registerPluginFormats (loader.pluginFormatManager, loader.pluginFormatsRegistered);
     loadStoresAtStartup();
 
-    // Scan paths and the instrument chooser; the scan area opens by itself
-    // while no instrument is known (a first start).
-    scanRow.resetPluginScanPaths();
+    // The instrument chooser (the scan row filled the scan paths when it was
+    // built); the scan area opens by itself while no instrument is known (a
+    // first start).
     refreshPluginChooserLists();
     pluginControls.pluginScanSectionVisible = knownPluginList.getNumTypes() == 0;
     pluginControls.setScanAreaButtonText();
@@ -42,24 +42,46 @@ void AutosamplerComponent::runStartupPhase()
     updateCaptureSummary();
     updatePluginPathStatusLabel();
 
-    openStartupDevices();
-
     // The hardware capture buffer at its resting size (a run sizes it for
     // itself); nothing captures yet, so the callback never reads it here.
+    // Zeroed pages from the allocation count as cleared.
     auto& capture = runtime.captureBuffer;
     if (capture.getNumChannels() != captureBufferChannels || capture.getNumSamples() != captureBufferSamples)
-        capture.setSize (captureBufferChannels, captureBufferSamples);
-    if (! capture.hasBeenCleared())
+        capture.setSize (captureBufferChannels, captureBufferSamples, false, true);
+    else if (! capture.hasBeenCleared())
         capture.clear();
     runtime.captureWritePosition.store (0);
-    // Listing the devices is slow (ALSA opens each one to test it); the
-    // hidden hardware row's lists fill when the hardware source is chosen.
-    if (runtime.sourceIsHardwareMode.load())
-        hardwareInput.fillHardwareDeviceCombos();
 
-    checkMicrophoneAtStartup();
     lookAndFeelChanged();
     startTimer (33);
+
+    // Opening a device lists the driver's devices first, and ALSA opens each
+    // one to test it: that waits for the first turn of the message loop, so
+    // the window the panel is built for shows without it.
+    startupSourceSwitchGeneration = sourceSwitch.sourceSwitchGeneration.load();
+    std::weak_ptr<bool> weak = alive;
+    juce::MessageManager::callAsync ([this, weak]
+    {
+        if (const auto owner = weak.lock(); owner != nullptr && *owner)
+            openDevicesAfterStart();
+    });
+}
+
+void AutosamplerComponent::openDevicesAfterStart()
+{
+    if (startupDevicesOpened)
+        return;
+    startupDevicesOpened = true;
+    // A source switch in the meantime did the device work for its source.
+    if (sourceSwitch.sourceSwitchInProgress.load()
+        || sourceSwitch.sourceSwitchGeneration.load() != startupSourceSwitchGeneration)
+        return;
+    openStartupDevices();
+    // Listing the devices is slow; the hidden hardware row's lists fill when
+    // the hardware source is chosen.
+    if (runtime.sourceIsHardwareMode.load())
+        hardwareInput.fillHardwareDeviceCombos();
+    checkMicrophoneAtStartup();
 }
 
 void AutosamplerComponent::loadStoresAtStartup()
@@ -104,7 +126,9 @@ void AutosamplerComponent::openStartupDevices()
     preferred.bufferSize = 0;
     preferred.useDefaultInputChannels = true;
     preferred.useDefaultOutputChannels = false;
-    initialiseWithRetry (hardwareInputDeviceManager, 2, 0, preferred);
+    // An input opened in the meantime (the Preferences page's) is kept.
+    if (hardwareInputDeviceManager.getCurrentAudioDevice() == nullptr)
+        initialiseWithRetry (hardwareInputDeviceManager, 2, 0, preferred);
 
     if (runtime.sourceIsHardwareMode.load())
         sourceSwitch.attachHardwareCallback();

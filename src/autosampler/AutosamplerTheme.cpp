@@ -1,6 +1,7 @@
 #include "autosampler/AutosamplerTheme.h"
 
 #include "app/BrindlexLookAndFeel.h"
+#include "app/ComponentColours.h"
 #include "app/ThemePalette.h"
 #include "platform/BundledAssets.h"
 
@@ -80,18 +81,18 @@ void applyDarkAutoLookAndFeelColours (BrindlexAutoLookAndFeel& lf)
 
 void applyComboBoxThemeColours (juce::ComboBox& box)
 {
-    box.setColour (juce::ComboBox::textColourId, themed (0xff1a1a18, &ThemePalette::textPrimary));
-    box.setColour (juce::ComboBox::backgroundColourId, themed (0xfff7f6f3, &ThemePalette::controlBackground));
-    box.setColour (juce::ComboBox::outlineColourId, themed (0xffc8c7c3, &ThemePalette::border));
-    box.setColour (juce::ComboBox::arrowColourId, themed (0xff5a5955, &ThemePalette::textSecondary));
+    setColours (box, { { juce::ComboBox::textColourId, themed (0xff1a1a18, &ThemePalette::textPrimary) },
+                       { juce::ComboBox::backgroundColourId, themed (0xfff7f6f3, &ThemePalette::controlBackground) },
+                       { juce::ComboBox::outlineColourId, themed (0xffc8c7c3, &ThemePalette::border) },
+                       { juce::ComboBox::arrowColourId, themed (0xff5a5955, &ThemePalette::textSecondary) } });
 }
 
 void applyThemeComboColours (juce::ComboBox& box)
 {
-    box.setColour (juce::ComboBox::backgroundColourId, themed (0xffffffff, &ThemePalette::controlBackground));
-    box.setColour (juce::ComboBox::outlineColourId, themed (0x33000000, &ThemePalette::border));
-    box.setColour (juce::ComboBox::textColourId, themed (0xff1a1a1a, &ThemePalette::textPrimary));
-    box.setColour (juce::ComboBox::arrowColourId, themed (0xff9e9e9a, &ThemePalette::textMuted));
+    setColours (box, { { juce::ComboBox::backgroundColourId, themed (0xffffffff, &ThemePalette::controlBackground) },
+                       { juce::ComboBox::outlineColourId, themed (0x33000000, &ThemePalette::border) },
+                       { juce::ComboBox::textColourId, themed (0xff1a1a1a, &ThemePalette::textPrimary) },
+                       { juce::ComboBox::arrowColourId, themed (0xff9e9e9a, &ThemePalette::textMuted) } });
 }
 
 void applyToggleButtonThemeColours (juce::ToggleButton& toggle)

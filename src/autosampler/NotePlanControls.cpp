@@ -1,5 +1,6 @@
 #include "autosampler/NotePlanControls.h"
 
+#include "app/ComponentColours.h"
 #include "autosampler/PanelControlKit.h"
 #include "autosampler/SegmentButtonStyle.h"
 
@@ -14,9 +15,9 @@ void valueTextBox (juce::Slider& slider, int width, juce::uint32 background, juc
     if (slider.getTextBoxPosition() != juce::Slider::TextBoxRight || ! slider.isTextBoxEditable()
         || slider.getTextBoxWidth() != width || slider.getTextBoxHeight() != valueBoxHeight)
         slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, width, valueBoxHeight);
-    slider.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xff1b1b1du));
-    slider.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (background));
-    slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (outline));
+    setColours (slider, { { juce::Slider::textBoxTextColourId, juce::Colour (0xff1b1b1du) },
+                          { juce::Slider::textBoxBackgroundColourId, juce::Colour (background) },
+                          { juce::Slider::textBoxOutlineColourId, juce::Colour (outline) } });
 }
 } // namespace
 

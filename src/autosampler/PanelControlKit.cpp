@@ -1,5 +1,7 @@
 #include "autosampler/PanelControlKit.h"
 
+#include "app/ComponentColours.h"
+
 namespace panel_kit
 {
 void caption (juce::Label& label, const juce::String& text)
@@ -56,10 +58,10 @@ void switchColours (juce::ToggleButton& toggle)
 
 void comboColours (juce::ComboBox& box, juce::uint32 text, juce::uint32 background, juce::uint32 outline, juce::uint32 arrow)
 {
-    box.setColour (juce::ComboBox::textColourId, juce::Colour (text));
-    box.setColour (juce::ComboBox::backgroundColourId, juce::Colour (background));
-    box.setColour (juce::ComboBox::outlineColourId, juce::Colour (outline));
-    box.setColour (juce::ComboBox::arrowColourId, juce::Colour (arrow));
+    setColours (box, { { juce::ComboBox::textColourId, juce::Colour (text) },
+                       { juce::ComboBox::backgroundColourId, juce::Colour (background) },
+                       { juce::ComboBox::outlineColourId, juce::Colour (outline) },
+                       { juce::ComboBox::arrowColourId, juce::Colour (arrow) } });
 }
 
 void singleLineReturningFocus (juce::TextEditor& editor, std::function<void()> focusPanel)

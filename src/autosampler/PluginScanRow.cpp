@@ -31,6 +31,9 @@ PluginScanRow::PluginScanRow (PluginScanQueue& q, PluginScanner& s, PluginHostFl
     addAndMakeVisible (scanPathsEditor);
     addAndMakeVisible (progressLabel);
     addAndMakeVisible (statusLabel);
+    // Laid out at no width the paths would wrap after every character, each
+    // wrap measured again; the panel's layout gives the field its real size.
+    scanPathsEditor.setSize (480, 72);
     resetPluginScanPaths();
     showFlags();
     refresh();

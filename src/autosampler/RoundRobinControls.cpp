@@ -1,5 +1,6 @@
 #include "autosampler/RoundRobinControls.h"
 
+#include "app/ComponentColours.h"
 #include "autosampler/PanelControlKit.h"
 
 namespace
@@ -12,10 +13,10 @@ void valueSlider (juce::Slider& slider, double value, const juce::String& toolti
     slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 36, 20);
     slider.setRange (0.0, 127.0, 1.0);
     slider.setValue (value, juce::dontSendNotification);
-    slider.setColour (juce::Slider::textBoxTextColourId, fieldText);
-    slider.setColour (juce::Slider::textBoxBackgroundColourId, fieldBackground);
-    slider.setColour (juce::Slider::textBoxOutlineColourId, fieldOutline);
-    slider.setColour (juce::Slider::trackColourId, juce::Colour (0xff555560));
+    setColours (slider, { { juce::Slider::textBoxTextColourId, fieldText },
+                          { juce::Slider::textBoxBackgroundColourId, fieldBackground },
+                          { juce::Slider::textBoxOutlineColourId, fieldOutline },
+                          { juce::Slider::trackColourId, juce::Colour (0xff555560) } });
     slider.setTooltip (tooltip);
 }
 

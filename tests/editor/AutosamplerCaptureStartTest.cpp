@@ -36,6 +36,7 @@ struct PanelRig
         : panel (std::make_unique<AutosamplerComponent> (
               AutosamplerComponentSetup { testing_support::makeTempFolder ("capture-start-" + name), {}, {} }))
     {
+        panel->openDevicesAfterStart();
         panel->setSize (1000, 900);
         auto owned = std::make_unique<ReleaseSynth>();
         synth = owned.get();

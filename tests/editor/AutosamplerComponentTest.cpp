@@ -219,6 +219,7 @@ TEST (AutosamplerComponent, ShutdownStopsTheWorkerAndDetachesAudioBeforeReleasin
     {
         auto panel = std::make_unique<AutosamplerComponent> (
             AutosamplerComponentSetup { testing_support::makeTempFolder ("panel-shutdown"), {}, {} });
+        panel->openDevicesAfterStart();
         auto& runtime = panel->runtime;
         const bool& attached = panel->sourceSwitch.previewCallbackAttached;
         ASSERT_TRUE (attached);

@@ -117,6 +117,7 @@ struct StartedPanel
         setup.storeFolder = folder;
         setup.microphonePermission = std::move (scripted);
         panel = std::make_unique<AutosamplerComponent> (std::move (setup), exclusiveTypes (sides));
+        panel->openDevicesAfterStart();
         panel->setSize (1000, 900);
     }
     ~StartedPanel()
@@ -259,7 +260,9 @@ TEST (AutosamplerStartup, TheEditorKeepsAnOutputThatOpensOnlyOnce)
             // The panel's devices share the editor's sides.
             AutosamplerComponentSetup setup;
             setup.storeFolder = folder;
-            return std::make_unique<AutosamplerComponent> (std::move (setup), exclusiveTypes (sides));
+            auto started = std::make_unique<AutosamplerComponent> (std::move (setup), exclusiveTypes (sides));
+            started->openDevicesAfterStart();
+            return started;
         };
         std::unique_ptr<AutosamplerComponent> panel;
         if (editorFirst)
@@ -311,6 +314,9 @@ TEST (AutosamplerStartup, APluginSourceStartListsTheDevicesOnlyToOpenTheInput)
     setup.microphonePermission = std::move (permission);
     auto panel = std::make_unique<AutosamplerComponent> (std::move (setup), exclusiveTypes (sides));
     panel->setSize (1000, 900);
+    EXPECT_EQ (sides->scans, 0) << "the constructor waits for the message loop";
+    EXPECT_EQ (panel->hardwareInputDeviceManager.getCurrentAudioDevice(), nullptr);
+    pump (20);
 
     EXPECT_EQ (sides->scans, 1);
     ASSERT_NE (panel->hardwareInputDeviceManager.getCurrentAudioDevice(), nullptr);

@@ -379,3 +379,40 @@ TEST (AutosamplerTheme, NoControlIsLeftOnThePanelsLooks)
     EXPECT_TRUE (leftOn.isEmpty()) << leftOn.joinIntoString (", ");
     pump (40);
 }
+
+// The looks' colours follow the theme alone: a pass that keeps the theme
+// leaves the tree be, a switch restyles it, and a panel built in the dark
+// theme (its looks start light) gets the dark colours into its combo boxes'
+// rebuilt labels.
+TEST (AutosamplerTheme, OnlyAPassThatChangesTheThemeRestylesTheTree)
+{
+    struct Probe : juce::Component
+    {
+        int changes = 0;
+        void lookAndFeelChanged() override { ++changes; }
+    };
+    darkThemeEnabled = false;
+    {
+        auto panel = makePanel ("theme-restyle");
+        Probe probe;
+        panel->addChildComponent (probe);
+        panel->applyThemeColours();
+        EXPECT_EQ (probe.changes, 0);
+        darkThemeEnabled = true;
+        panel->applyThemeColours();
+        EXPECT_EQ (probe.changes, 1);
+        panel->applyThemeColours();
+        EXPECT_EQ (probe.changes, 1);
+        darkThemeEnabled = false;
+        panel->applyThemeColours();
+        EXPECT_EQ (probe.changes, 2);
+        panel->removeChildComponent (&probe);
+    }
+
+    darkThemeEnabled = true;
+    auto panel = makePanel ("theme-built-dark");
+    auto* label = dynamic_cast<juce::Label*> (panel->plan.noteStepBox.getChildComponent (0));
+    ASSERT_NE (label, nullptr);
+    EXPECT_EQ (label->findColour (juce::TextEditor::highlightColourId), juce::Colour (0x594a9aeau));
+    darkThemeEnabled = false;
+}

@@ -28,6 +28,7 @@ protected:
         midi->add ("Synth C", "c");
         auto owned = std::make_unique<AutosamplerComponent> (
             AutosamplerComponentSetup { testing_support::makeTempFolder ("prefs-real-panel"), {}, std::move (outputs) });
+        owned->openDevicesAfterStart();
         owned->hardwareInputDeviceManager.addAudioDeviceType (
             std::make_unique<source_test::FakeDeviceType> ("Fake", inputScript));
         owned->previewDeviceManager.addAudioDeviceType (

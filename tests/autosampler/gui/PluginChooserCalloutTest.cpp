@@ -260,8 +260,9 @@ TEST (PluginChooserCallout, CommitsChoicesOnlyAndClearsBeforeClosing)
     EXPECT_TRUE (chosen.empty());
     EXPECT_EQ (callout->clearButton.getTooltip(), "Close");
 
+    // The field tells of its change through a posted message.
     callout->searchField.setText ("qqq", true);
-    pump();
+    testing_support::pumpMessagesUntil ([&] { return callout->getVisibleEntries().empty(); }, 5.0);
     EXPECT_EQ (callout->clearButton.getTooltip(), "Clear search");
     EXPECT_TRUE (callout->getVisibleEntries().empty());
     EXPECT_EQ (callout->list.getSelectedRow(), -1);
@@ -276,7 +277,7 @@ TEST (PluginChooserCallout, CommitsChoicesOnlyAndClearsBeforeClosing)
     ASSERT_EQ (openCallout (parent), callout) << "clearing the text keeps the call-out open";
 
     callout->searchField.setText ("beta", true);
-    pump();
+    testing_support::pumpMessagesUntil ([&] { return callout->getVisibleEntries().size() == 1; }, 5.0);
     callout->searchField.onReturnKey();
     EXPECT_EQ (chosen, std::vector<int> ({ 3 }));
     pump();
