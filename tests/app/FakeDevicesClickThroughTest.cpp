@@ -13,6 +13,11 @@
 // "Real round robin..." opens its setup, Escape closes it; "Hardware Synth", "Refresh devices", the fake MIDI output
 // chosen and opened; back to the plug-in source.
 //
+// The editors and the effect chain: the CLAP synth picked through layer 1's
+// call-out and shown with "Show UI", layer 2's "Load Plugin", and in
+// "FX Chain..." two effects picked, one's "Show UI", the routes heard on the
+// panel's fake output and "Up" (a saved profile holds the routes).
+//
 // The hardware source: New Autosample, "Hardware Synth", the fake MIDI output
 // and input, "Test MIDI + Audio", "Noise floor", "Input Check", a short plan,
 // Start, the cards.
@@ -21,6 +26,7 @@
 // window (the shadow): the same layout code places both. Screenshots of each
 // step are kept in test-artefacts as fake-devices-click-through-*.
 #include "autosampler/AutosamplerComponent.h"
+#include "autosampler/PluginControlRefresh.h"
 #include "app/BrindlexMenuBar.h"
 #include "editor/EditorFileChooser.h"
 #include "editor/EditorTestDriving.h"
@@ -261,6 +267,14 @@ struct Launch
 
     juce::File home;
     juce::File stderrFile { home.getChildFile ("stderr.txt") };
+    // The test plug-ins log their calls to this file, asked for before start().
+    juce::File logPluginCalls()
+    {
+        const auto log = home.getChildFile ("plugin-calls.txt");
+        environment.add ("BRINDLEX_TEST_PLUGIN_LOG=" + log.getFullPathName());
+        return log;
+    }
+
     // More "NAME=value" entries for the program, set before start().
     juce::StringArray environment;
     testing_support::WindowManager windowManager;
@@ -377,6 +391,19 @@ juce::Button& workflowButton (FakeDevicesWindow& window, bool easy)
     return window.changes (judged(), [&] { window.clickAt (spot); }, name);
 }
 
+// "Second Layer" clicked on: the shadow has no synth loaded, so its switch is
+// off limits there and is set instead; the program then shows layer 2's row.
+::testing::AssertionResult switchSecondLayerOn (FakeDevicesWindow& window, const juce::String& name)
+{
+    auto& layers = window.panel().pluginLayers;
+    return clickPanelControl (window, layers.secondLayerToggle, [&] { return window.onScreen (layers.layer2Chooser); }, name,
+                              [&]
+                              {
+                                  layers.secondLayerToggle.setToggleState (true, juce::dontSendNotification);
+                                  layers.secondLayerToggle.onClick();
+                              });
+}
+
 // Profile > the item at `index` (0 Load, 1 Save) in the program's menu bar,
 // again while the chooser titled `title` has not opened.
 std::optional<unsigned long> openProfileChooser (const FakeDevicesWindow& window, int index, const std::string& title)
@@ -449,18 +476,47 @@ juce::Point<int> fileNameBoxFromBottomLeft (MainComponent& shadow, int command)
     return ::testing::AssertionSuccess();
 }
 
-// "Show UI" of the first layer, again while no editor has opened.
+// Middle C held for a moment on the panel's keyboard.
+void pressMiddleC (FakeDevicesWindow& window)
+{
+    const auto keyboard = window.onScreen (window.panel().keyboard);
+    const juce::Point<int> middleC (keyboard.getX() + (int) (keyboard.getWidth() * 60.5 / 128.0),
+                                    keyboard.getY() + keyboard.getHeight() * 4 / 5);
+    xdotool ({ "mousemove", "--window", juce::String ((juce::int64) window.id), juce::String (middleC.x), juce::String (middleC.y),
+               "mousedown", "1" });
+    std::this_thread::sleep_for (600ms);
+    xdotool ({ "mouseup", "1" });
+}
+
+// A click at a point of a window, again while the window titled `title` it
+// opens has not shown.
+std::optional<unsigned long> clickToOpen (unsigned long window, juce::Point<int> at, const std::string& title)
+{
+    std::optional<unsigned long> opened;
+    for (int attempt = 0; attempt < 3 && ! opened; ++attempt)
+    {
+        click_through::clickInWindow (window, at);
+        waitFor ([&] { return (opened = findViewableWindow (title)).has_value(); }, 10s);
+    }
+    if (opened)
+        std::this_thread::sleep_for (800ms);
+    return opened;
+}
+
+std::optional<unsigned long> clickToOpen (FakeDevicesWindow& window, const juce::Component& control, const std::string& title)
+{
+    return clickToOpen (window.id, window.onScreen (control).getCentre(), title);
+}
+
+std::optional<unsigned long> openFxChain (FakeDevicesWindow& window)
+{
+    return clickToOpen (window, window.panel().fxChainPopup.fxChainButton, "FX Chain");
+}
+
+// "Show UI" of the first layer.
 std::optional<unsigned long> showLayer1Editor (FakeDevicesWindow& window)
 {
-    std::optional<unsigned long> editor;
-    for (int attempt = 0; attempt < 3 && ! editor; ++attempt)
-    {
-        window.clickAt (window.onScreen (window.panel().pluginLayers.layer1ShowUiButton).getCentre());
-        waitFor ([&] { return (editor = findViewableWindow ("Plugin UI")).has_value(); }, 10s);
-    }
-    if (editor)
-        std::this_thread::sleep_for (800ms);
-    return editor;
+    return clickToOpen (window, window.panel().pluginLayers.layer1ShowUiButton, "Plugin UI");
 }
 
 // The Gain values the test synth reported for clicks in its editor, in order.
@@ -518,17 +574,11 @@ TEST (FakeDevicesClickThrough, ThePanelRowsScanLoadChainEffectsAndListTheFakeHar
     // 4. The VST3 synth picked in the instrument chooser; the panel's keyboard
     // then sounds on the fake preview output.
     ASSERT_TRUE (pickTheVst3Synth (window, "rows-7"));
-    const auto keyboard = window.onScreen (shadowPanel.keyboard);
-    const juce::Point<int> middleC (keyboard.getX() + (int) (keyboard.getWidth() * 60.5 / 128.0),
-                                    keyboard.getY() + keyboard.getHeight() * 4 / 5);
     const auto silentPeak = playedPeak (home, "panel-output-peak");
     EXPECT_GE (silentPeak, 0.0f) << "the panel's preview output is not the fake device";
     for (int attempt = 0; attempt < 3 && playedPeak (home, "panel-output-peak") < 0.01f; ++attempt)
     {
-        xdotool ({ "mousemove", "--window", juce::String ((juce::int64) window.id), juce::String (middleC.x),
-                   juce::String (middleC.y), "mousedown", "1" });
-        std::this_thread::sleep_for (600ms);
-        xdotool ({ "mouseup", "1" });
+        pressMiddleC (window);
         waitFor ([&] { return playedPeak (home, "panel-output-peak") >= 0.01f; }, 3s);
     }
     EXPECT_GE (playedPeak (home, "panel-output-peak"), 0.01f) << "a key of the panel did not sound through the synth";
@@ -560,14 +610,8 @@ TEST (FakeDevicesClickThrough, ThePanelRowsScanLoadChainEffectsAndListTheFakeHar
     fx.closeFxChainPopup();
     pump (60);
     ASSERT_GE (effectItem, 0) << itemTexts (fxChooser);
-    std::optional<unsigned long> popup;
-    for (int attempt = 0; attempt < 3 && ! popup; ++attempt)
-    {
-        window.clickAt (window.onScreen (fx.fxChainButton).getCentre());
-        waitFor ([&] { return (popup = findViewableWindow ("FX Chain")).has_value(); }, 10s);
-    }
+    const auto popup = openFxChain (window);
     ASSERT_TRUE (popup.has_value()) << "\"FX Chain...\" opened nothing";
-    std::this_thread::sleep_for (800ms);
     const auto empty = click_through::settledCapture (*popup);
     keep (empty, "rows-10-fx-chain");
 
@@ -864,14 +908,8 @@ TEST (FakeDevicesClickThrough, TheSynthIsLearnedFromItsEditorAndPlayedFromTheCom
 
     // Learn opens the synth's editor; a click in it moves Detune, which the
     // slot takes: its parameter caption changes from "(none)".
-    std::optional<unsigned long> editor;
-    for (int attempt = 0; attempt < 3 && ! editor; ++attempt)
-    {
-        click_through::clickInWindow (*setup, learnSpot);
-        waitFor ([&] { return (editor = findViewableWindow ("Plugin UI")).has_value(); }, 10s);
-    }
+    const auto editor = clickToOpen (*setup, learnSpot, "Plugin UI");
     ASSERT_TRUE (editor.has_value()) << "Learn opened no plug-in editor";
-    std::this_thread::sleep_for (800ms);
     keep (screen(), "keys-9-learning");
     bool learned = false;
     for (int attempt = 0; attempt < 3 && ! learned; ++attempt)
@@ -917,8 +955,7 @@ TEST (FakeDevicesClickThrough, TheSynthIsLearnedFromItsEditorAndPlayedFromTheCom
 TEST (FakeDevicesClickThrough, ExpertSplitAndTheSynthsGainComeBackThroughTheProfileMenu)
 {
     Launch launch ("fake-devices-profile");
-    const auto pluginLog = launch.home.getChildFile ("plugin-calls.txt");
-    launch.environment.add ("BRINDLEX_TEST_PLUGIN_LOG=" + pluginLog.getFullPathName());
+    const auto pluginLog = launch.logPluginCalls();
     ASSERT_TRUE (launch.start());
     auto& window = *launch.window;
     window.keep ("profile-1-landing");
@@ -930,14 +967,7 @@ TEST (FakeDevicesClickThrough, ExpertSplitAndTheSynthsGainComeBackThroughTheProf
     ASSERT_TRUE (pickTheVst3Synth (window, "profile-7"));
 
     // "Second Layer", the synth again in layer 2 through its call-out, Split.
-    // The shadow has no synth loaded, so its switch is off limits: it is set.
-    ASSERT_TRUE (clickPanelControl (window, layers.secondLayerToggle, [&] { return window.onScreen (layers.layer2Chooser); },
-                                    "profile-8-second-layer",
-                                    [&]
-                                    {
-                                        layers.secondLayerToggle.setToggleState (true, juce::dontSendNotification);
-                                        layers.secondLayerToggle.onClick();
-                                    }));
+    ASSERT_TRUE (switchSecondLayerOn (window, "profile-8-second-layer"));
     ASSERT_TRUE (layers.layer2Chooser.isVisible());
     const auto layer2Spot = window.onScreen (layers.layer2Chooser).getCentre();
     ASSERT_TRUE (window.changes (window.onScreen (layers.layer2Chooser),
@@ -1054,6 +1084,386 @@ TEST (FakeDevicesClickThrough, ExpertSplitAndTheSynthsGainComeBackThroughTheProf
     EXPECT_EQ (rightClickGain (*editor, pluginLog), "1.500") << "steps: " << editorGainSteps (pluginLog).joinIntoString (", ");
     keep (screen(), "profile-20-gain-after-load");
     ASSERT_TRUE (closeProgramWindow ("Plugin UI"));
+
+    const auto exitStatus = launch.quit();
+    EXPECT_EQ (exitStatus.value_or (-1), 0) << launch.stderrFile.loadFileAsString();
+}
+
+namespace
+{
+// How many lines of the test plug-ins' log read exactly `line`.
+int loggedLines (const juce::File& pluginLog, const juce::String& line)
+{
+    int count = 0;
+    for (const auto& logged : juce::StringArray::fromLines (pluginLog.loadFileAsString()))
+        count += logged.trim() == line ? 1 : 0;
+    return count;
+}
+
+// How many pixels of an image have exactly this colour: the test CLAP's
+// editor fills its own X window with it.
+int pixelsOfColour (const juce::Image& image, juce::uint32 rgb)
+{
+    int count = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            count += (image.getPixelAt (x, y).getARGB() & 0xFFFFFFu) == rgb ? 1 : 0;
+    return count;
+}
+constexpr juce::uint32 testClapEditorFill = 0x336699;
+
+// A load button of the shadow drawn with one of its looks ("Loaded", or the
+// enabled `notLoadedText`, or that text disabled), as its parent shows it.
+juce::Image drawnLoadLook (juce::Component& parent, juce::TextButton& button, const juce::String& look)
+{
+    if (look == "disabled")
+    {
+        showLoadButtonLook (button, false, "Load Plugin");
+        button.setEnabled (false);
+    }
+    else
+    {
+        showLoadButtonLook (button, look == "Loaded", look);
+    }
+    return parent.createComponentSnapshot (parent.getLocalArea (&button, button.getLocalBounds()), true, 1.0f);
+}
+
+// The area of a capture looks like the drawing (a few pixels of anti-aliasing aside).
+::testing::AssertionResult looksLike (const juce::Image& capture, juce::Rectangle<int> area, const juce::Image& drawing,
+                                      const juce::String& what)
+{
+    const auto differing = click_through::differingPixels (capture, area, drawing);
+    if (differing < 25)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << what << ": " << differing << " pixels of " << area.toString() << " differ";
+}
+
+// Which of a slot's three route buttons is lit (drawn in the accent blue):
+// 0 "L1", 1 "L2", 2 "Both", -1 none or more than one.
+int litRoute (const juce::Image& popup, const std::array<juce::Rectangle<int>, 3>& routes)
+{
+    int lit = -1;
+    for (int i = 0; i < 3; ++i)
+    {
+        int blue = 0;
+        const auto area = routes[(size_t) i].reduced (4).getIntersection (popup.getBounds());
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = popup.getPixelAt (x, y);
+                blue += c.getBlue() > c.getRed() + 80 ? 1 : 0;
+            }
+        if (blue * 2 > area.getWidth() * area.getHeight())
+        {
+            if (lit >= 0)
+                return -1;
+            lit = i;
+        }
+    }
+    return lit;
+}
+
+// Where the thumb of the first parameter's slider lies in a generic
+// editor's capture: the blue pixels of its top rows.
+juce::Point<int> firstSliderThumb (const juce::Image& editor)
+{
+    juce::Rectangle<int> thumb;
+    for (int y = 0; y < juce::jmin (60, editor.getHeight()); ++y)
+        for (int x = 0; x < editor.getWidth(); ++x)
+            if (const auto c = editor.getPixelAt (x, y); c.getBlue() > c.getRed() + 80)
+                thumb = thumb.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : thumb.getUnion ({ x, y, 1, 1 });
+    return thumb.getCentre();
+}
+
+// Whether middle C on the panel's keyboard begins a sound on the panel's
+// fake output within a few seconds.
+bool middleCSounds (FakeDevicesWindow& window, const juce::File& home)
+{
+    const auto onsets = [&] { return fakeReport (home, "panel-output-onsets").getIntValue(); };
+    const auto before = onsets();
+    pressMiddleC (window);
+    return waitFor ([&] { return onsets() > before; }, 4s);
+}
+
+// The pointer rests outside the program's windows, so no hover comes into a look.
+void pointerAway()
+{
+    xdotool ({ "mousemove", "1900", "1070" });
+    std::this_thread::sleep_for (300ms);
+}
+} // namespace
+
+// The plug-in editors and the effect chain, walked from the landing screen:
+// Expert, the scan, the VST3 synth in layer 1 and "Second Layer" on; the CLAP
+// synth picked in layer 1 through its call-out and its editor shown with
+// "Show UI" (an X window the plug-in draws into); the VST3 synth picked for
+// layer 2 while layer 1 is the CLAP synth (layer 2 plays only beside an
+// in-process, non-CLAP layer 1, so nothing loads), then layer 1 back to the
+// VST3 synth and layer 2 loaded with its "Load Plugin", which turns
+// "Loaded". In "FX Chain...": the VST3 effect into FX 1 and the CLAP effect
+// into FX 2 through their call-outs (a pick loads, so each slot's "Load"
+// then reads "Loaded"), FX 1's "Show UI" opens the VST3 effect's (generic)
+// editor, where its Gain is dragged to 0: middle C on the panel's keyboard
+// is silent while FX 1 takes both layers, sounds once FX 1 is routed to
+// "L1" (layer 2 passes it by); FX 2 to "L2", FX 2's "Up" swaps the two
+// effects with their routes (still sounding), the silencing effect's
+// "Both" silences middle C again; a profile saved through the Profile menu
+// holds the routes as they ended.
+TEST (FakeDevicesClickThrough, TheClapEditorLayerTwosLoadAndTheFxSlotsShowMoveAndRoute)
+{
+    Launch launch ("fake-devices-fx");
+    const auto pluginLog = launch.logPluginCalls();
+    ASSERT_TRUE (launch.start());
+    auto& window = *launch.window;
+    window.keep ("fx-1-landing");
+    const auto saveBox = fileNameBoxFromBottomLeft (window.shadow, MenuCommandIds::saveProfile);
+    ASSERT_NE (saveBox, juce::Point<int>());
+
+    // New Autosample, Expert, the scan: the CLAP synth and effect are listed too.
+    ASSERT_TRUE (openExpertAndScan (launch, "fx"));
+    const auto data = launch.home.getChildFile (".config/Brindlex");
+    ASSERT_TRUE (data.getChildFile ("plugin-cache.xml").loadFileAsString().contains ("\"Brindlex Test Synth\""));
+    ASSERT_TRUE (data.getChildFile ("plugin-fx-cache.xml").loadFileAsString().contains ("\"Brindlex Test Effect\""));
+    auto& shadowPanel = window.panel();
+    auto& layers = shadowPanel.pluginLayers;
+    auto& controls = shadowPanel.pluginControls;
+
+    // The VST3 synth in layer 1, "Second Layer" on.
+    ASSERT_TRUE (pickTheVst3Synth (window, "fx-7"));
+    ASSERT_TRUE (switchSecondLayerOn (window, "fx-8-second-layer"));
+
+    // 1. The CLAP synth through layer 1's call-out. Its load may end with its
+    // editor open; closed, "Show UI" opens it again: the plug-in is asked to
+    // create its editor in the program's window and draws its own X window
+    // there.
+    ASSERT_GE (itemIndexContaining (controls.layer1Chooser, "Brindlex Test Synth"), 0) << itemTexts (controls.layer1Chooser);
+    const auto layer1Spot = window.onScreen (controls.layer1Chooser).getCentre();
+    const auto clapSynthsBefore = loggedLines (pluginLog, "create org.brindlex.test.synth");
+    ASSERT_TRUE (window.changes (window.onScreen (controls.layer1Chooser),
+                                 [&] { window.pickThroughCallout (window.id, layer1Spot, "Test Synth", "fx-9-clap-callout"); },
+                                 "fx-9-clap-picked"));
+    ASSERT_TRUE (waitFor ([&] { return loggedLines (pluginLog, "create org.brindlex.test.synth") > clapSynthsBefore; }, 20s))
+        << pluginLog.loadFileAsString();
+    if (waitFor ([&] { return findViewableWindow ("Plugin UI").has_value(); }, 10s))
+    {
+        keep (screen(), "fx-9-clap-editor-after-load");
+        ASSERT_TRUE (closeProgramWindow ("Plugin UI"));
+    }
+    const auto created = loggedLines (pluginLog, "gui.create"), parented = loggedLines (pluginLog, "set_parent"),
+               destroyed = loggedLines (pluginLog, "gui.destroy");
+    auto editor = showLayer1Editor (window);
+    ASSERT_TRUE (editor.has_value()) << "\"Show UI\" showed no editor for the CLAP synth";
+    EXPECT_TRUE (waitFor ([&] { return loggedLines (pluginLog, "gui.create") > created && loggedLines (pluginLog, "set_parent") > parented; },
+                          10s))
+        << pluginLog.loadFileAsString();
+    int drawn = 0;
+    EXPECT_TRUE (waitFor ([&] { return (drawn = pixelsOfColour (editor_test::captureX11WindowImage (*editor), testClapEditorFill)) > 5000; }, 10s))
+        << "the editor window shows " << drawn << " pixels of the plug-in's own drawing";
+    keep (screen(), "fx-10-clap-show-ui");
+    keep (editor_test::captureX11WindowImage (*editor), "fx-10-clap-editor-window");
+    ASSERT_TRUE (closeProgramWindow ("Plugin UI"));
+    EXPECT_TRUE (waitFor ([&] { return loggedLines (pluginLog, "gui.destroy") > destroyed; }, 10s)) << "closing the editor destroyed no plug-in GUI";
+
+    // 2. The VST3 synth picked for layer 2 while layer 1 is the CLAP synth:
+    // nothing loads, its "Load Plugin" stays disabled.
+    ASSERT_TRUE (layers.layer2Chooser.isVisible());
+    const auto synthsCreated = loggedLines (pluginLog, "initialize synth");
+    const auto layer2Spot = window.onScreen (layers.layer2Chooser).getCentre();
+    ASSERT_TRUE (window.changes (window.onScreen (layers.layer2Chooser),
+                                 [&] { window.pickThroughCallout (window.id, layer2Spot, "Test VST3 Synth", "fx-11-layer2-callout"); },
+                                 "fx-11-layer2-picked"));
+    std::this_thread::sleep_for (3s);
+    EXPECT_EQ (loggedLines (pluginLog, "initialize synth"), synthsCreated) << "layer 2 loaded beside the CLAP synth";
+    EXPECT_FALSE (findViewableWindow ("Plugin (layer 2)").has_value());
+    const auto layer2Load = window.onScreen (layers.layer2LoadButton);
+    pointerAway();
+    EXPECT_TRUE (looksLike (window.keep ("fx-12-layer2-waits"), layer2Load,
+                            drawnLoadLook (window.shadow, layers.layer2LoadButton, "disabled"), "layer 2's Load while layer 1 is CLAP"));
+
+    // Layer 1 back to the VST3 synth: layer 2's "Load Plugin" can load now,
+    // and loads the synth picked there; then it reads "Loaded".
+    ASSERT_TRUE (pickTheVst3Synth (window, "fx-13"));
+    pointerAway();
+    const auto loadable = window.keep ("fx-14-layer2-loadable");
+    EXPECT_TRUE (looksLike (loadable, layer2Load, drawnLoadLook (window.shadow, layers.layer2LoadButton, "Load Plugin"),
+                            "layer 2's Load beside the VST3 synth"));
+    const auto beforeLayer2 = loggedLines (pluginLog, "initialize synth");
+    std::optional<unsigned long> layer2Editor;
+    for (int attempt = 0; attempt < 3 && loggedLines (pluginLog, "initialize synth") == beforeLayer2; ++attempt)
+    {
+        window.clickAt (layer2Load.getCentre());
+        waitFor ([&] { return loggedLines (pluginLog, "initialize synth") > beforeLayer2; }, 10s);
+    }
+    ASSERT_GT (loggedLines (pluginLog, "initialize synth"), beforeLayer2) << "layer 2's \"Load Plugin\" loaded nothing";
+    if (waitFor ([&] { return (layer2Editor = findViewableWindow ("Plugin (layer 2)")).has_value(); }, 10s))
+    {
+        keep (screen(), "fx-15-layer2-editor");
+        ASSERT_TRUE (closeProgramWindow ("Plugin (layer 2)"));
+    }
+    pointerAway();
+    EXPECT_TRUE (waitFor ([&]
+                          {
+                              return click_through::differingPixels (window.capture(), layer2Load,
+                                                                     drawnLoadLook (window.shadow, layers.layer2LoadButton, "Loaded"))
+                                     < 25;
+                          },
+                          10s));
+    EXPECT_TRUE (looksLike (window.keep ("fx-16-layer2-loaded"), layer2Load,
+                            drawnLoadLook (window.shadow, layers.layer2LoadButton, "Loaded"), "layer 2's Load after loading"));
+
+    // 3. "FX Chain...": where its rows lie (with the route buttons, as both
+    // layers play) and how its Load buttons look, from the shadow's popup.
+    auto& fx = shadowPanel.fxChainPopup;
+    auto& choosers = shadowPanel.effectSlots.fxSlotChoosers;
+    fx.showFxChainPopup();
+    pump (60);
+    ASSERT_NE (fx.fxChainPopup, nullptr);
+    ASSERT_TRUE (fx.rows[0].l1.isVisible()) << "the shadow's popup shows no route buttons";
+    const auto inPopup = [&] (const juce::Component& c) { return fx.fxPopupContentPanel.getLocalArea (&c, c.getLocalBounds()); };
+    const auto loadedLook = drawnLoadLook (fx.fxPopupContentPanel, fx.rows[0].load, "Loaded");
+    const auto slotArea = [&] (int slot) { return inPopup (choosers[(size_t) slot]).getUnion (inPopup (fx.rows[(size_t) slot].showUi)); };
+    const auto routesArea = [&] (int slot) { return inPopup (fx.rows[(size_t) slot].l1).getUnion (inPopup (fx.rows[(size_t) slot].both)); };
+    const std::array<juce::Rectangle<int>, 2> chooserAreas { inPopup (choosers[0]), inPopup (choosers[1]) };
+    const std::array<juce::Rectangle<int>, 2> loadAreas { inPopup (fx.rows[0].load), inPopup (fx.rows[1].load) };
+    const auto showUi1 = inPopup (fx.rows[0].showUi).getCentre();
+    const auto up2 = inPopup (fx.rows[1].up).getCentre();
+    std::array<std::array<juce::Rectangle<int>, 3>, 2> routeButtons;
+    for (size_t slot = 0; slot < 2; ++slot)
+        routeButtons[slot] = { inPopup (fx.rows[slot].l1), inPopup (fx.rows[slot].l2), inPopup (fx.rows[slot].both) };
+    const auto popupSize = fx.fxPopupContentPanel.getBounds();
+    ASSERT_GE (itemIndexContaining (choosers[0], "Brindlex Test Effect"), 0) << itemTexts (choosers[0]);
+    fx.closeFxChainPopup();
+    pump (60);
+
+    const auto popup = openFxChain (window);
+    ASSERT_TRUE (popup.has_value()) << "\"FX Chain...\" opened nothing";
+    // The program's popup has the shadow's width: the same rows with routes.
+    EXPECT_EQ (windowBoundsOnScreen (*popup).getWidth(), popupSize.getWidth());
+    const auto popupCapture = [&] { return editor_test::captureX11WindowImage (*popup); };
+    const auto popupChanges = [&] (juce::Rectangle<int> area, const std::function<void()>& act, const juce::String& name)
+    {
+        const auto before = popupCapture();
+        bool changed = false;
+        for (int attempt = 0; attempt < 3 && ! changed; ++attempt)
+        {
+            act();
+            changed = waitFor ([&] { return changedPixels (popupCapture(), before, area) > 30; }, 8s);
+        }
+        pointerAway();
+        const auto after = click_through::settledCapture (*popup);
+        keep (after, name);
+        return std::pair { changed, after };
+    };
+    const auto empty = click_through::settledCapture (*popup);
+    keep (empty, "fx-17-fx-chain");
+
+    // The VST3 effect into FX 1, the CLAP effect into FX 2, each through its
+    // chooser's call-out; the pick loads, and the slot's Load reads "Loaded".
+    auto [picked1, withFirst] = popupChanges (
+        slotArea (0), [&] { window.pickThroughCallout (*popup, chooserAreas[0].getCentre(), "Test VST3 Effect", "fx-18-fx1-callout"); },
+        "fx-18-fx1-loaded");
+    ASSERT_TRUE (picked1) << "FX 1 did not change after the pick";
+    EXPECT_TRUE (looksLike (withFirst, loadAreas[0], loadedLook, "FX 1's Load"));
+    const auto clapEffectsBefore = loggedLines (pluginLog, "create org.brindlex.test.effect");
+    auto [picked2, withBoth] = popupChanges (
+        slotArea (1), [&] { window.pickThroughCallout (*popup, chooserAreas[1].getCentre(), "Test Effect", "fx-19-fx2-callout"); },
+        "fx-19-fx2-loaded");
+    ASSERT_TRUE (picked2) << "FX 2 did not change after the pick";
+    EXPECT_GT (loggedLines (pluginLog, "create org.brindlex.test.effect"), clapEffectsBefore) << "the CLAP effect was not created";
+    EXPECT_TRUE (looksLike (withBoth, loadAreas[1], loadedLook, "FX 2's Load"));
+    EXPECT_GT (click_through::differingPixels (withBoth, chooserAreas[1], withBoth.getClippedImage (chooserAreas[0])), 20)
+        << "FX 1 and FX 2 show the same effect";
+
+    // FX 1's "Show UI": the VST3 effect has no editor of its own, so its
+    // window shows the generic one with the effect's parameters.
+    {
+        const auto effectEditor = clickToOpen (*popup, showUi1, "FX: Brindlex Test VST3 Effect");
+        ASSERT_TRUE (effectEditor.has_value()) << "FX 1's \"Show UI\" showed no editor";
+        const auto shown = click_through::settledCapture (*effectEditor);
+        keep (shown, "fx-20-fx1-editor-window");
+        keep (screen(), "fx-20-fx1-show-ui");
+        // Not a blank window: the parameter rows draw in colours apart from its fill.
+        const auto fill = shown.getPixelAt (2, shown.getHeight() - 3);
+        int drawnPixels = 0;
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+                drawnPixels += click_through::colourDistance (shown.getPixelAt (x, y), fill) > 90 ? 1 : 0;
+        EXPECT_GT (drawnPixels, 500) << "the effect's editor window shows nothing";
+        // Its Gain dragged to the far left there (0): whatever FX 1
+        // processes falls silent.
+        const auto thumb = firstSliderThumb (shown);
+        ASSERT_NE (thumb, juce::Point<int>()) << "the effect's editor shows no slider";
+        const auto editorId = juce::String ((juce::int64) *effectEditor);
+        xdotool ({ "mousemove", "--window", editorId, juce::String (thumb.x), juce::String (thumb.y), "mousedown", "1" });
+        for (const auto x : { thumb.x - 40, thumb.x - 120, 2 })
+        {
+            std::this_thread::sleep_for (150ms);
+            xdotool ({ "mousemove", "--window", editorId, juce::String (x), juce::String (thumb.y) });
+        }
+        std::this_thread::sleep_for (150ms);
+        xdotool ({ "mouseup", "1" });
+        pointerAway();
+        keep (click_through::settledCapture (*effectEditor), "fx-20-fx1-gain-0");
+        EXPECT_TRUE (closeProgramWindow ("FX: Brindlex Test VST3 Effect"));
+    }
+
+    // Both layers play middle C through FX 1 (every slot starts on "Both"):
+    // nothing sounds.
+    EXPECT_FALSE (middleCSounds (window, launch.home)) << "middle C sounded through an effect at Gain 0";
+    EXPECT_LT (playedPeak (launch.home, "panel-output-peak"), 0.01f);
+
+    // The routes (all start on "Both"): FX 1 to "L1", FX 2 to "L2"; the
+    // clicked button is lit, the slot's others not.
+    EXPECT_EQ (litRoute (withBoth, routeButtons[0]), 2);
+    EXPECT_EQ (litRoute (withBoth, routeButtons[1]), 2);
+    auto [routed1, afterL1] = popupChanges (routesArea (0), [&] { click_through::clickInWindow (*popup, routeButtons[0][0].getCentre()); },
+                                            "fx-21-fx1-l1");
+    EXPECT_TRUE (routed1) << "FX 1's routes did not change with \"L1\"";
+    EXPECT_EQ (litRoute (afterL1, routeButtons[0]), 0);
+    EXPECT_EQ (litRoute (afterL1, routeButtons[1]), 2);
+    // Layer 2 now passes FX 1 by: middle C sounds.
+    EXPECT_TRUE (middleCSounds (window, launch.home)) << "with FX 1 on \"L1\" layer 2 stayed silent";
+    auto [routed2, afterL2] = popupChanges (routesArea (1), [&] { click_through::clickInWindow (*popup, routeButtons[1][1].getCentre()); },
+                                            "fx-22-fx2-l2");
+    EXPECT_TRUE (routed2) << "FX 2's routes did not change with \"L2\"";
+    EXPECT_EQ (litRoute (afterL2, routeButtons[0]), 0);
+    EXPECT_EQ (litRoute (afterL2, routeButtons[1]), 1);
+
+    // FX 2's "Up": the effects trade places, with their routes.
+    auto [moved, afterUp] = popupChanges (slotArea (0).getUnion (slotArea (1)), [&] { click_through::clickInWindow (*popup, up2); },
+                                          "fx-23-fx2-up");
+    EXPECT_TRUE (moved) << "\"Up\" changed nothing";
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        const auto other = 1 - slot;
+        EXPECT_LT (click_through::differingPixels (afterUp, chooserAreas[(size_t) slot], afterL2.getClippedImage (chooserAreas[(size_t) other])), 20)
+            << "FX " << slot + 1 << " does not show the effect FX " << other + 1 << " showed";
+    }
+    EXPECT_EQ (litRoute (afterUp, routeButtons[0]), 1) << "FX 1 did not take FX 2's route";
+    EXPECT_EQ (litRoute (afterUp, routeButtons[1]), 0) << "FX 2 did not take FX 1's route";
+    // The silencing effect, now FX 2, still passes layer 2 by; on "Both"
+    // again it silences both layers.
+    EXPECT_TRUE (middleCSounds (window, launch.home)) << "after \"Up\" layer 2 stayed silent";
+    auto [rejoined, afterBoth] = popupChanges (routesArea (1), [&] { click_through::clickInWindow (*popup, routeButtons[1][2].getCentre()); },
+                                               "fx-24-fx2-both");
+    EXPECT_TRUE (rejoined) << "FX 2's routes did not change with \"Both\"";
+    EXPECT_EQ (litRoute (afterBoth, routeButtons[1]), 2);
+    EXPECT_FALSE (middleCSounds (window, launch.home)) << "middle C sounded with the Gain-0 effect on both layers";
+    keep (screen(), "fx-25-fx-screen");
+    EXPECT_TRUE (closeProgramWindow ("FX Chain"));
+
+    // The profile saved now holds the routes as they ended: FX 1 "L2", FX 2 "Both".
+    const auto saved = launch.home.getChildFile ("fx.profile");
+    auto chooser = openProfileChooser (window, 1, "Save Profile");
+    ASSERT_TRUE (chooser.has_value()) << "Profile > Save Profile... opened no chooser";
+    ASSERT_TRUE (answerProfileChooser (*chooser, "Save Profile", saveBox, saved, "fx-26-save-chooser"));
+    ASSERT_TRUE (waitFor ([&] { return profileSection (saved).isObject(); }, 10s)) << "no profile was written";
+    keepProfile (saved);
+    EXPECT_EQ (click_through::run ({ "jq", "-c", "[.autosampler.fxSlotLayerRoutes, .autosampler.pluginInstrumentLayerEnabled]",
+                                     saved.getFullPathName() }),
+               "[[1,2,2,2],true]");
+    for (const auto& line : juce::StringArray::fromLines (pluginLog.loadFileAsString()))
+        EXPECT_FALSE (line.startsWith ("RULE:")) << line;
 
     const auto exitStatus = launch.quit();
     EXPECT_EQ (exitStatus.value_or (-1), 0) << launch.stderrFile.loadFileAsString();
