@@ -20,8 +20,7 @@ Colour themed (juce::uint32 light, juce::uint32 ThemePalette::*dark)
 
 void setBoth (juce::Component& c, int firstId, int secondId, Colour colour)
 {
-    c.setColour (firstId, colour);
-    c.setColour (secondId, colour);
+    setColours (c, { { firstId, colour }, { secondId, colour } });
 }
 
 constexpr const char* logoFileName = "brindlex_logo_dark.svg";
@@ -97,9 +96,9 @@ void applyThemeComboColours (juce::ComboBox& box)
 
 void applyToggleButtonThemeColours (juce::ToggleButton& toggle)
 {
-    toggle.setColour (juce::ToggleButton::textColourId, themed (0xff1a1a18, &ThemePalette::textPrimary));
-    toggle.setColour (juce::ToggleButton::tickColourId, themed (0xff2872cc, &ThemePalette::accent));
-    toggle.setColour (juce::ToggleButton::tickDisabledColourId, themed (0xffa5a4a0, &ThemePalette::textDisabled));
+    setColours (toggle, { { juce::ToggleButton::textColourId, themed (0xff1a1a18, &ThemePalette::textPrimary) },
+                          { juce::ToggleButton::tickColourId, themed (0xff2872cc, &ThemePalette::accent) },
+                          { juce::ToggleButton::tickDisabledColourId, themed (0xffa5a4a0, &ThemePalette::textDisabled) } });
 }
 
 void applyThemedButtonColours (juce::TextButton& button)

@@ -1,15 +1,16 @@
 #include "autosampler/SegmentButtonStyle.h"
 
+#include "app/ComponentColours.h"
 #include "app/ThemePalette.h"
 
 namespace
 {
 void setSegmentColours (juce::TextButton& button, juce::Colour fill, juce::Colour text)
 {
-    button.setColour (juce::TextButton::buttonColourId, fill);
-    button.setColour (juce::TextButton::buttonOnColourId, fill);
-    button.setColour (juce::TextButton::textColourOffId, text);
-    button.setColour (juce::TextButton::textColourOnId, text);
+    setColours (button, { { juce::TextButton::buttonColourId, fill },
+                          { juce::TextButton::buttonOnColourId, fill },
+                          { juce::TextButton::textColourOffId, text },
+                          { juce::TextButton::textColourOnId, text } });
 }
 } // namespace
 

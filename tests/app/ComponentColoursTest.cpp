@@ -40,4 +40,11 @@ TEST (ComponentColours, SeveralColoursArriveWithOneNotification)
     EXPECT_EQ (box.changes, 2);
     EXPECT_EQ (box.findColour (juce::ComboBox::textColourId), other);
     EXPECT_EQ (box.findColour (juce::ComboBox::backgroundColourId), background);
+
+    // Kept where JUCE's own colour calls find them.
+    box.removeColour (juce::ComboBox::textColourId);
+    EXPECT_FALSE (box.isColourSpecified (juce::ComboBox::textColourId));
+    box.setColour (juce::ComboBox::backgroundColourId, other);
+    setColours (box, { { juce::ComboBox::backgroundColourId, other } });
+    EXPECT_EQ (box.changes, 4) << "the setColour above changed it, this one nothing";
 }
