@@ -3,6 +3,7 @@
 // and the logo.
 #include "autosampler/AutosamplerComponent.h"
 
+#include "app/ComponentColours.h"
 #include "app/ThemePalette.h"
 
 #include <cstring>
@@ -146,10 +147,9 @@ void AutosamplerComponent::applyThemeColours()
     roundRobin.roundRobinToggle.setColour (juce::ToggleButton::textColourId,
                                            themedColour (0xff5a5955, &ThemePalette::textPrimary));
     for (auto* chooser : { &pluginControls.layer1Chooser, &l.layer2Chooser })
-    {
-        chooser->setColour (juce::ComboBox::textColourId, themedColour (0xff1a1a18, &ThemePalette::textPrimary));
-        chooser->setColour (juce::ComboBox::backgroundColourId, themedColour (0xfff7f6f3, &ThemePalette::controlBackground));
-    }
+        setColours (*chooser, { { juce::ComboBox::textColourId, themedColour (0xff1a1a18, &ThemePalette::textPrimary) },
+                                { juce::ComboBox::backgroundColourId,
+                                  themedColour (0xfff7f6f3, &ThemePalette::controlBackground) } });
     for (auto* editor : { &plan.baseNameField, &scanRow.scanPathsEditor })
     {
         editor->setColour (juce::TextEditor::textColourId, themedColour (0xff1a1a18, &ThemePalette::textPrimary));
@@ -247,11 +247,11 @@ void AutosamplerComponent::applyControlThemeColours()
                           &p.velocityLayerValues })
         applyThemeTextEditorColours (*editor);
     // 7. The monitor volume.
-    h.monitorVolumeSlider.setColour (juce::Slider::thumbColourId, themedColour (0xff111114, &ThemePalette::controlRaised));
-    h.monitorVolumeSlider.setColour (juce::Slider::textBoxTextColourId, themedColour (0xff111114, &ThemePalette::textPrimary));
-    h.monitorVolumeSlider.setColour (juce::Slider::textBoxBackgroundColourId,
-                                     themedColour (0xffffffff, &ThemePalette::controlBackground));
-    h.monitorVolumeSlider.setColour (juce::Slider::textBoxOutlineColourId, themedColour (0xffcbd5e1, &ThemePalette::border));
+    setColours (h.monitorVolumeSlider,
+                { { juce::Slider::thumbColourId, themedColour (0xff111114, &ThemePalette::controlRaised) },
+                  { juce::Slider::textBoxTextColourId, themedColour (0xff111114, &ThemePalette::textPrimary) },
+                  { juce::Slider::textBoxBackgroundColourId, themedColour (0xffffffff, &ThemePalette::controlBackground) },
+                  { juce::Slider::textBoxOutlineColourId, themedColour (0xffcbd5e1, &ThemePalette::border) } });
     // 8. Independent / Linked.
     styleSegmentButton (r.independentButton, r.roundRobinVelocityCombineMode == 0);
     styleSegmentButton (r.linkedButton, r.roundRobinVelocityCombineMode == 1);

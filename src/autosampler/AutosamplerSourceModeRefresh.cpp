@@ -4,6 +4,7 @@
 #include "autosampler/AutosamplerComponent.h"
 #include "autosampler/PluginRowVisibility.h"
 
+#include "app/ComponentColours.h"
 #include "app/ThemePalette.h"
 #include "autosampler/SegmentButtonStyle.h"
 
@@ -88,12 +89,12 @@ void applyLightWorkflowColours (AutosamplerComponent& panel, bool easy)
         for (auto* box : { &pluginControls.layer1Chooser, &l.layer2Chooser, &p.noteStepBox, &p.middleCBox, &p.separatorBox,
                            &p.suffixBox, &h.midiOutputBox, &h.audioInputBox, &h.channelPairBox, &h.midiChannelBox })
         {
-            box->setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xfff7f6f3));
-            box->setColour (juce::ComboBox::outlineColourId, juce::Colour (0xffc8c7c3));
-            box->setColour (juce::ComboBox::focusedOutlineColourId, juce::Colour (0xff2872cc));
-            box->setColour (juce::ComboBox::textColourId, juce::Colour (0xff1a1a18));
-            box->setColour (juce::ComboBox::buttonColourId, juce::Colour (0xfff2f1ed));
-            box->setColour (juce::ComboBox::arrowColourId, juce::Colour (0xff5a5955));
+            setColours (*box, { { juce::ComboBox::backgroundColourId, juce::Colour (0xfff7f6f3) },
+                                { juce::ComboBox::outlineColourId, juce::Colour (0xffc8c7c3) },
+                                { juce::ComboBox::focusedOutlineColourId, juce::Colour (0xff2872cc) },
+                                { juce::ComboBox::textColourId, juce::Colour (0xff1a1a18) },
+                                { juce::ComboBox::buttonColourId, juce::Colour (0xfff2f1ed) },
+                                { juce::ComboBox::arrowColourId, juce::Colour (0xff5a5955) } });
         }
         applyThemeTextEditorColours (scanRow.scanPathsEditor);
         return;

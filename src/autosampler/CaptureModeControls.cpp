@@ -1,5 +1,6 @@
 #include "autosampler/CaptureModeControls.h"
 
+#include "app/ComponentColours.h"
 #include "autosampler/SegmentButtonStyle.h"
 
 namespace
@@ -69,9 +70,9 @@ void CaptureModeControls::configure (juce::LookAndFeel& panelLookAndFeel)
     auto& fade = options.releaseFadeSlider;
     fade.setRange (0.05, 10.0, 0.01);
     fade.setValue (1.0, juce::sendNotificationAsync);
-    fade.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xff1b1b1du));
-    fade.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::white);
-    fade.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0xffcbd5e1u));
+    setColours (fade, { { juce::Slider::textBoxTextColourId, juce::Colour (0xff1b1b1du) },
+                        { juce::Slider::textBoxBackgroundColourId, juce::Colours::white },
+                        { juce::Slider::textBoxOutlineColourId, juce::Colour (0xffcbd5e1u) } });
     if (fade.getTextBoxPosition() != juce::Slider::TextBoxRight || ! fade.isTextBoxEditable()
         || fade.getTextBoxWidth() != fadeBoxWidth || fade.getTextBoxHeight() != fadeBoxHeight)
         fade.setTextBoxStyle (juce::Slider::TextBoxRight, false, fadeBoxWidth, fadeBoxHeight);

@@ -1,5 +1,6 @@
 #include "autosampler/HardwareSourceControls.h"
 
+#include "app/ComponentColours.h"
 #include "autosampler/CaptionLabelStyle.h"
 #include "autosampler/HardwareInput.h"
 #include "autosampler/PanelControlKit.h"
@@ -45,12 +46,12 @@ HardwareSourceControls::HardwareSourceControls (HardwareInput& input)
     monitorVolumeSlider.setNumDecimalPlacesToDisplay (2);
     monitorVolumeSlider.setScrollWheelEnabled (false);
     monitorVolumeSlider.setTooltip (volumeTip + " Does not affect recorded audio.");
-    monitorVolumeSlider.setColour (juce::Slider::backgroundColourId, juce::Colour (0xffeef0f3));
-    monitorVolumeSlider.setColour (juce::Slider::trackColourId, juce::Colour (0xff4a9aea));
-    monitorVolumeSlider.setColour (juce::Slider::thumbColourId, juce::Colour (0xff111114));
-    monitorVolumeSlider.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xff111114));
-    monitorVolumeSlider.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0xfff8fafc));
-    monitorVolumeSlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0xff64748b));
+    setColours (monitorVolumeSlider, { { juce::Slider::backgroundColourId, juce::Colour (0xffeef0f3) },
+                                       { juce::Slider::trackColourId, juce::Colour (0xff4a9aea) },
+                                       { juce::Slider::thumbColourId, juce::Colour (0xff111114) },
+                                       { juce::Slider::textBoxTextColourId, juce::Colour (0xff111114) },
+                                       { juce::Slider::textBoxBackgroundColourId, juce::Colour (0xfff8fafc) },
+                                       { juce::Slider::textBoxOutlineColourId, juce::Colour (0xff64748b) } });
     monitorVolumeSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 56, 28);
 }
 

@@ -89,10 +89,10 @@ RoundRobinControls::RoundRobinControls()
         valueSlider (slot.fromSlider, 0.0, "Start value (0-127)");
         valueSlider (slot.toSlider, 127.0, "End value (0-127)");
         panel_kit::fill (slot.stepsBox, { "2", "3", "4", "5", "6", "7", "8", "9" }, 2, 3);
-        slot.stepsBox.setColour (juce::ComboBox::textColourId, fieldText);
-        slot.stepsBox.setColour (juce::ComboBox::backgroundColourId, fieldBackground);
-        slot.stepsBox.setColour (juce::ComboBox::outlineColourId, fieldOutline);
-        slot.stepsBox.setColour (juce::ComboBox::arrowColourId, fieldText);
+        setColours (slot.stepsBox, { { juce::ComboBox::textColourId, fieldText },
+                                     { juce::ComboBox::backgroundColourId, fieldBackground },
+                                     { juce::ComboBox::outlineColourId, fieldOutline },
+                                     { juce::ComboBox::arrowColourId, fieldText } });
         slot.stepsBox.setTooltip ("Number of evenly spaced variations per slot (2-9).");
         slotButton (slot.resetButton, fieldBackground, "Reset this slot (clears assigned parameter / CC and range).");
     }
@@ -105,10 +105,10 @@ RoundRobinControls::RoundRobinControls()
     panel_kit::caption (realCountCaption, "Sample each note");
     realCountCaption.setColour (juce::Label::textColourId, fieldText);
     realCountCaption.setJustificationType (juce::Justification::centredRight);
-    realCountBox.setColour (juce::ComboBox::textColourId, fieldText);
-    realCountBox.setColour (juce::ComboBox::backgroundColourId, fieldBackground);
-    realCountBox.setColour (juce::ComboBox::outlineColourId, fieldOutline);
-    realCountBox.setColour (juce::ComboBox::arrowColourId, fieldText);
+    setColours (realCountBox, { { juce::ComboBox::textColourId, fieldText },
+                                { juce::ComboBox::backgroundColourId, fieldBackground },
+                                { juce::ComboBox::outlineColourId, fieldOutline },
+                                { juce::ComboBox::arrowColourId, fieldText } });
     for (int count = 1; count <= 9; ++count)
         realCountBox.addItem (juce::String (count) + (count == 1 ? " time" : " times"), count);
     realCountBox.setSelectedId (roundRobinRealCount, juce::dontSendNotification);
