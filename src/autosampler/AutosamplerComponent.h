@@ -404,6 +404,7 @@ private:
     bool startupDevicesOpened = false;
     int startupSourceSwitchGeneration = 0;
     // The theme the last look-and-feel change of the theme pass was sent for.
+    void rememberLooksTheme (bool dark);
     bool looksThemeSent = false, looksThemeSentDark = false;
     ThemePalette looksThemeSentPalette {};
 };

@@ -36,9 +36,7 @@ void AutosamplerComponent::installLooks()
     if (! darkThemeEnabled)
     {
         applyThemePaletteToLookAndFeel (appLookAndFeel, getThemePalette());
-        looksThemeSent = true;
-        looksThemeSentDark = false;
-        looksThemeSentPalette = getThemePalette();
+        rememberLooksTheme (false);
     }
     setLookAndFeel (&autoLookAndFeel);
     plan.rangeSlider.setLookAndFeel (&rangeSliderLookAndFeel);
@@ -179,11 +177,16 @@ void AutosamplerComponent::applyThemeColours()
         || std::memcmp (&looksThemeSentPalette, &palette, sizeof (ThemePalette)) != 0)
     {
         sendLookAndFeelChange();
-        looksThemeSent = true;
-        looksThemeSentDark = dark;
-        looksThemeSentPalette = palette;
+        rememberLooksTheme (dark);
     }
     repaint();
+}
+
+void AutosamplerComponent::rememberLooksTheme (bool dark)
+{
+    looksThemeSent = true;
+    looksThemeSentDark = dark;
+    looksThemeSentPalette = getThemePalette();
 }
 
 void AutosamplerComponent::styleStateButtons()
