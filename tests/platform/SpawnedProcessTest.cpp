@@ -135,7 +135,16 @@ TEST (SpawnedProcess, ChildSeesOnlyItsStandardStreamsOnDevNull)
 
     SpawnedProcess child;
     ASSERT_TRUE (child.start ({ "/bin/sleep", "30" }));
-    EXPECT_EQ (openDescriptors (child.getProcessId()), juce::StringArray ({ "0", "1", "2" }));
+    // The program may hold a file of its own open for a moment while it starts
+    // (its locale), so look until the list settles; a leaked descriptor never goes.
+    const juce::StringArray standardStreams ({ "0", "1", "2" });
+    auto seen = openDescriptors (child.getProcessId());
+    for (int attempt = 0; attempt < 200 && seen != standardStreams; ++attempt)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        seen = openDescriptors (child.getProcessId());
+    }
+    EXPECT_EQ (seen, standardStreams);
     for (const auto* stream : { "0", "1", "2" })
         EXPECT_EQ (juce::File ("/proc/" + juce::String (child.getProcessId()) + "/fd/" + stream).getLinkedTarget().getFullPathName(),
                    "/dev/null");
