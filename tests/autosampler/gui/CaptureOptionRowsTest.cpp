@@ -1,6 +1,7 @@
 // The capture option rows against the split rows (which set shows, what is
 // dimmed or locked, which tooltip explains it) and the effect-chain popup's
 // layout and route buttons.
+#include "support/ScopedEnvironment.h"
 #include "support/TestEnvironment.h"
 #include "support/WindowManager.h"
 
@@ -307,7 +308,8 @@ TEST_F (FxChainPopupLayoutWindow, EachRouteGroupLightsTheRouteItsSlotHas)
     }
     // A click restyles its group.
     popup.rows[3].l2.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    // The click arrives as a posted message.
+    testing_support::pumpMessagesUntil ([&] { return fillOf (popup.rows[3].l2) == styled (true); }, 10.0);
     EXPECT_EQ (fillOf (popup.rows[3].l2), styled (true));
     EXPECT_EQ (fillOf (popup.rows[3].both), styled (false));
 }

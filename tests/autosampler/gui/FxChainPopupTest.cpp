@@ -1,5 +1,6 @@
 #include "QuarantineTestSupport.h"
 #include "pluginhost/PluginTestSupport.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TestEnvironment.h"
 #include "support/WindowManager.h"
 
@@ -85,7 +86,8 @@ TEST_F (FxChainPopupWindow, OpensWithTheCatalogAndItsRowsAndClosesLeavingEditors
     popup.updateFxChainButtonTooltip();
     EXPECT_TRUE (popup.rows[1].showUi.isEnabled());
     popup.rows[1].showUi.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    // Clicks arrive as posted messages.
+    testing_support::pumpMessagesUntil ([&] { return slots.fxSlotEditorWindows[1] != nullptr; }, 10.0);
     ASSERT_NE (slots.fxSlotEditorWindows[1], nullptr);
     auto* editorWindow = slots.fxSlotEditorWindows[1].get();
     EXPECT_EQ (editorWindow->getName(), "FX: Brindlex Test Effect");
@@ -100,7 +102,7 @@ TEST_F (FxChainPopupWindow, OpensWithTheCatalogAndItsRowsAndClosesLeavingEditors
 
     // The editor travels with its effect when the slot moves up.
     popup.rows[1].up.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    testing_support::pumpMessagesUntil ([&] { return slots.fxSlotEditorWindows[0].get() == editorWindow; }, 10.0);
     EXPECT_EQ (slots.fxSlotEditorWindows[0].get(), editorWindow);
     EXPECT_EQ (slots.fxSlotEditorWindows[1], nullptr);
     EXPECT_NE (runtime.fxSlotPlugins[0], nullptr);
@@ -126,7 +128,7 @@ TEST_F (FxChainPopupWindow, RoutesShowInExpertModeWithTheSecondLayer)
     for (const auto& row : popup.rows)
         EXPECT_TRUE (row.l1.isVisible() && row.l2.isVisible() && row.both.isVisible());
     popup.rows[2].both.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    testing_support::pumpMessagesUntil ([&] { return runtime.fxSlotLayerRoutes[2].load() == 2; }, 10.0);
     EXPECT_EQ (runtime.fxSlotLayerRoutes[2].load(), 2);
 
     easy = true;
