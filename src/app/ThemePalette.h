@@ -46,6 +46,8 @@ struct ThemePalette
     juce::uint32 cardButtonBackground;
     juce::uint32 spare35;
     juce::uint32 cardButtonText;
+
+    bool operator== (const ThemePalette&) const = default;
 };
 
 static_assert (sizeof (ThemePalette) == 37 * sizeof (juce::uint32), "the palette holds exactly 37 colours");

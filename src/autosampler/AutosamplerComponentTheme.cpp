@@ -6,8 +6,6 @@
 #include "app/ComponentColours.h"
 #include "app/ThemePalette.h"
 
-#include <cstring>
-
 namespace
 {
 juce::Colour themedColour (juce::uint32 light, juce::uint32 ThemePalette::*dark)
@@ -173,8 +171,7 @@ void AutosamplerComponent::applyThemeColours()
     // then: a pass that keeps the theme of the last one leaves the tree be
     // (each change rebuilds every combo box's and slider's text box).
     const auto& palette = getThemePalette();
-    if (! looksThemeSent || looksThemeSentDark != dark
-        || std::memcmp (&looksThemeSentPalette, &palette, sizeof (ThemePalette)) != 0)
+    if (! looksThemeSent || looksThemeSentDark != dark || looksThemeSentPalette != palette)
     {
         sendLookAndFeelChange();
         rememberLooksTheme (dark);
