@@ -4,11 +4,13 @@
 // control, its stores read from an empty folder, the theme applied, laid out
 // at 1300 x 900) against constructing as many plain JUCE labels, text buttons,
 // toggles, sliders, combo boxes and text fields with the default look, added
-// to a parent and given bounds. `x_plain` is the ratio of the medians of the
-// building alone (target: at most 2); `x_plain_with_teardown` adds each
-// side's destruction. `theme_pass_ms` is the theme pass's share of the
-// panel's time (the rest is the panel's stores, logs and controls; the
-// devices open on the first turn of the message loop, which this leaves out).
+// to a parent and given bounds (the panel's count includes the controls it
+// builds for its popups: the FX chain, the round-robin setups). `x_plain` is
+// the ratio of the medians of the building alone (target: at most 2);
+// `x_plain_with_teardown` adds each side's destruction. `theme_pass_ms` is
+// the theme pass's share of the panel's time (the rest is the panel's stores,
+// logs and controls; the devices open on the first turn of the message loop,
+// which this leaves out).
 //
 // BM_ThemeSwitchVsLookAndFeelChange: one switch of the complete panel to the
 // other theme (`applyThemeColours`, which ends with a look-and-feel change of
@@ -132,6 +134,10 @@ void BM_BuildPanelVsPlainControls (benchmark::State& state)
     {
         auto panel = buildPanel (folder);
         count (*panel, n);
+        // Built with the panel, shown in their popups.
+        count (panel->fxChainPopup.fxPopupContentPanel, n);
+        count (panel->roundRobin.roundRobinSetupPanel, n);
+        count (panel->roundRobin.realRoundRobinPanel, n);
     }
     std::vector<double> panelTimes, plainTimes, themeTimes, panelTotals, plainTotals;
     for (auto _ : state)
@@ -190,5 +196,5 @@ void BM_ThemeSwitchVsLookAndFeelChange (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_BuildPanelVsPlainControls)->Iterations (20)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_BuildPanelVsPlainControls)->Iterations (100)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ThemeSwitchVsLookAndFeelChange)->Iterations (60)->UseManualTime()->Unit (benchmark::kMillisecond);

@@ -39,10 +39,10 @@ void switchColours (std::initializer_list<juce::ToggleButton*> toggles, juce::ui
 {
     for (auto* toggle : toggles)
     {
-        toggle->setColour (juce::ToggleButton::textColourId, juce::Colour (text));
-        toggle->setColour (juce::ToggleButton::tickColourId, juce::Colour (tick));
+        setColourOf (*toggle, juce::ToggleButton::textColourId, juce::Colour (text));
+        setColourOf (*toggle, juce::ToggleButton::tickColourId, juce::Colour (tick));
         if (disabledTick != 0)
-            toggle->setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (disabledTick));
+            setColourOf (*toggle, juce::ToggleButton::tickDisabledColourId, juce::Colour (disabledTick));
     }
 }
 } // namespace

@@ -93,6 +93,7 @@ AutosamplerComponent::AutosamplerComponent (AutosamplerComponentSetup setup, con
     profileSection = std::make_unique<AutosamplerProfileSection> (*profileTarget);
     // The layer-2 keys load layer 2 now; nothing is carried over unloaded.
     profileSection->passLayer2Through = false;
+    colourChangesWhileBuilding.close();
 }
 
 AutosamplerComponent::~AutosamplerComponent()
@@ -509,8 +510,8 @@ void AutosamplerComponent::updateCaptureSummary()
 
     if (summary.startButtonIdle)
     {
-        options.startAutosamplingButton.setColour (juce::TextButton::buttonColourId, juce::Colour (startButtonIdleArgb));
-        options.startAutosamplingButton.setColour (juce::TextButton::textColourOffId, juce::Colour (startButtonIdleTextArgb));
+        setColourOf (options.startAutosamplingButton, juce::TextButton::buttonColourId, juce::Colour (startButtonIdleArgb));
+        setColourOf (options.startAutosamplingButton, juce::TextButton::textColourOffId, juce::Colour (startButtonIdleTextArgb));
     }
 
     styleStateButtons();
@@ -753,14 +754,14 @@ void AutosamplerComponent::applySliderLookAndFeels()
         for (auto* child : slider->getChildren())
             if (auto* box = dynamic_cast<juce::Label*> (child))
             {
-                box->setColour (juce::Label::backgroundColourId, background);
-                box->setColour (juce::Label::textColourId, text);
-                box->setColour (juce::Label::outlineColourId, outline);
-                box->setColour (juce::Label::textWhenEditingColourId, text);
-                box->setColour (juce::Label::backgroundWhenEditingColourId, background);
-                box->setColour (juce::Label::outlineWhenEditingColourId, outline);
-                box->setColour (juce::TextEditor::highlightColourId, highlight);
-                box->setColour (juce::TextEditor::highlightedTextColourId, text);
+                setColourOf (*box, juce::Label::backgroundColourId, background);
+                setColourOf (*box, juce::Label::textColourId, text);
+                setColourOf (*box, juce::Label::outlineColourId, outline);
+                setColourOf (*box, juce::Label::textWhenEditingColourId, text);
+                setColourOf (*box, juce::Label::backgroundWhenEditingColourId, background);
+                setColourOf (*box, juce::Label::outlineWhenEditingColourId, outline);
+                setColourOf (*box, juce::TextEditor::highlightColourId, highlight);
+                setColourOf (*box, juce::TextEditor::highlightedTextColourId, text);
                 break;
             }
 }

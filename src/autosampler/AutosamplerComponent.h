@@ -3,6 +3,7 @@
 #include "autosampler/AutosamplerKeyboardComponent.h"
 #include "autosampler/AutosamplerPanel.h"
 #include "autosampler/AutosamplerProfileSection.h"
+#include "app/ComponentColours.h"
 #include "autosampler/AutosamplerRuntime.h"
 #include "autosampler/AutosamplerTheme.h"
 #include "autosampler/CaptureControl.h"
@@ -243,7 +244,11 @@ public:
     // Told the name of each shutdown step once it is done (for logs and tests).
     std::function<void (const char* step)> onShutdownStep;
 
-    // Declared first: the stores and everything after them log to it.
+    // Open while the panel is built, closed at the end of its constructor: the
+    // building's colour passes rebuild each combo box's and slider's text box
+    // once. Declared first, so it spans every control's construction.
+    DeferredColourChanges colourChangesWhileBuilding;
+    // Before the rest: the stores and everything after them log to it.
     PluginHostLog hostLog;
     PluginStores stores;
     juce::KnownPluginList knownPluginList;

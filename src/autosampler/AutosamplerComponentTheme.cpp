@@ -16,7 +16,7 @@ juce::Colour themedColour (juce::uint32 light, juce::uint32 ThemePalette::*dark)
 void colourLabels (std::initializer_list<juce::Label*> labels, juce::Colour colour)
 {
     for (auto* label : labels)
-        label->setColour (juce::Label::textColourId, colour);
+        setColourOf (*label, juce::Label::textColourId, colour);
 }
 
 void setFontIfDifferent (juce::Label& label, const juce::Font& font)
@@ -41,7 +41,7 @@ void AutosamplerComponent::installLooks()
     fxChainPopup.updateFxChainButtonColours = [this] { updateFxChainButtonColours(); };
     effectSlots.updateFxChainButtonColours = fxChainPopup.updateFxChainButtonColours;
     header.titleLabel.setText ("Brindlex", juce::dontSendNotification);
-    header.titleLabel.setColour (juce::Label::textColourId, juce::Colour (0xff1a1a18));
+    setColourOf (header.titleLabel, juce::Label::textColourId, juce::Colour (0xff1a1a18));
 }
 
 void AutosamplerComponent::loadLogo (const PanelLogoLookup& lookup)
@@ -110,8 +110,8 @@ void AutosamplerComponent::applyThemeColours()
 
     // 3. The scan panel's tabs, and the page behind the scan row.
     const auto tabBackground = themedColour (PluginScanTabs::tabColour, &ThemePalette::windowBackground);
-    scanTabs.setColour (juce::TabbedComponent::backgroundColourId, tabBackground);
-    scanTabs.setColour (juce::TabbedComponent::outlineColourId, themedColour (0xffc8c7c3, &ThemePalette::border));
+    setColourOf (scanTabs, juce::TabbedComponent::backgroundColourId, tabBackground);
+    setColourOf (scanTabs, juce::TabbedComponent::outlineColourId, themedColour (0xffc8c7c3, &ThemePalette::border));
     for (int i = 0; i < scanTabs.getNumTabs(); ++i)
         scanTabs.setTabBackgroundColour (i, tabBackground);
 
@@ -148,9 +148,9 @@ void AutosamplerComponent::applyThemeColours()
                                   themedColour (0xfff7f6f3, &ThemePalette::controlBackground) } });
     for (auto* editor : { &plan.baseNameField, &scanRow.scanPathsEditor })
     {
-        editor->setColour (juce::TextEditor::textColourId, themedColour (0xff1a1a18, &ThemePalette::textPrimary));
-        editor->setColour (juce::TextEditor::backgroundColourId, themedColour (0xfff7f6f3, &ThemePalette::controlBackground));
-        editor->setColour (juce::TextEditor::outlineColourId, themedColour (0xffc8c7c3, &ThemePalette::border));
+        setColourOf (*editor, juce::TextEditor::textColourId, themedColour (0xff1a1a18, &ThemePalette::textPrimary));
+        setColourOf (*editor, juce::TextEditor::backgroundColourId, themedColour (0xfff7f6f3, &ThemePalette::controlBackground));
+        setColourOf (*editor, juce::TextEditor::outlineColourId, themedColour (0xffc8c7c3, &ThemePalette::border));
     }
 
     // 6. - 8. The buttons that show a state.
@@ -275,10 +275,10 @@ void AutosamplerComponent::updateFxChainButtonColours()
         return;
     }
     const auto accent = themedColour (0xff2872cc, &ThemePalette::accent);
-    button.setColour (juce::TextButton::buttonColourId, accent);
-    button.setColour (juce::TextButton::buttonOnColourId, accent);
-    button.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-    button.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+    setColourOf (button, juce::TextButton::buttonColourId, accent);
+    setColourOf (button, juce::TextButton::buttonOnColourId, accent);
+    setColourOf (button, juce::TextButton::textColourOffId, juce::Colours::white);
+    setColourOf (button, juce::TextButton::textColourOnId, juce::Colours::white);
 }
 
 void AutosamplerComponent::applyPanelThemeAccents()
@@ -291,6 +291,6 @@ void AutosamplerComponent::applyPanelThemeAccents()
     button.setButtonStyle (juce::DrawableButton::ImageOnButtonBackground);
     button.setEdgeIndent (2);
     button.setImages (normal.get(), over.get(), down.get());
-    button.setColour (juce::TextButton::buttonColourId, colours.background);
-    button.setColour (juce::TextButton::buttonOnColourId, colours.backgroundOn);
+    setColourOf (button, juce::TextButton::buttonColourId, colours.background);
+    setColourOf (button, juce::TextButton::buttonOnColourId, colours.backgroundOn);
 }

@@ -1,4 +1,5 @@
 #include "autosampler/AutosamplerPanel.h"
+#include "app/ComponentColours.h"
 
 #include "app/ThemePalette.h"
 
@@ -25,7 +26,7 @@ void AutosamplerPlaceholderPanel::setLoopFindAlgorithmFromName (const juce::Stri
 
 void AutosamplerPlaceholderPanel::applyThemeColours()
 {
-    notice.setColour (juce::Label::textColourId, darkThemeEnabled ? juce::Colour (0xfff0f0f2) : juce::Colour (0xff202020));
+    setColourOf (notice, juce::Label::textColourId, darkThemeEnabled ? juce::Colour (0xfff0f0f2) : juce::Colour (0xff202020));
     repaint();
 }
 

@@ -59,8 +59,9 @@ bool isNoteEvent (const juce::MidiMessage& m)
 
 AutosamplerRuntime::AutosamplerRuntime()
 {
-    monitorRing.clear();
-    monitorRingChannels = { monitorRing.getWritePointer (0), monitorRing.getWritePointer (1) };
+    auto* ring = static_cast<float*> (monitorRingPages.data());
+    monitorRingChannels = { ring, ring + monitorRingLength };
+    monitorRing.setDataToReferTo (monitorRingChannels.data(), 2, monitorRingLength);
     for (auto* midi : { &pendingPreviewMidi, &midiCarryOver, &incomingMidi, &safeMidi, &layer1Midi, &layer2Midi })
         midi->ensureSize ((size_t)realtimeMidiBytes);
     // A sum holds both layers' events, and an effect's copy may be of a sum.
@@ -959,6 +960,9 @@ void AutosamplerRuntime::audioDeviceAboutToStart (juce::AudioIODevice* device)
     deferredReprepareQueued = false;
     deferredReprepareRequested = false;
     nullOutputLogged = false;
+    // An input-only callback writes the monitor ring from its first block.
+    if (inputs > 0 && ! monitorRingBacked.exchange (true))
+        monitorRingPages.backForWriting();
 
     const juce::ScopedLock scoped (pluginAudioLock);
     {
@@ -1392,6 +1396,17 @@ void AutosamplerRuntime::armCapture (int lengthSamples)
     captureChannelLeft = left < 0 ? -1 : left;
     captureChannelRight = left < 0 ? -1 : (hardwareMonoInput.load() || right < 0) ? left : right;
     captureActive = true;
+}
+
+void AutosamplerRuntime::useRestingCaptureBuffer (int samples)
+{
+    const juce::ScopedLock scoped (captureLock);
+    const auto length = (size_t)std::max (0, samples);
+    auto pages = std::make_unique<ZeroedPages> (2 * sizeof (float) * length);
+    auto* zeros = static_cast<float*> (pages->data());
+    float* channels[] = { zeros, zeros + length };
+    captureBuffer.setDataToReferTo (channels, 2, (int)length);
+    restingCapturePages = std::move (pages);
 }
 
 juce::AudioBuffer<float> AutosamplerRuntime::finishCapture()

@@ -3,6 +3,7 @@
 #include "autosampler/PluginHostLog.h"
 #include "autosampler/PluginLoadPolicy.h"
 #include "autosampler/PluginStores.h"
+#include "platform/ZeroedPages.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -135,6 +136,9 @@ public:
     void armCapture (int lengthSamples);
     // Disarms and returns what was captured (samples 0 .. write position - 1).
     juce::AudioBuffer<float> finishCapture();
+    // The capture buffer at its resting size, 2 x `samples`, all zeros: it
+    // refers to fresh zeroed pages, which the clear before a capture backs.
+    void useRestingCaptureBuffer (int samples);
     void resetMonitorRing();
 
     // ---- state (names as the panel's members) ----
@@ -197,10 +201,19 @@ public:
     std::atomic<int> inputChannelCount { 0 }, loudestInputChannel { 0 }, secondLoudestInputChannel { 1 };
     std::atomic<int> selectedInputChannelLeft { -1 }, selectedInputChannelRight { -1 };
     std::atomic<bool> monitorEnabled { true }, hardwareMonoInput { false };
+    // The capture buffer at rest refers to zeroed pages (useRestingCaptureBuffer);
+    // a capture sized otherwise gets memory of its own.
+    std::unique_ptr<ZeroedPages> restingCapturePages;
     juce::AudioBuffer<float> captureBuffer;
     std::atomic<int> captureWritePosition { 0 }, captureChannelLeft { -1 }, captureChannelRight { -1 };
     std::atomic<bool> captureActive { false }, captureOverflowed { false };
-    juce::AudioBuffer<float> monitorRing { 2, 262144 };
+    static constexpr int monitorRingLength = 262144;
+    // Silent from the start without being cleared: nothing is written to the
+    // ring unless a separate input device monitors, and its pages are backed
+    // when an input device starts (audioDeviceAboutToStart).
+    ZeroedPages monitorRingPages { 2 * sizeof (float) * (size_t)monitorRingLength };
+    std::atomic<bool> monitorRingBacked { false };
+    juce::AudioBuffer<float> monitorRing;
     // 64-bit: at 48 kHz a 32-bit count runs out after 12.4 hours.
     std::atomic<juce::int64> monitorRingWriteCount { 0 }, monitorRingReadIndex { 0 };
     std::atomic<double> monitorRingReadPosition { 0.0 };

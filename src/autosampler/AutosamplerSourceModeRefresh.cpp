@@ -27,10 +27,10 @@ void AutosamplerComponent::configureScanAndSourceSwitches()
                        "downward; \"Hide plugin scan\" collapses like Close inside the panel.");
     const bool dark = darkThemeEnabled;
     const auto& palette = getThemePalette();
-    toggle.setColour (juce::TextButton::buttonColourId, juce::Colour (dark ? palette.controlBackground : 0xffffffff));
+    setColourOf (toggle, juce::TextButton::buttonColourId, juce::Colour (dark ? palette.controlBackground : 0xffffffff));
     const juce::Colour toggleText (dark ? palette.textPrimary : 0xff1a1a1a);
-    toggle.setColour (juce::TextButton::textColourOffId, toggleText);
-    toggle.setColour (juce::TextButton::textColourOnId, toggleText);
+    setColourOf (toggle, juce::TextButton::textColourOffId, toggleText);
+    setColourOf (toggle, juce::TextButton::textColourOnId, toggleText);
     auto& collapse = pluginControls.collapseScanPanelButton;
     collapse.setTooltip ("Collapse the plugin scan panel (same as the triangle control above).");
     collapse.setWantsKeyboardFocus (false);
@@ -46,16 +46,16 @@ void AutosamplerComponent::configureScanAndSourceSwitches()
     header.expertButton.setConnectedEdges (juce::Button::ConnectedOnLeft);
 
     // The scan area's captions and its folder field (the theme pass recolours them).
-    scanTabs.titleLabel.setColour (juce::Label::textColourId, juce::Colour (0xff1a1a18));
-    scanTabs.pluginLoadHostLabel.setColour (juce::Label::textColourId, juce::Colour (0xff1a1a18));
-    scanTabs.scanFormatsLabel.setColour (juce::Label::textColourId, juce::Colour (0xff2872cc));
-    scanTabs.scanPathsCaption.setColour (juce::Label::textColourId, juce::Colour (0xff5a5955));
+    setColourOf (scanTabs.titleLabel, juce::Label::textColourId, juce::Colour (0xff1a1a18));
+    setColourOf (scanTabs.pluginLoadHostLabel, juce::Label::textColourId, juce::Colour (0xff1a1a18));
+    setColourOf (scanTabs.scanFormatsLabel, juce::Label::textColourId, juce::Colour (0xff2872cc));
+    setColourOf (scanTabs.scanPathsCaption, juce::Label::textColourId, juce::Colour (0xff5a5955));
     auto& paths = scanRow.scanPathsEditor;
     paths.setScrollbarsShown (true);
-    paths.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xfff7f6f3));
-    paths.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xffc8c7c3));
-    paths.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff2872cc));
-    paths.setColour (juce::TextEditor::textColourId, juce::Colour (0xff1a1a18));
+    setColourOf (paths, juce::TextEditor::backgroundColourId, juce::Colour (0xfff7f6f3));
+    setColourOf (paths, juce::TextEditor::outlineColourId, juce::Colour (0xffc8c7c3));
+    setColourOf (paths, juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff2872cc));
+    setColourOf (paths, juce::TextEditor::textColourId, juce::Colour (0xff1a1a18));
 }
 
 void refreshPluginRowVisibility (AutosamplerComponent& panel)
@@ -106,22 +106,22 @@ void applyLightWorkflowColours (AutosamplerComponent& panel, bool easy)
     for (auto* editor : { &p.baseNameField, &pluginControls.pluginSearchField, &scanRow.scanPathsEditor })
     {
         const juce::Colour text (0xff1a1a1a);
-        editor->setColour (juce::TextEditor::backgroundColourId, white);
-        editor->setColour (juce::TextEditor::outlineColourId, juce::Colour (0x33000000));
-        editor->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff2a7de1));
-        editor->setColour (juce::TextEditor::textColourId, text);
+        setColourOf (*editor, juce::TextEditor::backgroundColourId, white);
+        setColourOf (*editor, juce::TextEditor::outlineColourId, juce::Colour (0x33000000));
+        setColourOf (*editor, juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff2a7de1));
+        setColourOf (*editor, juce::TextEditor::textColourId, text);
         // Text set before keeps the colour it was set in unless recoloured.
         editor->applyColourToAllText (text, false);
     }
     const auto colourButton = [] (juce::TextButton& button, juce::Colour background, juce::Colour textOff, juce::Colour textOn)
     {
-        button.setColour (juce::TextButton::buttonColourId, background);
-        button.setColour (juce::TextButton::textColourOffId, textOff);
-        button.setColour (juce::TextButton::textColourOnId, textOn);
+        setColourOf (button, juce::TextButton::buttonColourId, background);
+        setColourOf (button, juce::TextButton::textColourOffId, textOff);
+        setColourOf (button, juce::TextButton::textColourOnId, textOn);
     };
     auto& clear = pluginControls.pluginSearchCloseButton;
     colourButton (clear, white, juce::Colour (0xff6b6b68), juce::Colour (0xff1a1a1a));
-    clear.setColour (juce::TextButton::buttonOnColourId, white);
+    setColourOf (clear, juce::TextButton::buttonOnColourId, white);
     colourButton (pluginControls.scanAreaButton, white, juce::Colour (0xff1a1a1a), juce::Colour (0xff1a1a1a));
     for (auto* primary : { &scanRow.scanButton, &options.startAutosamplingButton })
         colourButton (*primary, juce::Colour (0xff2a7de1), white, white);
@@ -136,9 +136,9 @@ void applyLightWorkflowColours (AutosamplerComponent& panel, bool easy)
     styleSegmentButton (options.oneShotButton, ! panel.loopRenderMode);
     for (auto* toggle : { &h.monitorToggle, &h.monoInputToggle })
     {
-        toggle->setColour (juce::ToggleButton::textColourId, juce::Colour (0xff1a1a1a));
-        toggle->setColour (juce::ToggleButton::tickColourId, juce::Colour (0xff2a7de1));
-        toggle->setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (0xff9e9e9a));
+        setColourOf (*toggle, juce::ToggleButton::textColourId, juce::Colour (0xff1a1a1a));
+        setColourOf (*toggle, juce::ToggleButton::tickColourId, juce::Colour (0xff2a7de1));
+        setColourOf (*toggle, juce::ToggleButton::tickDisabledColourId, juce::Colour (0xff9e9e9a));
     }
 }
 

@@ -44,10 +44,10 @@ void AutosamplerComponent::runStartupPhase()
 
     // The hardware capture buffer at its resting size (a run sizes it for
     // itself); nothing captures yet, so the callback never reads it here.
-    // Zeroed pages from the allocation count as cleared.
+    // Zeroed pages count as cleared.
     auto& capture = runtime.captureBuffer;
     if (capture.getNumChannels() != captureBufferChannels || capture.getNumSamples() != captureBufferSamples)
-        capture.setSize (captureBufferChannels, captureBufferSamples, false, true);
+        runtime.useRestingCaptureBuffer (captureBufferSamples);
     else if (! capture.hasBeenCleared())
         capture.clear();
     runtime.captureWritePosition.store (0);

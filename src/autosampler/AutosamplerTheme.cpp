@@ -24,6 +24,20 @@ void setBoth (juce::Component& c, int firstId, int secondId, Colour colour)
 }
 
 constexpr const char* logoFileName = "brindlex_logo_dark.svg";
+
+// Building the logo's drawable lays its text out from the font files again,
+// which a look-up of the generic family name does not keep; a panel opened
+// again copies the drawable built before from the same text.
+struct BuiltLogo : juce::DeletedAtShutdown
+{
+    juce::String text;
+    std::unique_ptr<juce::Drawable> drawable;
+
+    ~BuiltLogo() override { clearSingletonInstance(); }
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (BuiltLogo)
+};
+
+JUCE_IMPLEMENT_SINGLETON (BuiltLogo)
 } // namespace
 
 void applyLightAutoLookAndFeelColours (BrindlexAutoLookAndFeel& lookAndFeel)
@@ -119,21 +133,21 @@ void applyThemeSecondaryButtonColours (juce::TextButton& button)
 
 void applyPrimaryButtonColours (juce::TextButton& button)
 {
-    button.setColour (juce::TextButton::buttonColourId, themed (0xff2872cc, &ThemePalette::accent));
-    button.setColour (juce::TextButton::buttonOnColourId, themed (0xff1d5da6, &ThemePalette::accentPressed));
+    setColourOf (button, juce::TextButton::buttonColourId, themed (0xff2872cc, &ThemePalette::accent));
+    setColourOf (button, juce::TextButton::buttonOnColourId, themed (0xff1d5da6, &ThemePalette::accentPressed));
     setBoth (button, juce::TextButton::textColourOffId, juce::TextButton::textColourOnId, juce::Colours::white);
 }
 
 void applyThemeTextEditorColours (juce::TextEditor& editor)
 {
     const auto text = themed (0xff1a1a18, &ThemePalette::textPrimary);
-    editor.setColour (juce::TextEditor::textColourId, text);
-    editor.setColour (juce::TextEditor::backgroundColourId, themed (0xfff7f6f3, &ThemePalette::controlBackground));
-    editor.setColour (juce::TextEditor::outlineColourId, themed (0xffc8c7c3, &ThemePalette::border));
-    editor.setColour (juce::TextEditor::focusedOutlineColourId, themed (0xff2872cc, &ThemePalette::accent));
+    setColourOf (editor, juce::TextEditor::textColourId, text);
+    setColourOf (editor, juce::TextEditor::backgroundColourId, themed (0xfff7f6f3, &ThemePalette::controlBackground));
+    setColourOf (editor, juce::TextEditor::outlineColourId, themed (0xffc8c7c3, &ThemePalette::border));
+    setColourOf (editor, juce::TextEditor::focusedOutlineColourId, themed (0xff2872cc, &ThemePalette::accent));
     // Text typed before keeps the colour it was typed in unless recoloured.
     editor.applyColourToAllText (text, true);
-    editor.setColour (juce::TextEditor::textColourId, text);
+    setColourOf (editor, juce::TextEditor::textColourId, text);
     if (const auto placeholder = editor.getTextToShowWhenEmpty(); placeholder.isNotEmpty())
         editor.setTextToShowWhenEmpty (placeholder, themed (0xff9a9aa0, &ThemePalette::textMuted));
 }
@@ -323,8 +337,13 @@ std::unique_ptr<juce::Drawable> loadPanelLogo (const PanelLogoLookup& lookup)
         text = findBundledAssetText (logoFileName);
     if (text.isEmpty())
         return {};
-    const auto xml = juce::parseXML (text);
-    if (xml == nullptr || ! xml->hasTagName ("svg"))
-        return {};
-    return juce::Drawable::createFromSVG (*xml);
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto& built = *BuiltLogo::getInstance();
+    if (built.text != text)
+    {
+        built.text = text;
+        const auto xml = juce::parseXML (text);
+        built.drawable = xml != nullptr && xml->hasTagName ("svg") ? juce::Drawable::createFromSVG (*xml) : nullptr;
+    }
+    return built.drawable != nullptr ? built.drawable->createCopy() : nullptr;
 }

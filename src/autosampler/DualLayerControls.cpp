@@ -1,4 +1,5 @@
 #include "autosampler/DualLayerControls.h"
+#include "app/ComponentColours.h"
 
 #include "autosampler/NoteRangeControls.h"
 #include "autosampler/SegmentButtonStyle.h"
@@ -11,7 +12,7 @@ constexpr juce::uint32 captionArgb = 0xff5a5955, tickArgb = 0xff2872cc, disabled
 
 void setCaption (juce::Label& label, juce::Justification justification)
 {
-    label.setColour (juce::Label::textColourId, juce::Colour (captionArgb));
+    setColourOf (label, juce::Label::textColourId, juce::Colour (captionArgb));
     label.setJustificationType (justification);
 }
 
@@ -145,9 +146,9 @@ void DualLayerControls::configure (juce::LookAndFeel& panelLookAndFeel)
         mono.setClickingTogglesState (true);
         if (mono.getButtonText().isNotEmpty())
             mono.setButtonText ({});
-        mono.setColour (juce::ToggleButton::textColourId, juce::Colour (captionArgb));
-        mono.setColour (juce::ToggleButton::tickColourId, juce::Colour (tickArgb));
-        mono.setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (disabledTickArgb));
+        setColourOf (mono, juce::ToggleButton::textColourId, juce::Colour (captionArgb));
+        setColourOf (mono, juce::ToggleButton::tickColourId, juce::Colour (tickArgb));
+        setColourOf (mono, juce::ToggleButton::tickDisabledColourId, juce::Colour (disabledTickArgb));
         mono.setLookAndFeel (&panelLookAndFeel);
         mono.setTooltip ("Capture this split side as true mono (1 channel). Live preview duplicates to both speakers.");
         mono.onClick = [this, layer] { monoClicked (layer); };

@@ -1,4 +1,5 @@
 #include "autosampler/FxChainPopup.h"
+#include "app/ComponentColours.h"
 
 #include "app/ThemePalette.h"
 #include "autosampler/PanelControlKit.h"
@@ -106,7 +107,7 @@ FxChainPopup::FxChainPopup (EffectSlots& slotsToUse) : slots (slotsToUse)
     {
         auto& row = rows[(size_t)slot];
         row.label.setText ("FX " + juce::String (slot + 1), juce::dontSendNotification);
-        row.label.setColour (juce::Label::textColourId, juce::Colour (0xff5a5955));
+        setColourOf (row.label, juce::Label::textColourId, juce::Colour (0xff5a5955));
         row.label.setJustificationType (juce::Justification::centredLeft);
         row.up.setTooltip ("Move this FX slot up in the chain (swap with slot above).");
         row.down.setTooltip ("Move this FX slot down in the chain (swap with slot below).");
@@ -330,9 +331,9 @@ void FxChainPopup::applyFxPopupColours()
 {
     fxPopupContentPanel.setOpaque (true);
     const auto labelText = darkThemeEnabled ? juce::Colour (getThemePalette().textSecondary) : juce::Colours::black;
-    hintLabel.setColour (juce::Label::textColourId, darkThemeEnabled ? labelText : juce::Colour (0xff555560));
+    setColourOf (hintLabel, juce::Label::textColourId, darkThemeEnabled ? labelText : juce::Colour (0xff555560));
     for (auto& row : rows)
-        row.label.setColour (juce::Label::textColourId, labelText);
+        setColourOf (row.label, juce::Label::textColourId, labelText);
     if (fxChainPopup != nullptr)
     {
         const auto background = popupBackground();

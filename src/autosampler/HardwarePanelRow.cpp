@@ -1,4 +1,5 @@
 #include "autosampler/HardwarePanelRow.h"
+#include "app/ComponentColours.h"
 
 #include "autosampler/AutosamplerRuntime.h"
 #include "autosampler/HardwareCaptureStart.h"
@@ -81,9 +82,9 @@ void HardwarePanelRow::wire (SoundSourceSwitch& sourceSwitch)
     {
         if (startButton != nullptr)
         {
-            startButton->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff2872cc));
-            startButton->setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-            startButton->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+            setColourOf (*startButton, juce::TextButton::buttonColourId, juce::Colour (0xff2872cc));
+            setColourOf (*startButton, juce::TextButton::textColourOffId, juce::Colours::white);
+            setColourOf (*startButton, juce::TextButton::textColourOnId, juce::Colours::white);
         }
         updateCalibrationAndNoiseFloorButtons();
         if (refreshRoundRobinAfterSourceSwitch)

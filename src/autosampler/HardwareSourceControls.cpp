@@ -38,7 +38,7 @@ HardwareSourceControls::HardwareSourceControls (HardwareInput& input)
     const juce::String volumeTip = "Hardware monitor volume (listening only).";
     monitorVolumeCaption.setText ("Monitor", juce::dontSendNotification);
     monitorVolumeCaption.setMinimumHorizontalScale (1.0f);
-    monitorVolumeCaption.setColour (juce::Label::textColourId, juce::Colour (0xff5a5955));
+    setColourOf (monitorVolumeCaption, juce::Label::textColourId, juce::Colour (0xff5a5955));
     monitorVolumeCaption.setJustificationType (juce::Justification::centredLeft);
     monitorVolumeCaption.setTooltip (volumeTip + " Does not affect recorded / bounced audio.");
     monitorVolumeSlider.setRange (0.0, 1.0, 0.01);

@@ -1,4 +1,5 @@
 #include "autosampler/HidePluginsDialog.h"
+#include "app/ComponentColours.h"
 
 namespace
 {
@@ -80,11 +81,11 @@ HidePluginsDialogContent::HidePluginsDialogContent (juce::Array<juce::PluginDesc
     for (auto* b : { &instrumentsButton, &fxButton, &bothButton })
     {
         b->setClickingTogglesState (false);
-        b->setColour (juce::TextButton::buttonColourId, modeOff);
-        b->setColour (juce::TextButton::buttonOnColourId, modeOn);
-        b->setColour (juce::TextButton::textColourOffId, darkText);
+        setColourOf (*b, juce::TextButton::buttonColourId, modeOff);
+        setColourOf (*b, juce::TextButton::buttonOnColourId, modeOn);
+        setColourOf (*b, juce::TextButton::textColourOffId, darkText);
         // The current mode's button is toggled on: its text stays dark on the light fill.
-        b->setColour (juce::TextButton::textColourOnId, darkText);
+        setColourOf (*b, juce::TextButton::textColourOnId, darkText);
     }
     sortForList (instrumentPlugins);
     sortForList (fxPlugins);
@@ -128,7 +129,7 @@ void HidePluginsDialogContent::rebuildList()
     for (auto* b : { &instrumentsButton, &fxButton, &bothButton })
     {
         b->setToggleState (b == current, juce::dontSendNotification);
-        b->setColour (juce::TextButton::buttonColourId, b == current ? modeCurrent : modeOff);
+        setColourOf (*b, juce::TextButton::buttonColourId, b == current ? modeCurrent : modeOff);
     }
 
     listPanel->entries = shown;
@@ -138,9 +139,9 @@ void HidePluginsDialogContent::rebuildList()
         auto* box = listPanel->toggles.add (new juce::ToggleButton (d.name + "   (" + d.pluginFormatName + ")"));
         box->setToggleState (false, juce::dontSendNotification);
         box->setWantsKeyboardFocus (false);
-        box->setColour (juce::ToggleButton::textColourId, darkText);
-        box->setColour (juce::ToggleButton::tickColourId, juce::Colour (0xFF2872CC));
-        box->setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (0xFF8A8985));
+        setColourOf (*box, juce::ToggleButton::textColourId, darkText);
+        setColourOf (*box, juce::ToggleButton::tickColourId, juce::Colour (0xFF2872CC));
+        setColourOf (*box, juce::ToggleButton::tickDisabledColourId, juce::Colour (0xFF8A8985));
         listPanel->addAndMakeVisible (box);
     }
     resized();

@@ -1,4 +1,5 @@
 #include "autosampler/NamingTailLoopControls.h"
+#include "app/ComponentColours.h"
 
 #include "autosampler/PanelControlKit.h"
 #include "autosampler/SegmentButtonStyle.h"
@@ -26,15 +27,15 @@ void NamingTailLoopControls::configure()
     panel_kit::captionColour (plan.nameCaption);
     auto& name = plan.baseNameField;
     const juce::Colour nameText (0xff1a1a18u);
-    name.setColour (juce::TextEditor::textColourId, nameText);
-    name.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xfff7f6f3u));
-    name.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xffc8c7c3u));
-    name.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff2872ccu));
-    name.setColour (juce::TextEditor::highlightColourId, juce::Colour (0xffbfdbfeu));
-    name.setColour (juce::TextEditor::highlightedTextColourId, nameText);
+    setColourOf (name, juce::TextEditor::textColourId, nameText);
+    setColourOf (name, juce::TextEditor::backgroundColourId, juce::Colour (0xfff7f6f3u));
+    setColourOf (name, juce::TextEditor::outlineColourId, juce::Colour (0xffc8c7c3u));
+    setColourOf (name, juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff2872ccu));
+    setColourOf (name, juce::TextEditor::highlightColourId, juce::Colour (0xffbfdbfeu));
+    setColourOf (name, juce::TextEditor::highlightedTextColourId, nameText);
     name.setText ({}, false);
     name.applyColourToAllText (nameText);
-    name.setColour (juce::TextEditor::textColourId, nameText);
+    setColourOf (name, juce::TextEditor::textColourId, nameText);
     name.setTextToShowWhenEmpty ("Name your sample", juce::Colour (0xff9a9aa0u));
     name.setTooltip ("Base name for rendered files. Note name / MIDI suffix and velocity are appended from the naming "
                      "options.");

@@ -1,4 +1,5 @@
 #include "autosampler/NoteRangeControls.h"
+#include "app/ComponentColours.h"
 
 #include "app/ThemePalette.h"
 #include "autosampler/SegmentButtonStyle.h"
@@ -44,7 +45,7 @@ void NoteRangeControls::configure()
     rangeStartLabel.setText ("Start", juce::dontSendNotification);
     rangeEndLabel.setText ("End", juce::dontSendNotification);
     for (auto* label : { &rangeStartLabel, &rangeEndLabel })
-        label->setColour (juce::Label::textColourId, juce::Colour (captionArgb));
+        setColourOf (*label, juce::Label::textColourId, juce::Colour (captionArgb));
 
     // c1 to c6: MIDI 36 to 96 with "C3 = 60".
     plan.easyStartNote.setSelectedId (1, juce::dontSendNotification);
@@ -102,7 +103,7 @@ void NoteRangeControls::updateCustomNoteSelectionControls()
     const auto caption = darkThemeEnabled ? juce::Colour (custom ? palette.textMuted : palette.textSecondary)
                                           : juce::Colour (custom ? dimmedCaptionArgb : captionArgb);
     for (auto* label : { &plan.everyCaption, &plan.semitonesCaption, &rangeStartLabel, &rangeEndLabel })
-        label->setColour (juce::Label::textColourId, caption);
+        setColourOf (*label, juce::Label::textColourId, caption);
 }
 
 void NoteRangeControls::applyKeyboardSelectionToRange()

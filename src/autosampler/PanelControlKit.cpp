@@ -46,14 +46,14 @@ bool keepOneSwitchOn (juce::Button& clicked, std::initializer_list<const juce::B
 
 void captionColour (juce::Label& label)
 {
-    label.setColour (juce::Label::textColourId, juce::Colour (0xff5a5955u));
+    setColourOf (label, juce::Label::textColourId, juce::Colour (0xff5a5955u));
 }
 
 void switchColours (juce::ToggleButton& toggle)
 {
-    toggle.setColour (juce::ToggleButton::textColourId, juce::Colour (0xff5a5955u));
-    toggle.setColour (juce::ToggleButton::tickColourId, juce::Colour (0xff2872ccu));
-    toggle.setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (0xff8a8985u));
+    setColourOf (toggle, juce::ToggleButton::textColourId, juce::Colour (0xff5a5955u));
+    setColourOf (toggle, juce::ToggleButton::tickColourId, juce::Colour (0xff2872ccu));
+    setColourOf (toggle, juce::ToggleButton::tickDisabledColourId, juce::Colour (0xff8a8985u));
 }
 
 void comboColours (juce::ComboBox& box, juce::uint32 text, juce::uint32 background, juce::uint32 outline, juce::uint32 arrow)

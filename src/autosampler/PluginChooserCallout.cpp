@@ -1,4 +1,5 @@
 #include "autosampler/PluginChooserCallout.h"
+#include "app/ComponentColours.h"
 
 #include "app/ThemePalette.h"
 
@@ -102,22 +103,22 @@ void PluginChooserCallout::parentHierarchyChanged()
 void PluginChooserCallout::applyThemeColours()
 {
     const auto c = pluginChooserCalloutColours (darkThemeEnabled);
-    list.setColour (juce::ListBox::backgroundColourId, c.background);
-    list.setColour (juce::ListBox::outlineColourId, c.outline);
-    list.setColour (juce::ListBox::textColourId, c.text);
-    searchField.setColour (juce::TextEditor::backgroundColourId, c.fieldBackground);
-    searchField.setColour (juce::TextEditor::textColourId, c.fieldText);
-    searchField.setColour (juce::TextEditor::highlightedTextColourId, c.fieldText);
-    searchField.setColour (juce::TextEditor::outlineColourId, c.fieldOutline);
-    searchField.setColour (juce::TextEditor::focusedOutlineColourId, c.fieldFocusedOutline);
-    searchField.setColour (juce::TextEditor::highlightColourId, c.fieldHighlight);
+    setColourOf (list, juce::ListBox::backgroundColourId, c.background);
+    setColourOf (list, juce::ListBox::outlineColourId, c.outline);
+    setColourOf (list, juce::ListBox::textColourId, c.text);
+    setColourOf (searchField, juce::TextEditor::backgroundColourId, c.fieldBackground);
+    setColourOf (searchField, juce::TextEditor::textColourId, c.fieldText);
+    setColourOf (searchField, juce::TextEditor::highlightedTextColourId, c.fieldText);
+    setColourOf (searchField, juce::TextEditor::outlineColourId, c.fieldOutline);
+    setColourOf (searchField, juce::TextEditor::focusedOutlineColourId, c.fieldFocusedOutline);
+    setColourOf (searchField, juce::TextEditor::highlightColourId, c.fieldHighlight);
     searchField.setTextToShowWhenEmpty ("Search...", c.placeholder);
     // Text already in the field takes the text colour too.
     searchField.applyColourToAllText (c.fieldText, true);
-    clearButton.setColour (juce::TextButton::buttonColourId, c.clearButton);
-    clearButton.setColour (juce::TextButton::buttonOnColourId, c.clearButtonOn);
-    clearButton.setColour (juce::TextButton::textColourOffId, c.clearText);
-    clearButton.setColour (juce::TextButton::textColourOnId, c.clearTextOn);
+    setColourOf (clearButton, juce::TextButton::buttonColourId, c.clearButton);
+    setColourOf (clearButton, juce::TextButton::buttonOnColourId, c.clearButtonOn);
+    setColourOf (clearButton, juce::TextButton::textColourOffId, c.clearText);
+    setColourOf (clearButton, juce::TextButton::textColourOnId, c.clearTextOn);
 }
 
 void PluginChooserCallout::applySearchFilter()

@@ -1,4 +1,5 @@
 #include "autosampler/PluginControlRefresh.h"
+#include "app/ComponentColours.h"
 
 #include "autosampler/AutosamplerTheme.h"
 #include "autosampler/InstrumentLoader.h"
@@ -7,10 +8,10 @@ namespace
 {
 void setButtonColours (juce::TextButton& button, juce::Colour fill, juce::Colour text)
 {
-    button.setColour (juce::TextButton::buttonColourId, fill);
-    button.setColour (juce::TextButton::buttonOnColourId, fill);
-    button.setColour (juce::TextButton::textColourOffId, text);
-    button.setColour (juce::TextButton::textColourOnId, text);
+    setColourOf (button, juce::TextButton::buttonColourId, fill);
+    setColourOf (button, juce::TextButton::buttonOnColourId, fill);
+    setColourOf (button, juce::TextButton::textColourOffId, text);
+    setColourOf (button, juce::TextButton::textColourOnId, text);
 }
 
 // Alpha is kept in steps of 1/255.
@@ -137,7 +138,7 @@ void showPluginPathStatus (juce::Label& label, const PluginPathStatus& status)
 {
     if (label.getText() != status.text)
         label.setText (status.text, juce::dontSendNotification);
-    label.setColour (juce::Label::backgroundColourId, status.background);
-    label.setColour (juce::Label::outlineColourId, status.outline);
-    label.setColour (juce::Label::textColourId, status.textColour);
+    setColourOf (label, juce::Label::backgroundColourId, status.background);
+    setColourOf (label, juce::Label::outlineColourId, status.outline);
+    setColourOf (label, juce::Label::textColourId, status.textColour);
 }

@@ -395,13 +395,12 @@ PluginHostLog::PluginHostLog (juce::File diagnosticsFile, juce::File liveTraceFi
       sink (sinkToUse != nullptr ? std::move (sinkToUse) : makePluginHostLogFileSink()),
       writer (std::make_unique<WriterState>())
 {
-    // Every cell is written once here, so the audio thread never touches a
-    // page for the first time.
+    // Building the cells wrote each one's header, and a cell is smaller than
+    // a page, so every page is backed and the audio thread never touches one
+    // for the first time. A text is only read up to the length written with it.
+    static_assert (sizeof (Cell) <= 4096);
     for (size_t i = 0; i <= mask; ++i)
-    {
-        std::memset (cells[i].text, 0, sizeof (cells[i].text));
         cells[i].sequence.store (i, std::memory_order_relaxed);
-    }
     writer->localTime (nowMs(), utcOffsetSeconds);
     crashHookSlot = crashreport::signals::addCrashFlushHook (&PluginHostLog::crashFlush, this);
     writerThread = std::thread ([this] { writerLoop(); });

@@ -1,4 +1,5 @@
 #include "autosampler/QuarantineWindow.h"
+#include "app/ComponentColours.h"
 
 namespace
 {
@@ -27,7 +28,7 @@ QuarantineListContent::QuarantineListContent (Callbacks c) : callbacks (std::mov
             reloadEntries();
     };
     hint.setText ("Select a quarantined plugin, then retry or restore it.", juce::dontSendNotification);
-    hint.setColour (juce::Label::textColourId, juce::Colour (0xffc8c8ce));
+    setColourOf (hint, juce::Label::textColourId, juce::Colour (0xffc8c8ce));
     hint.setJustificationType (juce::Justification::centredLeft);
     reloadEntries();
 }

@@ -22,8 +22,8 @@ void valueSlider (juce::Slider& slider, double value, const juce::String& toolti
 
 void slotButton (juce::TextButton& button, juce::Colour colour, const juce::String& tooltip)
 {
-    button.setColour (juce::TextButton::buttonColourId, colour);
-    button.setColour (juce::TextButton::textColourOffId, fieldText);
+    setColourOf (button, juce::TextButton::buttonColourId, colour);
+    setColourOf (button, juce::TextButton::textColourOffId, fieldText);
     button.setTooltip (tooltip);
 }
 
@@ -31,7 +31,7 @@ void columnHeader (juce::Label& label, const juce::String& text)
 {
     label.setText (text, juce::dontSendNotification);
     label.setFont (juce::Font (12.0f, juce::Font::italic));
-    label.setColour (juce::Label::textColourId, juce::Colour (0xff7a7a80));
+    setColourOf (label, juce::Label::textColourId, juce::Colour (0xff7a7a80));
     label.setJustificationType (juce::Justification::centred);
     label.setInterceptsMouseClicks (false, false);
 }
@@ -50,7 +50,7 @@ RoundRobinControls::RoundRobinControls()
                                      "variation differs each note.");
 
     panel_kit::caption (setupInstructionLabel, "Assign plugin parameters, set value range (0-127) and steps.");
-    setupInstructionLabel.setColour (juce::Label::textColourId, juce::Colour (0xff555560));
+    setColourOf (setupInstructionLabel, juce::Label::textColourId, juce::Colour (0xff555560));
     setupInstructionLabel.setJustificationType (juce::Justification::topLeft);
     // The explanations wrap rather than squeeze.
     setupInstructionLabel.setMinimumHorizontalScale (1.0f);
@@ -64,7 +64,7 @@ RoundRobinControls::RoundRobinControls()
                     "Choose which plugin layer this Round Robin slot controls (Dual-Layer only). "
                     "Switching the layer clears the current parameter assignment for this slot.");
         panel_kit::caption (slot.controllerCaption, "MIDI CC");
-        slot.controllerCaption.setColour (juce::Label::textColourId, juce::Colour (0xff3a3a40));
+        setColourOf (slot.controllerCaption, juce::Label::textColourId, juce::Colour (0xff3a3a40));
         slot.controllerCaption.setJustificationType (juce::Justification::centredRight);
         slot.controllerCaption.setFont (juce::Font (12.0f));
         // The caption's narrow column ("or CC" in 30 pixels) leaves no room for a border.
@@ -77,15 +77,15 @@ RoundRobinControls::RoundRobinControls()
         field.setReturnKeyStartsNewLine (false);
         // Escape and Return go on to the popup window: Escape closes it.
         field.setEscapeAndReturnKeysConsumed (false);
-        field.setColour (juce::TextEditor::textColourId, fieldText);
-        field.setColour (juce::TextEditor::backgroundColourId, fieldBackground);
-        field.setColour (juce::TextEditor::outlineColourId, fieldOutline);
-        field.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff2872cc));
+        setColourOf (field, juce::TextEditor::textColourId, fieldText);
+        setColourOf (field, juce::TextEditor::backgroundColourId, fieldBackground);
+        setColourOf (field, juce::TextEditor::outlineColourId, fieldOutline);
+        setColourOf (field, juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff2872cc));
         field.setTextToShowWhenEmpty ("0-127", juce::Colour (0xff9a9aa0));
         field.setTooltip ("MIDI CC number (0-127) to vary on the external synth for this Round Robin slot.");
 
         panel_kit::caption (slot.parameterLabel, "(none)");
-        slot.parameterLabel.setColour (juce::Label::textColourId, juce::Colour (0xff3a3a40));
+        setColourOf (slot.parameterLabel, juce::Label::textColourId, juce::Colour (0xff3a3a40));
         valueSlider (slot.fromSlider, 0.0, "Start value (0-127)");
         valueSlider (slot.toSlider, 127.0, "End value (0-127)");
         panel_kit::fill (slot.stepsBox, { "2", "3", "4", "5", "6", "7", "8", "9" }, 2, 3);
@@ -99,11 +99,11 @@ RoundRobinControls::RoundRobinControls()
 
     panel_kit::caption (realInstructionLabel,
                         "Sample each note several times with no parameter changes. Each pass is tagged rr1, rr2, ...");
-    realInstructionLabel.setColour (juce::Label::textColourId, juce::Colour (0xff3a3a40));
+    setColourOf (realInstructionLabel, juce::Label::textColourId, juce::Colour (0xff3a3a40));
     realInstructionLabel.setJustificationType (juce::Justification::topLeft);
     realInstructionLabel.setMinimumHorizontalScale (1.0f);
     panel_kit::caption (realCountCaption, "Sample each note");
-    realCountCaption.setColour (juce::Label::textColourId, fieldText);
+    setColourOf (realCountCaption, juce::Label::textColourId, fieldText);
     realCountCaption.setJustificationType (juce::Justification::centredRight);
     setColours (realCountBox, { { juce::ComboBox::textColourId, fieldText },
                                 { juce::ComboBox::backgroundColourId, fieldBackground },

@@ -1,4 +1,5 @@
 #include "autosampler/RoundRobinLearn.h"
+#include "app/ComponentColours.h"
 
 #include <cmath>
 
@@ -103,7 +104,7 @@ void RoundRobinLearn::startRoundRobinLearn (int s)
 
     popups.roundRobinLearnSlot = s;
     row.learnButton.setButtonText ("...");
-    row.learnButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff2872cc));
+    setColourOf (row.learnButton, juce::TextButton::buttonColourId, juce::Colour (0xff2872cc));
     status ("Move a knob in the Layer " + juce::String (layer) + " plugin to assign it to Round Robin slot "
             + juce::String (s + 1) + "...");
 

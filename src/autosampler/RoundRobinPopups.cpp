@@ -1,4 +1,5 @@
 #include "autosampler/RoundRobinPopups.h"
+#include "app/ComponentColours.h"
 
 #include "autosampler/SegmentButtonStyle.h"
 
@@ -294,8 +295,8 @@ void RoundRobinPopups::updateRoundRobinSlotLayerLabel (int slot)
     auto& button = controls.slotControls[(size_t) slot].layerButton;
     const bool second = slots[(size_t) slot].targetLayer == 2;
     button.setButtonText (second ? "L2" : "L1"); // repaints only on a change
-    button.setColour (juce::TextButton::buttonColourId, juce::Colour (second ? 0xff2563ebu : 0xfff0f0f3u));
-    button.setColour (juce::TextButton::textColourOffId, juce::Colour (second ? 0xffffffffu : 0xff1b1b1du));
+    setColourOf (button, juce::TextButton::buttonColourId, juce::Colour (second ? 0xff2563ebu : 0xfff0f0f3u));
+    setColourOf (button, juce::TextButton::textColourOffId, juce::Colour (second ? 0xffffffffu : 0xff1b1b1du));
 }
 
 void RoundRobinPopups::endRoundRobinLearn()
@@ -306,7 +307,7 @@ void RoundRobinPopups::endRoundRobinLearn()
     {
         auto& learn = controls.slotControls[(size_t) roundRobinLearnSlot].learnButton;
         learn.setButtonText ("Learn");
-        learn.setColour (juce::TextButton::buttonColourId, juce::Colour (0xfff7f6f3));
+        setColourOf (learn, juce::TextButton::buttonColourId, juce::Colour (0xfff7f6f3));
     }
     roundRobinLearnSlot = -1;
     if (learnEnded)

@@ -1,4 +1,5 @@
 #include "autosampler/RoundRobinRow.h"
+#include "app/ComponentColours.h"
 
 #include "autosampler/PanelControlKit.h"
 #include "autosampler/SegmentButtonStyle.h"
@@ -32,8 +33,8 @@ void RoundRobinRow::configure()
     toggle.onClick = [this] { onRoundRobinToggled(); };
     for (auto* b : { &controls.setupButton, &controls.realRoundRobinButton })
     {
-        b->setColour (juce::TextButton::buttonColourId, juce::Colour (0xfff7f6f3u));
-        b->setColour (juce::TextButton::textColourOffId, juce::Colour (0xff1a1a18u));
+        setColourOf (*b, juce::TextButton::buttonColourId, juce::Colour (0xfff7f6f3u));
+        setColourOf (*b, juce::TextButton::textColourOffId, juce::Colour (0xff1a1a18u));
     }
     controls.setupButton.onClick = [this] { openRoundRobinParameterSetup(); };
     controls.realRoundRobinButton.setTooltip ("Real Round Robin: sample the same note several times (1-9) with no "
@@ -53,7 +54,7 @@ void RoundRobinRow::configure()
     // 5. The two captions.
     for (auto* caption : { &controls.multipleRoundsCaption, &controls.randomizeCaption })
     {
-        caption->setColour (juce::Label::textColourId, juce::Colour (0xff8a8985u));
+        setColourOf (*caption, juce::Label::textColourId, juce::Colour (0xff8a8985u));
         caption->setInterceptsMouseClicks (false, false);
     }
 
@@ -68,7 +69,7 @@ void RoundRobinRow::configure()
     controls.independentButton.onClick = [this] { selectRoundRobinIndependent(); };
     controls.linkedButton.onClick = [this] { linkRoundRobinToVelocity(); };
     auto& hint = controls.linkInfoLabel;
-    hint.setColour (juce::Label::textColourId, juce::Colour (0xff8a8985u));
+    setColourOf (hint, juce::Label::textColourId, juce::Colour (0xff8a8985u));
     hint.setJustificationType (juce::Justification::centredLeft);
     hint.setInterceptsMouseClicks (false, false);
     styleCombineMode();

@@ -13,6 +13,31 @@ struct CountingCombo : juce::ComboBox
         juce::ComboBox::colourChanged();
     }
 };
+
+struct CountingSlider : juce::Slider
+{
+    int changes = 0;
+    void colourChanged() override
+    {
+        ++changes;
+        juce::Slider::colourChanged();
+    }
+};
+
+struct CountingLabel : juce::Label
+{
+    int changes = 0;
+    void colourChanged() override
+    {
+        ++changes;
+        juce::Label::colourChanged();
+    }
+};
+
+juce::Label* comboLabel (juce::ComboBox& box)
+{
+    return dynamic_cast<juce::Label*> (box.getChildComponent (0));
+}
 } // namespace
 
 // A combo box rebuilds its text box with each colour notification: the
@@ -47,4 +72,44 @@ TEST (ComponentColours, SeveralColoursArriveWithOneNotification)
     box.setColour (juce::ComboBox::backgroundColourId, other);
     setColours (box, { { juce::ComboBox::backgroundColourId, other } });
     EXPECT_EQ (box.changes, 4) << "the setColour above changed it, this one nothing";
+}
+
+// While changes are deferred, a combo box and a slider keep each colour at
+// once but are told only when the outermost scope closes, once each; a label
+// is told at once; a control deleted meanwhile is skipped.
+TEST (ComponentColours, DeferredChangesReachCombosAndSlidersOnceWhenTheOutermostScopeCloses)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    CountingCombo box;
+    CountingSlider slider;
+    CountingLabel label;
+    auto gone = std::make_unique<CountingCombo>();
+    const juce::Colour first (0xff102030), second (0xff405060), third (0xff708090);
+    {
+        DeferredColourChanges outer;
+        {
+            DeferredColourChanges inner;
+            setColours (box, { { juce::ComboBox::textColourId, first } });
+            setColourOf (box, juce::ComboBox::textColourId, second);
+            setColourOf (slider, juce::Slider::textBoxTextColourId, first);
+            setColourOf (label, juce::Label::textColourId, first);
+            setColourOf (*gone, juce::ComboBox::textColourId, first);
+            inner.close();
+            inner.close();
+        }
+        EXPECT_EQ (box.changes, 0) << "an outer scope is still open";
+        EXPECT_EQ (slider.changes, 0);
+        EXPECT_EQ (label.changes, 1) << "a label is told at once";
+        EXPECT_EQ (box.findColour (juce::ComboBox::textColourId), second) << "the colour is kept at once";
+        EXPECT_NE (comboLabel (box)->findColour (juce::Label::textColourId), second) << "its text box not yet rebuilt";
+        gone.reset();
+        outer.close();
+        EXPECT_EQ (box.changes, 1);
+        EXPECT_EQ (slider.changes, 1);
+        EXPECT_EQ (comboLabel (box)->findColour (juce::Label::textColourId), second);
+    }
+    // Closed: told at once again.
+    setColourOf (box, juce::ComboBox::textColourId, third);
+    EXPECT_EQ (box.changes, 2);
+    EXPECT_EQ (comboLabel (box)->findColour (juce::Label::textColourId), third);
 }

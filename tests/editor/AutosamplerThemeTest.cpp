@@ -229,6 +229,39 @@ TEST (AutosamplerTheme, ThePanelLogoIsLookedForNearTheExecutable)
     }
 }
 
+// Panels opened one after another each get a logo of their own, and the
+// logo follows its file: a changed file is read again, one that is no longer
+// an SVG leaves the title, and the first text comes back as it was.
+TEST (AutosamplerTheme, EachPanelGetsItsOwnLogoAndAChangedFileIsReadAgain)
+{
+    LogoTree tree;
+    const auto widthOf = [] (const AutosamplerComponent& panel)
+    {
+        return panel.logoDrawable != nullptr ? panel.logoDrawable->getDrawableBounds().getWidth() : -1.0f;
+    };
+    LogoTree::put (tree.resources, svgText);
+    auto first = makePanel ("logo-first", tree.lookup());
+    auto second = makePanel ("logo-second", tree.lookup());
+    ASSERT_NE (first->logoDrawable, nullptr);
+    ASSERT_NE (second->logoDrawable, nullptr);
+    EXPECT_NE (first->logoDrawable.get(), second->logoDrawable.get());
+    EXPECT_EQ (first->logoDrawable->getParentComponent(), first.get());
+    EXPECT_EQ (second->logoDrawable->getParentComponent(), second.get());
+    EXPECT_FLOAT_EQ (widthOf (*first), 20.0f);
+    EXPECT_FLOAT_EQ (widthOf (*second), 20.0f);
+
+    LogoTree::put (tree.resources, "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 40 10\">"
+                                   "<rect width=\"40\" height=\"10\"/></svg>");
+    EXPECT_FLOAT_EQ (widthOf (*makePanel ("logo-wider", tree.lookup())), 40.0f);
+    LogoTree::put (tree.resources, "<html><body/></html>");
+    const auto notSvg = makePanel ("logo-html", tree.lookup (true));
+    EXPECT_EQ (notSvg->logoDrawable, nullptr);
+    EXPECT_TRUE (notSvg->header.titleLabel.isVisible());
+    LogoTree::put (tree.resources, svgText);
+    EXPECT_FLOAT_EQ (widthOf (*makePanel ("logo-again", tree.lookup())), 20.0f);
+    EXPECT_FLOAT_EQ (widthOf (*first), 20.0f) << "a panel keeps the logo it was given";
+}
+
 // A file in resources wins; "Resources" beside the executable's folder comes
 // before assets/logos; folders never count.
 TEST (AutosamplerTheme, BundledFilesOnDiskAreFoundInOrderAndNeverAsFolders)

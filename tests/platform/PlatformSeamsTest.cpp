@@ -1,14 +1,19 @@
 // The small Linux stand-ins for macOS services: the debugger check, the
-// microphone permission, the loop-back MIDI port names and the memory prefault.
+// microphone permission, the loop-back MIDI port names, the memory prefault
+// and zeroed pages.
 #include "platform/DebuggerCheck.h"
 #include "platform/HardwareMidiOut.h"
 #include "platform/MemoryPrefault.h"
 #include "platform/MicrophonePermission.h"
+#include "platform/ZeroedPages.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 TEST (DebuggerCheck, ReadsTheTracerFromTheStatusText)
 {
@@ -76,4 +81,49 @@ TEST (MemoryPrefault, WrittenMemoryKeepsItsContentsAndAnyRangeIsAccepted)
     prefaultForWriting (fresh.data(), sizeof (float) * fresh.capacity());
     fresh.assign (300000, 0.25f);
     EXPECT_EQ (std::count (fresh.begin(), fresh.end(), 0.25f), 300000);
+}
+
+namespace
+{
+// How many of the block's pages are backed by memory now.
+size_t residentPages (const ZeroedPages& block)
+{
+    const auto page = (size_t)::sysconf (_SC_PAGESIZE);
+    std::vector<unsigned char> resident ((block.size() + page - 1) / page);
+    EXPECT_EQ (::mincore (block.data(), block.size(), resident.data()), 0);
+    return (size_t)std::count_if (resident.begin(), resident.end(), [] (unsigned char r) { return (r & 1) != 0; });
+}
+} // namespace
+
+// A block reads as zeros and costs no memory before it is used, however often
+// blocks of its size were freed before (reused heap memory would not be zero);
+// backing it for writing keeps what was written and backs every page.
+TEST (ZeroedPages, ReadsAsZerosAndIsBackedOnlyWhereWrittenOrWhenAsked)
+{
+    constexpr size_t bytes = 2 * 262144 * sizeof (float);
+    for (int round = 0; round < 3; ++round)
+    {
+        ZeroedPages block (bytes);
+        ASSERT_NE (block.data(), nullptr);
+        EXPECT_EQ (block.size(), bytes);
+        EXPECT_EQ (residentPages (block), 0u) << "round " << round;
+        auto* samples = static_cast<float*> (block.data());
+        const auto count = bytes / sizeof (float);
+        EXPECT_EQ ((size_t)std::count (samples, samples + count, 0.0f), count) << "round " << round;
+        // Written as a buffer would be, to be found again by the next round.
+        std::fill (samples, samples + count / 2, 0.5f);
+        EXPECT_GE (residentPages (block), bytes / 2 / (size_t)::sysconf (_SC_PAGESIZE));
+    }
+
+    ZeroedPages block (bytes);
+    auto* samples = static_cast<float*> (block.data());
+    samples[12345] = 0.75f;
+    block.backForWriting();
+    EXPECT_EQ (residentPages (block), bytes / (size_t)::sysconf (_SC_PAGESIZE));
+    EXPECT_EQ (samples[12345], 0.75f);
+    EXPECT_EQ (std::count (samples, samples + bytes / sizeof (float), 0.0f), (std::ptrdiff_t)(bytes / sizeof (float) - 1));
+
+    ZeroedPages empty (0);
+    empty.backForWriting();
+    EXPECT_EQ (empty.size(), 0u);
 }

@@ -159,3 +159,33 @@ TEST (HardwareInput, SplitDevicesMonitorThroughTheRing)
         EXPECT_GT (hw.runtime.monitorRingWriteCount.load(), start);
     }
 }
+
+// The capture buffer at rest reads silent; a capture of the same length
+// records into it, one of another length gets its own memory, and a second
+// capture of the resting length starts from silence again.
+TEST (HardwareInput, TheRestingCaptureBufferIsSilentAndCapturesOfAnyLengthRecord)
+{
+    constexpr int resting = 262144;
+    Hardware hw;
+    hw.runtime.useRestingCaptureBuffer (resting);
+    auto& buffer = hw.runtime.captureBuffer;
+    ASSERT_EQ (buffer.getNumChannels(), 2);
+    ASSERT_EQ (buffer.getNumSamples(), resting);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (buffer.findMinMax (c, 0, resting), juce::Range<float>()) << c;
+
+    for (const int length : { resting, 3000, resting })
+    {
+        SCOPED_TRACE (length);
+        hw.runtime.armCapture (length);
+        EXPECT_EQ (buffer.getNumSamples(), length);
+        EXPECT_EQ (buffer.findMinMax (0, 0, length), juce::Range<float>()) << "cleared before it is armed";
+        hw.io ({ 0.25f, 0.5f }, 512);
+        hw.io ({ 0.25f, 0.5f }, 512);
+        const auto captured = hw.runtime.finishCapture();
+        ASSERT_EQ (captured.getNumSamples(), 1024);
+        // The louder input is the left side.
+        EXPECT_FLOAT_EQ (captured.getSample (0, 0), 0.5f);
+        EXPECT_FLOAT_EQ (captured.getSample (1, 1023), 0.25f);
+    }
+}
