@@ -3,7 +3,6 @@
 #include "autosampler/AutosamplerKeyboardComponent.h"
 #include "autosampler/AutosamplerPanel.h"
 #include "autosampler/AutosamplerProfileSection.h"
-#include "app/ComponentColours.h"
 #include "autosampler/AutosamplerRuntime.h"
 #include "autosampler/AutosamplerTheme.h"
 #include "autosampler/CaptureControl.h"
@@ -49,12 +48,14 @@
 #include "autosampler/SplitCaptureRows.h"
 #include "autosampler/VelocityCalibration.h"
 #include "app/BrindlexLookAndFeel.h"
+#include "app/ComponentColours.h"
 #include "app/ThemePalette.h"
 #include "platform/HardwareMidiOut.h"
 #include "platform/MicrophonePermission.h"
 #include "tours/AutosamplerTourAccess.h"
 
 #include <memory>
+#include <optional>
 
 // Instrument loading's editor window calls, answered by the editor windows.
 class LoaderEditorWindows : public PluginEditorWindowSeam
@@ -412,4 +413,6 @@ private:
     void rememberLooksTheme (bool dark);
     bool looksThemeSent = false, looksThemeSentDark = false;
     ThemePalette looksThemeSentPalette {};
+    // The colours the scan close button's icons were last drawn in.
+    std::optional<ScanCloseButtonColours> scanCloseIconColours;
 };

@@ -285,6 +285,11 @@ void AutosamplerComponent::applyPanelThemeAccents()
 {
     const auto colours = scanCloseButtonColours (darkThemeEnabled, runtime.easyWorkflowMode.load());
     auto& button = pluginControls.collapseScanPanelButton;
+    // Every source refresh and theme pass comes here; the icons are drawn
+    // again only when their colours change.
+    if (colours == scanCloseIconColours && button.getNormalImage() != nullptr)
+        return;
+    scanCloseIconColours = colours;
     const auto normal = makeCrossIconDrawable (colours.normal);
     const auto over = makeCrossIconDrawable (colours.over);
     const auto down = makeCrossIconDrawable (colours.down);

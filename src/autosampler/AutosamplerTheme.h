@@ -38,6 +38,8 @@ std::unique_ptr<juce::Drawable> makeCrossIconDrawable (juce::Colour colour);
 struct ScanCloseButtonColours
 {
     juce::Colour normal, over, down, background, backgroundOn;
+
+    bool operator== (const ScanCloseButtonColours&) const = default;
 };
 ScanCloseButtonColours scanCloseButtonColours (bool dark, bool easyWorkflowMode);
 

@@ -413,18 +413,35 @@ TEST (AutosamplerStartup, TheRefreshForcesAShortTailInEasyOnly)
     }
 }
 
-// The scan area's close cross takes the workflow's colours on every switch.
+// The scan area's close cross takes the workflow's and the theme's colours
+// on every switch, its background and its icons alike.
 TEST (AutosamplerStartup, TheRefreshGivesTheScanCloseCrossTheWorkflowsColours)
 {
     StartedPanel started (testing_support::makeTempFolder ("start-cross"));
     auto& p = *started.panel;
-    const auto background = [&] { return p.pluginControls.collapseScanPanelButton.findColour (juce::TextButton::buttonColourId); };
-    for (bool easy : { false, true, false })
+    auto& cross = p.pluginControls.collapseScanPanelButton;
+    const auto strokeOf = [] (const juce::Drawable* image)
     {
-        SCOPED_TRACE (easy ? "Easy" : "Expert");
-        p.setEasyWorkflowMode (easy);
-        EXPECT_EQ (background(), scanCloseButtonColours (false, easy).background);
+        const auto* path = dynamic_cast<const juce::DrawablePath*> (image);
+        return path != nullptr ? path->getStrokeFill().colour : juce::Colour();
+    };
+    const struct
+    {
+        bool dark, easy;
+    } cases[] = { { false, false }, { false, true }, { true, true }, { true, false }, { false, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.dark ? "dark " : "light ") + (c.easy ? "Easy" : "Expert"));
+        darkThemeEnabled = c.dark;
+        p.applyThemeColours();
+        p.setEasyWorkflowMode (c.easy);
+        const auto expected = scanCloseButtonColours (c.dark, c.easy);
+        EXPECT_EQ (cross.findColour (juce::TextButton::buttonColourId), expected.background);
+        EXPECT_EQ (strokeOf (cross.getNormalImage()), expected.normal);
+        EXPECT_EQ (strokeOf (cross.getOverImage()), expected.over);
+        EXPECT_EQ (strokeOf (cross.getDownImage()), expected.down);
     }
+    darkThemeEnabled = false;
 }
 
 // A run holds the source: both source buttons are disabled while it lasts,
