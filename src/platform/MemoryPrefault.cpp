@@ -7,7 +7,7 @@
  #include <unistd.h>
 #endif
 
-void prefaultForWriting (void* data, std::size_t bytes) noexcept
+bool prefaultForWriting (void* data, std::size_t bytes) noexcept
 {
 #if defined(__linux__)
 #if defined(MADV_POPULATE_WRITE)
@@ -17,14 +17,14 @@ void prefaultForWriting (void* data, std::size_t bytes) noexcept
 #endif
     static const long pageSize = ::sysconf (_SC_PAGESIZE);
     if (data == nullptr || pageSize <= 0)
-        return;
+        return false;
     const auto page = (std::uintptr_t)pageSize;
     const auto start = ((std::uintptr_t)data + page - 1) & ~(page - 1);
     const auto end = ((std::uintptr_t)data + bytes) & ~(page - 1);
-    if (end > start)
-        (void)::madvise ((void*)start, end - start, populateWrite);
+    return end <= start || ::madvise ((void*)start, end - start, populateWrite) == 0;
 #else
     (void)data;
     (void)bytes;
+    return false;
 #endif
 }

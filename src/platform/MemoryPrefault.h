@@ -8,4 +8,5 @@
 // cost more than computing what goes there. Only the whole pages inside the
 // range are touched and their contents stay; where the system cannot (an older
 // kernel, another system) nothing happens and the first writes fault as usual.
-void prefaultForWriting (void* data, std::size_t bytes) noexcept;
+// Answers whether the system backed the pages (true for a range without one).
+bool prefaultForWriting (void* data, std::size_t bytes) noexcept;

@@ -7,6 +7,7 @@
 
 #if defined(__linux__)
  #include <sys/mman.h>
+ #include <unistd.h>
 #endif
 
 ZeroedPages::ZeroedPages (std::size_t bytes) : length (bytes)
@@ -44,5 +45,14 @@ ZeroedPages::~ZeroedPages()
 
 void ZeroedPages::backForWriting() noexcept
 {
-    prefaultForWriting (block, length);
+    if (block == nullptr || prefaultForWriting (block, length))
+        return;
+#if defined(__linux__)
+    // Without the system's help: one write per page, as an atomic add of
+    // nothing, so a writer already at work loses no sample.
+    const auto page = (size_t)::sysconf (_SC_PAGESIZE);
+    auto* bytes = static_cast<char*> (block);
+    for (size_t offset = 0; page > 0 && offset + sizeof (int) <= length; offset += page)
+        __atomic_fetch_add (reinterpret_cast<int*> (bytes + offset), 0, __ATOMIC_RELAXED);
+#endif
 }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 using namespace runtime_test;
 
 namespace
@@ -188,4 +191,30 @@ TEST (HardwareInput, TheRestingCaptureBufferIsSilentAndCapturesOfAnyLengthRecord
         EXPECT_FLOAT_EQ (captured.getSample (0, 0), 0.5f);
         EXPECT_FLOAT_EQ (captured.getSample (1, 1023), 0.25f);
     }
+}
+
+// The monitor ring reads silent without being cleared, costs no memory while
+// nothing monitors, and is backed when an input device starts, before its
+// callback writes into it from the audio thread.
+TEST (HardwareInput, TheMonitorRingIsBackedWhenAnInputDeviceStarts)
+{
+    const auto residentPages = [] (const ZeroedPages& block)
+    {
+        const auto page = (size_t)::sysconf (_SC_PAGESIZE);
+        std::vector<unsigned char> resident ((block.size() + page - 1) / page);
+        EXPECT_EQ (::mincore (block.data(), block.size(), resident.data()), 0);
+        return (size_t)std::count_if (resident.begin(), resident.end(), [] (unsigned char r) { return (r & 1) != 0; });
+    };
+    const auto pages = 2 * sizeof (float) * (size_t)AutosamplerRuntime::monitorRingLength / (size_t)::sysconf (_SC_PAGESIZE);
+    {
+        Hardware output;
+        EXPECT_TRUE (output.runtime.monitorRingSilent);
+        output.startDevice (48000.0, 256);
+        EXPECT_EQ (residentPages (output.runtime.monitorRingPages), 0u) << "an output device writes nothing there";
+    }
+    Hardware input;
+    input.startDevice (48000.0, 256, 0, 2);
+    EXPECT_EQ (residentPages (input.runtime.monitorRingPages), pages);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (input.runtime.monitorRing.findMinMax (c, 0, AutosamplerRuntime::monitorRingLength), juce::Range<float>());
 }
