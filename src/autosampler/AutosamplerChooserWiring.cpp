@@ -39,8 +39,8 @@ void switchColours (std::initializer_list<juce::ToggleButton*> toggles, juce::ui
 {
     for (auto* toggle : toggles)
     {
-        setColourOf (*toggle, juce::ToggleButton::textColourId, juce::Colour (text));
-        setColourOf (*toggle, juce::ToggleButton::tickColourId, juce::Colour (tick));
+        setColours (*toggle, { { juce::ToggleButton::textColourId, juce::Colour (text) },
+                               { juce::ToggleButton::tickColourId, juce::Colour (tick) } });
         if (disabledTick != 0)
             setColourOf (*toggle, juce::ToggleButton::tickDisabledColourId, juce::Colour (disabledTick));
     }

@@ -510,8 +510,8 @@ void AutosamplerComponent::updateCaptureSummary()
 
     if (summary.startButtonIdle)
     {
-        setColourOf (options.startAutosamplingButton, juce::TextButton::buttonColourId, juce::Colour (startButtonIdleArgb));
-        setColourOf (options.startAutosamplingButton, juce::TextButton::textColourOffId, juce::Colour (startButtonIdleTextArgb));
+        setColours (options.startAutosamplingButton, { { juce::TextButton::buttonColourId, juce::Colour (startButtonIdleArgb) },
+                                                       { juce::TextButton::textColourOffId, juce::Colour (startButtonIdleTextArgb) } });
     }
 
     styleStateButtons();
@@ -754,14 +754,14 @@ void AutosamplerComponent::applySliderLookAndFeels()
         for (auto* child : slider->getChildren())
             if (auto* box = dynamic_cast<juce::Label*> (child))
             {
-                setColourOf (*box, juce::Label::backgroundColourId, background);
-                setColourOf (*box, juce::Label::textColourId, text);
-                setColourOf (*box, juce::Label::outlineColourId, outline);
-                setColourOf (*box, juce::Label::textWhenEditingColourId, text);
-                setColourOf (*box, juce::Label::backgroundWhenEditingColourId, background);
-                setColourOf (*box, juce::Label::outlineWhenEditingColourId, outline);
-                setColourOf (*box, juce::TextEditor::highlightColourId, highlight);
-                setColourOf (*box, juce::TextEditor::highlightedTextColourId, text);
+                setColours (*box, { { juce::Label::backgroundColourId, background },
+                                    { juce::Label::textColourId, text },
+                                    { juce::Label::outlineColourId, outline },
+                                    { juce::Label::textWhenEditingColourId, text },
+                                    { juce::Label::backgroundWhenEditingColourId, background },
+                                    { juce::Label::outlineWhenEditingColourId, outline },
+                                    { juce::TextEditor::highlightColourId, highlight },
+                                    { juce::TextEditor::highlightedTextColourId, text } });
                 break;
             }
 }

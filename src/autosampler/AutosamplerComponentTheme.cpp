@@ -110,8 +110,8 @@ void AutosamplerComponent::applyThemeColours()
 
     // 3. The scan panel's tabs, and the page behind the scan row.
     const auto tabBackground = themedColour (PluginScanTabs::tabColour, &ThemePalette::windowBackground);
-    setColourOf (scanTabs, juce::TabbedComponent::backgroundColourId, tabBackground);
-    setColourOf (scanTabs, juce::TabbedComponent::outlineColourId, themedColour (0xffc8c7c3, &ThemePalette::border));
+    setColours (scanTabs, { { juce::TabbedComponent::backgroundColourId, tabBackground },
+                            { juce::TabbedComponent::outlineColourId, themedColour (0xffc8c7c3, &ThemePalette::border) } });
     for (int i = 0; i < scanTabs.getNumTabs(); ++i)
         scanTabs.setTabBackgroundColour (i, tabBackground);
 
@@ -148,9 +148,9 @@ void AutosamplerComponent::applyThemeColours()
                                   themedColour (0xfff7f6f3, &ThemePalette::controlBackground) } });
     for (auto* editor : { &plan.baseNameField, &scanRow.scanPathsEditor })
     {
-        setColourOf (*editor, juce::TextEditor::textColourId, themedColour (0xff1a1a18, &ThemePalette::textPrimary));
-        setColourOf (*editor, juce::TextEditor::backgroundColourId, themedColour (0xfff7f6f3, &ThemePalette::controlBackground));
-        setColourOf (*editor, juce::TextEditor::outlineColourId, themedColour (0xffc8c7c3, &ThemePalette::border));
+        setColours (*editor, { { juce::TextEditor::textColourId, themedColour (0xff1a1a18, &ThemePalette::textPrimary) },
+                               { juce::TextEditor::backgroundColourId, themedColour (0xfff7f6f3, &ThemePalette::controlBackground) },
+                               { juce::TextEditor::outlineColourId, themedColour (0xffc8c7c3, &ThemePalette::border) } });
     }
 
     // 6. - 8. The buttons that show a state.
@@ -275,10 +275,10 @@ void AutosamplerComponent::updateFxChainButtonColours()
         return;
     }
     const auto accent = themedColour (0xff2872cc, &ThemePalette::accent);
-    setColourOf (button, juce::TextButton::buttonColourId, accent);
-    setColourOf (button, juce::TextButton::buttonOnColourId, accent);
-    setColourOf (button, juce::TextButton::textColourOffId, juce::Colours::white);
-    setColourOf (button, juce::TextButton::textColourOnId, juce::Colours::white);
+    setColours (button, { { juce::TextButton::buttonColourId, accent },
+                          { juce::TextButton::buttonOnColourId, accent },
+                          { juce::TextButton::textColourOffId, juce::Colours::white },
+                          { juce::TextButton::textColourOnId, juce::Colours::white } });
 }
 
 void AutosamplerComponent::applyPanelThemeAccents()
@@ -296,6 +296,6 @@ void AutosamplerComponent::applyPanelThemeAccents()
     button.setButtonStyle (juce::DrawableButton::ImageOnButtonBackground);
     button.setEdgeIndent (2);
     button.setImages (normal.get(), over.get(), down.get());
-    setColourOf (button, juce::TextButton::buttonColourId, colours.background);
-    setColourOf (button, juce::TextButton::buttonOnColourId, colours.backgroundOn);
+    setColours (button, { { juce::TextButton::buttonColourId, colours.background },
+                          { juce::TextButton::buttonOnColourId, colours.backgroundOn } });
 }

@@ -29,8 +29,8 @@ void AutosamplerComponent::configureScanAndSourceSwitches()
     const auto& palette = getThemePalette();
     setColourOf (toggle, juce::TextButton::buttonColourId, juce::Colour (dark ? palette.controlBackground : 0xffffffff));
     const juce::Colour toggleText (dark ? palette.textPrimary : 0xff1a1a1a);
-    setColourOf (toggle, juce::TextButton::textColourOffId, toggleText);
-    setColourOf (toggle, juce::TextButton::textColourOnId, toggleText);
+    setColours (toggle, { { juce::TextButton::textColourOffId, toggleText },
+                          { juce::TextButton::textColourOnId, toggleText } });
     auto& collapse = pluginControls.collapseScanPanelButton;
     collapse.setTooltip ("Collapse the plugin scan panel (same as the triangle control above).");
     collapse.setWantsKeyboardFocus (false);
@@ -52,10 +52,10 @@ void AutosamplerComponent::configureScanAndSourceSwitches()
     setColourOf (scanTabs.scanPathsCaption, juce::Label::textColourId, juce::Colour (0xff5a5955));
     auto& paths = scanRow.scanPathsEditor;
     paths.setScrollbarsShown (true);
-    setColourOf (paths, juce::TextEditor::backgroundColourId, juce::Colour (0xfff7f6f3));
-    setColourOf (paths, juce::TextEditor::outlineColourId, juce::Colour (0xffc8c7c3));
-    setColourOf (paths, juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff2872cc));
-    setColourOf (paths, juce::TextEditor::textColourId, juce::Colour (0xff1a1a18));
+    setColours (paths, { { juce::TextEditor::backgroundColourId, juce::Colour (0xfff7f6f3) },
+                         { juce::TextEditor::outlineColourId, juce::Colour (0xffc8c7c3) },
+                         { juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff2872cc) },
+                         { juce::TextEditor::textColourId, juce::Colour (0xff1a1a18) } });
 }
 
 void refreshPluginRowVisibility (AutosamplerComponent& panel)
@@ -106,18 +106,18 @@ void applyLightWorkflowColours (AutosamplerComponent& panel, bool easy)
     for (auto* editor : { &p.baseNameField, &pluginControls.pluginSearchField, &scanRow.scanPathsEditor })
     {
         const juce::Colour text (0xff1a1a1a);
-        setColourOf (*editor, juce::TextEditor::backgroundColourId, white);
-        setColourOf (*editor, juce::TextEditor::outlineColourId, juce::Colour (0x33000000));
-        setColourOf (*editor, juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff2a7de1));
-        setColourOf (*editor, juce::TextEditor::textColourId, text);
+        setColours (*editor, { { juce::TextEditor::backgroundColourId, white },
+                               { juce::TextEditor::outlineColourId, juce::Colour (0x33000000) },
+                               { juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff2a7de1) },
+                               { juce::TextEditor::textColourId, text } });
         // Text set before keeps the colour it was set in unless recoloured.
         editor->applyColourToAllText (text, false);
     }
     const auto colourButton = [] (juce::TextButton& button, juce::Colour background, juce::Colour textOff, juce::Colour textOn)
     {
-        setColourOf (button, juce::TextButton::buttonColourId, background);
-        setColourOf (button, juce::TextButton::textColourOffId, textOff);
-        setColourOf (button, juce::TextButton::textColourOnId, textOn);
+        setColours (button, { { juce::TextButton::buttonColourId, background },
+                              { juce::TextButton::textColourOffId, textOff },
+                              { juce::TextButton::textColourOnId, textOn } });
     };
     auto& clear = pluginControls.pluginSearchCloseButton;
     colourButton (clear, white, juce::Colour (0xff6b6b68), juce::Colour (0xff1a1a1a));
@@ -136,9 +136,9 @@ void applyLightWorkflowColours (AutosamplerComponent& panel, bool easy)
     styleSegmentButton (options.oneShotButton, ! panel.loopRenderMode);
     for (auto* toggle : { &h.monitorToggle, &h.monoInputToggle })
     {
-        setColourOf (*toggle, juce::ToggleButton::textColourId, juce::Colour (0xff1a1a1a));
-        setColourOf (*toggle, juce::ToggleButton::tickColourId, juce::Colour (0xff2a7de1));
-        setColourOf (*toggle, juce::ToggleButton::tickDisabledColourId, juce::Colour (0xff9e9e9a));
+        setColours (*toggle, { { juce::ToggleButton::textColourId, juce::Colour (0xff1a1a1a) },
+                               { juce::ToggleButton::tickColourId, juce::Colour (0xff2a7de1) },
+                               { juce::ToggleButton::tickDisabledColourId, juce::Colour (0xff9e9e9a) } });
     }
 }
 

@@ -133,18 +133,18 @@ void applyThemeSecondaryButtonColours (juce::TextButton& button)
 
 void applyPrimaryButtonColours (juce::TextButton& button)
 {
-    setColourOf (button, juce::TextButton::buttonColourId, themed (0xff2872cc, &ThemePalette::accent));
-    setColourOf (button, juce::TextButton::buttonOnColourId, themed (0xff1d5da6, &ThemePalette::accentPressed));
+    setColours (button, { { juce::TextButton::buttonColourId, themed (0xff2872cc, &ThemePalette::accent) },
+                          { juce::TextButton::buttonOnColourId, themed (0xff1d5da6, &ThemePalette::accentPressed) } });
     setBoth (button, juce::TextButton::textColourOffId, juce::TextButton::textColourOnId, juce::Colours::white);
 }
 
 void applyThemeTextEditorColours (juce::TextEditor& editor)
 {
     const auto text = themed (0xff1a1a18, &ThemePalette::textPrimary);
-    setColourOf (editor, juce::TextEditor::textColourId, text);
-    setColourOf (editor, juce::TextEditor::backgroundColourId, themed (0xfff7f6f3, &ThemePalette::controlBackground));
-    setColourOf (editor, juce::TextEditor::outlineColourId, themed (0xffc8c7c3, &ThemePalette::border));
-    setColourOf (editor, juce::TextEditor::focusedOutlineColourId, themed (0xff2872cc, &ThemePalette::accent));
+    setColours (editor, { { juce::TextEditor::textColourId, text },
+                          { juce::TextEditor::backgroundColourId, themed (0xfff7f6f3, &ThemePalette::controlBackground) },
+                          { juce::TextEditor::outlineColourId, themed (0xffc8c7c3, &ThemePalette::border) },
+                          { juce::TextEditor::focusedOutlineColourId, themed (0xff2872cc, &ThemePalette::accent) } });
     // Text typed before keeps the colour it was typed in unless recoloured.
     editor.applyColourToAllText (text, true);
     setColourOf (editor, juce::TextEditor::textColourId, text);

@@ -88,9 +88,9 @@ void CaptureModeControls::configure (juce::LookAndFeel& panelLookAndFeel)
     auto& legacy = options.legacyMidiToggle;
     legacy.setClickingTogglesState (true);
     legacy.setToggleState (false, juce::dontSendNotification);
-    setColourOf (legacy, juce::ToggleButton::textColourId, juce::Colour (captionArgb));
-    setColourOf (legacy, juce::ToggleButton::tickColourId, juce::Colour (accentArgb));
-    setColourOf (legacy, juce::ToggleButton::tickDisabledColourId, juce::Colour (0xff8a8985u));
+    setColours (legacy, { { juce::ToggleButton::textColourId, juce::Colour (captionArgb) },
+                          { juce::ToggleButton::tickColourId, juce::Colour (accentArgb) },
+                          { juce::ToggleButton::tickDisabledColourId, juce::Colour (0xff8a8985u) } });
     legacy.setTooltip (legacyMidiTooltip());
     legacy.onClick = fade.onValueChange;
 
@@ -125,9 +125,9 @@ void CaptureModeControls::configure (juce::LookAndFeel& panelLookAndFeel)
     // 7. Start: the panel's look draws the button with this id as the primary action.
     auto& start = options.startAutosamplingButton;
     start.setComponentID ("BrindlexPrimaryAutosampleCTA");
-    setColourOf (start, juce::TextButton::buttonColourId, juce::Colour (accentArgb));
-    setColourOf (start, juce::TextButton::textColourOnId, juce::Colours::white);
-    setColourOf (start, juce::TextButton::textColourOffId, juce::Colours::white);
+    setColours (start, { { juce::TextButton::buttonColourId, juce::Colour (accentArgb) },
+                         { juce::TextButton::textColourOnId, juce::Colours::white },
+                         { juce::TextButton::textColourOffId, juce::Colours::white } });
     start.setTooltip ("Renders the current note range with your settings. Click again while running to stop.");
     start.setLookAndFeel (&panelLookAndFeel);
 

@@ -146,9 +146,9 @@ void DualLayerControls::configure (juce::LookAndFeel& panelLookAndFeel)
         mono.setClickingTogglesState (true);
         if (mono.getButtonText().isNotEmpty())
             mono.setButtonText ({});
-        setColourOf (mono, juce::ToggleButton::textColourId, juce::Colour (captionArgb));
-        setColourOf (mono, juce::ToggleButton::tickColourId, juce::Colour (tickArgb));
-        setColourOf (mono, juce::ToggleButton::tickDisabledColourId, juce::Colour (disabledTickArgb));
+        setColours (mono, { { juce::ToggleButton::textColourId, juce::Colour (captionArgb) },
+                            { juce::ToggleButton::tickColourId, juce::Colour (tickArgb) },
+                            { juce::ToggleButton::tickDisabledColourId, juce::Colour (disabledTickArgb) } });
         mono.setLookAndFeel (&panelLookAndFeel);
         mono.setTooltip ("Capture this split side as true mono (1 channel). Live preview duplicates to both speakers.");
         mono.onClick = [this, layer] { monoClicked (layer); };

@@ -82,9 +82,9 @@ void HardwarePanelRow::wire (SoundSourceSwitch& sourceSwitch)
     {
         if (startButton != nullptr)
         {
-            setColourOf (*startButton, juce::TextButton::buttonColourId, juce::Colour (0xff2872cc));
-            setColourOf (*startButton, juce::TextButton::textColourOffId, juce::Colours::white);
-            setColourOf (*startButton, juce::TextButton::textColourOnId, juce::Colours::white);
+            setColours (*startButton, { { juce::TextButton::buttonColourId, juce::Colour (0xff2872cc) },
+                                        { juce::TextButton::textColourOffId, juce::Colours::white },
+                                        { juce::TextButton::textColourOnId, juce::Colours::white } });
         }
         updateCalibrationAndNoiseFloorButtons();
         if (refreshRoundRobinAfterSourceSwitch)

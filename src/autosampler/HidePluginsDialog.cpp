@@ -81,9 +81,9 @@ HidePluginsDialogContent::HidePluginsDialogContent (juce::Array<juce::PluginDesc
     for (auto* b : { &instrumentsButton, &fxButton, &bothButton })
     {
         b->setClickingTogglesState (false);
-        setColourOf (*b, juce::TextButton::buttonColourId, modeOff);
-        setColourOf (*b, juce::TextButton::buttonOnColourId, modeOn);
-        setColourOf (*b, juce::TextButton::textColourOffId, darkText);
+        setColours (*b, { { juce::TextButton::buttonColourId, modeOff },
+                          { juce::TextButton::buttonOnColourId, modeOn },
+                          { juce::TextButton::textColourOffId, darkText } });
         // The current mode's button is toggled on: its text stays dark on the light fill.
         setColourOf (*b, juce::TextButton::textColourOnId, darkText);
     }
@@ -139,9 +139,9 @@ void HidePluginsDialogContent::rebuildList()
         auto* box = listPanel->toggles.add (new juce::ToggleButton (d.name + "   (" + d.pluginFormatName + ")"));
         box->setToggleState (false, juce::dontSendNotification);
         box->setWantsKeyboardFocus (false);
-        setColourOf (*box, juce::ToggleButton::textColourId, darkText);
-        setColourOf (*box, juce::ToggleButton::tickColourId, juce::Colour (0xFF2872CC));
-        setColourOf (*box, juce::ToggleButton::tickDisabledColourId, juce::Colour (0xFF8A8985));
+        setColours (*box, { { juce::ToggleButton::textColourId, darkText },
+                            { juce::ToggleButton::tickColourId, juce::Colour (0xFF2872CC) },
+                            { juce::ToggleButton::tickDisabledColourId, juce::Colour (0xFF8A8985) } });
         listPanel->addAndMakeVisible (box);
     }
     resized();

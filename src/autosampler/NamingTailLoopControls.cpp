@@ -27,12 +27,12 @@ void NamingTailLoopControls::configure()
     panel_kit::captionColour (plan.nameCaption);
     auto& name = plan.baseNameField;
     const juce::Colour nameText (0xff1a1a18u);
-    setColourOf (name, juce::TextEditor::textColourId, nameText);
-    setColourOf (name, juce::TextEditor::backgroundColourId, juce::Colour (0xfff7f6f3u));
-    setColourOf (name, juce::TextEditor::outlineColourId, juce::Colour (0xffc8c7c3u));
-    setColourOf (name, juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff2872ccu));
-    setColourOf (name, juce::TextEditor::highlightColourId, juce::Colour (0xffbfdbfeu));
-    setColourOf (name, juce::TextEditor::highlightedTextColourId, nameText);
+    setColours (name, { { juce::TextEditor::textColourId, nameText },
+                        { juce::TextEditor::backgroundColourId, juce::Colour (0xfff7f6f3u) },
+                        { juce::TextEditor::outlineColourId, juce::Colour (0xffc8c7c3u) },
+                        { juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff2872ccu) },
+                        { juce::TextEditor::highlightColourId, juce::Colour (0xffbfdbfeu) },
+                        { juce::TextEditor::highlightedTextColourId, nameText } });
     name.setText ({}, false);
     name.applyColourToAllText (nameText);
     setColourOf (name, juce::TextEditor::textColourId, nameText);

@@ -119,12 +119,12 @@ void NotePlanControls::configure()
 
     // Any text may be typed: the plan parses the list whenever it needs it.
     auto& list = plan.velocityLayerValues;
-    setColourOf (list, juce::TextEditor::textColourId, juce::Colour (0xff1b1b1du));
-    setColourOf (list, juce::TextEditor::backgroundColourId, juce::Colour (0xfff8f8f9u));
-    setColourOf (list, juce::TextEditor::outlineColourId, juce::Colour (0xffd1d1d5u));
-    setColourOf (list, juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff2563ebu));
-    setColourOf (list, juce::TextEditor::highlightColourId, juce::Colour (0xffbfdbfeu));
-    setColourOf (list, juce::TextEditor::highlightedTextColourId, juce::Colour (0xff0f172au));
+    setColours (list, { { juce::TextEditor::textColourId, juce::Colour (0xff1b1b1du) },
+                        { juce::TextEditor::backgroundColourId, juce::Colour (0xfff8f8f9u) },
+                        { juce::TextEditor::outlineColourId, juce::Colour (0xffd1d1d5u) },
+                        { juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff2563ebu) },
+                        { juce::TextEditor::highlightColourId, juce::Colour (0xffbfdbfeu) },
+                        { juce::TextEditor::highlightedTextColourId, juce::Colour (0xff0f172au) } });
     list.setTextToShowWhenEmpty ("e.g. 30,60,90,110", juce::Colour (0xff9a9aa0u));
     panel_kit::singleLineReturningFocus (list, [this]
                                          {

@@ -51,9 +51,9 @@ void captionColour (juce::Label& label)
 
 void switchColours (juce::ToggleButton& toggle)
 {
-    setColourOf (toggle, juce::ToggleButton::textColourId, juce::Colour (0xff5a5955u));
-    setColourOf (toggle, juce::ToggleButton::tickColourId, juce::Colour (0xff2872ccu));
-    setColourOf (toggle, juce::ToggleButton::tickDisabledColourId, juce::Colour (0xff8a8985u));
+    setColours (toggle, { { juce::ToggleButton::textColourId, juce::Colour (0xff5a5955u) },
+                          { juce::ToggleButton::tickColourId, juce::Colour (0xff2872ccu) },
+                          { juce::ToggleButton::tickDisabledColourId, juce::Colour (0xff8a8985u) } });
 }
 
 void comboColours (juce::ComboBox& box, juce::uint32 text, juce::uint32 background, juce::uint32 outline, juce::uint32 arrow)

@@ -103,22 +103,22 @@ void PluginChooserCallout::parentHierarchyChanged()
 void PluginChooserCallout::applyThemeColours()
 {
     const auto c = pluginChooserCalloutColours (darkThemeEnabled);
-    setColourOf (list, juce::ListBox::backgroundColourId, c.background);
-    setColourOf (list, juce::ListBox::outlineColourId, c.outline);
-    setColourOf (list, juce::ListBox::textColourId, c.text);
-    setColourOf (searchField, juce::TextEditor::backgroundColourId, c.fieldBackground);
-    setColourOf (searchField, juce::TextEditor::textColourId, c.fieldText);
-    setColourOf (searchField, juce::TextEditor::highlightedTextColourId, c.fieldText);
-    setColourOf (searchField, juce::TextEditor::outlineColourId, c.fieldOutline);
-    setColourOf (searchField, juce::TextEditor::focusedOutlineColourId, c.fieldFocusedOutline);
-    setColourOf (searchField, juce::TextEditor::highlightColourId, c.fieldHighlight);
+    setColours (list, { { juce::ListBox::backgroundColourId, c.background },
+                        { juce::ListBox::outlineColourId, c.outline },
+                        { juce::ListBox::textColourId, c.text } });
+    setColours (searchField, { { juce::TextEditor::backgroundColourId, c.fieldBackground },
+                               { juce::TextEditor::textColourId, c.fieldText },
+                               { juce::TextEditor::highlightedTextColourId, c.fieldText },
+                               { juce::TextEditor::outlineColourId, c.fieldOutline },
+                               { juce::TextEditor::focusedOutlineColourId, c.fieldFocusedOutline },
+                               { juce::TextEditor::highlightColourId, c.fieldHighlight } });
     searchField.setTextToShowWhenEmpty ("Search...", c.placeholder);
     // Text already in the field takes the text colour too.
     searchField.applyColourToAllText (c.fieldText, true);
-    setColourOf (clearButton, juce::TextButton::buttonColourId, c.clearButton);
-    setColourOf (clearButton, juce::TextButton::buttonOnColourId, c.clearButtonOn);
-    setColourOf (clearButton, juce::TextButton::textColourOffId, c.clearText);
-    setColourOf (clearButton, juce::TextButton::textColourOnId, c.clearTextOn);
+    setColours (clearButton, { { juce::TextButton::buttonColourId, c.clearButton },
+                               { juce::TextButton::buttonOnColourId, c.clearButtonOn },
+                               { juce::TextButton::textColourOffId, c.clearText },
+                               { juce::TextButton::textColourOnId, c.clearTextOn } });
 }
 
 void PluginChooserCallout::applySearchFilter()

@@ -8,10 +8,10 @@ namespace
 {
 void setButtonColours (juce::TextButton& button, juce::Colour fill, juce::Colour text)
 {
-    setColourOf (button, juce::TextButton::buttonColourId, fill);
-    setColourOf (button, juce::TextButton::buttonOnColourId, fill);
-    setColourOf (button, juce::TextButton::textColourOffId, text);
-    setColourOf (button, juce::TextButton::textColourOnId, text);
+    setColours (button, { { juce::TextButton::buttonColourId, fill },
+                          { juce::TextButton::buttonOnColourId, fill },
+                          { juce::TextButton::textColourOffId, text },
+                          { juce::TextButton::textColourOnId, text } });
 }
 
 // Alpha is kept in steps of 1/255.
@@ -138,7 +138,7 @@ void showPluginPathStatus (juce::Label& label, const PluginPathStatus& status)
 {
     if (label.getText() != status.text)
         label.setText (status.text, juce::dontSendNotification);
-    setColourOf (label, juce::Label::backgroundColourId, status.background);
-    setColourOf (label, juce::Label::outlineColourId, status.outline);
-    setColourOf (label, juce::Label::textColourId, status.textColour);
+    setColours (label, { { juce::Label::backgroundColourId, status.background },
+                         { juce::Label::outlineColourId, status.outline },
+                         { juce::Label::textColourId, status.textColour } });
 }

@@ -22,8 +22,8 @@ void valueSlider (juce::Slider& slider, double value, const juce::String& toolti
 
 void slotButton (juce::TextButton& button, juce::Colour colour, const juce::String& tooltip)
 {
-    setColourOf (button, juce::TextButton::buttonColourId, colour);
-    setColourOf (button, juce::TextButton::textColourOffId, fieldText);
+    setColours (button, { { juce::TextButton::buttonColourId, colour },
+                          { juce::TextButton::textColourOffId, fieldText } });
     button.setTooltip (tooltip);
 }
 
@@ -77,10 +77,10 @@ RoundRobinControls::RoundRobinControls()
         field.setReturnKeyStartsNewLine (false);
         // Escape and Return go on to the popup window: Escape closes it.
         field.setEscapeAndReturnKeysConsumed (false);
-        setColourOf (field, juce::TextEditor::textColourId, fieldText);
-        setColourOf (field, juce::TextEditor::backgroundColourId, fieldBackground);
-        setColourOf (field, juce::TextEditor::outlineColourId, fieldOutline);
-        setColourOf (field, juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff2872cc));
+        setColours (field, { { juce::TextEditor::textColourId, fieldText },
+                             { juce::TextEditor::backgroundColourId, fieldBackground },
+                             { juce::TextEditor::outlineColourId, fieldOutline },
+                             { juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff2872cc) } });
         field.setTextToShowWhenEmpty ("0-127", juce::Colour (0xff9a9aa0));
         field.setTooltip ("MIDI CC number (0-127) to vary on the external synth for this Round Robin slot.");
 

@@ -295,8 +295,8 @@ void RoundRobinPopups::updateRoundRobinSlotLayerLabel (int slot)
     auto& button = controls.slotControls[(size_t) slot].layerButton;
     const bool second = slots[(size_t) slot].targetLayer == 2;
     button.setButtonText (second ? "L2" : "L1"); // repaints only on a change
-    setColourOf (button, juce::TextButton::buttonColourId, juce::Colour (second ? 0xff2563ebu : 0xfff0f0f3u));
-    setColourOf (button, juce::TextButton::textColourOffId, juce::Colour (second ? 0xffffffffu : 0xff1b1b1du));
+    setColours (button, { { juce::TextButton::buttonColourId, juce::Colour (second ? 0xff2563ebu : 0xfff0f0f3u) },
+                          { juce::TextButton::textColourOffId, juce::Colour (second ? 0xffffffffu : 0xff1b1b1du) } });
 }
 
 void RoundRobinPopups::endRoundRobinLearn()

@@ -33,8 +33,8 @@ void RoundRobinRow::configure()
     toggle.onClick = [this] { onRoundRobinToggled(); };
     for (auto* b : { &controls.setupButton, &controls.realRoundRobinButton })
     {
-        setColourOf (*b, juce::TextButton::buttonColourId, juce::Colour (0xfff7f6f3u));
-        setColourOf (*b, juce::TextButton::textColourOffId, juce::Colour (0xff1a1a18u));
+        setColours (*b, { { juce::TextButton::buttonColourId, juce::Colour (0xfff7f6f3u) },
+                          { juce::TextButton::textColourOffId, juce::Colour (0xff1a1a18u) } });
     }
     controls.setupButton.onClick = [this] { openRoundRobinParameterSetup(); };
     controls.realRoundRobinButton.setTooltip ("Real Round Robin: sample the same note several times (1-9) with no "

@@ -6,14 +6,12 @@
 #include "platform/MemoryPrefault.h"
 #include "platform/MicrophonePermission.h"
 #include "platform/ZeroedPages.h"
+#include "support/ResidentPages.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 TEST (DebuggerCheck, ReadsTheTracerFromTheStatusText)
 {
@@ -83,17 +81,8 @@ TEST (MemoryPrefault, WrittenMemoryKeepsItsContentsAndAnyRangeIsAccepted)
     EXPECT_EQ (std::count (fresh.begin(), fresh.end(), 0.25f), 300000);
 }
 
-namespace
-{
-// How many of the block's pages are backed by memory now.
-size_t residentPages (const ZeroedPages& block)
-{
-    const auto page = (size_t)::sysconf (_SC_PAGESIZE);
-    std::vector<unsigned char> resident ((block.size() + page - 1) / page);
-    EXPECT_EQ (::mincore (block.data(), block.size(), resident.data()), 0);
-    return (size_t)std::count_if (resident.begin(), resident.end(), [] (unsigned char r) { return (r & 1) != 0; });
-}
-} // namespace
+using testing_support::pageSize;
+using testing_support::residentPages;
 
 // A block reads as zeros and costs no memory before it is used, however often
 // blocks of its size were freed before (reused heap memory would not be zero);
@@ -112,14 +101,14 @@ TEST (ZeroedPages, ReadsAsZerosAndIsBackedOnlyWhereWrittenOrWhenAsked)
         EXPECT_EQ ((size_t)std::count (samples, samples + count, 0.0f), count) << "round " << round;
         // Written as a buffer would be, to be found again by the next round.
         std::fill (samples, samples + count / 2, 0.5f);
-        EXPECT_GE (residentPages (block), bytes / 2 / (size_t)::sysconf (_SC_PAGESIZE));
+        EXPECT_GE (residentPages (block), bytes / 2 / pageSize());
     }
 
     ZeroedPages block (bytes);
     auto* samples = static_cast<float*> (block.data());
     samples[12345] = 0.75f;
     block.backForWriting();
-    EXPECT_EQ (residentPages (block), bytes / (size_t)::sysconf (_SC_PAGESIZE));
+    EXPECT_EQ (residentPages (block), bytes / pageSize());
     EXPECT_EQ (samples[12345], 0.75f);
     EXPECT_EQ (std::count (samples, samples + bytes / sizeof (float), 0.0f), (std::ptrdiff_t)(bytes / sizeof (float) - 1));
 

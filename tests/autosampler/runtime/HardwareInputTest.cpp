@@ -1,10 +1,9 @@
 #include "RuntimeTestSupport.h"
 
+#include "support/ResidentPages.h"
+
 #include <algorithm>
 #include <gtest/gtest.h>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 using namespace runtime_test;
 
@@ -198,14 +197,8 @@ TEST (HardwareInput, TheRestingCaptureBufferIsSilentAndCapturesOfAnyLengthRecord
 // callback writes into it from the audio thread.
 TEST (HardwareInput, TheMonitorRingIsBackedWhenAnInputDeviceStarts)
 {
-    const auto residentPages = [] (const ZeroedPages& block)
-    {
-        const auto page = (size_t)::sysconf (_SC_PAGESIZE);
-        std::vector<unsigned char> resident ((block.size() + page - 1) / page);
-        EXPECT_EQ (::mincore (block.data(), block.size(), resident.data()), 0);
-        return (size_t)std::count_if (resident.begin(), resident.end(), [] (unsigned char r) { return (r & 1) != 0; });
-    };
-    const auto pages = 2 * sizeof (float) * (size_t)AutosamplerRuntime::monitorRingLength / (size_t)::sysconf (_SC_PAGESIZE);
+    using testing_support::residentPages;
+    const auto pages = 2 * sizeof (float) * (size_t)AutosamplerRuntime::monitorRingLength / testing_support::pageSize();
     {
         Hardware output;
         EXPECT_TRUE (output.runtime.monitorRingSilent);
