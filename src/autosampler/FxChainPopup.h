@@ -21,6 +21,9 @@ public:
 // The popup's content width for the panel's UI scale (1.0 .. 1.25): wider
 // with the route buttons of two layers (Expert mode with "Second Layer" on).
 int fxChainPopupContentWidth (float uiScale, bool easyWorkflowMode, bool secondLayerOn);
+// The width of a slot's "Up" and "Dn" buttons at scale 1: their bold text
+// needs 16 px of the 8 px narrower text box (20 at 125 %).
+constexpr int fxMoveButtonWidth = 28;
 constexpr int fxChainPopupContentHeight = 304;
 
 // What one slot row shows while the popup is open or closed.
