@@ -1038,15 +1038,15 @@ void AutosamplerPanelLayout::layOutExpert()
     }
 
     // 6. Vertical distribution. An open scan card takes its place below the
-    // source card: the cards below move down rather than lie under it (the
-    // keyboard card gives up its lower rows where the window is short).
+    // source card: the cards below move down rather than lie under it, and
+    // the keyboard card gives up rows where the window is short (the keys
+    // last). Where not even its action row and keys would fit (below the
+    // panel's minimum height), the settings cards give the scan card their
+    // place while it is open.
     const int scanHeight = S (16) + 167 + scanPathsExtra();
     const int N = S (16) + G + 12;
-    // Where the window is too short for that (below the panel's minimum
-    // height), the settings cards give the scan card their place while it is
-    // open, and the action row stays in the panel.
     const int scanPush = scanShown ? 5 + scanHeight - 8 : 0;
-    const bool settingsGiveWay = scanShown && rects.sourceCard.getBottom() + scanPush + 8 + N + 68 + 40 > H;
+    const bool settingsGiveWay = scanShown && rects.sourceCard.getBottom() + scanPush + 8 + N + 68 + 36 + 8 + 48 > H;
     const int T0 = rects.sourceCard.getBottom() + (settingsGiveWay ? 0 : scanPush) + 8;
     const int minBottom = T0 + N + 68;
     const int a = std::max (H - KB, minBottom);
@@ -1314,24 +1314,39 @@ void AutosamplerPanelLayout::layOutExpert()
             o.statusLabel.setMinimumHorizontalScale (1.0f);
     }
     {
-        // Rows that do not fit whole are left out from the bottom up: with the
-        // scan card open in a short window the keys go first.
-        Cursor k2 { Y + 4 + 32, std::max (Y + 36, H - 4) };
-        bool fits = true;
-        const auto row = [&] (int gap, int height)
+        // Rows that do not fit are left out, the plan's first (Custom Notes,
+        // the range slider, the range text), then the keys, the progress
+        // bar last; the kept rows stay in their order.
+        const int top = Y + 4 + 32, bottom = std::max (Y + 36, H - 4);
+        enum { progressRow, rangeTextRow, notesRow, sliderRow, keysRow };
+        const int gaps[] = { 8, 10, 8, 8, 8 }, heights[] = { 12, 20, 32, 36, 40 };
+        bool kept[] = { true, true, true, true, true };
+        const auto needed = [&]
         {
-            fits = fits && k2.remaining() >= gap + height;
-            k2.gap (gap);
+            int sum = 0;
+            for (int i = 0; i < 5; ++i)
+                sum += kept[i] ? gaps[i] + heights[i] : 0;
+            return sum;
+        };
+        for (const int dropped : { notesRow, sliderRow, rangeTextRow, keysRow, progressRow })
+            if (needed() > bottom - top)
+                kept[dropped] = false;
+        Cursor k2 { top, bottom };
+        const auto row = [&] (int which)
+        {
             int h = 0;
-            const int y = k2.take (fits ? height : 0, h);
+            if (! kept[which])
+                return juce::Rectangle<int>();
+            k2.gap (gaps[which]);
+            const int y = k2.take (which == keysRow ? k2.remaining() : heights[which], h);
             return juce::Rectangle<int> (12, y, innerWidth, h);
         };
-        place (o.captureProgressBar, row (8, 12));
-        place (pl.rangeLabel, row (10, 20));
-        const auto notes = row (8, 32);
+        place (o.captureProgressBar, row (progressRow));
+        place (pl.rangeLabel, row (rangeTextRow));
+        const auto notes = row (notesRow);
         place (pl.customNotesButton, 12 + (innerWidth - S (128)) / 2, notes.getY(), notes.isEmpty() ? 0 : S (128), notes.getHeight());
-        place (pl.rangeSlider, row (8, 36));
-        place (p.keyboard, row (8, std::max (40, k2.remaining() - 8)));
+        place (pl.rangeSlider, row (sliderRow));
+        place (p.keyboard, row (keysRow));
     }
 
     // 10. Finish.

@@ -312,3 +312,29 @@ TEST (ReadableStatusLine, PathsAndFileNamesKeepTheirCase)
     EXPECT_EQ (recorded.inkGlyphNumbers(), GlyphRecorder::inkGlyphsOf (text, font));
     EXPECT_NE (recorded.inkGlyphNumbers(), GlyphRecorder::inkGlyphsOf (text.toUpperCase(), font));
 }
+
+// Text size 125 % chosen while the cards show (as the preferences do): every
+// card's texts read whole at once, the one-shot card's "Start trim" too.
+TEST (ReadableCards, TextSize125ChosenWhileTheCardsShowKeepsTheirTextsWhole)
+{
+    getUserSettings()->setValue (SettingsKeys::uiTextScalePct, 100.0);
+    MainComponent editor;
+    editor.applyUiScale (1.0f, false);
+    editor.setSize (1500, 920);
+    showScreen (editor, Screen::easy);
+    editor.resized();
+    editor_test::pump (30);
+    getUserSettings()->setValue (SettingsKeys::uiTextScalePct, 125.0);
+    editor.applyUiScale (1.0f, false);
+    editor_test::pump (30);
+    juce::StringArray faults;
+    for (int i = 0; i < (int) editor.samples.size(); ++i)
+        if (auto* card = editor.sampleCardAt (i))
+            for (auto* child : card->getChildren())
+                if (showing (*child, editor))
+                    if (const auto text = text_fit::shownText (*child); text && text->isNotEmpty() && child != &card->exportNameLabel)
+                        if (const auto problems = problemsWith (paintAlone (*child), *text); problems.isNotEmpty())
+                            faults.add (describe (*child) + ": " + problems);
+    EXPECT_TRUE (faults.isEmpty()) << faults.joinIntoString ("\n");
+    getUserSettings()->removeValue (SettingsKeys::uiTextScalePct);
+}
