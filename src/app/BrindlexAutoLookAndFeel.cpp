@@ -96,8 +96,17 @@ int BrindlexAutoLookAndFeel::widthForText (const juce::Component& c, int height)
 {
     // The text's width in the font the drawing below uses, and a pixel that
     // rounding inside the text layout may take.
-    const auto textWidth = [] (const juce::Font& font, const juce::String& text)
-    { return text.isEmpty() ? 0 : (int) std::ceil (font.getStringWidthFloat (text)) + 1; };
+    const auto textWidth = [this] (const juce::Font& font, const juce::String& text)
+    {
+        if (text.isEmpty())
+            return 0;
+        const auto key = std::make_pair (font.getHeight(), text);
+        if (const auto known = measuredTextWidths.find (key); known != measuredTextWidths.end())
+            return known->second;
+        const int width = (int) std::ceil (font.getStringWidthFloat (text)) + 1;
+        measuredTextWidths.emplace (key, width);
+        return width;
+    };
     const auto font = boldFont (12.0f * uiScale);
     const juce::BorderSize<int> defaultLabelBorder (1, 5, 1, 5);
     if (auto* toggle = dynamic_cast<const juce::ToggleButton*> (&c))

@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
+#include <utility>
+
 // The autosampler panel's drawing style. Unlike BrindlexLookAndFeel it follows
 // the theme itself: dark colours come from the active palette, light ones from
 // a fixed set of panel colours. The panel fills the colour table.
@@ -55,6 +58,9 @@ public:
 
 private:
     juce::Font boldFont (float height) const;
+    // Measured text widths by font height and text: every layout pass asks
+    // for the same few dozen.
+    mutable std::map<std::pair<float, juce::String>, int> measuredTextWidths;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrindlexAutoLookAndFeel)
 };

@@ -37,8 +37,9 @@ void AutosamplerComponent::installLooks()
         rememberLooksTheme (false);
     }
     setLookAndFeel (&autoLookAndFeel);
-    // The FX chain popup shows controls of the panel in a window of its own.
-    fxChainPopup.fxPopupContentPanel.setLookAndFeel (&autoLookAndFeel);
+    // The FX chain popup shows controls of the panel in a window of its own;
+    // they take the look when it opens.
+    fxChainPopup.contentLook = &autoLookAndFeel;
     plan.rangeSlider.setLookAndFeel (&rangeSliderLookAndFeel);
     fxChainPopup.updateFxChainButtonColours = [this] { updateFxChainButtonColours(); };
     effectSlots.updateFxChainButtonColours = fxChainPopup.updateFxChainButtonColours;
@@ -97,6 +98,7 @@ void AutosamplerComponent::setUiScale (float scale)
     for (auto& slot : roundRobin.slotControls)
         setFontIfDifferent (slot.controllerCaption, plain (12.0f));
     sendLookAndFeelChange();
+    fxChainPopup.lookChanged();
     layoutPanel();
 }
 
@@ -181,7 +183,7 @@ void AutosamplerComponent::applyThemeColours()
     {
         sendLookAndFeelChange();
         // The FX chain popup's controls live outside the panel's tree.
-        fxChainPopup.fxPopupContentPanel.sendLookAndFeelChange();
+        fxChainPopup.lookChanged();
         rememberLooksTheme (dark);
     }
     repaint();

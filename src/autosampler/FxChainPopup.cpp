@@ -247,8 +247,20 @@ void FxChainPopup::layoutRows()
     }
 }
 
+void FxChainPopup::lookChanged()
+{
+    // A closed popup's controls take the look when it opens.
+    if (fxChainPopup != nullptr)
+        fxPopupContentPanel.sendLookAndFeelChange();
+}
+
 void FxChainPopup::showFxChainPopup()
 {
+    // The look's colours may have changed while the popup was closed.
+    if (contentLook != nullptr && &fxPopupContentPanel.getLookAndFeel() != contentLook)
+        fxPopupContentPanel.setLookAndFeel (contentLook);
+    else if (fxChainPopup == nullptr)
+        fxPopupContentPanel.sendLookAndFeelChange();
     if (rebuildPluginCatalogs)
         rebuildPluginCatalogs();
     if (fxChainPopup != nullptr)

@@ -73,6 +73,11 @@ public:
     std::function<void()> scanPluginsWithFx;
     // Later refreshers, standing in until the panel has them.
     std::function<void()> dismissOpenCallOuts, layoutFxChainPopup, updateFxChainButtonColours, updateFxSlotLayerRouteButtons;
+    // The look the popup's controls are drawn with (the panel's), installed
+    // on the content when the popup opens; the theme's changes reach an open
+    // popup through `lookChanged`.
+    juce::LookAndFeel* contentLook = nullptr;
+    void lookChanged();
     std::function<void (const juce::String&)> showProgress; // the scan row's progress label
     // A capture, calibration or noise-floor run renders through the chain:
     // while it is active the slot choosers, "Load", Up / Dn and the routes

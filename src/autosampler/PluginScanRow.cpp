@@ -100,16 +100,16 @@ void PluginScanRow::resetPluginScanPaths()
 
 int PluginScanRow::pathLinesShown() const
 {
-    int lines = 0;
-    for (const auto& line : juce::StringArray::fromLines (scanPathsEditor.getText()))
-        lines += line.trim().isNotEmpty() ? 1 : 0;
-    return juce::jlimit (2, maxPathLinesShown, lines);
+    return lastPathLines;
 }
 
 void PluginScanRow::pathsTextChanged()
 {
     queue.searchPathText = scanPathsEditor.getText();
-    const int lines = pathLinesShown();
+    int entries = 0;
+    for (const auto& line : juce::StringArray::fromLines (queue.searchPathText))
+        entries += line.trim().isNotEmpty() ? 1 : 0;
+    const int lines = juce::jlimit (2, maxPathLinesShown, entries);
     if (lines == lastPathLines)
         return;
     lastPathLines = lines;

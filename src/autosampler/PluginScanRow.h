@@ -59,7 +59,8 @@ private:
     // The field's text changed (typed or set): the queue takes it, and the
     // owner hears of a changed number of lines.
     void pathsTextChanged();
-    int lastPathLines = 0;
+    // The lines the field shows, counted when its text changes.
+    int lastPathLines = 2;
 
     PluginScanQueue& queue;
     PluginScanner& scanner;
