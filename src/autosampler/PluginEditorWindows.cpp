@@ -10,7 +10,7 @@ const juce::Colour windowBackground (0xff2a2a2e);
 const juce::String stabilizingText ("Plugin is still stabilizing. Please wait a moment.");
 constexpr int clapPumpDelaysMs[] = { 16, 33, 66, 120, 200 };
 
-juce::String yesNo (bool flag)
+juce::String flagText (bool flag)
 {
     return flag ? "yes" : "no";
 }
@@ -281,12 +281,12 @@ void PluginEditorWindows::showPluginWindow()
 
     appendDiagnostics ("showPluginWindow: begin");
     appendDiagnostics ("showPluginWindow: policy risk=" + describePluginRisk (policy.risk)
-                       + " genericEditor=" + yesNo (policy.genericEditor)
-                       + " pauseDeviceOnUiOpen=" + yesNo (policy.pauseDeviceOnUiOpen)
-                       + " pauseDeviceOnUiClose=" + yesNo (policy.pauseDeviceOnUiClose)
-                       + " persistUiBounds=" + yesNo (! policy.noPersistUiBounds) + " vitalSimpleEmbed=" + yesNo (vital)
-                       + " rolandMinimalHostUi=" + yesNo (rolandMinimal) + " userLeanAuUi=" + yesNo (userLeanAuUi)
-                       + " policySimpleUiEmbed=" + yesNo (policy.simpleUiEmbed) + " simpleEmbed=" + yesNo (simpleEmbed));
+                       + " genericEditor=" + flagText (policy.genericEditor)
+                       + " pauseDeviceOnUiOpen=" + flagText (policy.pauseDeviceOnUiOpen)
+                       + " pauseDeviceOnUiClose=" + flagText (policy.pauseDeviceOnUiClose)
+                       + " persistUiBounds=" + flagText (! policy.noPersistUiBounds) + " vitalSimpleEmbed=" + flagText (vital)
+                       + " rolandMinimalHostUi=" + flagText (rolandMinimal) + " userLeanAuUi=" + flagText (userLeanAuUi)
+                       + " policySimpleUiEmbed=" + flagText (policy.simpleUiEmbed) + " simpleEmbed=" + flagText (simpleEmbed));
 
     runtime.editorOpening = true;
     const bool devicePaused = policy.pauseDeviceOnUiOpen && previewDeviceManager != nullptr;

@@ -3,17 +3,13 @@
 #include "autosampler/PluginHostFlags.h"
 #include "autosampler/PluginKeys.h"
 #include "autosampler/PluginScanResults.h"
+#include "autosampler/CallIfSet.h"
 
 #include <optional>
 #include <unordered_set>
 
 namespace
 {
-void call (const std::function<void()>& hook)
-{
-    if (hook)
-        hook();
-}
 
 void say (const std::function<void (const juce::String&)>& hook, const juce::String& text)
 {
@@ -174,9 +170,9 @@ int PluginQuarantineActions::quarantineSelectedPlugins (juce::Array<juce::Plugin
     {
         const auto isThis = [&id] (const juce::String& loadedId) { return loadedId.isNotEmpty() && loadedId.equalsIgnoreCase (id); };
         if (seam.layer1Identifier && isThis (seam.layer1Identifier()))
-            call (seam.unloadPlugin);
+            callIfSet (seam.unloadPlugin);
         if (seam.layer2Identifier && isThis (seam.layer2Identifier()))
-            call (seam.unloadLayer2Plugin);
+            callIfSet (seam.unloadLayer2Plugin);
         if (seam.fxSlotIdentifier && seam.clearFxSlot)
             for (int slot = 0; slot < EffectCatalog::fxSlotCount; ++slot)
                 if (isThis (seam.fxSlotIdentifier (slot)))
@@ -192,11 +188,11 @@ int PluginQuarantineActions::quarantineSelectedPlugins (juce::Array<juce::Plugin
     saveInstrumentPluginListCache (stores.instrumentCacheFile, instruments, stores.log);
     effects.saveKnownPluginListCache();
     say (showStatus, "Quarantined " + juce::String (count) + (count == 1 ? " plugin." : " plugins."));
-    call (refreshPluginChooserLists);
-    call (rebuildPluginCatalogs);
-    call (updateLoadPluginButton);
+    callIfSet (refreshPluginChooserLists);
+    callIfSet (rebuildPluginCatalogs);
+    callIfSet (updateLoadPluginButton);
     stores.quarantine.refreshQuarantineView();
-    call (layoutPanel);
+    callIfSet (layoutPanel);
     return count;
 }
 
@@ -228,7 +224,7 @@ bool PluginQuarantineActions::restoreQuarantinedPlugin (const juce::String& rawP
             // meanwhile (a scan) is replaced, not doubled.
             replaceKnownEffectEntry (effects.fxList, *d);
             effects.saveKnownPluginListCache();
-            call (rebuildPluginCatalogs);
+            callIfSet (rebuildPluginCatalogs);
         }
         say (showProgress, "Restored: " + d->name + " (" + d->pluginFormatName + ")");
     }
@@ -248,8 +244,8 @@ bool PluginQuarantineActions::restoreQuarantinedPlugin (const juce::String& rawP
             removePathFromListFile (failures, path, stores.log);
 
     stores.quarantine.refreshQuarantineView();
-    call (refreshPluginChooserLists);
-    call (updateLoadPluginButton);
+    callIfSet (refreshPluginChooserLists);
+    callIfSet (updateLoadPluginButton);
     return true;
 }
 

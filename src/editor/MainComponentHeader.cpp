@@ -7,6 +7,7 @@
 #include "app/ThemePalette.h"
 #include "app/settings/AppSettings.h"
 #include "export/ExportTargets.h"
+#include "editor/ChangeIfDifferent.h"
 
 namespace
 {
@@ -27,12 +28,6 @@ void headerScheme (juce::TextButton& b)
     b.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff3a3a3e));
     b.setColour (juce::TextButton::textColourOffId, juce::Colour (headerText));
     b.setColour (juce::TextButton::textColourOnId, juce::Colour (headerText));
-}
-
-void setTextIfDifferent (juce::Button& b, const juce::String& text)
-{
-    if (b.getButtonText() != text)
-        b.setButtonText (text);
 }
 
 // Segmented groups are joined on their touching edges.

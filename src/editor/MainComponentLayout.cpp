@@ -9,6 +9,7 @@
 #include "app/settings/AppSettings.h"
 #include "model/SampleNaming.h"
 #include "wavetable/WavetableExportProfiles.h"
+#include "export/ExportTargets.h"
 
 #include <cmath>
 #include <map>
@@ -25,7 +26,6 @@ int clampInt (int v, int lo, int hi)
     return juce::jmin (juce::jmax (v, lo), hi);
 }
 
-constexpr int wavetableTargetId = 12;
 // exportFormatBoxTarget while the format box lists the wavetable profiles.
 constexpr int wavetableProfileListKey = 22272;
 

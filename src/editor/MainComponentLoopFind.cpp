@@ -10,7 +10,7 @@
 
 namespace
 {
-bool isLooped (const SampleModel& s)
+bool hasUnlockedPlayableLoop (const SampleModel& s)
 {
     return ! s.loopResultLocked && hasPlayableLoop (s);
 }
@@ -179,7 +179,7 @@ void MainComponent::setLoopCreator (int algorithm)
 
     for (auto& s : samples)
     {
-        if (! isLooped (s))
+        if (! hasUnlockedPlayableLoop (s))
             continue;
         s.helixManualPending = false;
         if (algorithm == 0)
@@ -219,7 +219,7 @@ void MainComponent::setLoopCreator (int algorithm)
     for (size_t i = 0; i < cards.size(); ++i)
         if (auto* card = sampleCardAt ((int) i))
         {
-            if (isLooped (samples[i]))
+            if (hasUnlockedPlayableLoop (samples[i]))
                 card->rebuildLoopPreview();
             card->refreshFromModel();
             card->resized();

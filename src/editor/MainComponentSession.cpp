@@ -12,12 +12,12 @@
 #include "session/SessionArchiveWriter.h"
 #include "session/SessionDocument.h"
 #include "session/SessionFiles.h"
+#include "export/ExportTargets.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr int wavetableTargetId = 12;
 constexpr int helixAlgorithm = 2;
 
 juce::int64 loopLength (const SampleModel& s)
