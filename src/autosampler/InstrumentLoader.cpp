@@ -24,6 +24,17 @@ juce::String failureReason (const juce::String& error)
 {
     return error.isNotEmpty() ? error : juce::String ("create-instance-failed");
 }
+
+// A load the isolated-host list blocks while no host runs for it: the rule
+// and the reason no host runs, in one sentence.
+juce::String blockedWithoutHostText (const juce::PluginDescription& loaded)
+{
+    const auto why = loaded.pluginFormatName.equalsIgnoreCase ("CLAP")
+                         ? juce::String ("the isolated host does not run CLAP plug-ins")
+                         : juce::String ("no isolated host was started for it");
+    return "Load blocked: " + loaded.name + " (" + loaded.pluginFormatName
+           + ") must run in the isolated host (the isolated-host list requires it), but " + why + ".";
+}
 } // namespace
 
 bool pluginInstanceMatchesIdentifier (const juce::PluginDescription& description, const juce::AudioPluginInstance* instance)
@@ -119,7 +130,10 @@ void InstrumentLoader::loadSelectedPlugin (int chooserItemId)
     }
     auto d = instrumentCatalog[instrumentCatalogIndices[position]];
 
-    if (pluginInstanceMatchesIdentifier (d, runtime.layer1Instance.get()))
+    // The loaded plug-in picked again loads nothing, unless its isolated host
+    // gave up restarting: then the pick is the reload the user is asked for.
+    if (pluginInstanceMatchesIdentifier (d, runtime.layer1Instance.get())
+        && ! (isolatedHostGaveUp && isolatedHostGaveUp()))
     {
         call (updateLoadPluginButton);
         return;
@@ -486,8 +500,12 @@ void InstrumentLoader::finishLoad (const juce::PluginDescription&, const juce::P
 
     const bool blocked = runtime.isolationRequired.load() && runtime.runtimeHostPluginKey.isEmpty();
     // Nothing plays when the isolated host failed and the fallback is not
-    // allowed: the text must not read as a success.
-    status ((blocked ? "Load blocked: " : "Loaded: ") + loaded.name + " (" + loaded.pluginFormatName + ")." + suffix);
+    // allowed: the text must not read as a success, and says which rule
+    // blocked it and why no host runs.
+    if (blocked && suffix.isEmpty())
+        status (blockedWithoutHostText (loaded));
+    else
+        status ((blocked ? "Load blocked: " : "Loaded: ") + loaded.name + " (" + loaded.pluginFormatName + ")." + suffix);
 
     runtime.loadedPluginIdentifier = loaded.createIdentifierString();
     loadedPluginName = loaded.name;

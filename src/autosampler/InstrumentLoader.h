@@ -82,6 +82,9 @@ public:
     // A load starts or the plug-in is unloaded: the host's automatic
     // restarts count from none again.
     std::function<void()> resetRuntimeHostRestarts;
+    // True once the isolated host's restarts gave up: a pick of the loaded
+    // plug-in then loads it again.
+    std::function<bool()> isolatedHostGaveUp;
 
     // ---- seams ----
     // True while a capture, calibration, noise-floor or hardware test run

@@ -311,3 +311,22 @@ TEST (IsolatedLoading, AHostThatMustRunIsolatedComesBackAfterItEndsAndPlaysAgain
     EXPECT_EQ (rig.host.getRuntimeHostState(), 0);
     EXPECT_EQ (ended.size(), endings);
 }
+
+TEST (IsolatedLoading, AClapPluginTheListRequiresIsolatedIsBlockedWithTheRuleAndTheReason)
+{
+    // The isolated host runs no CLAP plug-in, so none is started for it: the
+    // text names the rule that blocked the load and why no host runs.
+    LoaderRig rig (juce::File (BRINDLEX_FAKE_RUNTIME_HOST));
+    rig.openDevice();
+    const auto clap = instrument ("XSine Instrument", "CLAP");
+    rig.stores.isolatedHosts.isolatedHostPlugins.add ("require:XSine Instrument|");
+    rig.setCatalog ({ clap });
+    rig.loader.loadSelectedPlugin (2);
+    ASSERT_TRUE (pumpUntil ([&] { return finished (rig); }, 20.0)) << rig.statuses.joinIntoString ("\n");
+    EXPECT_EQ (rig.statuses[rig.statuses.size() - 1],
+               "Load blocked: XSine Instrument (CLAP) must run in the isolated host (the isolated-host list requires it), "
+               "but the isolated host does not run CLAP plug-ins.");
+    EXPECT_EQ (rig.host.getRuntimeHostState(), 0);
+    EXPECT_TRUE (rig.runtime.isolationRequired.load()) << "the callback keeps it silent";
+    EXPECT_EQ (rig.showUi.back(), false);
+}
