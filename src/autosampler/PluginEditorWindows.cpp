@@ -30,6 +30,22 @@ void enableTopLevelWindows()
             window->setEnabled (true);
 }
 
+// A modal component that is no longer on screen (a call-out or box hidden
+// under a window that went) would keep every click from the panel.
+void releaseHiddenModalComponents()
+{
+    auto* manager = juce::ModalComponentManager::getInstanceWithoutCreating();
+    if (manager == nullptr)
+        return;
+    juce::Array<juce::Component::SafePointer<juce::Component>> hidden;
+    for (int i = 0; i < manager->getNumModalComponents(); ++i)
+        if (auto* modal = manager->getModalComponent (i); modal != nullptr && ! modal->isShowing())
+            hidden.add (modal);
+    for (auto& modal : hidden)
+        if (modal != nullptr)
+            modal->exitModalState (0);
+}
+
 template <typename Call>
 void ignoringExceptions (Call&& call)
 {
@@ -166,7 +182,10 @@ ClapPluginEditorWindow::ClapPluginEditorWindow (PluginEditorWindows& ownerToUse)
     escListener->onEscape = [this]
     {
         if (auto* panel = owner.get())
+        {
             panel->closeClapEditor();
+            panel->editorClosedByUser();
+        }
     };
     addKeyListener (escListener.get());
 }
@@ -196,7 +215,10 @@ void ClapPluginEditorWindow::resized()
 void ClapPluginEditorWindow::closeButtonPressed()
 {
     if (auto* panel = owner.get())
+    {
         panel->closeClapEditor();
+        panel->editorClosedByUser();
+    }
 }
 
 // ---- the windows' owner ------------------------------------------------------------
@@ -344,8 +366,24 @@ void PluginEditorWindows::deletePluginEditorWindow()
     enableTopLevelWindows();
 }
 
+void PluginEditorWindows::editorClosedByUser()
+{
+    juce::MessageManager::callAsync (
+        [weak = juce::WeakReference<PluginEditorWindows> (this)]
+        {
+            auto* self = weak.get();
+            if (self == nullptr)
+                return;
+            enableTopLevelWindows();
+            releaseHiddenModalComponents();
+            if (self->returnFocusToPanel)
+                self->returnFocusToPanel();
+        });
+}
+
 void PluginEditorWindows::closePluginWindow (bool pauseDeviceOnClose)
 {
+    editorClosedByUser();
     if (! pauseDeviceOnClose || previewDeviceManager == nullptr)
     {
         deletePluginEditorWindow();

@@ -152,6 +152,9 @@ void MainComponent::buildHeaderControls()
 
     importLoopModeBox.addItem ("Keep Existing Loop", 1);
     importLoopModeBox.addItem ("Find New Loop", 2);
+    // Selected from the start: profiles and sessions write the selected id and
+    // read anything below 2 as 1, so an empty selection would not come back.
+    importLoopModeBox.setSelectedId (1, juce::dontSendNotification);
     importLoopModeBox.setTooltip ("Loop playback mode for editor preview.");
     crossfadeCurveBox.addItem ("Equal", 1);
     crossfadeCurveBox.addItem ("Linear", 2);

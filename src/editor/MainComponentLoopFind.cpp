@@ -35,6 +35,8 @@ void MainComponent::beginUndoStep()
 
 void MainComponent::endUndoStep()
 {
+    if (! samples.empty())
+        sessionHeldSamples = true;
     if (! undoStepOpen)
         return;
     undoStepOpen = false;

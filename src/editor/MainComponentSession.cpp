@@ -177,6 +177,12 @@ bool MainComponent::saveSessionToFile (const juce::File& chosen)
 
 bool MainComponent::hasUnsavedChanges() const
 {
+    if (! samples.empty())
+        sessionHeldSamples = true;
+    // Switching to the autosampler or to Expert in a new session is no work
+    // to lose; a saved session the user emptied still is.
+    if (samples.empty() && ! sessionHeldSamples && ! savedSessionMark.marksSavedWork())
+        return false;
     return savedSessionMark.differsFrom (samples, captureSessionUiState());
 }
 
