@@ -60,7 +60,7 @@ void PanelTimer::checkLoadWatchdogs()
         // The worker sees the token move and drops whatever it makes.
         ++w.pluginLoadToken;
         w.pluginLoadRunning = false;
-        call (abandonLoad);
+        callIfSet (abandonLoad);
         if (diagnostics)
             diagnostics (PluginLoadWatch::abandonDiagnostic);
         if (showStatus)
