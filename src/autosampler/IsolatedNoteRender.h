@@ -38,8 +38,10 @@ public:
 
     CapturePassResult renderPass (const CapturePass& pass, juce::AudioBuffer<float>& noteBuffer);
 
-private:
+    // Reads the host's WAV file into the pass buffer (public for its fuzz target).
     bool readOutput (const juce::File& output, int outputChannels, juce::AudioBuffer<float>& noteBuffer, int& length);
+
+private:
 
     RuntimeHostClient& client;
     AutosamplerRuntime* runtime;

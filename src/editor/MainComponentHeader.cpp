@@ -7,6 +7,7 @@
 #include "app/ThemePalette.h"
 #include "app/settings/AppSettings.h"
 #include "export/ExportTargets.h"
+#include "platform/XmlScreen.h"
 
 namespace
 {
@@ -542,7 +543,7 @@ void MainComponent::finishConstruction()
     updateUndoRedoButtons();
 
     if (auto* settings = getUserSettings())
-        if (auto xml = juce::parseXML (settings->getValue ("audioDeviceSetupXml")))
+        if (auto xml = parseScreenedXml (settings->getValue ("audioDeviceSetupXml")))
         {
             const std::lock_guard lock (playbackEngine.getDeviceMutex());
             playbackEngine.savedDeviceSetup = std::move (xml);

@@ -1,0 +1,366 @@
+#include "platform/XmlScreen.h"
+
+#include "platform/RegularFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace
+{
+// Strict UTF-8: no overlong forms, surrogates or code points past U+10FFFF,
+// no sequence cut by the end, and no NUL (JUCE's strings end there).
+bool isStrictUtf8WithoutNul (const unsigned char* p, const unsigned char* end) noexcept
+{
+    while (p < end)
+    {
+        // Eight ASCII bytes at a time: nearly every store is ASCII.
+        while (end - p >= 8)
+        {
+            juce::uint64 block;
+            std::memcpy (&block, p, 8);
+            // A NUL byte, or any byte with its top bit set, stops the fast path.
+            const auto hasZero = (block - 0x0101010101010101ull) & ~block & 0x8080808080808080ull;
+            if (((block & 0x8080808080808080ull) | hasZero) != 0)
+                break;
+            p += 8;
+        }
+        if (p >= end)
+            break;
+
+        const auto c = *p;
+        if (c == 0)
+            return false;
+        if (c < 0x80)
+        {
+            ++p;
+            continue;
+        }
+        int extra;
+        juce::uint32 lowest;
+        juce::uint32 value;
+        if ((c & 0xe0) == 0xc0) { extra = 1; lowest = 0x80; value = c & 0x1fu; }
+        else if ((c & 0xf0) == 0xe0) { extra = 2; lowest = 0x800; value = c & 0x0fu; }
+        else if ((c & 0xf8) == 0xf0) { extra = 3; lowest = 0x10000; value = c & 0x07u; }
+        else return false;
+        if (end - p <= extra)
+            return false;
+        for (int i = 1; i <= extra; ++i)
+        {
+            if ((p[i] & 0xc0) != 0x80)
+                return false;
+            value = (value << 6) | (p[i] & 0x3fu);
+        }
+        if (value < lowest || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+            return false;
+        p += extra + 1;
+    }
+    return true;
+}
+
+const char* findBytes (const char* from, const char* end, std::string_view text) noexcept
+{
+    for (const char* p = from; end - p >= (std::ptrdiff_t) text.size();)
+    {
+        const auto* first = static_cast<const char*> (std::memchr (p, text[0], (size_t) (end - p)));
+        if (first == nullptr || end - first < (std::ptrdiff_t) text.size())
+            return nullptr;
+        if (std::memcmp (first, text.data(), text.size()) == 0)
+            return first;
+        p = first + 1;
+    }
+    return nullptr;
+}
+
+bool bytesStartWith (const char* p, const char* end, std::string_view text) noexcept
+{
+    return end - p >= (std::ptrdiff_t) text.size() && std::memcmp (p, text.data(), text.size()) == 0;
+}
+
+bool isXmlBlank (char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+} // namespace
+
+bool isUtf8TextWithoutNul (const char* bytes, size_t size) noexcept
+{
+    const auto* p = reinterpret_cast<const unsigned char*> (bytes);
+    return isStrictUtf8WithoutNul (p, p + size);
+}
+
+juce::String decodeTextLine (const char* bytes, size_t size)
+{
+    if (size == 0)
+        return {};
+    std::string kept;
+    if (std::memchr (bytes, 0, size) != nullptr)
+    {
+        kept.reserve (size);
+        for (size_t i = 0; i < size; ++i)
+            if (bytes[i] != 0)
+                kept += bytes[i];
+        bytes = kept.data();
+        size = kept.size();
+    }
+    if (isUtf8TextWithoutNul (bytes, size))
+        return juce::String::fromUTF8 (bytes, (int) size);
+    std::u32string latin1;
+    latin1.reserve (size);
+    for (size_t i = 0; i < size; ++i)
+        latin1 += static_cast<char32_t> (static_cast<unsigned char> (bytes[i]));
+    return juce::String (juce::CharPointer_UTF32 (reinterpret_cast<const juce::juce_wchar*> (latin1.c_str())));
+}
+
+juce::String xmlScreenRefusal (const char* utf8, size_t size)
+{
+    const char* p = utf8;
+    const char* const end = utf8 + size;
+    if (bytesStartWith (p, end, "\xEF\xBB\xBF"))
+        p += 3;
+    if (size > (size_t) std::numeric_limits<int>::max())
+        return "too large";
+    if (! isStrictUtf8WithoutNul (reinterpret_cast<const unsigned char*> (p), reinterpret_cast<const unsigned char*> (end)))
+        return "not UTF-8 text";
+
+    // The prolog: blanks, processing instructions, comments and one document
+    // type without an internal subset (whose entities JUCE expands without limit).
+    for (;;)
+    {
+        while (p < end && isXmlBlank (*p))
+            ++p;
+        if (bytesStartWith (p, end, "<?"))
+        {
+            const auto* close = findBytes (p + 2, end, "?>");
+            if (close == nullptr)
+                return "an unterminated processing instruction";
+            p = close + 2;
+        }
+        else if (bytesStartWith (p, end, "<!--"))
+        {
+            const auto* close = findBytes (p + 4, end, "-->");
+            if (close == nullptr)
+                return "an unterminated comment";
+            p = close + 3;
+        }
+        else if (bytesStartWith (p, end, "<!"))
+        {
+            const auto* close = static_cast<const char*> (std::memchr (p, '>', (size_t) (end - p)));
+            if (close == nullptr)
+                return "an unterminated document type";
+            if (std::memchr (p, '[', (size_t) (close - p)) != nullptr || std::memchr (p + 2, '<', (size_t) (close - p - 2)) != nullptr)
+                return "a document type with its own declarations";
+            p = close + 1;
+        }
+        else
+        {
+            break;
+        }
+    }
+
+    // The elements: JUCE skips a processing instruction before text and then
+    // rolls back to it, for ever, so none may follow the prolog anywhere.
+    int depth = 0;
+    int items = 0;
+    while (p < end)
+    {
+        const auto* open = static_cast<const char*> (std::memchr (p, '<', (size_t) (end - p)));
+        if (open == nullptr)
+            break;
+        p = open + 1;
+        if (p >= end)
+            break;
+
+        if (*p == '?')
+            return "a processing instruction inside the content";
+        if (*p == '!')
+        {
+            if (bytesStartWith (p, end, "!--"))
+            {
+                const auto* close = findBytes (p + 3, end, "-->");
+                if (close == nullptr || findBytes (p + 3, close, "<?") != nullptr)
+                    return "a damaged comment";
+                p = close + 3;
+            }
+            else if (bytesStartWith (p, end, "![CDATA["))
+            {
+                const auto* close = findBytes (p + 8, end, "]]>");
+                if (close == nullptr || findBytes (p + 8, close, "<?") != nullptr)
+                    return "a damaged character data section";
+                p = close + 3;
+            }
+            else
+            {
+                return "a declaration inside the content";
+            }
+            continue;
+        }
+        if (*p == '/')
+        {
+            --depth;
+            continue;
+        }
+
+        if (++depth > maximumXmlDepth)
+            return "nested more than " + juce::String (maximumXmlDepth) + " levels deep";
+        if (++items > maximumXmlItems)
+            return "too many elements";
+
+        // The tag up to its '>', quoted values skipped; each '=' outside them
+        // counts as an attribute.
+        const char* close = nullptr;
+        for (const char* q = p; q < end; ++q)
+        {
+            const char c = *q;
+            if (c == '"' || c == '\'')
+            {
+                const auto* quote = static_cast<const char*> (std::memchr (q + 1, c, (size_t) (end - q - 1)));
+                if (quote == nullptr)
+                    break;
+                if (findBytes (q + 1, quote, "<?") != nullptr)
+                    return "a processing instruction inside a value";
+                q = quote;
+            }
+            else if (c == '=')
+            {
+                if (++items > maximumXmlItems)
+                    return "too many attributes";
+            }
+            else if (c == '>')
+            {
+                close = q;
+                break;
+            }
+            else if (c == '<' && q + 1 < end && q[1] == '?')
+            {
+                return "a processing instruction inside a tag";
+            }
+        }
+        if (close == nullptr)
+            break; // an unterminated tag: JUCE's parser reports it
+        if (close[-1] == '/')
+            --depth;
+        p = close + 1;
+    }
+    return {};
+}
+
+namespace
+{
+// Bytes the screen passed.
+std::unique_ptr<juce::XmlElement> parsePassedXml (const char* utf8, size_t size, juce::String& why)
+{
+    if (bytesStartWith (utf8, utf8 + size, "\xEF\xBB\xBF"))
+    {
+        utf8 += 3;
+        size -= 3;
+    }
+    juce::XmlDocument document (juce::String::fromUTF8 (utf8, (int) size));
+    auto root = document.getDocumentElement();
+    if (root == nullptr)
+        why = document.getLastParseError().isNotEmpty() ? document.getLastParseError() : juce::String ("not XML");
+    return root;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parseScreenedXml (const char* utf8, size_t size, juce::String* why)
+{
+    juce::String reason = xmlScreenRefusal (utf8, size);
+    std::unique_ptr<juce::XmlElement> root;
+    if (reason.isEmpty())
+        root = parsePassedXml (utf8, size, reason);
+    if (why != nullptr)
+        *why = reason;
+    return root;
+}
+
+std::unique_ptr<juce::XmlElement> parseScreenedXml (const juce::String& text, juce::String* why)
+{
+    return parseScreenedXml (text.toRawUTF8(), text.getNumBytesAsUTF8(), why);
+}
+
+ScreenedXmlFile readScreenedXmlFile (const juce::File& file, juce::int64 maximumBytes)
+{
+    ScreenedXmlFile result;
+    if (file == juce::File() || ! file.exists() || file.isDirectory())
+        return result;
+
+    using Outcome = ScreenedXmlFile::Outcome;
+    // A FIFO standing there would wait for a writer for ever.
+    if (! isRegularFile (file))
+    {
+        result.outcome = Outcome::unreadable;
+        result.why = "not a regular file";
+        return result;
+    }
+    const auto size = file.getSize();
+    if (size == 0)
+    {
+        result.outcome = Outcome::empty;
+        return result;
+    }
+    if (size > maximumBytes)
+    {
+        result.outcome = Outcome::unreadable;
+        result.why = "larger than " + juce::String (maximumBytes >> 20) + " MB";
+        return result;
+    }
+
+    juce::MemoryBlock bytes;
+    {
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
+        {
+            result.outcome = Outcome::unreadable;
+            result.why = "it could not be read";
+            return result;
+        }
+        in.readIntoMemoryBlock (bytes, (ssize_t) maximumBytes + 1);
+        if (in.getStatus().failed())
+        {
+            result.outcome = Outcome::unreadable;
+            result.why = in.getStatus().getErrorMessage();
+            return result;
+        }
+    }
+    if ((juce::int64) bytes.getSize() > maximumBytes)
+    {
+        result.outcome = Outcome::unreadable;
+        result.why = "larger than " + juce::String (maximumBytes >> 20) + " MB";
+        return result;
+    }
+    if (bytes.isEmpty())
+    {
+        result.outcome = Outcome::empty;
+        return result;
+    }
+
+    const auto* data = static_cast<const char*> (bytes.getData());
+    if (const auto refusal = xmlScreenRefusal (data, bytes.getSize()); refusal.isNotEmpty())
+    {
+        result.outcome = Outcome::refused;
+        result.why = refusal;
+        return result;
+    }
+    result.root = parsePassedXml (data, bytes.getSize(), result.why);
+    result.outcome = result.root != nullptr ? Outcome::parsed : Outcome::unparsable;
+    return result;
+}
+
+juce::File setDamagedFileAside (const juce::File& file, juce::String& error)
+{
+    const auto folder = file.getParentDirectory();
+    auto aside = folder.getChildFile (file.getFileName() + ".bak");
+    if (aside.exists())
+        aside = folder.getNonexistentChildFile (file.getFileName(), ".bak", true);
+    // A rename needs no room on the disk, and the file stays whole.
+    if (std::rename (file.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) != 0)
+    {
+        error = std::strerror (errno);
+        return {};
+    }
+    return aside;
+}
