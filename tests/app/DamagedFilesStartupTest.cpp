@@ -57,6 +57,10 @@ std::map<juce::String, std::string> wholeFiles (const juce::File& home)
     echo.numInputChannels = 2;
     juce::File (echo.fileOrIdentifier).createDirectory();
 
+    // Bundle times known already: a start that works them out anew (when the
+    // host flags cannot be read) finds nothing to add.
+    for (const auto& d : { synth, echo })
+        stores.stability.pluginStabilityMtimes.set (d.fileOrIdentifier.toLowerCase(), "1700000000000");
     stores.stability.recordPluginStabilityOutcome (synth, "ok", "license-prompt");
     PluginHostFlags flags;
     flags.pluginScanLastIncludedInstruments = flags.pluginScanLastIncludedFx = true;

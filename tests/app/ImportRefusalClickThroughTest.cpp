@@ -1,8 +1,8 @@
 // The real program under a window manager, from a fresh home folder, clicked
 // as a user clicks: on the landing screen (which has no status line) the
-// upload card's chooser takes an SFZ file whose sample is missing, and the
-// refusal comes in a box that says why; Return closes it and the landing
-// screen stays. Screenshots are kept in test-artefacts as
+// upload card's chooser takes (a double click) an SFZ file whose sample is
+// missing, and the refusal comes in a box that says why; its OK closes it and
+// the landing screen stays. Screenshots are kept in test-artefacts as
 // import-refusal-click-through-*.
 #include "editor/EditorFileChooser.h"
 #include "editor/EditorTestDriving.h"
@@ -38,21 +38,23 @@ void keepArtefact (unsigned long window, const juce::String& name)
         << name;
 }
 
-// Where the import chooser's file name box lies, from its bottom-left corner,
-// in the same chooser opened by the shadow editor and closed unanswered.
-juce::Point<int> importNameBoxFromBottomLeft (MainComponent& shadow)
+// Where the first file of the import chooser's list lies, from its top-left
+// corner, in the same chooser opened by the shadow editor and closed unanswered.
+juce::Point<int> importFirstFileFromTopLeft (MainComponent& shadow)
 {
     shadow.openFiles();
-    pump (100);
+    pump (300);
     juce::Point<int> spot;
     auto* dialog = juce::Component::getCurrentlyModalComponent();
-    if (auto* browser = shownFileBrowser(); browser != nullptr && dialog != nullptr)
-        for (auto* child : browser->getChildren())
-            if (auto* box = dynamic_cast<juce::TextEditor*> (child))
-            {
-                const auto centre = dialog->getLocalPoint (box, box->getLocalBounds().getCentre());
-                spot = { centre.x, dialog->getHeight() - centre.y };
-            }
+    std::function<void (juce::Component&)> findList = [&] (juce::Component& c)
+    {
+        if (auto* list = dynamic_cast<juce::FileListComponent*> (&c); list != nullptr && dialog != nullptr)
+            spot = dialog->getLocalPoint (list, list->getRowPosition (0, true).getCentre().withX (list->getX() + 60));
+        for (auto* child : c.getChildren())
+            findList (*child);
+    };
+    if (auto* browser = shownFileBrowser(); browser != nullptr)
+        findList (*browser);
     if (dialog != nullptr)
         dialog->exitModalState (0);
     pump (100);
@@ -87,8 +89,13 @@ TEST (ImportRefusalClickThrough, ARefusalOnTheLandingScreenComesInABox)
     ASSERT_TRUE (shadow.isLandingScreen());
     const auto uploadCard = shadow.landingUploadCardBounds.translated (0, top).getCentre();
     ASSERT_FALSE (shadow.landingUploadCardBounds.isEmpty());
-    const auto nameBox = importNameBoxFromBottomLeft (shadow);
-    ASSERT_NE (nameBox, juce::Point<int>());
+    const auto firstFile = importFirstFileFromTopLeft (shadow);
+    ASSERT_NE (firstFile, juce::Point<int>());
+    // The same box shown by the shadow says where its OK is.
+    const juce::String why = "SFZ sample not found: missing.wav (from Broken.sfz)";
+    shadow.reportImportRefusal (why);
+    const auto okButton = click_through::buttonInShownAlert ("OK");
+    ASSERT_TRUE (okButton.found());
     keepArtefact (id, "1-landing");
 
     // The upload card opens the chooser; the file's path typed into its name box.
@@ -101,16 +108,18 @@ TEST (ImportRefusalClickThrough, ARefusalOnTheLandingScreenComesInABox)
     }
     ASSERT_TRUE (chooser.has_value()) << "the upload card opened no chooser";
     std::this_thread::sleep_for (800ms);
+    // The chooser starts in the home folder, where the file is the only one:
+    // a double click on it takes it.
     for (int attempt = 0; attempt < 3 && findViewableWindow (chooserTitle); ++attempt)
     {
-        const auto size = windowBoundsOnScreen (*chooser);
-        click_through::clickInWindow (*chooser, { nameBox.x, size.getHeight() - nameBox.y });
+        const auto at = windowBoundsOnScreen (*chooser).getPosition() + firstFile;
+        xdotoolRun ({ "mousemove", juce::String (at.x), juce::String (at.y) });
         std::this_thread::sleep_for (300ms);
-        xdotoolRun ({ "key", "ctrl+a", "BackSpace" });
-        xdotoolRun ({ "type", "--delay", "20", broken.getFullPathName() });
+        xdotoolRun ({ "click", "1" });
+        std::this_thread::sleep_for (300ms);
         if (attempt == 0)
             keepArtefact (*chooser, "2-chooser");
-        xdotoolRun ({ "key", "Return" });
+        xdotoolRun ({ "click", "--repeat", "2", "--delay", "80", "1" });
         waitFor ([&] { return ! findViewableWindow (chooserTitle).has_value(); }, 8s);
     }
     ASSERT_FALSE (findViewableWindow (chooserTitle).has_value()) << "the chooser did not take the file";
@@ -121,8 +130,7 @@ TEST (ImportRefusalClickThrough, ARefusalOnTheLandingScreenComesInABox)
         << "the refusal was not shown";
     std::this_thread::sleep_for (500ms);
     keepArtefact (*box, "3-refusal");
-    xdotoolRun ({ "key", "Return" });
-    EXPECT_TRUE (waitFor ([] { return ! findViewableWindow ("Nothing imported").has_value(); }, 8s));
+    EXPECT_TRUE (click_through::answerShownAlert ("Nothing imported", okButton));
     keepArtefact (id, "4-landing-again");
 
     requestWindowClose (id);
