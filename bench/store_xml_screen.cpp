@@ -4,7 +4,8 @@
 //   x_unscreened  the screened read's median over the unscreened one's
 //                 (target: at most 1.05)
 //   screen_ms     the screen on its own, screen_pct the same as a share of the
-//                 unscreened read (steadier on a busy machine)
+//                 unscreened read (steadier on a busy machine); utf8_ms its
+//                 UTF-8 check alone
 #include "LargePluginStores.h"
 #include "PassTimes.h"
 #include "platform/XmlScreen.h"
@@ -24,7 +25,11 @@ const juce::MemoryBlock& largestStore()
         juce::MemoryBlock largest;
         for (const auto& file : dir.findChildFiles (juce::File::findFiles, false, "*.xml"))
             if (file.getSize() > (juce::int64) largest.getSize())
+            {
+                // (loadFileAsData appends to the block it is given.)
+                largest.reset();
                 file.loadFileAsData (largest);
+            }
         return largest;
     }();
     return bytes;
@@ -41,7 +46,7 @@ void BM_StoreXmlScreenedVsUnscreened (benchmark::State& state)
 {
     const auto& bytes = largestStore();
     const auto* data = static_cast<const char*> (bytes.getData());
-    std::vector<double> screened, unscreened, screen;
+    std::vector<double> screened, unscreened, screen, utf8;
     bool first = true;
     for (auto _ : state)
     {
@@ -60,13 +65,20 @@ void BM_StoreXmlScreenedVsUnscreened (benchmark::State& state)
         }
         first = ! first;
         screen.push_back (timed ([&] { ok = xmlScreenRefusal (data, bytes.getSize()).isEmpty() && ok; }));
+        utf8.push_back (timed ([&] { ok = isUtf8TextWithoutNul (data, bytes.getSize()) && ok; }));
         if (! ok)
-            state.SkipWithError ("the store did not parse");
+        {
+            juce::String why;
+            parseScreenedXml (data, bytes.getSize(), &why);
+            state.SkipWithError (("the store did not parse: " + why).toRawUTF8());
+            break;
+        }
     }
     state.counters["kb"] = (double) bytes.getSize() / 1024.0;
     state.counters["screened_ms"] = median (screened) * 1000.0;
     state.counters["unscreened_ms"] = median (unscreened) * 1000.0;
     state.counters["screen_ms"] = median (screen) * 1000.0;
+    state.counters["utf8_ms"] = median (utf8) * 1000.0;
     state.counters["x_unscreened"] = median (screened) / median (unscreened);
     state.counters["screen_pct"] = 100.0 * median (screen) / median (unscreened);
 }

@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 // Strict UTF-8: no overlong forms, surrogates or code points past U+10FFFF,
@@ -17,12 +21,21 @@ bool isStrictUtf8WithoutNul (const unsigned char* p, const unsigned char* end) n
 {
     while (p < end)
     {
-        // Eight ASCII bytes at a time: nearly every store is ASCII.
+        // Many ASCII bytes at a time: nearly every store is ASCII. A NUL byte,
+        // or any byte with its top bit set, stops the fast path.
+       #if defined(__SSE2__)
+        while (end - p >= 16)
+        {
+            const auto block = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
+            if ((_mm_movemask_epi8 (block) | _mm_movemask_epi8 (_mm_cmpeq_epi8 (block, _mm_setzero_si128()))) != 0)
+                break;
+            p += 16;
+        }
+       #endif
         while (end - p >= 8)
         {
             juce::uint64 block;
             std::memcpy (&block, p, 8);
-            // A NUL byte, or any byte with its top bit set, stops the fast path.
             const auto hasZero = (block - 0x0101010101010101ull) & ~block & 0x8080808080808080ull;
             if (((block & 0x8080808080808080ull) | hasZero) != 0)
                 break;
@@ -71,6 +84,94 @@ const char* findBytes (const char* from, const char* end, std::string_view text)
         if (std::memcmp (first, text.data(), text.size()) == 0)
             return first;
         p = first + 1;
+    }
+    return nullptr;
+}
+
+// A tag from just after its '<': where its end lies and what it holds.
+struct ScannedTag
+{
+    const char* close = nullptr; // its '>', null when the text ends first or the tag mixes quotes
+    bool mixedQuotes = false;     // values of both kinds of quote: endOfMixedTag finds the end
+    bool instruction = false;     // "<?" somewhere before its end
+};
+
+// The tag's end is the first '>' outside its quoted values. With values of
+// one kind of quote only (as every writer makes them) that is the first '>'
+// with an even number of quotes before it. One pass, sixteen bytes at a time:
+// most of a store is its tags.
+ScannedTag scanTag (const char* p, const char* end) noexcept
+{
+    ScannedTag tag;
+    int doubleQuotes = 0, singleQuotes = 0;
+    // Whether the '>' with these quotes before it ends the tag (or the tag
+    // mixes quotes, which endOfMixedTag sorts out).
+    const auto settle = [&tag] (const char* gt, int dq, int sq)
+    {
+        if (sq > 0 && dq > 0)
+        {
+            tag.mixedQuotes = true;
+            return true;
+        }
+        if ((sq + dq) % 2 != 0)
+            return false;
+        tag.close = gt;
+        return true;
+    };
+    const auto instructionAt = [end] (const char* lt) { return lt + 1 < end && lt[1] == '?'; };
+   #if defined(__SSE2__)
+    const auto gtByte = _mm_set1_epi8 ('>'), dqByte = _mm_set1_epi8 ('"'), sqByte = _mm_set1_epi8 ('\''),
+               ltByte = _mm_set1_epi8 ('<');
+    for (; end - p >= 16; p += 16)
+    {
+        const auto block = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
+        auto gt = (unsigned) _mm_movemask_epi8 (_mm_cmpeq_epi8 (block, gtByte));
+        const auto dq = (unsigned) _mm_movemask_epi8 (_mm_cmpeq_epi8 (block, dqByte));
+        const auto sq = (unsigned) _mm_movemask_epi8 (_mm_cmpeq_epi8 (block, sqByte));
+        auto lt = (unsigned) _mm_movemask_epi8 (_mm_cmpeq_epi8 (block, ltByte));
+        for (; gt != 0; gt &= gt - 1)
+        {
+            const auto before = (1u << __builtin_ctz (gt)) - 1u;
+            if (settle (p + __builtin_ctz (gt), doubleQuotes + __builtin_popcount (dq & before),
+                        singleQuotes + __builtin_popcount (sq & before)))
+            {
+                for (lt &= before; lt != 0; lt &= lt - 1)
+                    tag.instruction = tag.instruction || instructionAt (p + __builtin_ctz (lt));
+                return tag;
+            }
+        }
+        for (; lt != 0; lt &= lt - 1)
+            tag.instruction = tag.instruction || instructionAt (p + __builtin_ctz (lt));
+        doubleQuotes += __builtin_popcount (dq);
+        singleQuotes += __builtin_popcount (sq);
+    }
+   #endif
+    for (; p < end; ++p)
+    {
+        if (*p == '>' && settle (p, doubleQuotes, singleQuotes))
+            return tag;
+        doubleQuotes += *p == '"' ? 1 : 0;
+        singleQuotes += *p == '\'' ? 1 : 0;
+        tag.instruction = tag.instruction || (*p == '<' && instructionAt (p));
+    }
+    return tag;
+}
+
+// The '>' that ends a tag holding values of both kinds of quote, each value
+// skipped to its own closing quote; null when there is none.
+const char* endOfMixedTag (const char* p, const char* end) noexcept
+{
+    for (; p < end; ++p)
+    {
+        if (*p == '>')
+            return p;
+        if (*p == '"' || *p == '\'')
+        {
+            const auto* quote = static_cast<const char*> (std::memchr (p + 1, *p, (size_t) (end - p - 1)));
+            if (quote == nullptr)
+                return nullptr;
+            p = quote;
+        }
     }
     return nullptr;
 }
@@ -161,10 +262,12 @@ juce::String xmlScreenRefusal (const char* utf8, size_t size)
         }
     }
 
-    // The elements: JUCE skips a processing instruction before text and then
-    // rolls back to it, for ever, so none may follow the prolog anywhere.
+    // JUCE skips a processing instruction before text and then rolls back to
+    // it, for ever: none may follow the prolog, in text (each '<' there is
+    // looked at below) or in a tag or value (scanTag looks).
+    // The elements, counted as JUCE's parser meets them.
     int depth = 0;
-    int items = 0;
+    int elements = 0;
     while (p < end)
     {
         const auto* open = static_cast<const char*> (std::memchr (p, '<', (size_t) (end - p)));
@@ -181,14 +284,14 @@ juce::String xmlScreenRefusal (const char* utf8, size_t size)
             if (bytesStartWith (p, end, "!--"))
             {
                 const auto* close = findBytes (p + 3, end, "-->");
-                if (close == nullptr || findBytes (p + 3, close, "<?") != nullptr)
+                if (close == nullptr)
                     return "a damaged comment";
                 p = close + 3;
             }
             else if (bytesStartWith (p, end, "![CDATA["))
             {
                 const auto* close = findBytes (p + 8, end, "]]>");
-                if (close == nullptr || findBytes (p + 8, close, "<?") != nullptr)
+                if (close == nullptr)
                     return "a damaged character data section";
                 p = close + 3;
             }
@@ -206,38 +309,28 @@ juce::String xmlScreenRefusal (const char* utf8, size_t size)
 
         if (++depth > maximumXmlDepth)
             return "nested more than " + juce::String (maximumXmlDepth) + " levels deep";
-        if (++items > maximumXmlItems)
+        if (++elements > maximumXmlElements)
             return "too many elements";
 
-        // The tag up to its '>', quoted values skipped; each '=' outside them
-        // counts as an attribute.
+        // The tag's end. Where no '<' comes before the first '>' and no other
+        // '>' before the next '<' (every writer escapes both in values), that
+        // '>' is the end; otherwise the tag is scanned with its values.
+        const auto* gt = static_cast<const char*> (std::memchr (p, '>', (size_t) (end - p)));
+        const auto* nextOpen = static_cast<const char*> (std::memchr (p, '<', (size_t) (end - p)));
         const char* close = nullptr;
-        for (const char* q = p; q < end; ++q)
+        if (gt != nullptr && (nextOpen == nullptr || nextOpen > gt)
+            && std::memchr (gt + 1, '>', (size_t) ((nextOpen != nullptr ? nextOpen : end) - gt - 1)) == nullptr)
         {
-            const char c = *q;
-            if (c == '"' || c == '\'')
-            {
-                const auto* quote = static_cast<const char*> (std::memchr (q + 1, c, (size_t) (end - q - 1)));
-                if (quote == nullptr)
-                    break;
-                if (findBytes (q + 1, quote, "<?") != nullptr)
-                    return "a processing instruction inside a value";
-                q = quote;
-            }
-            else if (c == '=')
-            {
-                if (++items > maximumXmlItems)
-                    return "too many attributes";
-            }
-            else if (c == '>')
-            {
-                close = q;
-                break;
-            }
-            else if (c == '<' && q + 1 < end && q[1] == '?')
-            {
+            close = gt;
+        }
+        else
+        {
+            const auto tag = scanTag (p, end);
+            if (tag.instruction)
                 return "a processing instruction inside a tag";
-            }
+            close = tag.mixedQuotes ? endOfMixedTag (p, end) : tag.close;
+            if (tag.mixedQuotes && close != nullptr && findBytes (p, close, "<?") != nullptr)
+                return "a processing instruction inside a tag";
         }
         if (close == nullptr)
             break; // an unterminated tag: JUCE's parser reports it

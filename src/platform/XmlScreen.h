@@ -13,9 +13,9 @@
 // fewer than ten levels.
 inline constexpr int maximumXmlDepth = 128;
 
-// Elements and attributes one text may hold: a store of 20,000 plug-ins has
-// about 350,000. The parsed tree costs some hundred bytes for each.
-inline constexpr int maximumXmlItems = 2000000;
+// Elements one text may hold: a store of 20,000 plug-ins has 20,000. The
+// parsed tree costs some hundred bytes for each.
+inline constexpr int maximumXmlElements = 2000000;
 
 // The largest XML file read from the disk; a store of 2,000 plug-ins is under
 // one megabyte.
@@ -25,8 +25,8 @@ inline constexpr juce::int64 maximumXmlFileBytes = 32 << 20;
 // words for a log line; empty when they may be handed to JUCE's parser:
 // valid UTF-8 without NUL bytes, processing instructions and a document type
 // without internal subset only before the first element, at most
-// maximumXmlDepth levels and maximumXmlItems elements and attributes. The
-// text is not otherwise checked.
+// maximumXmlDepth levels and maximumXmlElements elements. The text is not
+// otherwise checked.
 juce::String xmlScreenRefusal (const char* utf8, size_t size);
 
 // The document element of screened bytes; null when they were refused (why

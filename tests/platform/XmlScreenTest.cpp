@@ -41,6 +41,7 @@ TEST (XmlScreen, PassesWhatThePlatformsFilesHold)
         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\"><dict><key>a</key></dict></plist>",
         "<!-- a comment --><R><!-- <R> inside --><![CDATA[<a><a><a> text ]]>caf\xc3\xa9 \xf0\x9f\x8e\xb9</R>",
         "<R a='single &quot;quoted&quot;' b=\"x > y\"/>",
+        "<R><a x=\"/>\"></a><a y=\">\"/></R>",
         "",
         "not xml at all: the parser says so",
     };
@@ -64,6 +65,9 @@ TEST (XmlScreen, RefusesWhatHangsOrCrashesTheParser)
         { "instruction in a closing tag", "<R></R <?\?>x>" },
         { "deep", deepXml (100000) },
         { "one level too deep", deepXml (maximumXmlDepth + 1) },
+        // Values that hold what ends a tag do not hide the nesting.
+        { "deep, with tag ends in its values", juce::String::repeatedString ("<a x=\"/>\" y='>'>", 200).toStdString() },
+        { "deep, with tag ends in double-quoted values", juce::String::repeatedString ("<a x=\"/>\">", 200).toStdString() },
         { "cut character", "<R a=\"caf\xc3" },
         { "cut character in text", "<R>\xe2\x82" },
         { "broken character", "<R>\xc3\x28</R>" },
