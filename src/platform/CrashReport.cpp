@@ -365,7 +365,8 @@ juce::String sentry_capture_event (sentry_value_t value)
     // (The part file's name is not one the sender takes; JUCE's own replace
     // would rename a cut report into place on a full disk.)
     const auto file = pending.getChildFile (value.event->eventId + eventSuffix);
-    const auto text = crashreport::formatReport (*value.event);
+    // CR LF line ends, as JUCE's replace wrote them.
+    const auto text = crashreport::formatReport (*value.event).replace ("\r\n", "\n").replace ("\n", "\r\n");
     if (! pending.createDirectory() || replaceFileWithData (file, text.toRawUTF8(), text.getNumBytesAsUTF8()).failed())
         return {};
     sender().wake();

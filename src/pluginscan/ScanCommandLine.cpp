@@ -24,7 +24,9 @@ const juce::String exceptionLines = "status=fail\nreason=exception-during-scan";
 // would read a cut result as a whole one.
 bool writeResultFile (const juce::File& file, const juce::String& text)
 {
-    return replaceFileWithData (file, text.toRawUTF8(), text.getNumBytesAsUTF8()).wasOk();
+    // CR LF line ends, as before.
+    const auto crlf = text.replace ("\r\n", "\n").replace ("\n", "\r\n");
+    return replaceFileWithData (file, crlf.toRawUTF8(), crlf.getNumBytesAsUTF8()).wasOk();
 }
 
 int scanToStream (const Arguments& args, std::ostream& out)

@@ -139,6 +139,8 @@ TEST_F (SettingsStore, TheStoreIsWrittenByTheCheckedWriterInJucesFormat)
 
 TEST_F (SettingsStore, AChangeReachesTheFileThreeSecondsLaterWithoutASave)
 {
+    // A save that an earlier test's change left due comes first.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (3500);
     auto* settings = getUserSettings();
     ASSERT_NE (settings, nullptr);
     settings->setValue ("uiDarkThemeEnabled", true);
