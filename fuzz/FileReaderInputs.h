@@ -46,18 +46,27 @@ inline void readSettingsInput (const void* data, size_t size, const juce::File& 
 
     auto options = makeSettingsOptions();
     options.doNotSave = true;
-    juce::StringPairArray values;
+    // A value JUCE's parser takes for XML is kept as an element, as JUCE's own
+    // writer keeps it, and so reads back in the parser's form: from the first
+    // save on, what is read is what was saved.
+    const auto saveAndReread = [&] (juce::StringPairArray& values)
     {
         juce::PropertiesFile settings (file, options);
         values = settings.getAllProperties();
         if (! saveSettingsFile (settings))
             fail ("the settings could not be saved");
-    }
-    if (! screenSettingsFile (file))
-        fail ("the settings file the program wrote is refused");
-    juce::PropertiesFile reread (file, options);
-    if (reread.getAllProperties() != values)
-        fail ("the settings read differently after a save");
+        if (! screenSettingsFile (file))
+            fail ("the settings file the program wrote is refused");
+    };
+    juce::StringPairArray read, first, second;
+    saveAndReread (read);
+    saveAndReread (first);
+    saveAndReread (second);
+    if (first.getAllKeys() != read.getAllKeys())
+        fail ("the settings lost or gained keys in a save");
+    for (const auto& key : first.getAllKeys())
+        if (second[key] != first[key])
+            fail ("the setting " + key + " read differently after a save: " + first[key] + " became " + second[key]);
 }
 
 // A ".profile" read as Load Profile reads it; what loads is written back and
@@ -81,8 +90,15 @@ inline void readProfileInput (const void* data, size_t size, const juce::File& f
     const auto again = readProfileFileAt (written);
     if (! again.ok())
         fail ("a profile written from one that loaded does not load: " + again.error);
-    else if (auto reread = readEditorProfileState (again.editor, {}); ! reread || ! (reread->state == content.editor))
-        fail ("the editor settings read differently after a save");
+    else
+    {
+        // Compared as the file holds them: doubles are written with at most 15 decimals.
+        const auto reread = readEditorProfileState (again.editor, {});
+        const auto before = juce::JSON::toString (editorProfileStateToJson (content.editor), true);
+        const auto after = reread ? juce::JSON::toString (editorProfileStateToJson (reread->state), true) : juce::String();
+        if (before != after)
+            fail ("the editor settings read differently after a save: " + before + " became " + after);
+    }
 }
 
 // A scan child's result file, read and turned into list entries and stability
@@ -125,7 +141,9 @@ inline void readScanResultInput (const void* data, size_t size, const juce::File
 // The WAV file the isolated host renders a note into, read into a pass buffer.
 inline void readRenderedNoteInput (const void* data, size_t size, const juce::File& folder, const Fail& fail)
 {
+    // The host's file is there, if empty: the program reads only a file it found.
     const auto file = freshFileIn (folder, "autosample-render-1.wav", data, size);
+    file.create();
     RuntimeHostClientSettings hostSettings;
     hostSettings.folder = folder;
     RuntimeHostClient client (hostSettings);

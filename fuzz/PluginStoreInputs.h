@@ -9,6 +9,7 @@
 #include "autosampler/PluginHostFlags.h"
 #include "autosampler/PluginLoadPolicy.h"
 #include "autosampler/PluginQuarantineActions.h"
+#include "autosampler/PluginScanResults.h"
 #include "autosampler/PluginStores.h"
 #include "autosampler/PluginStoreSync.h"
 

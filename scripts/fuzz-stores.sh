@@ -23,7 +23,10 @@ for target in "${targets[@]}"; do
     binary="$build/fuzz/fuzz_${target}"
     corpus="$build/${target}-corpus"
     kept="$root/fuzz/regressions/${target}"
-    export BRINDLEX_FUZZ_WORK_DIR="$build/${target}-fuzz-work"
+    # The readers write and sync files: a folder in memory keeps runs fast.
+    work_root="$build"
+    [ -d /dev/shm ] && [ -w /dev/shm ] && work_root=/dev/shm
+    export BRINDLEX_FUZZ_WORK_DIR="$work_root/brindlex-${target}-fuzz-work-$$"
     mkdir -p "$corpus" "$BRINDLEX_FUZZ_WORK_DIR"
     BRINDLEX_FUZZ_SEED_DIR="$corpus" "$binary" -runs=0 "$corpus" >/dev/null 2>&1 || true
     # A hang is a finding: a reader must never take seconds over one file.

@@ -166,7 +166,9 @@ bool saveMergedStore (const juce::File& file, const StoreEntries& ours,
     if (! diskKnown && stamp.size >= 0)
         disk = readDisk (damage);
 
-    auto merged = mergeStoreEntries (base, ours, disk);
+    // A file that is gone, or could not be read, holds nothing to keep: ours
+    // are written as they are (and never taken for removed there).
+    auto merged = stamp.size < 0 || damage.isNotEmpty() ? ours : mergeStoreEntries (base, ours, disk);
     if (! write (merged, damage))
         return false;
 

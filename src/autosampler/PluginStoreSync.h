@@ -36,9 +36,9 @@ void noteStoreEntriesRead (const juce::File& file, const StoreEntries& entries);
 // Saves a store: under the lock, the disk's entries (readDisk, skipped while
 // the file is exactly as this process last left it) are merged with ours and
 // `write` writes the result. readDisk sets damage when the file there could
-// not be read; write then keeps it beside (writePluginStoreBytes). Returns
-// write's result; after a successful write ours become the base of the next
-// save.
+// not be read; write then keeps it beside (writePluginStoreBytes). A file
+// that is gone or could not be read gets ours as they are. Returns write's
+// result; after a successful write ours become the base of the next save.
 bool saveMergedStore (const juce::File& file, const StoreEntries& ours,
                       const std::function<StoreEntries (juce::String& damage)>& readDisk,
                       const std::function<bool (const StoreEntries& merged, const juce::String& damage)>& write);

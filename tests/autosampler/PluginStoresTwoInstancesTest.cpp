@@ -126,6 +126,33 @@ TEST (PluginStoresTwoInstances, AnotherInstancesSavesBetweenOursAreKept)
     EXPECT_EQ (cached.getNumTypes(), 3);
 }
 
+TEST (PluginStoresTwoInstances, AStoreGoneOrDamagedWhileRunningIsWrittenWhole)
+{
+    const auto folder = testing_support::makeTempFolder ("store-gone");
+    PluginStores stores (folder, {});
+    stores.stability.loadPluginStabilityStore();
+    stores.quarantine.loadPluginQuarantineList();
+    for (const auto* name : { "A", "B" })
+        stores.stability.recordPluginStabilityOutcome (store_test::describedPlugin (name, "/p/" + juce::String (name) + ".vst3"), "ok", {});
+    stores.quarantine.quarantineEntries = { "/p/A.vst3 | a", "/p/B.vst3 | b" };
+    ASSERT_TRUE (stores.quarantine.savePluginQuarantineList());
+
+    // Removed by hand, or damaged, between two saves: nothing there is taken
+    // for a removal of ours (the damaged file is kept beside).
+    ASSERT_TRUE (stores.quarantine.file().deleteFile());
+    ASSERT_TRUE (stores.stability.file().replaceWithText ("<PLUGIN_STABILITY><ENTRY key=\"/p/A.vst3\"/><?\?>x"));
+    stores.stability.recordPluginStabilityOutcome (store_test::describedPlugin ("C", "/p/C.vst3"), "ok", {});
+    stores.quarantine.quarantineEntries.add ("/p/C.vst3 | c");
+    ASSERT_TRUE (stores.quarantine.savePluginQuarantineList());
+
+    PluginStores reread (folder, {});
+    reread.stability.loadPluginStabilityStore();
+    for (const auto* key : { "/p/A.vst3", "/p/B.vst3", "/p/C.vst3" })
+        EXPECT_TRUE (reread.stability.pluginStabilityStates.containsKey (key)) << key;
+    EXPECT_EQ (readListFileLines (reread.quarantine.file()).size(), 3);
+    EXPECT_TRUE (folder.getChildFile ("plugin-stability.xml.bak").existsAsFile());
+}
+
 TEST (PluginStoresTwoInstances, TwoRunningInstancesSavingEachStoreFortyTimesKeepEveryEntry)
 {
     const auto folder = testing_support::makeTempFolder ("two-savers");
