@@ -93,7 +93,7 @@ struct ScannedTag
 {
     const char* close = nullptr; // its '>', null when the text ends first or the tag mixes quotes
     bool mixedQuotes = false;     // values of both kinds of quote: endOfMixedTag finds the end
-    bool instruction = false;     // "<?" somewhere before its end
+    bool openBracket = false;     // a '<' before its end, which no writer leaves in a tag
 };
 
 // The tag's end is the first '>' outside its quoted values. With values of
@@ -118,7 +118,6 @@ ScannedTag scanTag (const char* p, const char* end) noexcept
         tag.close = gt;
         return true;
     };
-    const auto instructionAt = [end] (const char* lt) { return lt + 1 < end && lt[1] == '?'; };
    #if defined(__SSE2__)
     const auto gtByte = _mm_set1_epi8 ('>'), dqByte = _mm_set1_epi8 ('"'), sqByte = _mm_set1_epi8 ('\''),
                ltByte = _mm_set1_epi8 ('<');
@@ -135,13 +134,11 @@ ScannedTag scanTag (const char* p, const char* end) noexcept
             if (settle (p + __builtin_ctz (gt), doubleQuotes + __builtin_popcount (dq & before),
                         singleQuotes + __builtin_popcount (sq & before)))
             {
-                for (lt &= before; lt != 0; lt &= lt - 1)
-                    tag.instruction = tag.instruction || instructionAt (p + __builtin_ctz (lt));
+                tag.openBracket = tag.openBracket || (lt & before) != 0;
                 return tag;
             }
         }
-        for (; lt != 0; lt &= lt - 1)
-            tag.instruction = tag.instruction || instructionAt (p + __builtin_ctz (lt));
+        tag.openBracket = tag.openBracket || lt != 0;
         doubleQuotes += __builtin_popcount (dq);
         singleQuotes += __builtin_popcount (sq);
     }
@@ -152,7 +149,7 @@ ScannedTag scanTag (const char* p, const char* end) noexcept
             return tag;
         doubleQuotes += *p == '"' ? 1 : 0;
         singleQuotes += *p == '\'' ? 1 : 0;
-        tag.instruction = tag.instruction || (*p == '<' && instructionAt (p));
+        tag.openBracket = tag.openBracket || *p == '<';
     }
     return tag;
 }
@@ -264,7 +261,7 @@ juce::String xmlScreenRefusal (const char* utf8, size_t size)
 
     // JUCE skips a processing instruction before text and then rolls back to
     // it, for ever: none may follow the prolog, in text (each '<' there is
-    // looked at below) or in a tag or value (scanTag looks).
+    // looked at below) or in a tag (where no '<' may stand at all).
     // The elements, counted as JUCE's parser meets them.
     int depth = 0;
     int elements = 0;
@@ -325,12 +322,14 @@ juce::String xmlScreenRefusal (const char* utf8, size_t size)
         }
         else
         {
+            // A '<' inside a tag, even in a quoted value, is no XML; JUCE's
+            // parser may end such a tag early and read the rest as elements.
             const auto tag = scanTag (p, end);
-            if (tag.instruction)
-                return "a processing instruction inside a tag";
+            if (tag.openBracket)
+                return "a '<' inside a tag";
             close = tag.mixedQuotes ? endOfMixedTag (p, end) : tag.close;
-            if (tag.mixedQuotes && close != nullptr && findBytes (p, close, "<?") != nullptr)
-                return "a processing instruction inside a tag";
+            if (tag.mixedQuotes && std::memchr (p, '<', (size_t) ((close != nullptr ? close : end) - p)) != nullptr)
+                return "a '<' inside a tag";
         }
         if (close == nullptr)
             break; // an unterminated tag: JUCE's parser reports it

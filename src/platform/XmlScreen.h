@@ -24,7 +24,8 @@ inline constexpr juce::int64 maximumXmlFileBytes = 32 << 20;
 // Why the bytes (UTF-8, an optional byte-order mark) are refused, in a few
 // words for a log line; empty when they may be handed to JUCE's parser:
 // valid UTF-8 without NUL bytes, processing instructions and a document type
-// without internal subset only before the first element, at most
+// without internal subset only before the first element, no '<' inside a tag
+// (not even in a quoted value, where XML allows none either), at most
 // maximumXmlDepth levels and maximumXmlElements elements. The text is not
 // otherwise checked.
 juce::String xmlScreenRefusal (const char* utf8, size_t size);

@@ -63,6 +63,8 @@ TEST (XmlScreen, RefusesWhatHangsOrCrashesTheParser)
         { "instruction in a tag", "<R <?\?>x/>" },
         { "instruction after a gap", "<R>< <?\?>x</R>" },
         { "instruction in a closing tag", "<R></R <?\?>x>" },
+        // JUCE ends a tag at a value without quotes and reads on as content.
+        { "raw brackets in a value", "<R><V name=\"x<a><a>\" val=y\"/>" },
         { "deep", deepXml (100000) },
         { "one level too deep", deepXml (maximumXmlDepth + 1) },
         // Values that hold what ends a tag do not hide the nesting.
