@@ -186,7 +186,11 @@ juce::StringArray readListFileLines (const juce::File& file)
         const auto* lineEnd = p;
         while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n')
             ++lineEnd;
-        if (const auto line = decodeTextLine (p, (size_t) (lineEnd - p)).trim(); line.isNotEmpty())
+        auto line = decodeTextLine (p, (size_t) (lineEnd - p));
+        // A byte order mark that NUL bytes kept from the file's start.
+        while (line.startsWithChar (0xfeff))
+            line = line.substring (1);
+        if (line = line.trim(); line.isNotEmpty())
             lines.add (line);
         p = lineEnd + 1;
     }

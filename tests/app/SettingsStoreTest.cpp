@@ -173,6 +173,9 @@ TEST_F (SettingsStore, ADamagedFileIsKeptBesideAndEverySettingStartsAtItsDefault
         { "100,000 deep", deepSettings() },
         { "cut UTF-8", "<PROPERTIES><VALUE name=\"x\" val=\"caf\xc3" },
         { "another root", "<SETTINGS/>" },
+        // JUCE's loading writes each value back on one line, and crashes on an
+        // element that follows text.
+        { "text before an element in a value", "<PROPERTIES><VALUE name=\"x\"><A>text<B><C/></B></A></VALUE></PROPERTIES>" },
     };
     for (const auto& damage : damages)
     {

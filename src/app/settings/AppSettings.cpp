@@ -86,6 +86,28 @@ juce::PropertiesFile::Options makeSettingsOptions()
     return options;
 }
 
+namespace
+{
+// JUCE writes each XML value back on one line when it loads the file, and its
+// one-line writer writes a null line end (a crash) inside an element that
+// follows text. The program's own values never mix text and elements.
+bool hasElementAfterText (const juce::XmlElement& element)
+{
+    bool afterText = false;
+    for (const auto* child : element.getChildIterator())
+    {
+        if (child->isTextElement())
+        {
+            afterText = true;
+            continue;
+        }
+        if (afterText || hasElementAfterText (*child))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 bool screenSettingsFile (const juce::File& file)
 {
     auto read = readScreenedXmlFile (file);
@@ -94,9 +116,12 @@ bool screenSettingsFile (const juce::File& file)
         return true;
     if (read.outcome == Outcome::parsed)
     {
-        if (read.root->hasTagName ("PROPERTIES"))
+        if (! read.root->hasTagName ("PROPERTIES"))
+            read.why = "its root is " + read.root->getTagName() + ", not PROPERTIES";
+        else if (hasElementAfterText (*read.root))
+            read.why = "a value mixes text and elements";
+        else
             return true;
-        read.why = "its root is " + read.root->getTagName() + ", not PROPERTIES";
     }
 
     juce::String error;
