@@ -187,8 +187,9 @@ inline void readStoreInput (Store store, const void* data, size_t size, const ju
             stores.quarantine.loadPluginQuarantineList();
             const auto entries = stores.quarantine.quarantineEntries;
             stores.quarantine.savePluginQuarantineList();
-            if (readListFileLines (file) != entries)
-                fail ("the quarantine list reads differently after a save");
+            if (const auto reread = readListFileLines (file); reread != entries)
+                fail ("the quarantine list reads differently after a save: [" + entries.joinIntoString ("|") + "] became ["
+                      + reread.joinIntoString ("|") + "]");
             break;
         }
         case Store::isolatedHosts:

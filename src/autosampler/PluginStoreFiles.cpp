@@ -186,11 +186,12 @@ juce::StringArray readListFileLines (const juce::File& file)
         const auto* lineEnd = p;
         while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n')
             ++lineEnd;
-        auto line = decodeTextLine (p, (size_t) (lineEnd - p));
-        // A byte order mark that NUL bytes kept from the file's start.
+        // A byte order mark at an entry's start (NUL bytes can keep one from
+        // the file's start) is trimmed like white space.
+        auto line = decodeTextLine (p, (size_t) (lineEnd - p)).trim();
         while (line.startsWithChar (0xfeff))
-            line = line.substring (1);
-        if (line = line.trim(); line.isNotEmpty())
+            line = line.substring (1).trim();
+        if (line.isNotEmpty())
             lines.add (line);
         p = lineEnd + 1;
     }
