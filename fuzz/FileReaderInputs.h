@@ -6,10 +6,8 @@
 // the program reads that file and checks through `fail` what must hold.
 
 #include "app/settings/AppSettings.h"
-#include "autosampler/CaptureJobLog.h"
 #include "autosampler/IsolatedNoteRender.h"
 #include "autosampler/PluginScanner.h"
-#include "autosampler/RuntimeHostClient.h"
 #include "autosampler/PluginScanResults.h"
 #include "platform/XmlScreen.h"
 #include "session/ProfileFile.h"
@@ -138,22 +136,23 @@ inline void readScanResultInput (const void* data, size_t size, const juce::File
         fail ("the stability store on the disk holds other entries than the panel");
 }
 
-// The WAV file the isolated host renders a note into, read into a pass buffer.
+// The WAV file the isolated host renders a note into, read into a pass
+// buffer for a pass of at most ten seconds.
 inline void readRenderedNoteInput (const void* data, size_t size, const juce::File& folder, const Fail& fail)
 {
     // The host's file is there, if empty: the program reads only a file it found.
     const auto file = freshFileIn (folder, "autosample-render-1.wav", data, size);
     file.create();
-    RuntimeHostClientSettings hostSettings;
-    hostSettings.folder = folder;
-    RuntimeHostClient client (hostSettings);
-    CaptureRunSettings settings;
-    CaptureJobLog log;
-    const std::atomic<bool> cancel { false };
-    IsolatedNoteRender render (client, nullptr, settings, log, cancel, {});
+    constexpr double runRate = 44100.0;
+    constexpr juce::int64 passFrames = 441000;
+    constexpr int blockSize = 512;
     juce::AudioBuffer<float> buffer (2, 64);
-    int length = -1;
-    if (render.readOutput (file, 2, buffer, length) && (length < 0 || buffer.getNumSamples() < length))
+    const auto note = IsolatedNoteRender::readOutput (file, 2, runRate, passFrames, blockSize, buffer);
+    if (note.ok && (note.length < 0 || buffer.getNumSamples() < note.length))
         fail ("the note read is longer than its buffer");
+    if (note.ok && note.length > passFrames * 2 + blockSize)
+        fail ("a note far longer than its pass was read");
+    if (! note.ok && note.refusal.isEmpty())
+        fail ("a refused note gives no reason");
 }
 } // namespace reader_fuzz

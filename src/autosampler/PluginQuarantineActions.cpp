@@ -1,5 +1,6 @@
 #include "autosampler/PluginQuarantineActions.h"
 
+#include "autosampler/CallIfSet.h"
 #include "autosampler/PluginHostFlags.h"
 #include "autosampler/PluginKeys.h"
 #include "autosampler/PluginScanResults.h"
@@ -10,11 +11,6 @@
 
 namespace
 {
-void call (const std::function<void()>& hook)
-{
-    if (hook)
-        hook();
-}
 
 void say (const std::function<void (const juce::String&)>& hook, const juce::String& text)
 {
@@ -178,9 +174,9 @@ int PluginQuarantineActions::quarantineSelectedPlugins (juce::Array<juce::Plugin
     {
         const auto isThis = [&id] (const juce::String& loadedId) { return loadedId.isNotEmpty() && loadedId.equalsIgnoreCase (id); };
         if (seam.layer1Identifier && isThis (seam.layer1Identifier()))
-            call (seam.unloadPlugin);
+            callIfSet (seam.unloadPlugin);
         if (seam.layer2Identifier && isThis (seam.layer2Identifier()))
-            call (seam.unloadLayer2Plugin);
+            callIfSet (seam.unloadLayer2Plugin);
         if (seam.fxSlotIdentifier && seam.clearFxSlot)
             for (int slot = 0; slot < EffectCatalog::fxSlotCount; ++slot)
                 if (isThis (seam.fxSlotIdentifier (slot)))
@@ -197,11 +193,11 @@ int PluginQuarantineActions::quarantineSelectedPlugins (juce::Array<juce::Plugin
     saveInstrumentPluginListCache (stores.instrumentCacheFile, instruments, stores.log);
     effects.saveKnownPluginListCache();
     say (showStatus, "Quarantined " + juce::String (count) + (count == 1 ? " plugin." : " plugins."));
-    call (refreshPluginChooserLists);
-    call (rebuildPluginCatalogs);
-    call (updateLoadPluginButton);
+    callIfSet (refreshPluginChooserLists);
+    callIfSet (rebuildPluginCatalogs);
+    callIfSet (updateLoadPluginButton);
     stores.quarantine.refreshQuarantineView();
-    call (layoutPanel);
+    callIfSet (layoutPanel);
     return count;
 }
 
@@ -235,7 +231,7 @@ bool PluginQuarantineActions::restoreQuarantinedPlugin (const juce::String& rawP
             // meanwhile (a scan) is replaced, not doubled.
             replaceKnownEffectEntry (effects.fxList, *d);
             effects.saveKnownPluginListCache();
-            call (rebuildPluginCatalogs);
+            callIfSet (rebuildPluginCatalogs);
         }
         say (showProgress, "Restored: " + d->name + " (" + d->pluginFormatName + ")");
     }
@@ -255,8 +251,8 @@ bool PluginQuarantineActions::restoreQuarantinedPlugin (const juce::String& rawP
             removePathFromListFile (failures, path, stores.log);
 
     stores.quarantine.refreshQuarantineView();
-    call (refreshPluginChooserLists);
-    call (updateLoadPluginButton);
+    callIfSet (refreshPluginChooserLists);
+    callIfSet (updateLoadPluginButton);
     return true;
 }
 

@@ -25,6 +25,7 @@ public:
     void clearQuarantine();
 
     QuarantineWindow* getQuarantineWindow() const noexcept { return quarantineWindow.get(); }
+    void closeQuarantineWindow() { quarantineWindow.reset(); }
 
     PluginQuarantineActions actions;
     // The window's retry of one entry (the scan queue's); empty: nothing retried.

@@ -3,6 +3,7 @@
 #include "autosampler/PluginKeys.h"
 #include "platform/FolderLock.h"
 
+#include <algorithm>
 #include <limits>
 
 PluginScanTargets::PluginScanTargets (juce::KnownPluginList& instrumentList, juce::KnownPluginList& effectList,
@@ -174,6 +175,16 @@ juce::PluginDescription topLevelEffect (const TopLevelKeys& k, const juce::Strin
                      k.version, bundlePath, bundlePath, k.uniqueId, k.deprecatedUid, false, k.numInputs, k.numOutputs);
 }
 
+// The instruments of a result have a name: the top-level one, or with two
+// or more entries one of theirs.
+bool namesAnInstrument (const TopLevelKeys& keys, const juce::StringArray& lines)
+{
+    const auto entries = readEntries (lines, "plugin[");
+    if (entries.size() < 2)
+        return keys.name.isNotEmpty();
+    return std::any_of (entries.begin(), entries.end(), [] (const ScanEntry& e) { return e.name.isNotEmpty(); });
+}
+
 juce::String displayNameOf (const juce::String& bundlePath)
 {
     const auto file = fileAt (bundlePath);
@@ -225,6 +236,17 @@ ScanResultReading PluginScanResultReader::readSandboxScanResult (int exitCode, c
     // its entry names the bundle path, which would keep its effects out.
     if (ok && pluginScanIsRetry)
         takeOutOfQuarantine (bundlePath);
+
+    // An instrument result that names no instrument (its name empty, or cut
+    // off with the rest of an over-long result) would be listed as "()" and
+    // picked by that empty name: it is listed under its file name instead.
+    if (ok && keys.instrument && ! namesAnInstrument (keys, lines))
+    {
+        removeFailureLines();
+        addPermissiveScanPlaceholder (bundlePath, unnamedInstrumentReason);
+        return { ScanResultBranch::failure,
+                 "Scan incomplete - listed anyway: " + displayName + " [" + unnamedInstrumentReason + "]" };
+    }
 
     if (ok && keys.instrument)
     {

@@ -1053,6 +1053,9 @@ public:
     juce::File currentSessionFile;
     // The content as the last save or open left it.
     SavedSessionMark savedSessionMark;
+    // The session has held samples since it started (a new session clears
+    // it): one that never did and was never saved or opened has nothing to save.
+    mutable bool sessionHeldSamples = false;
     bool unsavedChangesQuestionOpen = false;
     juce::File tempWorkFolder;
     // The unpack folder of the last opened session archive (empty when none).

@@ -341,6 +341,7 @@ void MainComponent::onImportModeChosen (ImportDialogSelection selection,
     styleToggleButton (oneShotModeButton, ! loopModeEnabled);
     loopModeButton.repaint();
     oneShotModeButton.repaint();
+    syncAutosamplerCaptureMode();
     importLoopModeBox.setSelectedId (selection.mode == 0 ? 1 : 2, juce::dontSendNotification);
 
     ImportWorkerOptions options;

@@ -7,10 +7,10 @@
 #include "session/ProfileFile.h"
 #include "session/RememberedFolders.h"
 #include "session/SessionState.h"
+#include "export/ExportTargets.h"
 
 namespace
 {
-constexpr int wavetableTargetId = 12;
 
 void showProfileChooser (MainComponent& editor, const juce::String& title, const juce::File& initial, int flags,
                          std::function<void (const juce::File&)> onChosen)
