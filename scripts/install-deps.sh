@@ -30,6 +30,10 @@ packages=(
     unzip zip jq
     # the click-through tests drive the real window under a window manager
     openbox xdotool
+    # a real audio path without a sound card: a private PulseAudio server with a
+    # null sink behind ALSA's default (the pulse plug-in), recorded with parecord;
+    # with them ALSA's default is the sound server, as on every desktop
+    pulseaudio pulseaudio-utils libasound2-plugins
 )
 
 missing=()

@@ -218,6 +218,14 @@ void AutosamplerComponent::wireRuntimeAndLoading()
     editorWindows.pluginWindowPlacement = [this] (int width, int height) -> std::optional<juce::Point<int>>
     { return getPluginWindowPosition ? getPluginWindowPosition (width, height) : std::nullopt; };
     editorWindows.topLevelWindow = [this] { return getTopLevelComponent(); };
+    editorWindows.returnFocusToPanel = [this]
+    {
+        if (! isShowing())
+            return;
+        if (auto* top = getTopLevelComponent())
+            top->toFront (true);
+        grabKeyboardFocus();
+    };
     editorWindows.previewDeviceManager = &previewDeviceManager;
     editorWindows.sizesFile = stores.folder.getChildFile ("plugin-ui-sizes.xml");
 
@@ -322,12 +330,19 @@ void AutosamplerComponent::wireSourceSwitch()
         header.showSource (hardwareSource);
         styleStateButtons();
     };
-    sourceSwitch.showPluginSourceControls = [this]
+    sourceSwitch.showHardwareSourceControls = [this]
     {
         refreshSourceModeUi();
         layoutPanel();
     };
-    sourceSwitch.showHardwareSourceControls = sourceSwitch.showPluginSourceControls;
+    // "Switching to plugin..." gives way to the capture summary once the
+    // switch is done; the hardware switch replaces its own text.
+    sourceSwitch.showPluginSourceControls = [this]
+    {
+        refreshSourceModeUi();
+        layoutPanel();
+        updateCaptureSummary();
+    };
     sourceSwitch.saveHostFlags = [this] { savePluginHostFlags(); };
     sourceSwitch.refreshPluginControls = [this] { refreshPluginControls(); };
     sourceSwitch.workflowChanged = [this] (bool easy)
@@ -392,6 +407,11 @@ void AutosamplerComponent::wireCaptureModeAndRange()
 {
     captureMode.updateLoopAlgorithmButtons = [this] { updateLoopAlgorithmButtons(); };
     captureMode.updateCaptureSummary = [this] { updateCaptureSummary(); };
+    captureMode.captureLoopModeChosen = [this] (bool loop)
+    {
+        if (onCaptureLoopModeChanged)
+            onCaptureLoopModeChanged (loop);
+    };
     captureMode.configure (autoLookAndFeel);
 
     noteRange.updateCaptureSummary = [this] { updateCaptureSummary(); };
@@ -614,6 +634,21 @@ void AutosamplerComponent::dismissOpenCallOuts()
     callOutsDismiss (fxChainPopup.fxPopupContentPanel);
     if (fxChainPopup.fxChainPopup != nullptr)
         callOutsDismiss (*fxChainPopup.fxChainPopup);
+}
+
+void AutosamplerComponent::closeWindowsOpenedByPanel()
+{
+    // The instrument choosers' call-outs hang on the panel, the effects' on the FX chain.
+    callOutsDismiss (*this);
+    dismissOpenCallOuts();
+    for (auto& window : effectSlots.fxSlotEditorWindows)
+        window.reset();
+    fxChainPopup.closeFxChainPopup();
+    editorWindows.deletePluginEditorWindow();
+    secondLayer.deleteLayer2EditorWindow();
+    roundRobinPopups.closeRoundRobinSetup();
+    roundRobinPopups.closeRealRoundRobinPopup();
+    quarantineControls.closeQuarantineWindow();
 }
 
 void AutosamplerComponent::refreshVisibility()

@@ -138,7 +138,9 @@ public:
     // The accent colour on "FX Chain..." while any effect slot holds a plug-in.
     void updateFxChainButtonColours();
     void resetStartButton() override;
-    void adoptSingleAutosampledNote (const std::vector<SampleModel>&) override {}
+    // The split, the split note and each layer's sustain and Loop / One Shot
+    // of the editor's dual-layer samples, when they hold one split.
+    void adoptSingleAutosampledNote (const std::vector<SampleModel>& samples) override;
     void silenceForAutosampleImport() override { captureControl.silenceForAutosampleImport(); }
     void attachPreviewAudio() override;
     bool handleLiveNote (int note, float velocity, bool noteOn) override;
@@ -166,6 +168,10 @@ public:
     void applySliderLookAndFeels();
     // Asks every call-out box inside the FX chain popup to close.
     void dismissOpenCallOuts();
+    // Every window the panel opened, closed with it: call-outs, the FX chain
+    // and the effects' editors, the instruments' editors, the round-robin
+    // popups and the quarantine list.
+    void closeWindowsOpenedByPanel();
     // The plug-in rows' refreshers (AutosamplerPluginRefresh.cpp): both
     // instrument choosers' lists, the plug-in controls, the layer-1, layer-2
     // and effect slot load buttons, the chooser overlay buttons and the path

@@ -25,7 +25,10 @@ bool AutosamplerComponent::keyStateChanged (bool)
 void AutosamplerComponent::visibilityChanged()
 {
     if (! isVisible())
+    {
         computerKeyboard.releaseAllHeldKeys();
+        closeWindowsOpenedByPanel();
+    }
 }
 
 void AutosamplerComponent::focusOfChildComponentChanged (FocusChangeType)

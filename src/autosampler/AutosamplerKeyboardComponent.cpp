@@ -28,7 +28,7 @@ struct KeyGeometry
     double left (int note) const noexcept { return 2.0 + (7.0 * (note / 12) + keyOffsets[note % 12]) * w; }
 };
 
-juce::Colour withAlphaByte (juce::uint32 rgb, float alpha)
+juce::Colour opaqueWithAlpha (juce::uint32 rgb, float alpha)
 {
     return juce::Colour (rgb | 0xff000000u).withAlpha (juce::jlimit (0.0f, 1.0f, alpha));
 }
@@ -260,7 +260,7 @@ void AutosamplerKeyboardComponent::paint (juce::Graphics& g)
         if (n == activeCaptureNote)
         {
             const double p = st.pulseInset, o = st.pulseOutlineInset;
-            fillRounded (g, withAlphaByte (captureNoteAltStyle ? st.pulseAlt : st.pulse, pulseAlpha), x + p,
+            fillRounded (g, opaqueWithAlpha (captureNoteAltStyle ? st.pulseAlt : st.pulse, pulseAlpha), x + p,
                          white ? 3.5 : 3.0, std::max (0.0, width - 2 * p), std::max (0.0, height - (white ? 3.0 : 2.0)));
             inset (o, o, 2 * o, 2 * o, st.pulseOutline, false, st.pulseLine);
         }

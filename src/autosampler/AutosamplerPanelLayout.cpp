@@ -277,7 +277,7 @@ namespace
 using panel_layout::Cursor;
 
 // Each rectangle grown by dx and dy; empty ones stay out of the union.
-juce::Rectangle<int> unionOf (std::initializer_list<juce::Component*> controls, int dx = 0, int dy = 0)
+juce::Rectangle<int> boundsAround (std::initializer_list<juce::Component*> controls, int dx = 0, int dy = 0)
 {
     juce::Rectangle<int> area;
     for (auto* c : controls)
@@ -965,7 +965,7 @@ void AutosamplerPanelLayout::layOutExpert()
                                              (juce::Component*) &row.fadeCaption, (juce::Component*) &row.fade })
                     placed.push_back (c2);
             }
-            rects.splitRowsGroup = unionOf ({ &sr.lengthCaption, &sr.loopModeCaption, &sr.monoCaption, &sr.releaseFadeCaption,
+            rects.splitRowsGroup = boundsAround ({ &sr.lengthCaption, &sr.loopModeCaption, &sr.monoCaption, &sr.releaseFadeCaption,
                                               &sr.rows[0].caption, &sr.rows[0].sustainCaption, &sr.rows[0].sustain,
                                               &sr.rows[0].loop, &sr.rows[0].oneShot, &sr.rows[0].mono,
                                               &sr.rows[0].fadeCaption, &sr.rows[0].fade, &sr.rows[1].caption,
@@ -976,7 +976,7 @@ void AutosamplerPanelLayout::layOutExpert()
         }
 
         // h. The layer groups.
-        auto group1 = unionOf ({ &pc.layer1Chooser, &pc.loadButton, &l.layer1ShowUiButton, &l.layer1LevelSlider, &l.layer1PanSlider }, 5, 4);
+        auto group1 = boundsAround ({ &pc.layer1Chooser, &pc.loadButton, &l.layer1ShowUiButton, &l.layer1LevelSlider, &l.layer1PanSlider }, 5, 4);
         if (! SL)
         {
             for (auto* c : { (juce::Component*) &l.secondLayerToggle, (juce::Component*) &p.fxChainPopup.fxChainButton })
@@ -989,7 +989,7 @@ void AutosamplerPanelLayout::layOutExpert()
         }
         rects.layer1Group = group1;
         if (SL)
-            rects.layer2Group = unionOf ({ &l.layer2Caption, &l.layer2Chooser, &l.layer2LoadButton, &l.layer2ShowUiButton,
+            rects.layer2Group = boundsAround ({ &l.layer2Caption, &l.layer2Chooser, &l.layer2LoadButton, &l.layer2ShowUiButton,
                                            &l.layer2LevelSlider, &l.layer2PanSlider },
                                          5, 4);
 

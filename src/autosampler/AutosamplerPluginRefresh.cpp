@@ -106,7 +106,10 @@ void AutosamplerComponent::updateLoadPluginButton()
         updateLoadButtonState();
         return;
     }
-    showLoadButtonLook (load, instrumentRowShowsLoaded (*selected, runtime.layer1Instance.get(), layerLoadedKey (runtime, 0)),
+    // After the isolated host's restarts gave up, Load offers the reload.
+    showLoadButtonLook (load,
+                        instrumentRowShowsLoaded (*selected, runtime.layer1Instance.get(), layerLoadedKey (runtime, 0))
+                            && ! runtimeSupervision.restartsGaveUp(),
                         "Load Plugin");
     quarantine.setEnabled (true);
     updateLoadButtonState();

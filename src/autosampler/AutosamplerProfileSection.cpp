@@ -48,7 +48,7 @@ juce::uint32 readClapParamId (const juce::var& value)
     return n <= (juce::int64) std::numeric_limits<juce::uint32>::max() ? (juce::uint32) n : 0u;
 }
 
-juce::String algorithmName (const juce::String& text)
+juce::String canonicalAlgorithmName (const juce::String& text)
 {
     const auto name = text.trim().toLowerCase();
     return name == "flux" || name == "xray" ? name : juce::String ("helix");
@@ -166,7 +166,7 @@ juce::var writeAutosamplerProfileObject (const AutosamplerProfileSettings& s)
     put ("offlineSamplePlayerThrottle", s.offlineSamplePlayerThrottle);
     put ("pluginOfflineMono", s.pluginOfflineMono);
     put ("loopRenderMode", s.loopRenderMode);
-    put ("loopFindAlgorithm", algorithmName (s.loopFindAlgorithm));
+    put ("loopFindAlgorithm", canonicalAlgorithmName (s.loopFindAlgorithm));
     put ("helixBlendPreset", s.helixBlendPreset);
     put ("midiChannel", s.midiChannel);
     put ("monitorEnabled", s.monitorEnabled);
@@ -289,7 +289,7 @@ std::optional<AutosamplerProfileSettings> readAutosamplerProfileObject (const ju
     s.offlineSamplePlayerThrottle = r.flag ("offlineSamplePlayerThrottle", false);
     s.pluginOfflineMono = r.flag ("pluginOfflineMono", false);
     s.loopRenderMode = r.flag ("loopRenderMode", true);
-    s.loopFindAlgorithm = algorithmName (r.text ("loopFindAlgorithm", "helix"));
+    s.loopFindAlgorithm = canonicalAlgorithmName (r.text ("loopFindAlgorithm", "helix"));
     s.helixBlendPreset = juce::jlimit (1, 4, r.integer ("helixBlendPreset", 3));
     s.midiChannel = r.integer ("midiChannel", 1);
     s.monitorEnabled = r.flag ("monitorEnabled", true);

@@ -16,5 +16,7 @@ void AutosamplerComponent::wireRuntimeSupervision()
     };
     supervision.loadStartPending = [this] { return loader.isolatedStartPending(); };
     loader.resetRuntimeHostRestarts = [this] { runtimeSupervision.resetRestartCount(); };
+    loader.isolatedHostGaveUp = [this] { return runtimeSupervision.restartsGaveUp(); };
+    supervision.restartsEnded = [this] { updateLoadPluginButton(); };
     loader.runtimeHostEnded = [this] (const juce::String&) { runtimeSupervision.hostEnded(); };
 }

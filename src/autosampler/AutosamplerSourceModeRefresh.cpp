@@ -7,15 +7,10 @@
 #include "app/ComponentColours.h"
 #include "app/ThemePalette.h"
 #include "autosampler/SegmentButtonStyle.h"
+#include "autosampler/ChangeIfDifferent.h"
 
 namespace
 {
-// Alpha is kept in steps of 1/255.
-void setAlphaIfChanged (juce::Component& c, float alpha)
-{
-    if (std::abs (c.getAlpha() - alpha) > 0.5f / 255.0f)
-        c.setAlpha (alpha);
-}
 } // namespace
 
 void AutosamplerComponent::configureScanAndSourceSwitches()

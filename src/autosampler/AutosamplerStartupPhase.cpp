@@ -117,7 +117,7 @@ void AutosamplerComponent::openStartupDevices()
     // the panel, whichever came second. So the preview device opens nothing
     // here and follows the editor's output when the panel is first shown,
     // and the hardware device opens for input only. The preview's device
-    // types are listed when it first opens, not here.
+    // types are made when it first follows the editor's output, not here.
     sourceSwitch.detachPreviewCallback();
     sourceSwitch.detachHardwareCallback();
 

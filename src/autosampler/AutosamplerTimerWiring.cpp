@@ -24,6 +24,8 @@ void AutosamplerComponent::wirePanelTimer()
     t.diagnostics = [this] (const juce::String& line) { hostLog.appendPluginHostDiagnostics (line); };
     t.showStatus = [this] (const juce::String& text) { showStatus (text); };
     t.refreshPluginChooserLists = [this] { refreshPluginChooserLists(); };
+    t.abandonLoad = [this] { loader.abandonWatchedLoad(); };
+    loader.loadWatch = &t.loadWatch;
     t.updatePluginPathStatusLabel = [this] { updatePluginPathStatusLabel(); };
     t.loadWatch.runtimeStateFile = stores.crashRecoveryMarker.file();
     t.hardwareSource = [this] { return runtime.sourceIsHardwareMode.load(); };

@@ -16,7 +16,7 @@ namespace
 {
 constexpr juce::int64 cancelBlockMs = 250, startBlockMs = 700;
 
-juce::String algorithmName (int choiceId)
+juce::String algorithmNameOfChoice (int choiceId)
 {
     return choiceId == 1 ? "flux" : (choiceId == 2 ? "xray" : "helix");
 }
@@ -43,7 +43,7 @@ CaptureJobArguments makeCaptureJobArguments (const CapturePlanSettings& s, const
     a.noteSuffixIsMidiNumber = c.suffixId == 2;
     a.velocityLayersEnabled = s.velocityLayersEnabled && ! s.easyWorkflowMode;
     a.loopMode = s.loopRenderMode;
-    a.loopAlgorithm = algorithmName (c.loopAlgorithmId);
+    a.loopAlgorithm = algorithmNameOfChoice (c.loopAlgorithmId);
     a.middleCIsC3 = s.middleCIs3;
     a.sourceIsHardware = s.sourceIsHardwareMode;
     a.roundRobinTouches = plan.roundRobinTouches;

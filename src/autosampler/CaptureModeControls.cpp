@@ -172,6 +172,8 @@ void CaptureModeControls::loopClicked()
     if (options.loopAlgorithmBox.getSelectedId() <= 0)
         options.loopAlgorithmBox.setSelectedId (3, juce::sendNotificationSync);
     refreshAfterChoice();
+    if (captureLoopModeChosen)
+        captureLoopModeChosen (true);
 }
 
 void CaptureModeControls::oneShotClicked()
@@ -179,6 +181,8 @@ void CaptureModeControls::oneShotClicked()
     loopCaptureEnabled = false;
     styleCaptureModePair();
     refreshAfterChoice();
+    if (captureLoopModeChosen)
+        captureLoopModeChosen (false);
 }
 
 void CaptureModeControls::styleCaptureModePair()

@@ -37,6 +37,8 @@ public:
 
     std::function<void()> updateLoopAlgorithmButtons;
     std::function<void()> updateCaptureSummary;
+    // The user chose Loop (true) or One Shot on the panel.
+    std::function<void (bool loop)> captureLoopModeChosen;
 
     // Caption of the capture mode pair; the layout gives it no room.
     juce::Label loopModeLabel;

@@ -43,6 +43,8 @@ public:
     void monoClicked (int layer);
     // Layer / Split and the mono switches usable exactly while no run is active.
     void applyRunLock (bool runActive);
+    // Each split row's Loop / One Shot pair styled from its toggle states.
+    void styleLoopModeButtons();
 
     RunLockSeam runLock;
     std::function<void (int mode)> setDualLayerPlayMode;
@@ -53,7 +55,6 @@ public:
                                                "measurement has finished.";
 
 private:
-    void styleLoopModeButtons();
     void summary();
 
     PluginLayerControls& layers;

@@ -292,7 +292,7 @@ void EffectCatalog::replaceFxListEntries (const juce::Array<juce::PluginDescript
 
 void EffectCatalog::loadKnownPluginListCache()
 {
-    loadPluginListCache (fxCacheFile, fxList);
+    loadPluginListCache (fxCacheFile, fxList, log);
 
     const auto entries = fxList.getTypes();
     juce::Array<juce::PluginDescription> kept;

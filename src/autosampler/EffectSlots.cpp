@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr int noneItemId = 1;
+constexpr int noEffectItemId = 1;
 
 bool isUsableVst3Bundle (const juce::String& path)
 {
@@ -179,7 +179,7 @@ void EffectSlots::loadSelectedPluginFx (int slot)
     if (slot < 0 || slot >= slotCount)
         return;
     const auto index = (size_t)slot;
-    if (fxSlotChoosers[index].getSelectedId() == noneItemId)
+    if (fxSlotChoosers[index].getSelectedId() == noEffectItemId)
     {
         clearFxSlot (slot);
         if (updateFxChainButtonTooltip)

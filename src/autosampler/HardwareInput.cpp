@@ -142,7 +142,7 @@ void HardwareInput::saveHardwareAudioInputSelection (const juce::String& type, c
     {
         s->setValue (HardwareSettingsKeys::audioInputType, type);
         s->setValue (HardwareSettingsKeys::audioInputDevice, device);
-        if (! s->saveIfNeeded() && runtime.log != nullptr)
+        if (! saveSettingsFileIfNeeded (*s) && runtime.log != nullptr)
             runtime.log->appendPluginHostDiagnostics ("saveHardwareAudioInputSelection: settings not saved");
     }
 }
@@ -164,7 +164,7 @@ void HardwareInput::saveHardwareAudioInputSetup()
         if (name.isNotEmpty() && xml->getStringAttribute ("audioDeviceName").isEmpty())
             xml->setAttribute ("audioDeviceName", name);
         s->setValue (HardwareSettingsKeys::audioInputSetupXml, xml.get());
-        if (! s->saveIfNeeded() && runtime.log != nullptr)
+        if (! saveSettingsFileIfNeeded (*s) && runtime.log != nullptr)
             runtime.log->appendPluginHostDiagnostics ("saveHardwareAudioInputSetup: settings not saved");
     }
 }
@@ -174,7 +174,7 @@ void HardwareInput::markHardwareAudioPrimed()
     if (auto* s = store())
     {
         s->setValue (HardwareSettingsKeys::audioPrimed, true);
-        if (! s->saveIfNeeded() && runtime.log != nullptr)
+        if (! saveSettingsFileIfNeeded (*s) && runtime.log != nullptr)
             runtime.log->appendPluginHostDiagnostics ("markHardwareAudioPrimed: settings not saved");
     }
 }
@@ -526,7 +526,7 @@ void HardwareInput::inputPairChosen()
     if (auto* s = store())
     {
         s->setValue (HardwareSettingsKeys::audioInputPairIndex, index);
-        if (! s->saveIfNeeded() && runtime.log != nullptr)
+        if (! saveSettingsFileIfNeeded (*s) && runtime.log != nullptr)
             runtime.log->appendPluginHostDiagnostics ("inputPairChosen: settings not saved");
     }
 }
@@ -558,7 +558,7 @@ void HardwareInput::midiOutputChosen()
     if (auto* s = store())
     {
         s->setValue (HardwareSettingsKeys::midiOutIdentifier, hardwareMidiOutIdentifiers[index]);
-        if (! s->saveIfNeeded() && runtime.log != nullptr)
+        if (! saveSettingsFileIfNeeded (*s) && runtime.log != nullptr)
             runtime.log->appendPluginHostDiagnostics ("midiOutputChosen: settings not saved");
     }
 }

@@ -24,6 +24,17 @@ juce::String failureReason (const juce::String& error)
 {
     return error.isNotEmpty() ? error : juce::String ("create-instance-failed");
 }
+
+// A load the isolated-host list blocks while no host runs for it: the rule
+// and the reason no host runs, in one sentence.
+juce::String blockedWithoutHostText (const juce::PluginDescription& loaded)
+{
+    const auto why = loaded.pluginFormatName.equalsIgnoreCase ("CLAP")
+                         ? juce::String ("the isolated host does not run CLAP plug-ins")
+                         : juce::String ("no isolated host was started for it");
+    return "Load blocked: " + loaded.name + " (" + loaded.pluginFormatName
+           + ") must run in the isolated host (the isolated-host list requires it), but " + why + ".";
+}
 } // namespace
 
 bool pluginInstanceMatchesIdentifier (const juce::PluginDescription& description, const juce::AudioPluginInstance* instance)
@@ -119,7 +130,10 @@ void InstrumentLoader::loadSelectedPlugin (int chooserItemId)
     }
     auto d = instrumentCatalog[instrumentCatalogIndices[position]];
 
-    if (pluginInstanceMatchesIdentifier (d, runtime.layer1Instance.get()))
+    // The loaded plug-in picked again loads nothing, unless its isolated host
+    // gave up restarting: then the pick is the reload the user is asked for.
+    if (pluginInstanceMatchesIdentifier (d, runtime.layer1Instance.get())
+        && ! (isolatedHostGaveUp && isolatedHostGaveUp()))
     {
         call (updateLoadPluginButton);
         return;
@@ -204,8 +218,10 @@ void InstrumentLoader::loadSelectedPlugin (int chooserItemId)
     {
         diagnostics ("loadSelectedPlugin: createPluginInstance failed: " + (error.isNotEmpty() ? error : "unknown error"));
         const juce::PluginDescription* fallback = nullptr;
+        // Only a named plug-in has another format of itself: an empty name
+        // would match whatever else was listed without one.
         for (const auto& entry : instrumentCatalog)
-            if (entry.isInstrument && entry.name == d.name
+            if (entry.isInstrument && d.name.trim().isNotEmpty() && entry.name == d.name
                 && entry.createIdentifierString() != d.createIdentifierString())
             {
                 fallback = &entry;
@@ -406,6 +422,7 @@ void InstrumentLoader::applyLoadedPluginInstance (std::unique_ptr<juce::AudioPlu
     runtime.heldPreviewNotes = 0;
     juce::String reason;
     hostStartPending = true;
+    watchIsolatedStart();
     const std::weak_ptr<bool> token = alive;
     const bool started = runtimeHost.startRuntimeHost (
         loaded, reason, [this, token, requested, loaded, policy] (bool running, const juce::String& why) {
@@ -419,6 +436,8 @@ void InstrumentLoader::applyLoadedPluginInstance (std::unique_ptr<juce::AudioPlu
 void InstrumentLoader::finishIsolatedStart (const juce::PluginDescription& requested, const juce::PluginDescription& loaded,
                                             const PluginLoadPolicy& policy, bool running, const juce::String& why)
 {
+    if (! endWatchedIsolatedStart())
+        return;
     hostStartPending = false;
     juce::String suffix;
     if (running)
@@ -478,6 +497,36 @@ void InstrumentLoader::finishIsolatedStart (const juce::PluginDescription& reque
     finishLoad (requested, loaded, policy, suffix);
 }
 
+void InstrumentLoader::watchIsolatedStart()
+{
+    if (loadWatch == nullptr)
+        return;
+    watchedLoadToken = loadWatch->pluginLoadToken.load();
+    loadWatch->pluginLoadSlowWarned = false;
+    loadWatch->pluginLoadStartMs = loadStartMs;
+    loadWatch->pluginLoadRunning = true;
+}
+
+bool InstrumentLoader::endWatchedIsolatedStart()
+{
+    if (loadWatch == nullptr)
+        return true;
+    if (loadWatch->pluginLoadToken.load() != watchedLoadToken)
+        return false;
+    loadWatch->pluginLoadRunning = false;
+    return true;
+}
+
+void InstrumentLoader::abandonWatchedLoad()
+{
+    if (! hostStartPending)
+        return;
+    // Ending the host cancels its start: the continuation is never called.
+    runtimeHost.shutdownRuntimeHost();
+    hostStartPending = false;
+    unloadPlugin();
+}
+
 void InstrumentLoader::finishLoad (const juce::PluginDescription&, const juce::PluginDescription& loaded,
                                    const PluginLoadPolicy& policy, const juce::String& suffix)
 {
@@ -486,8 +535,12 @@ void InstrumentLoader::finishLoad (const juce::PluginDescription&, const juce::P
 
     const bool blocked = runtime.isolationRequired.load() && runtime.runtimeHostPluginKey.isEmpty();
     // Nothing plays when the isolated host failed and the fallback is not
-    // allowed: the text must not read as a success.
-    status ((blocked ? "Load blocked: " : "Loaded: ") + loaded.name + " (" + loaded.pluginFormatName + ")." + suffix);
+    // allowed: the text must not read as a success, and says which rule
+    // blocked it and why no host runs.
+    if (blocked && suffix.isEmpty())
+        status (blockedWithoutHostText (loaded));
+    else
+        status ((blocked ? "Load blocked: " : "Loaded: ") + loaded.name + " (" + loaded.pluginFormatName + ")." + suffix);
 
     runtime.loadedPluginIdentifier = loaded.createIdentifierString();
     loadedPluginName = loaded.name;
@@ -532,7 +585,21 @@ void InstrumentLoader::openEditorAfterSettle()
     if (! runtime.pluginProcessingEnabled.load() || runtime.sourceIsHardwareMode.load())
         return;
     const auto* clap = dynamic_cast<BrindlexPhClapAudioPluginInstance*> (runtime.layer1Instance.get());
-    const bool clapWithEditor = clap != nullptr && clap->hasEditor();
+    bool clapWithEditor = false;
+    if (auto* plugin = clap != nullptr ? clap->getPlugin() : nullptr)
+    {
+        try
+        {
+            clapWithEditor = plugin->has_editor();
+        }
+        catch (...)
+        {
+        }
+    }
+    // Unasked, a CLAP plug-in without an editor opens nothing and says
+    // nothing: "no editor" right after "Loaded" reads as a failed load.
+    if (clap != nullptr && ! clapWithEditor)
+        return;
     if (runtime.layer1RealtimeProcessor.load() == nullptr && ! clapWithEditor)
         return;
     if (editorWindows != nullptr)
@@ -592,6 +659,9 @@ void InstrumentLoader::unloadPlugin()
 
     // The host ends first: it may still be playing this plug-in.
     runtimeHost.shutdownRuntimeHost();
+    // A start under way ends with it, so the watchdogs stop watching it.
+    if (hostStartPending && loadWatch != nullptr && loadWatch->pluginLoadToken.load() == watchedLoadToken)
+        loadWatch->pluginLoadRunning = false;
     hostStartPending = false;
     runtime.setRuntimeHostPluginKey ({});
 

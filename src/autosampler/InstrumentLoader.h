@@ -1,5 +1,7 @@
 #pragma once
 
+#include "autosampler/PanelTimer.h"
+
 #include "autosampler/AutosamplerRuntime.h"
 #include "autosampler/PluginLoadPolicy.h"
 #include "autosampler/PluginStores.h"
@@ -82,6 +84,9 @@ public:
     // A load starts or the plug-in is unloaded: the host's automatic
     // restarts count from none again.
     std::function<void()> resetRuntimeHostRestarts;
+    // True once the isolated host's restarts gave up: a pick of the loaded
+    // plug-in then loads it again.
+    std::function<bool()> isolatedHostGaveUp;
 
     // ---- seams ----
     // True while a capture, calibration, noise-floor or hardware test run
@@ -131,6 +136,15 @@ public:
     // True while a host start of the current load is under way.
     bool isolatedStartPending() const noexcept { return hostStartPending; }
 
+    // The panel timer's load watch. The isolated host's start runs while the
+    // message thread goes on, so it is the part of a load the watchdogs can
+    // end: it sets `pluginLoadRunning` for its time. A load in this process
+    // blocks the message thread and cannot be watched.
+    PluginLoadWatch* loadWatch = nullptr;
+    // The watchdog gave up on the load: a host start still under way is
+    // ended and the plug-in unloaded; the start's result never arrives.
+    void abandonWatchedLoad();
+
     // ---- state (message thread; names as the panel's members) ----
     juce::Array<juce::PluginDescription> instrumentCatalog;
     juce::Array<int> instrumentCatalogIndices;
@@ -168,6 +182,10 @@ private:
     void openEditorAfterSettle();
 
     bool hostStartPending = false;
+    int watchedLoadToken = 0;
+    void watchIsolatedStart();
+    // False when the watchdog gave up on the start: its result is dropped.
+    bool endWatchedIsolatedStart();
     // Calls posted for later hold it weakly and do nothing once it is false.
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };

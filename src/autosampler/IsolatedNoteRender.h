@@ -38,8 +38,24 @@ public:
 
     CapturePassResult renderPass (const CapturePass& pass, juce::AudioBuffer<float>& noteBuffer);
 
+    // The host's rendered note read back: ok with its length (at the run's
+    // rate), or refused with the reason ("its \"data\" chunk declares ...").
+    struct RenderedNote
+    {
+        bool ok = false;
+        int length = 0;
+        juce::String refusal;
+    };
+    // Reads only what the file holds: every chunk must lie inside the file,
+    // and a note longer than the pass can be (`passFrames` at the run's rate,
+    // taken at the file's rate, plus one block) is refused. The first
+    // min(file channels, outputChannels) channels go to the note buffer (a
+    // mono note to every channel), resampled to the run's rate; the buffer
+    // grows only for a note the pass allows.
+    static RenderedNote readOutput (const juce::File& output, int outputChannels, double runRate, juce::int64 passFrames,
+                                    int blockSize, juce::AudioBuffer<float>& noteBuffer);
+
 private:
-    bool readOutput (const juce::File& output, int outputChannels, juce::AudioBuffer<float>& noteBuffer, int& length);
 
     RuntimeHostClient& client;
     AutosamplerRuntime* runtime;

@@ -3,14 +3,10 @@
 
 #include "autosampler/PanelControlKit.h"
 #include "autosampler/SegmentButtonStyle.h"
+#include "autosampler/CallIfSet.h"
 
 namespace
 {
-void call (const std::function<void()>& hook)
-{
-    if (hook)
-        hook();
-}
 } // namespace
 
 NamingTailLoopControls::NamingTailLoopControls (CapturePlanControls& p, CaptureOptionControls& o, juce::Label& modeLabel)
@@ -20,7 +16,7 @@ NamingTailLoopControls::NamingTailLoopControls (CapturePlanControls& p, CaptureO
 
 void NamingTailLoopControls::configure()
 {
-    const auto summary = [this] { call (updateCaptureSummary); };
+    const auto summary = [this] { callIfSet (updateCaptureSummary); };
 
     // File naming.
     plan.nameCaption.setText ("Name", juce::dontSendNotification);
@@ -39,7 +35,7 @@ void NamingTailLoopControls::configure()
     name.setTextToShowWhenEmpty ("Name your sample", juce::Colour (0xff9a9aa0u));
     name.setTooltip ("Base name for rendered files. Note name / MIDI suffix and velocity are appended from the naming "
                      "options.");
-    panel_kit::singleLineReturningFocus (name, [this] { call (focusPanel); });
+    panel_kit::singleLineReturningFocus (name, [this] { callIfSet (focusPanel); });
     name.onTextChange = summary;
 
     plan.separatorCaption.setText ("Separator", juce::dontSendNotification);
@@ -87,8 +83,8 @@ void NamingTailLoopControls::configure()
     panel_kit::captionColour (options.loopDetectionCaption);
     options.loopAlgorithmBox.onChange = [this]
     {
-        call (updateLoopAlgorithmButtons);
-        call (updateCaptureSummary);
+        callIfSet (updateLoopAlgorithmButtons);
+        callIfSet (updateCaptureSummary);
     };
     const std::pair<juce::TextButton*, int> algorithms[] = { { &options.fluxButton, 1 },
                                                              { &options.xrayButton, 2 },
@@ -119,7 +115,7 @@ void NamingTailLoopControls::releaseTailClicked (bool shortTail)
     options.shortTailButton.setToggleState (shortTail, juce::dontSendNotification);
     options.trueZeroButton.setToggleState (! shortTail, juce::dontSendNotification);
     applyReleaseTailMode();
-    call (updateCaptureSummary);
+    callIfSet (updateCaptureSummary);
 }
 
 void NamingTailLoopControls::applyReleaseTailMode()
@@ -135,12 +131,12 @@ void NamingTailLoopControls::applyReleaseTailMode()
         c->setAlpha (alpha);
     }
     options.releaseFadeSlider.setEnabled (shortTail);
-    call (updateSustainAndTailControls);
+    callIfSet (updateSustainAndTailControls);
 }
 
 void NamingTailLoopControls::loopAlgorithmButtonClicked (int choiceId)
 {
     options.selectLoopAlgorithm (choiceId);
-    call (updateLoopAlgorithmButtons);
-    call (updateCaptureSummary);
+    callIfSet (updateLoopAlgorithmButtons);
+    callIfSet (updateCaptureSummary);
 }

@@ -262,11 +262,14 @@ CapturePassResult OfflineNoteRender::renderPass (const CapturePass& pass, juce::
     const int noteChannels = std::min (pass.channels, noteBuffer.getNumChannels());
     const int note = juce::jlimit (0, 127, pass.note);
 
-    // Pre-flush: whatever an earlier note left behind.
+    // Pre-flush: whatever an earlier note left behind. The run's first pass
+    // always sends the controllers, whatever the note-end policy: a note cut
+    // by an earlier run or a preview must not sound into this one.
     playHead.timeInSamples = 0;
     midi.clear();
-    if (! settings.slowPlayerMode && ! settings.noteEndVelocityZero)
+    if ((! settings.slowPlayerMode && ! settings.noteEndVelocityZero) || ! runStartFlushed)
         addAllNotesAndSoundOff();
+    runStartFlushed = true;
     for (int b = 0; b < settings.preFlushBlocks && ! cancel.load(); ++b)
         renderBlock (bs);
     midi.clear();
@@ -396,14 +399,30 @@ CapturePassResult OfflineNoteRender::renderPass (const CapturePass& pass, juce::
                                         + " after=" + juce::String (length));
     }
 
-    // Kill and flush: the first block always goes, so a cancelled note still ends.
+    // Kill and flush: the first block always goes, so a cancelled note still
+    // ends. A note cut by a cancel (or never given its end) gets its note-off
+    // and the all-notes-off and all-sound-off controllers in that block, even
+    // with streaming MIDI: left to a sample player's own release it would
+    // sound on into every later capture.
+    const bool cutShort = cancel.load() || ! noteEndSent;
     for (int b = 0; b < settings.killFlushBlocks && (b == 0 || ! cancel.load()); ++b)
     {
+        if (b == 0 && cutShort)
+        {
+            midi.addEvent (juce::MidiMessage::noteOff (channel, note, (juce::uint8)0), 0);
+            if (! noteEndSent && noteReleased)
+                noteReleased (pass.note);
+            noteEndSent = true;
+        }
         if (! settings.streamingMidi)
         {
             if (b == 0)
                 for (int k = 0; k < 128; ++k)
                     midi.addEvent (juce::MidiMessage::noteOff (channel, k, (juce::uint8)0), 0);
+            addAllNotesAndSoundOff();
+        }
+        else if (b == 0 && cutShort)
+        {
             addAllNotesAndSoundOff();
         }
         renderBlock (bs);

@@ -84,4 +84,6 @@ private:
     DualLayerNoteRoutes routes;
     capture_shaping::FadeCurve fadeCurve;
     int blockChannels = 2;
+    // The run's first pass flushes whatever the instrument still holds.
+    bool runStartFlushed = false;
 };

@@ -1,26 +1,22 @@
 #include "autosampler/PanelTimer.h"
+#include "autosampler/CallIfSet.h"
 
 #include <cmath>
 
 namespace
 {
-juce::String decibels (float linear)
+juce::String decibelText (float linear)
 {
     const double db = juce::jmax (-100.0, 20.0 * std::log10 (juce::jmax ((double)linear, 1.0e-9)));
     return juce::String (db, 1);
 }
 
-void call (const std::function<void()>& f)
-{
-    if (f)
-        f();
-}
 } // namespace
 
 juce::String inputMeterText (const InputMeterReading& r)
 {
-    const auto cal = r.calibratedGain > 0.0f ? decibels (r.calibratedGain) : juce::String (-100.0, 1);
-    return "Input meter: peak " + decibels (r.peak) + " dBFS, rms " + decibels (r.rms) + " dBFS, ch "
+    const auto cal = r.calibratedGain > 0.0f ? decibelText (r.calibratedGain) : juce::String (-100.0, 1);
+    return "Input meter: peak " + decibelText (r.peak) + " dBFS, rms " + decibelText (r.rms) + " dBFS, ch "
            + juce::String (r.channels) + " | cal " + cal + " dB";
 }
 
@@ -32,18 +28,18 @@ juce::int64 PanelTimer::now() const
 void PanelTimer::tick()
 {
     if (loadWatch.pluginLoadRunning.load() || (backgroundWorkRunning && backgroundWorkRunning()))
-        call (repaintPanel);
-    call (followRun);
+        callIfSet (repaintPanel);
+    callIfSet (followRun);
     if (scanActive && scanActive())
-        call (pollScan);
+        callIfSet (pollScan);
     if (pollLearn && ! pollLearn())
         return;
-    call (followReprepareMarker);
+    callIfSet (followReprepareMarker);
     if (superviseRestart && superviseRestart())
         return;
     checkLoadWatchdogs();
     updateInputMeter();
-    call (updatePluginPathStatusLabel);
+    callIfSet (updatePluginPathStatusLabel);
 }
 
 void PanelTimer::checkLoadWatchdogs()
@@ -64,6 +60,7 @@ void PanelTimer::checkLoadWatchdogs()
         // The worker sees the token move and drops whatever it makes.
         ++w.pluginLoadToken;
         w.pluginLoadRunning = false;
+        callIfSet (abandonLoad);
         if (diagnostics)
             diagnostics (PluginLoadWatch::abandonDiagnostic);
         if (showStatus)
@@ -71,7 +68,7 @@ void PanelTimer::checkLoadWatchdogs()
         w.loadingPluginKey.clear();
         if (w.runtimeStateFile != juce::File())
             w.runtimeStateFile.deleteFile();
-        call (refreshPluginChooserLists);
+        callIfSet (refreshPluginChooserLists);
     }
 }
 

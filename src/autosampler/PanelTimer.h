@@ -67,6 +67,7 @@ public:
     std::function<bool()> superviseRestart; // true: the tick ends
     std::function<void (const juce::String&)> diagnostics, showStatus;
     std::function<void()> refreshPluginChooserLists;
+    std::function<void()> abandonLoad; // after the token moved: ends what still runs of the load
     std::function<bool()> hardwareSource;
     std::function<InputMeterReading()> readInputMeter;
     std::function<void (const juce::String&)> showInputMeter;

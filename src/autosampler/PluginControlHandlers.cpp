@@ -2,16 +2,11 @@
 
 #include "autosampler/InstrumentLoader.h"
 #include "autosampler/PluginChooserCallout.h"
+#include "autosampler/CallIfSet.h"
 
 namespace
 {
 constexpr int placeholderItemId = 1;
-
-void call (const std::function<void()>& f)
-{
-    if (f)
-        f();
-}
 
 // Enabled itself and in every parent, as a click would find it.
 bool enabledAllTheWay (const juce::Component& component)
@@ -104,7 +99,7 @@ void PluginControlHandlers::chooserChanged (juce::ComboBox& chooser, bool layer2
         chooserUpdateInProgress = true;
         chooser.setSelectedId (0, juce::dontSendNotification);
         chooserUpdateInProgress = false;
-        call (refreshPluginChooserLists);
+        callIfSet (refreshPluginChooserLists);
         return;
     }
     const auto id = chooser.getSelectedId();
@@ -112,24 +107,24 @@ void PluginControlHandlers::chooserChanged (juce::ComboBox& chooser, bool layer2
     if (id == placeholderItemId)
     {
         chooserUpdateInProgress = true;
-        call (layer2 ? unloadLayer2Plugin : unloadPlugin);
+        callIfSet (layer2 ? unloadLayer2Plugin : unloadPlugin);
         chooser.setSelectedId (0, juce::dontSendNotification);
         noneChosen = true;
         chooserUpdateInProgress = false;
-        call (refreshPluginChooserLists);
+        callIfSet (refreshPluginChooserLists);
         return;
     }
     noneChosen = false;
     const bool pluginSource = ! runtime.sourceIsHardwareMode.load();
     if (layer2)
     {
-        call (updateLoadButtonState);
+        callIfSet (updateLoadButtonState);
         if (pluginSource && loadLayer2Button != nullptr && enabledAllTheWay (*loadLayer2Button))
-            call (loadSelectedPluginLayer2);
+            callIfSet (loadSelectedPluginLayer2);
     }
     else
     {
-        call (updateLoadPluginButton);
+        callIfSet (updateLoadPluginButton);
         if (pluginSource && enabledAllTheWay (loadButton) && loadSelectedPlugin)
         {
             // Resolved now, by what the item stood for when it was offered.
@@ -145,13 +140,13 @@ void PluginControlHandlers::chooserChanged (juce::ComboBox& chooser, bool layer2
 void PluginControlHandlers::loadButtonClicked()
 {
     if (! refuseWhileRunHoldsInstrument())
-        call (reloadSelectedPlugin);
+        callIfSet (reloadSelectedPlugin);
 }
 
 void PluginControlHandlers::loadLayer2ButtonClicked()
 {
     if (! refuseWhileRunHoldsInstrument())
-        call (loadSelectedPluginLayer2);
+        callIfSet (loadSelectedPluginLayer2);
 }
 
 void PluginControlHandlers::secondLayerClicked (juce::Button& toggle)
@@ -170,14 +165,14 @@ void PluginControlHandlers::secondLayerClicked (juce::Button& toggle)
             if (pluginSearchFieldOpen && pluginSearchTargetsLayer2)
                 closePluginSearchField();
         }
-        call (refreshPluginChooserLists);
+        callIfSet (refreshPluginChooserLists);
     }
     else
     {
-        call (unloadLayer2Plugin);
+        callIfSet (unloadLayer2Plugin);
     }
     layer2ChooserNoneChosen = false;
-    call (secondLayerSwitched);
+    callIfSet (secondLayerSwitched);
 }
 
 void PluginControlHandlers::pluginUiHalfClicked()
@@ -210,8 +205,8 @@ void PluginControlHandlers::togglePluginSearch (int layer)
     pluginSearchField.setVisible (true);
     pluginSearchField.toFront (false);
     updateSearchCloseButtons();
-    call (refreshPluginChooserLists);
-    call (layoutPanel);
+    callIfSet (refreshPluginChooserLists);
+    callIfSet (layoutPanel);
     if (pluginSearchField.isShowing())
         pluginSearchField.grabKeyboardFocus();
 }
@@ -233,7 +228,7 @@ void PluginControlHandlers::placeSearchField()
 void PluginControlHandlers::searchTextChanged()
 {
     (pluginSearchTargetsLayer2 ? layer2SearchFilter : layer1SearchFilter) = pluginSearchField.getText();
-    call (refreshPluginChooserLists);
+    callIfSet (refreshPluginChooserLists);
     updateSearchCloseButtons();
 }
 
@@ -296,8 +291,8 @@ void PluginControlHandlers::scanAreaButtonClicked()
 {
     pluginScanSectionVisible = ! pluginScanSectionVisible;
     setScanAreaButtonText();
-    call (refreshSourceModeUi);
-    call (layoutPanel);
+    callIfSet (refreshSourceModeUi);
+    callIfSet (layoutPanel);
 }
 
 void PluginControlHandlers::collapseScanPanelClicked()
@@ -306,8 +301,8 @@ void PluginControlHandlers::collapseScanPanelClicked()
         return;
     pluginScanSectionVisible = false;
     setScanAreaButtonText();
-    call (refreshSourceModeUi);
-    call (layoutPanel);
+    callIfSet (refreshSourceModeUi);
+    callIfSet (layoutPanel);
 }
 
 void PluginControlHandlers::closePluginSearchField()
@@ -321,6 +316,6 @@ void PluginControlHandlers::closePluginSearchField()
         c->setVisible (false);
         c->setBounds ({});
     }
-    call (refreshPluginChooserLists);
-    call (layoutPanel);
+    callIfSet (refreshPluginChooserLists);
+    callIfSet (layoutPanel);
 }

@@ -3,6 +3,7 @@
 
 #include "autosampler/AutosamplerTheme.h"
 #include "autosampler/InstrumentLoader.h"
+#include "autosampler/ChangeIfDifferent.h"
 
 namespace
 {
@@ -12,13 +13,6 @@ void setButtonColours (juce::TextButton& button, juce::Colour fill, juce::Colour
                           { juce::TextButton::buttonOnColourId, fill },
                           { juce::TextButton::textColourOffId, text },
                           { juce::TextButton::textColourOnId, text } });
-}
-
-// Alpha is kept in steps of 1/255.
-void setAlphaIfChanged (juce::Component& c, float alpha)
-{
-    if (std::abs (c.getAlpha() - alpha) > 0.5f / 255.0f)
-        c.setAlpha (alpha);
 }
 
 // 255 - k * (255 - v) per colour channel, truncated.

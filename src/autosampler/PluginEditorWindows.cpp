@@ -10,7 +10,7 @@ const juce::Colour windowBackground (0xff2a2a2e);
 const juce::String stabilizingText ("Plugin is still stabilizing. Please wait a moment.");
 constexpr int clapPumpDelaysMs[] = { 16, 33, 66, 120, 200 };
 
-juce::String yesNo (bool flag)
+juce::String flagText (bool flag)
 {
     return flag ? "yes" : "no";
 }
@@ -28,6 +28,22 @@ void enableTopLevelWindows()
     for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
         if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i))
             window->setEnabled (true);
+}
+
+// A modal component that is no longer on screen (a call-out or box hidden
+// under a window that went) would keep every click from the panel.
+void releaseHiddenModalComponents()
+{
+    auto* manager = juce::ModalComponentManager::getInstanceWithoutCreating();
+    if (manager == nullptr)
+        return;
+    juce::Array<juce::Component::SafePointer<juce::Component>> hidden;
+    for (int i = 0; i < manager->getNumModalComponents(); ++i)
+        if (auto* modal = manager->getModalComponent (i); modal != nullptr && ! modal->isShowing())
+            hidden.add (modal);
+    for (auto& modal : hidden)
+        if (modal != nullptr)
+            modal->exitModalState (0);
 }
 
 template <typename Call>
@@ -74,7 +90,7 @@ PluginUiWindow::PluginUiWindow (PluginEditorWindows& ownerToUse, juce::AudioPlug
     shown->setOpaque (true);
     setContentOwned (shown, true);
 
-    const auto saved = PluginUiSizes (sizesFile, {}).loadPluginUiSizes (persistBounds, sizeKey);
+    const auto saved = PluginUiSizes (sizesFile, sizesLog()).loadPluginUiSizes (persistBounds, sizeKey);
     const auto layout = layoutPluginUiWindow (simpleEmbed, shown->isResizable(),
                                               { shown->getWidth(), shown->getHeight() }, persistBounds, saved);
     if (simpleEmbed)
@@ -133,9 +149,14 @@ PluginUiWindow::~PluginUiWindow()
     clearContentComponent();
 }
 
+PluginStoreLog PluginUiWindow::sizesLog() const
+{
+    return [&windows = owner] (const juce::String& line) { windows.appendDiagnostics (line); };
+}
+
 void PluginUiWindow::saveBounds()
 {
-    PluginUiSizes (sizesFile, {}).savePluginUiSize (persistBounds, sizeKey, getBounds());
+    PluginUiSizes (sizesFile, sizesLog()).savePluginUiSize (persistBounds, sizeKey, getBounds());
 }
 
 void PluginUiWindow::moved()
@@ -166,7 +187,10 @@ ClapPluginEditorWindow::ClapPluginEditorWindow (PluginEditorWindows& ownerToUse)
     escListener->onEscape = [this]
     {
         if (auto* panel = owner.get())
+        {
             panel->closeClapEditor();
+            panel->editorClosedByUser();
+        }
     };
     addKeyListener (escListener.get());
 }
@@ -196,7 +220,10 @@ void ClapPluginEditorWindow::resized()
 void ClapPluginEditorWindow::closeButtonPressed()
 {
     if (auto* panel = owner.get())
+    {
         panel->closeClapEditor();
+        panel->editorClosedByUser();
+    }
 }
 
 // ---- the windows' owner ------------------------------------------------------------
@@ -281,12 +308,12 @@ void PluginEditorWindows::showPluginWindow()
 
     appendDiagnostics ("showPluginWindow: begin");
     appendDiagnostics ("showPluginWindow: policy risk=" + describePluginRisk (policy.risk)
-                       + " genericEditor=" + yesNo (policy.genericEditor)
-                       + " pauseDeviceOnUiOpen=" + yesNo (policy.pauseDeviceOnUiOpen)
-                       + " pauseDeviceOnUiClose=" + yesNo (policy.pauseDeviceOnUiClose)
-                       + " persistUiBounds=" + yesNo (! policy.noPersistUiBounds) + " vitalSimpleEmbed=" + yesNo (vital)
-                       + " rolandMinimalHostUi=" + yesNo (rolandMinimal) + " userLeanAuUi=" + yesNo (userLeanAuUi)
-                       + " policySimpleUiEmbed=" + yesNo (policy.simpleUiEmbed) + " simpleEmbed=" + yesNo (simpleEmbed));
+                       + " genericEditor=" + flagText (policy.genericEditor)
+                       + " pauseDeviceOnUiOpen=" + flagText (policy.pauseDeviceOnUiOpen)
+                       + " pauseDeviceOnUiClose=" + flagText (policy.pauseDeviceOnUiClose)
+                       + " persistUiBounds=" + flagText (! policy.noPersistUiBounds) + " vitalSimpleEmbed=" + flagText (vital)
+                       + " rolandMinimalHostUi=" + flagText (rolandMinimal) + " userLeanAuUi=" + flagText (userLeanAuUi)
+                       + " policySimpleUiEmbed=" + flagText (policy.simpleUiEmbed) + " simpleEmbed=" + flagText (simpleEmbed));
 
     runtime.editorOpening = true;
     const bool devicePaused = policy.pauseDeviceOnUiOpen && previewDeviceManager != nullptr;
@@ -344,8 +371,24 @@ void PluginEditorWindows::deletePluginEditorWindow()
     enableTopLevelWindows();
 }
 
+void PluginEditorWindows::editorClosedByUser()
+{
+    juce::MessageManager::callAsync (
+        [weak = juce::WeakReference<PluginEditorWindows> (this)]
+        {
+            auto* self = weak.get();
+            if (self == nullptr)
+                return;
+            enableTopLevelWindows();
+            releaseHiddenModalComponents();
+            if (self->returnFocusToPanel)
+                self->returnFocusToPanel();
+        });
+}
+
 void PluginEditorWindows::closePluginWindow (bool pauseDeviceOnClose)
 {
+    editorClosedByUser();
     if (! pauseDeviceOnClose || previewDeviceManager == nullptr)
     {
         deletePluginEditorWindow();

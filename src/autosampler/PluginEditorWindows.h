@@ -39,6 +39,9 @@ public:
     void moved() override;
     void closeButtonPressed() override;
 
+    // The sizes store's failures go to the plug-in host diagnostics.
+    PluginStoreLog sizesLog() const;
+
     PluginEditorWindows& owner;
     std::unique_ptr<EscToClosePluginWindowKeyListener> escListener;
     std::function<void()> onClose;
@@ -97,6 +100,9 @@ public:
     PluginWindowPlacement pluginWindowPlacement;
     // The panel's top-level window, whose size limits a CLAP window; none: no limit.
     std::function<juce::Component*()> topLevelWindow;
+    // After the user closed an editor window (Escape or its close button):
+    // the panel takes the keyboard focus back.
+    std::function<void()> returnFocusToPanel;
     juce::AudioDeviceManager* previewDeviceManager = nullptr;
     juce::File sizesFile;                  // "plugin-ui-sizes.xml"
     bool pluginUiHalf = false;             // the "UI 50%" toggle
@@ -142,6 +148,10 @@ private:
     void setClapResizable();
     void onClapResizeRequest (int width, int height);
     void clapWindowResized (ClapPluginEditorWindow& window);
+    // The user closed an editor window: posted, once the window's own key or
+    // mouse event is done, the other windows are enabled again, a modal
+    // component nobody can see any more lets go, and the panel takes the focus.
+    void editorClosedByUser();
     NativeView clapContentView() const;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginEditorWindows)

@@ -171,3 +171,17 @@ bool isOnlyKnownScanReasonTags (const juce::String& reason)
     }
     return true;
 }
+
+bool reasonNamesBrokenScan (const juce::String& reason)
+{
+    juce::StringArray tags;
+    tags.addTokens (reason, ";", {});
+    for (auto tag : tags)
+    {
+        tag = tag.trim().toLowerCase();
+        if (tag == "no-scan-output" || tag == "sandbox-timeout" || tag == "no-types-found"
+            || tag.startsWith ("plugin-crash-signal"))
+            return true;
+    }
+    return false;
+}

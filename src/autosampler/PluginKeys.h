@@ -62,3 +62,8 @@ juce::StringArray splitReasonTags (const juce::String& reason);
 // host write for a plug-in that still works (the known scan and host tags,
 // and "preflight-" tags other than "preflight-failed").
 bool isOnlyKnownScanReasonTags (const juce::String& reason);
+
+// True when a tag says the scan found the plug-in broken: it left no result
+// ("no-scan-output"), ran out of time ("sandbox-timeout"), found no types
+// ("no-types-found") or died of a signal ("plugin-crash-signal-N").
+bool reasonNamesBrokenScan (const juce::String& reason);

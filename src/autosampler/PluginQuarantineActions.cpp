@@ -1,19 +1,16 @@
 #include "autosampler/PluginQuarantineActions.h"
 
+#include "autosampler/CallIfSet.h"
 #include "autosampler/PluginHostFlags.h"
 #include "autosampler/PluginKeys.h"
 #include "autosampler/PluginScanResults.h"
+#include "platform/FolderLock.h"
 
 #include <optional>
 #include <unordered_set>
 
 namespace
 {
-void call (const std::function<void()>& hook)
-{
-    if (hook)
-        hook();
-}
 
 void say (const std::function<void (const juce::String&)>& hook, const juce::String& text)
 {
@@ -80,9 +77,11 @@ bool addQuarantinedDescriptions (const juce::File& file, const juce::Array<juce:
 {
     if (file == juce::File() || descriptions.isEmpty())
         return true;
-    std::unique_ptr<juce::XmlElement> root;
-    if (file.existsAsFile())
-        root = juce::XmlDocument::parse (file);
+    // Read and written under the folder's lock: another instance's additions
+    // stay. A file that cannot be read is kept beside when the new one is written.
+    const ScopedFolderLock folderLock (file.getParentDirectory());
+    auto read = inspectPluginStoreXml (file, {});
+    auto root = std::move (read.root);
     if (root == nullptr)
         root = std::make_unique<juce::XmlElement> ("QUARANTINED_PLUGINS");
 
@@ -103,14 +102,15 @@ bool addQuarantinedDescriptions (const juce::File& file, const juce::Array<juce:
         child->addChildElement (d.createXml().release());
         added = true;
     }
-    return ! added || writePluginStoreXml (file, *root, log);
+    return ! added || writePluginStoreXml (file, *root, log, read.damage);
 }
 
-std::optional<juce::PluginDescription> findQuarantinedDescription (const juce::File& file, const juce::String& path)
+std::optional<juce::PluginDescription> findQuarantinedDescription (const juce::File& file, const juce::String& path,
+                                                                   const PluginStoreLog& log)
 {
-    if (file == juce::File() || ! file.existsAsFile())
+    if (file == juce::File())
         return std::nullopt;
-    const auto root = juce::XmlDocument::parse (file);
+    const auto root = readPluginStoreXml (file, {}, log);
     if (root == nullptr)
         return std::nullopt;
     const auto key = path.toLowerCase();
@@ -174,29 +174,30 @@ int PluginQuarantineActions::quarantineSelectedPlugins (juce::Array<juce::Plugin
     {
         const auto isThis = [&id] (const juce::String& loadedId) { return loadedId.isNotEmpty() && loadedId.equalsIgnoreCase (id); };
         if (seam.layer1Identifier && isThis (seam.layer1Identifier()))
-            call (seam.unloadPlugin);
+            callIfSet (seam.unloadPlugin);
         if (seam.layer2Identifier && isThis (seam.layer2Identifier()))
-            call (seam.unloadLayer2Plugin);
+            callIfSet (seam.unloadLayer2Plugin);
         if (seam.fxSlotIdentifier && seam.clearFxSlot)
             for (int slot = 0; slot < EffectCatalog::fxSlotCount; ++slot)
                 if (isThis (seam.fxSlotIdentifier (slot)))
                     seam.clearFxSlot (slot);
     }
 
-    // Each file once per confirmation; a failed write is logged by the store
-    // and the lists change all the same.
-    stores.quarantine.savePluginQuarantineList();
+    // Each file once per confirmation, the descriptions (which are read
+    // first) before the list; a failed write is logged by the store and the
+    // lists change all the same.
     addQuarantinedDescriptions (descriptionsFile, quarantined, stores.log);
+    stores.quarantine.savePluginQuarantineList();
 
     const auto count = quarantined.size();
     saveInstrumentPluginListCache (stores.instrumentCacheFile, instruments, stores.log);
     effects.saveKnownPluginListCache();
     say (showStatus, "Quarantined " + juce::String (count) + (count == 1 ? " plugin." : " plugins."));
-    call (refreshPluginChooserLists);
-    call (rebuildPluginCatalogs);
-    call (updateLoadPluginButton);
+    callIfSet (refreshPluginChooserLists);
+    callIfSet (rebuildPluginCatalogs);
+    callIfSet (updateLoadPluginButton);
     stores.quarantine.refreshQuarantineView();
-    call (layoutPanel);
+    callIfSet (layoutPanel);
     return count;
 }
 
@@ -212,10 +213,12 @@ bool PluginQuarantineActions::restoreQuarantinedPlugin (const juce::String& rawP
             kept.add (entry);
     if (kept.size() == entries.size())
         return false;
+    // The stored description is read before the list changes on the disk.
+    const auto d = findQuarantinedDescription (descriptionsFile, path, stores.log);
     entries = kept;
     stores.quarantine.savePluginQuarantineList();
 
-    if (const auto d = findQuarantinedDescription (descriptionsFile, path))
+    if (d.has_value())
     {
         if (d->isInstrument)
         {
@@ -228,7 +231,7 @@ bool PluginQuarantineActions::restoreQuarantinedPlugin (const juce::String& rawP
             // meanwhile (a scan) is replaced, not doubled.
             replaceKnownEffectEntry (effects.fxList, *d);
             effects.saveKnownPluginListCache();
-            call (rebuildPluginCatalogs);
+            callIfSet (rebuildPluginCatalogs);
         }
         say (showProgress, "Restored: " + d->name + " (" + d->pluginFormatName + ")");
     }
@@ -248,8 +251,8 @@ bool PluginQuarantineActions::restoreQuarantinedPlugin (const juce::String& rawP
             removePathFromListFile (failures, path, stores.log);
 
     stores.quarantine.refreshQuarantineView();
-    call (refreshPluginChooserLists);
-    call (updateLoadPluginButton);
+    callIfSet (refreshPluginChooserLists);
+    callIfSet (updateLoadPluginButton);
     return true;
 }
 

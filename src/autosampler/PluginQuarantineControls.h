@@ -28,6 +28,7 @@ public:
     void showScanProgress (const juce::String& text);
 
     QuarantineWindow* getQuarantineWindow() const noexcept { return quarantineWindow.get(); }
+    void closeQuarantineWindow() { quarantineWindow.reset(); }
 
     PluginQuarantineActions actions;
     // The window's retry of one entry (the scan queue's); empty: nothing retried.

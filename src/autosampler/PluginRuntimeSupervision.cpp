@@ -1,5 +1,7 @@
 #include "autosampler/PluginRuntimeSupervision.h"
 
+#include <utility>
+
 namespace
 {
 bool usable (const juce::PluginDescription& d)
@@ -82,6 +84,7 @@ void PluginRuntimeSupervision::resetRestartCount()
 {
     runtimeHostRestartCount = 0;
     runtimeHostLastRestartMs = 0;
+    restartsEndedTold = false;
 }
 
 bool PluginRuntimeSupervision::superviseRestart()
@@ -106,6 +109,8 @@ bool PluginRuntimeSupervision::superviseRestart()
             runtimeHostLastRestartMs = now;
             status (repeatedFailureText);
         }
+        if (! std::exchange (restartsEndedTold, true) && restartsEnded)
+            restartsEnded();
         return true;
     }
     if (runtimeHostLastRestartMs != 0 && now - runtimeHostLastRestartMs < restartSpacingMs)

@@ -82,6 +82,11 @@ public:
     bool superviseRestart();
     // A new load or an unload: three attempts again, the first at once.
     void resetRestartCount();
+    // The three attempts failed: the user is asked to reload, and the load
+    // button and a pick of the same plug-in offer that.
+    bool restartsGaveUp() const { return runtimeHostRestartCount.load() >= maxRestartAttempts; }
+    // Called once when the attempts give up (the load button follows).
+    std::function<void()> restartsEnded;
 
     static constexpr int maxRestartAttempts = 3;
     static constexpr juce::int64 restartSpacingMs = 2000, repeatedFailureTextMs = 2500;
@@ -95,6 +100,7 @@ private:
     void status (const juce::String& text) const;
     void finishRestart (int attempt, const juce::PluginDescription& description, bool running, const juce::String& reason);
 
+    bool restartsEndedTold = false;
     AutosamplerRuntime& runtime;
     RuntimeHostStarter& host;
     CrashRecoveryMarker& marker;

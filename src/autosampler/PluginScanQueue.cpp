@@ -1,17 +1,13 @@
 #include "autosampler/PluginScanQueue.h"
 
 #include "autosampler/PluginListUpkeep.h"
+#include "autosampler/CallIfSet.h"
 #include "autosampler/PluginSearchFolders.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
 {
-void call (const std::function<void()>& hook)
-{
-    if (hook)
-        hook();
-}
 
 const char* const scanQuestion =
     "How should Brindlex scan for plugins?\n\nOne sandbox pass classifies each bundle as instrument and/or effect (like "
@@ -28,7 +24,7 @@ PluginScanQueue::PluginScanQueue (PluginScanner& s, PluginScanTargets& t, Plugin
 
 void PluginScanQueue::changed()
 {
-    call (hooks.onDisplayChanged);
+    callIfSet (hooks.onDisplayChanged);
 }
 
 bool PluginScanQueue::refuseWhileBusy()
@@ -114,16 +110,16 @@ void PluginScanQueue::beginPluginScan (bool fullRescan)
         flags.scanIncludeInstruments = flags.scanIncludeFx = true;
     pluginScanIncludesInstruments = flags.scanIncludeInstruments;
     pluginScanIncludesFx = flags.scanIncludeFx;
-    call (hooks.registerPluginFormats);
-    call (hooks.unloadInstruments);
+    callIfSet (hooks.registerPluginFormats);
+    callIfSet (hooks.unloadInstruments);
     validateStoredPlugins (targets.instruments, false, targets.stores.instrumentCacheFile, targets.stores.log, {});
-    call (hooks.refreshPluginChooserLists);
+    callIfSet (hooks.refreshPluginChooserLists);
     setupFailuresFile (true);
 
     const auto queue = collectPluginScanCandidates (fullRescan);
     if (queue.isEmpty())
     {
-        call (hooks.refreshPluginChooserLists);
+        callIfSet (hooks.refreshPluginChooserLists);
         scanner.statusText = fullRescan ? "Full rescan found no plugins. Check your scan paths."
                                         : "No new plugins found. Use Full Rescan if you expect sub-instruments inside a bundle.";
         // Folders listed of which none is there are not "empty" scan paths.
@@ -150,9 +146,9 @@ void PluginScanQueue::startSandboxScanQueue (const juce::Array<juce::File>& queu
 {
     scanner.statusText = statusText;
     scanner.progressText = "Preparing sandbox scan...";
-    call (hooks.closeEditorWindow);
+    callIfSet (hooks.closeEditorWindow);
     scanner.startQueue (queue, statusText.contains ("Retry"), pluginScanIncludesInstruments, pluginScanIncludesFx);
-    call (hooks.refreshPluginControls);
+    callIfSet (hooks.refreshPluginControls);
     changed();
 }
 

@@ -1,7 +1,9 @@
 #include "autosampler/PluginScanResults.h"
 
 #include "autosampler/PluginKeys.h"
+#include "platform/FolderLock.h"
 
+#include <algorithm>
 #include <limits>
 
 PluginScanTargets::PluginScanTargets (juce::KnownPluginList& instrumentList, juce::KnownPluginList& effectList,
@@ -173,6 +175,16 @@ juce::PluginDescription topLevelEffect (const TopLevelKeys& k, const juce::Strin
                      k.version, bundlePath, bundlePath, k.uniqueId, k.deprecatedUid, false, k.numInputs, k.numOutputs);
 }
 
+// The instruments of a result have a name: the top-level one, or with two
+// or more entries one of theirs.
+bool namesAnInstrument (const TopLevelKeys& keys, const juce::StringArray& lines)
+{
+    const auto entries = readEntries (lines, "plugin[");
+    if (entries.size() < 2)
+        return keys.name.isNotEmpty();
+    return std::any_of (entries.begin(), entries.end(), [] (const ScanEntry& e) { return e.name.isNotEmpty(); });
+}
+
 juce::String displayNameOf (const juce::String& bundlePath)
 {
     const auto file = fileAt (bundlePath);
@@ -211,6 +223,8 @@ ScanResultReading PluginScanResultReader::readSandboxScanResult (int exitCode, c
                                                                  const juce::String& bundlePath)
 {
     auto& stability = targets.stores.stability;
+    // One save of the stability store for the whole result file.
+    const PluginStabilityStore::SaveBatch oneStabilitySave (stability);
     const auto displayName = displayNameOf (bundlePath);
     juce::StringArray lines;
     lines.addLines (resultText);
@@ -222,6 +236,17 @@ ScanResultReading PluginScanResultReader::readSandboxScanResult (int exitCode, c
     // its entry names the bundle path, which would keep its effects out.
     if (ok && pluginScanIsRetry)
         takeOutOfQuarantine (bundlePath);
+
+    // An instrument result that names no instrument (its name empty, or cut
+    // off with the rest of an over-long result) would be listed as "()" and
+    // picked by that empty name: it is listed under its file name instead.
+    if (ok && keys.instrument && ! namesAnInstrument (keys, lines))
+    {
+        removeFailureLines();
+        addPermissiveScanPlaceholder (bundlePath, unnamedInstrumentReason);
+        return { ScanResultBranch::failure,
+                 "Scan incomplete - listed anyway: " + displayName + " [" + unnamedInstrumentReason + "]" };
+    }
 
     if (ok && keys.instrument)
     {
@@ -395,6 +420,7 @@ bool removePathFromListFile (const juce::File& listFile, const juce::String& pat
     const auto key = path.trim().toLowerCase();
     if (key.isEmpty())
         return false;
+    const ScopedFolderLock folderLock (listFile.getParentDirectory()); // another instance's lines stay
     juce::StringArray kept;
     for (const auto& line : readListFileLines (listFile))
     {

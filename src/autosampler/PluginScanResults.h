@@ -30,6 +30,11 @@ struct PluginScanTargets
 // entries from 0, so larger indices are a damaged or hostile file.
 constexpr int maxScanResultEntryIndex = 4095;
 
+// The placeholder reasons of a result that names no instrument, and of one
+// longer than the reader reads (anything after the cut is lost).
+constexpr const char* unnamedInstrumentReason = "no-plugin-name";
+constexpr const char* scanResultTooLongReason = "scan-output-too-long";
+
 // Which way a result went.
 enum class ScanResultBranch
 {

@@ -20,8 +20,10 @@ juce::File locatePluginScanHelper()
     return locatePluginScanHelperBeside (juce::File::getSpecialLocation (juce::File::currentExecutableFile));
 }
 
-std::optional<juce::String> readScanResultFile (const juce::File& file)
+std::optional<juce::String> readScanResultFile (const juce::File& file, bool* wasCut)
 {
+    if (wasCut != nullptr)
+        *wasCut = false;
     if (file == juce::File() || ! isRegularFile (file))
         return std::nullopt;
     juce::FileInputStream in (file);
@@ -35,6 +37,8 @@ std::optional<juce::String> readScanResultFile (const juce::File& file)
     if (size > maxScanResultBytes)
     {
         // The line the limit cuts is dropped whole.
+        if (wasCut != nullptr)
+            *wasCut = true;
         size = maxScanResultBytes;
         while (size > 0 && data[size - 1] != '\n' && data[size - 1] != '\r')
             --size;
@@ -55,6 +59,18 @@ std::optional<juce::String> readScanResultFile (const juce::File& file)
         }
     }
     return juce::String::fromUTF8 (utf8.data(), (int)utf8.size());
+}
+
+juce::String scanResultTextForReader (const juce::File& file, bool& noFile)
+{
+    bool cut = false;
+    const auto text = readScanResultFile (file, &cut);
+    noFile = ! text.has_value();
+    if (noFile)
+        return "status=fail\nreason=no-scan-output";
+    if (cut)
+        return juce::String ("status=fail\nreason=") + scanResultTooLongReason;
+    return *text;
 }
 
 juce::String scanResultFileName (juce::uint32 value)
@@ -271,13 +287,11 @@ void PluginScanner::logFxScanSkip (const juce::String& path, const juce::String&
 void PluginScanner::readEndedChild (int exitCode)
 {
     lastExitCode = exitCode;
-    auto text = readScanResultFile (pluginScanResultPath);
-    if (! text.has_value())
-    {
-        text = juce::String ("status=fail\nreason=no-scan-output");
+    bool noFile = false;
+    const auto text = scanResultTextForReader (pluginScanResultPath, noFile);
+    if (noFile)
         removePathFromListFile (targets.failuresFile, pluginScanCurrentPath, targets.stores.log);
-    }
-    const auto reading = reader.readSandboxScanResult (exitCode, *text, pluginScanCurrentPath);
+    const auto reading = reader.readSandboxScanResult (exitCode, text, pluginScanCurrentPath);
     if (reading.branch == ScanResultBranch::unclassified || reading.branch == ScanResultBranch::failure)
         ++unscannedCount;
     if (reading.progressText.isNotEmpty())
@@ -326,12 +340,13 @@ void PluginScanner::endQueue()
     if (onQueueEnded)
         onQueueEnded();
 
+    // Counted as the choosers tag them: a plug-in the scan found broken counts.
     int warn = 0;
     for (const auto& listed : targets.instruments.getTypes())
     {
         const auto reason = targets.stores.stability.getPluginStabilityReason (listed);
         if (targets.stores.stability.getPluginStabilityState (listed) == "warn"
-            && (reason.isEmpty() || ! isOnlyKnownScanReasonTags (reason)))
+            && (reason.isEmpty() || ! isOnlyKnownScanReasonTags (reason) || reasonNamesBrokenScan (reason)))
             ++warn;
     }
     progressText = "Plugin scan complete: " + juce::String (targets.instruments.getNumTypes()) + " instruments, "

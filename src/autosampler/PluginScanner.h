@@ -17,8 +17,15 @@ juce::File locatePluginScanHelperBeside (const juce::File& executable);
 // A result file's text: at most the first MiB, cut back to the last whole
 // line when the file is longer; bytes that are not UTF-8 read as Latin-1.
 // Nothing when the file is missing or is not a regular file.
-std::optional<juce::String> readScanResultFile (const juce::File& file);
+// `wasCut`, when given, tells whether the file was longer.
+std::optional<juce::String> readScanResultFile (const juce::File& file, bool* wasCut = nullptr);
 constexpr size_t maxScanResultBytes = 1 << 20;
+
+// The text the result reader gets for an ended child: the file's own, or a
+// failure in its place: "no-scan-output" when there is no file (`noFile`
+// set), "scan-output-too-long" when the file is longer than is read (the cut
+// may have taken any key, the name among them).
+juce::String scanResultTextForReader (const juce::File& file, bool& noFile);
 
 // "plugin-scan-result-" + the value in lower-case hex without leading zeros + ".txt".
 juce::String scanResultFileName (juce::uint32 value);

@@ -5,7 +5,7 @@
 
 namespace
 {
-juce::AudioProcessor* ask (const std::function<juce::AudioProcessor*()>& instance)
+juce::AudioProcessor* currentInstance (const std::function<juce::AudioProcessor*()>& instance)
 {
     return instance != nullptr ? instance() : nullptr;
 }
@@ -50,7 +50,7 @@ void RoundRobinLearn::returnToFrom (int s)
                                  slot.clapPlainMin + slot.midiFrom * (slot.clapPlainMax - slot.clapPlainMin) / 127.0);
         return;
     }
-    if (auto* instance = ask (slot.targetLayer == 2 ? layer2Processor : layer1Processor))
+    if (auto* instance = currentInstance (slot.targetLayer == 2 ? layer2Processor : layer1Processor))
     {
         const auto& parameters = instance->getParameters();
         if (slot.parameterIndex < parameters.size() && parameters[slot.parameterIndex] != nullptr)
@@ -68,7 +68,7 @@ void RoundRobinLearn::startRoundRobinLearn (int s)
     int layer = 1;
     if (slot.targetLayer == 2)
     {
-        if (ask (layer2Processor) != nullptr)
+        if (currentInstance (layer2Processor) != nullptr)
         {
             if (showPluginWindowLayer2)
                 showPluginWindowLayer2();
@@ -82,7 +82,7 @@ void RoundRobinLearn::startRoundRobinLearn (int s)
     }
     if (layer == 1)
     {
-        if (ask (layer1Processor) == nullptr)
+        if (currentInstance (layer1Processor) == nullptr)
         {
             status ("Load a plugin first to use Round Robin parameter learn.");
             return;
@@ -123,7 +123,7 @@ void RoundRobinLearn::startRoundRobinLearn (int s)
             roundRobinLearnIsClap = ! roundRobinLearnClapIds.empty();
         }
     if (! roundRobinLearnIsClap)
-        if (auto* instance = ask (layer == 2 ? layer2Processor : layer1Processor))
+        if (auto* instance = currentInstance (layer == 2 ? layer2Processor : layer1Processor))
             for (auto* parameter : instance->getParameters())
                 roundRobinLearnValues.push_back (parameter != nullptr ? parameter->getValue() : 0.0f);
 }
@@ -184,7 +184,7 @@ bool RoundRobinLearn::pollParameters (int s)
 {
     if (roundRobinLearnValues.empty())
         return true;
-    auto* instance = ask (popups.slots[(size_t) s].targetLayer == 2 ? layer2Processor : layer1Processor);
+    auto* instance = currentInstance (popups.slots[(size_t) s].targetLayer == 2 ? layer2Processor : layer1Processor);
     if (instance == nullptr)
     {
         popups.endRoundRobinLearn();

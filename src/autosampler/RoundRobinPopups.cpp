@@ -5,7 +5,7 @@
 
 namespace
 {
-bool ask (const std::function<bool()>& fact)
+bool factHolds (const std::function<bool()>& fact)
 {
     return fact != nullptr && fact();
 }
@@ -16,7 +16,7 @@ void setTextIfDifferent (juce::Label& label, const juce::String& text)
         label.setText (text, juce::dontSendNotification);
 }
 
-void setFontIfDifferent (juce::Label& label, const juce::Font& font)
+void setFontAndRepaintIfDifferent (juce::Label& label, const juce::Font& font)
 {
     if (label.getFont() != font)
     {
@@ -54,12 +54,12 @@ RoundRobinPopups::~RoundRobinPopups()
 
 bool RoundRobinPopups::hardware() const
 {
-    return ask (sourceIsHardwareMode);
+    return factHolds (sourceIsHardwareMode);
 }
 
 bool RoundRobinPopups::secondLayerUsable() const
 {
-    return ! hardware() && ask (secondLayerOn) && ask (layer2Loaded);
+    return ! hardware() && factHolds (secondLayerOn) && factHolds (layer2Loaded);
 }
 
 void RoundRobinPopups::summary()
@@ -201,9 +201,9 @@ void RoundRobinPopups::refreshRoundRobinPopupTexts()
     if (hardware())
         text = "Enter a MIDI CC number (0-127) for each slot, then set From, To, and Steps. During autosampling, "
                "Brindlex sends those CC messages to your synth using the MIDI output you selected above.";
-    else if (! ask (layer1Loaded))
+    else if (! factHolds (layer1Loaded))
         text = "Load a plugin first to use Round Robin Learn.";
-    else if (! ask (layer1Isolated))
+    else if (! factHolds (layer1Isolated))
     {
         text = "Assign plugin parameters with Learn, set value range (0-127) and steps.";
         if (secondLayerUsable())
@@ -219,7 +219,7 @@ void RoundRobinPopups::refreshRoundRobinPopupTexts()
         learnUsable = true;
     }
     setTextIfDifferent (c.setupInstructionLabel, text);
-    setFontIfDifferent (c.setupInstructionLabel, juce::Font (13.0f * (uiScale ? uiScale() : 1.0f)));
+    setFontAndRepaintIfDifferent (c.setupInstructionLabel, juce::Font (13.0f * (uiScale ? uiScale() : 1.0f)));
     for (auto& row : c.slotControls)
         row.learnButton.setEnabled (learnUsable);
 }
@@ -330,7 +330,7 @@ void RoundRobinPopups::toggleRoundRobinSlotLayer (int s)
     if (! juce::isPositiveAndBelow (s, (int) slots.size()))
         return;
     auto& slot = slots[(size_t) s];
-    if (slot.targetLayer != 2 && ! ask (layer2Loaded))
+    if (slot.targetLayer != 2 && ! factHolds (layer2Loaded))
     {
         status ("Load a plugin in Layer 2 first to route this Round Robin slot to it.");
         updateRoundRobinSlotLayerLabel (s);
@@ -437,8 +437,8 @@ void RoundRobinPopups::layoutRealRoundRobinPopup()
         return;
     auto& c = controls;
     const float scale = uiScale ? uiScale() : 1.0f;
-    setFontIfDifferent (c.realInstructionLabel, juce::Font (13.0f * scale));
-    setFontIfDifferent (c.realCountCaption, juce::Font (12.0f * scale));
+    setFontAndRepaintIfDifferent (c.realInstructionLabel, juce::Font (13.0f * scale));
+    setFontAndRepaintIfDifferent (c.realCountCaption, juce::Font (12.0f * scale));
     auto& panel = c.realRoundRobinPanel;
     auto area = juce::Rectangle<int> (16, 14, juce::jmax (0, panel.getWidth() - 32), juce::jmax (0, panel.getHeight() - 28));
     c.realInstructionLabel.setBounds (area.removeFromTop (48));
@@ -496,7 +496,7 @@ void RoundRobinPopups::updateRoundRobinSetupButtons()
 {
     auto& c = controls;
     const bool shown = c.roundRobinToggle.isVisible() && c.roundRobinToggle.getToggleState();
-    const bool compact = shown && ! ask (easyWorkflowMode) && ask (velocityLayersEnabled);
+    const bool compact = shown && ! factHolds (easyWorkflowMode) && factHolds (velocityLayersEnabled);
     const bool hardwareSource = hardware();
     // setButtonText repaints only on a change.
     if (hardwareSource)
@@ -519,7 +519,7 @@ void RoundRobinPopups::updateRoundRobinSetupButtons()
 
 void RoundRobinPopups::updateRoundRobinControlsForMode()
 {
-    const bool easy = ask (easyWorkflowMode);
+    const bool easy = factHolds (easyWorkflowMode);
     controls.roundRobinToggle.setVisible (! easy);
     if (easy)
     {

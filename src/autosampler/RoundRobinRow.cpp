@@ -3,14 +3,10 @@
 
 #include "autosampler/PanelControlKit.h"
 #include "autosampler/SegmentButtonStyle.h"
+#include "autosampler/CallIfSet.h"
 
 namespace
 {
-void call (const std::function<void()>& hook)
-{
-    if (hook)
-        hook();
-}
 } // namespace
 
 RoundRobinRow::RoundRobinRow (RoundRobinControls& c, CaptureOptionControls& o, std::array<RoundRobinSlot, 2>& s)
@@ -20,7 +16,7 @@ RoundRobinRow::RoundRobinRow (RoundRobinControls& c, CaptureOptionControls& o, s
 
 void RoundRobinRow::configure()
 {
-    const auto summary = [this] { call (updateCaptureSummary); };
+    const auto summary = [this] { callIfSet (updateCaptureSummary); };
 
     // 1. - 3. The switch and the popup buttons.
     auto& toggle = controls.roundRobinToggle;
@@ -95,8 +91,8 @@ void RoundRobinRow::configure()
             "re-prepares the loaded plugin bus layout.",
             [this]
             {
-                call (repreparePluginsForCaptureChannelLayout);
-                call (updateCaptureSummary);
+                callIfSet (repreparePluginsForCaptureChannelLayout);
+                callIfSet (updateCaptureSummary);
             });
 }
 
@@ -114,16 +110,16 @@ void RoundRobinRow::onRoundRobinToggled()
     if (! on)
     {
         controls.roundRobinToggle.setToggleState (false, juce::dontSendNotification);
-        call (endRoundRobinLearn);
-        call (closeRoundRobinSetupWindow);
-        call (closeRealRoundRobinWindow);
+        callIfSet (endRoundRobinLearn);
+        callIfSet (closeRoundRobinSetupWindow);
+        callIfSet (closeRealRoundRobinWindow);
     }
     if (roundRobinSwitched)
         roundRobinSwitched (on);
-    call (updateRoundRobinSetupButtons);
-    call (updateRoundRobinLinkControls);
-    call (updateCaptureSummary);
-    call (layoutPanel);
+    callIfSet (updateRoundRobinSetupButtons);
+    callIfSet (updateRoundRobinLinkControls);
+    callIfSet (updateCaptureSummary);
+    callIfSet (layoutPanel);
 }
 
 void RoundRobinRow::openRoundRobinParameterSetup()
@@ -146,17 +142,17 @@ void RoundRobinRow::openSetupForMode (int mode)
         // The other mode's popup goes, with a learn the setup popup ran.
         if (mode == 1)
         {
-            call (endRoundRobinLearn);
-            call (closeRoundRobinSetupWindow);
+            callIfSet (endRoundRobinLearn);
+            callIfSet (closeRoundRobinSetupWindow);
         }
         else
         {
-            call (closeRealRoundRobinWindow);
+            callIfSet (closeRealRoundRobinWindow);
         }
     }
-    call (updateRoundRobinSetupButtons);
-    call (updateCaptureSummary);
-    call (mode == 1 ? showRoundRobinRealPopup : showRoundRobinPopup);
+    callIfSet (updateRoundRobinSetupButtons);
+    callIfSet (updateCaptureSummary);
+    callIfSet (mode == 1 ? showRoundRobinRealPopup : showRoundRobinPopup);
 }
 
 void RoundRobinRow::selectRoundRobinIndependent()
@@ -165,9 +161,9 @@ void RoundRobinRow::selectRoundRobinIndependent()
         return;
     controls.roundRobinVelocityCombineMode = 0;
     styleCombineMode();
-    call (updateRoundRobinLinkControls);
-    call (updateCaptureSummary);
-    call (layoutPanel);
+    callIfSet (updateRoundRobinLinkControls);
+    callIfSet (updateCaptureSummary);
+    callIfSet (layoutPanel);
 }
 
 void RoundRobinRow::linkRoundRobinToVelocity()
@@ -187,17 +183,17 @@ void RoundRobinRow::linkRoundRobinToVelocity()
             for (auto& slot : controls.slotControls)
                 slot.stepsBox.setSelectedId (steps, juce::dontSendNotification);
         }
-        call (updateCaptureSummary);
+        callIfSet (updateCaptureSummary);
     }
     if (controls.roundRobinVelocityCombineMode != 1)
     {
         controls.roundRobinVelocityCombineMode = 1;
         styleCombineMode();
-        call (updateRoundRobinLinkControls);
-        call (updateCaptureSummary);
-        call (layoutPanel);
+        callIfSet (updateRoundRobinLinkControls);
+        callIfSet (updateCaptureSummary);
+        callIfSet (layoutPanel);
     }
-    call (controls.roundRobinMode == 1 ? showRoundRobinRealPopup : showRoundRobinPopup);
+    callIfSet (controls.roundRobinMode == 1 ? showRoundRobinRealPopup : showRoundRobinPopup);
 }
 
 void RoundRobinRow::showLinkState (const RoundRobinLinkState& link, bool darkTheme)

@@ -95,6 +95,9 @@ bool RuntimeHostClient::startRuntimeHost (const juce::PluginDescription& descrip
                                           StartContinuation onFinished)
 {
     reason.clear();
+    // A host that ended before its watch saw it is reported here, once, before
+    // anything replaces it: a restart in the same tick must not swallow an exit.
+    reportEndedRuntimeHost();
     shutdownRuntimeHost();
     runtimeHostState = 1;
     const auto fail = [&] (const juce::String& why) {
@@ -277,6 +280,20 @@ void RuntimeHostClient::watchRuntimeHost()
         }
         dropEndedHost ("runtime host: heartbeat lost");
     }
+}
+
+void RuntimeHostClient::reportEndedRuntimeHost()
+{
+    if (runtimeHostState.load() != 2)
+        return;
+    std::optional<SpawnedProcess::Ending> ended;
+    {
+        const std::lock_guard<std::mutex> locked (writerLock);
+        if (runtimeHostProcess != nullptr)
+            ended = runtimeHostProcess->poll();
+    }
+    if (ended.has_value())
+        dropEndedHost ("runtime host exited (" + juce::String (ended->exitCode()) + ")");
 }
 
 void RuntimeHostClient::dropEndedHost (const juce::String& why)

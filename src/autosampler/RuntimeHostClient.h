@@ -97,6 +97,10 @@ public:
 
     // The watch's step, as the timer runs it.
     void watchRuntimeHost();
+    // Message thread. A running host whose process has ended is dropped and
+    // reported through onRuntimeHostEnded now, not at the watch's next step;
+    // every start does this first.
+    void reportEndedRuntimeHost();
 
     int getRuntimeHostState() const noexcept { return runtimeHostState.load(); }
     // Any thread. The host runs (a non-blocking wait on its process) and

@@ -1,6 +1,7 @@
 #include "autosampler/SoundSourceSwitch.h"
 
 #include "autosampler/AutosamplerRuntime.h"
+#include "platform/AudioOutputOpenFailure.h"
 #include "platform/RealtimeDeviceFormat.h"
 
 SoundSourceSwitch::SoundSourceSwitch (AutosamplerRuntime& r, juce::AudioDeviceManager& preview,
@@ -71,6 +72,10 @@ void SoundSourceSwitch::syncPreviewAudioOutputWithEditor (bool attach)
 {
     if (editorDeviceManager == nullptr)
         return;
+    // JUCE switches a manager only to a device type it has made, and it makes
+    // them when first asked for them: the preview's are made (and their
+    // devices listed) the first time it follows the editor.
+    previewDeviceManager.getAvailableDeviceTypes();
     const auto editorType = editorDeviceManager->getCurrentAudioDeviceType();
     const auto editorSetup = editorDeviceManager->getAudioDeviceSetup();
     const bool sameType = editorType == previewDeviceManager.getCurrentAudioDeviceType();
@@ -105,6 +110,17 @@ void SoundSourceSwitch::syncPreviewAudioOutputWithEditor (bool attach)
     if (error.isNotEmpty())
         line << " | " << error;
     log (line);
+    // The preview stays closed (no other device is tried) and says why: an
+    // output the editor holds and the driver opens only once, or any other
+    // that did not open.
+    previewOpenFailed = error.isNotEmpty() && previewDeviceManager.getCurrentAudioDevice() == nullptr;
+    if (previewOpenFailed && showStatus)
+    {
+        auto* held = editorDeviceManager->getCurrentAudioDevice();
+        const bool editorHoldsIt = held != nullptr && held->isOpen() && held->getName() == editorSetup.outputDeviceName;
+        showStatus (platform::describeSecondOutputOpenFailure ("Instrument previews", editorSetup.outputDeviceName, error,
+                                                               editorHoldsIt));
+    }
 
     if (attach && ! runtime.sourceIsHardwareMode.load())
         attachPreviewCallback();
@@ -125,8 +141,9 @@ void SoundSourceSwitch::ensurePreviewAudioAttachedForPluginPath()
         previewDeviceRestartPending = false;
         log ("openAutosampler: device restarted for preview");
     }
-    else if (previewDeviceManager.getCurrentAudioDevice() == nullptr)
+    else if (previewDeviceManager.getCurrentAudioDevice() == nullptr && ! previewOpenFailed)
     {
+        // After a failed open the last device would be another one.
         previewDeviceManager.restartLastAudioDevice();
     }
     attachPreviewCallback();

@@ -88,6 +88,8 @@ public:
     bool hardwareCallbackAttached = false;
     // A capture run closed the preview device; it restarts before use.
     bool previewDeviceRestartPending = false;
+    // The last sync could not open the editor's output: nothing else is tried.
+    bool previewOpenFailed = false;
 
     static constexpr const char* microphoneQuestionText =
         "Brindlex needs microphone access for hardware audio. Approve the macOS dialog if it appears.";

@@ -25,7 +25,7 @@ juce::String noteName (int note, bool middleCIs3)
     return juce::MidiMessage::getMidiNoteName (note, true, true, middleCIs3 ? 3 : 4).toLowerCase();
 }
 
-double decibels (float value, float floor)
+double decibelsAboveFloor (float value, float floor)
 {
     return std::max (-100.0, 20.0 * std::log10 (std::max ((double)value, (double)floor)));
 }
@@ -78,7 +78,7 @@ int captureOnset (const juce::AudioBuffer<float>& capture, float peak)
 
 juce::String describeInputGain (float gain)
 {
-    return "Input gain: " + juce::String (decibels (gain, 1e-5f), 1) + " dB (x" + juce::String (gain, 2) + ")";
+    return "Input gain: " + juce::String (decibelsAboveFloor (gain, 1e-5f), 1) + " dB (x" + juce::String (gain, 2) + ")";
 }
 
 MeasurementButtons describeMeasurementButtons (bool hardware, bool calibrationRunning, bool noiseFloorRunning,
@@ -542,7 +542,7 @@ void VelocityCalibration::finish (Result result)
         return;
     }
     auto text = juce::String (result.hardware ? "Input check done across " : "Calibration done across ")
-                + juce::String (result.notes) + " notes. Measured peak: " + juce::String (decibels (result.peak, 1e-8f), 1)
+                + juce::String (result.notes) + " notes. Measured peak: " + juce::String (decibelsAboveFloor (result.peak, 1e-8f), 1)
                 + " dBFS @ v127.";
     if (result.hardware)
         text << " Latency: " << result.latency << " samples.";

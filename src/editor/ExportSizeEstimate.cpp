@@ -22,7 +22,7 @@ bool hasLoopToCut (const SampleModel& s) noexcept
     return s.hasExistingLoop && s.loopStart < s.loopEnd && ! s.oneShot;
 }
 
-bool isLooped (const SampleModel& s) noexcept
+bool exportsLooped (const SampleModel& s) noexcept
 {
     return s.hasExistingLoop && s.loopStart + 1 < s.loopEnd && ! s.oneShot;
 }
@@ -80,7 +80,7 @@ ExportFrameEstimate estimateExportFrames (const SampleModel& s, int audioFormatI
         }
     }
 
-    const bool looped = isLooped (s);
+    const bool looped = exportsLooped (s);
     const bool loopLimitsCuts = hasLoopToCut (s);
 
     Frames maxStart = 0;
@@ -179,7 +179,7 @@ ExportSizeEstimate computeExportSizeEstimate (const std::vector<SampleModel>& se
             int channels = 1, bits = 0, counted = 0;
             for (const auto i : chooseExportSamples (set, in.targetKey).indices)
             {
-                if (in.loopOnly && ! isLooped (set[i]))
+                if (in.loopOnly && ! exportsLooped (set[i]))
                     continue;
                 const auto e = estimateExportFrames (set[i], in.audioFormatId, in.tailCutAtLoopEnd, in.loopOnly,
                                                      in.targetKey, batch, in.mono);
@@ -195,7 +195,7 @@ ExportSizeEstimate computeExportSizeEstimate (const std::vector<SampleModel>& se
             int listedCount = 0;
             for (const auto i : chooseExportSamples (set, in.targetKey).indices)
             {
-                if (in.loopOnly && ! isLooped (set[i]))
+                if (in.loopOnly && ! exportsLooped (set[i]))
                     continue;
                 const auto e = estimateExportFrames (set[i], in.audioFormatId, in.tailCutAtLoopEnd, in.loopOnly,
                                                      in.targetKey, batch, in.mono);

@@ -25,7 +25,7 @@ constexpr int cardsPerSlice = 2;
 constexpr int applyToAllAttempts = 75;
 constexpr int batchFindLoopRetries = 40;
 
-bool hasUsableLoop (const SampleModel& s)
+bool hasImportableLoop (const SampleModel& s)
 {
     return s.hasExistingLoop && s.loopEnd > s.loopStart + 2;
 }
@@ -43,7 +43,7 @@ int fSharpOneSampleIndex (const std::vector<SampleModel>& samples)
     for (int i = (int) samples.size() - 1; i >= 0; --i)
     {
         const auto& s = samples[(size_t) i];
-        if (s.rootNote != 42 || ! hasUsableLoop (s))
+        if (s.rootNote != 42 || ! hasImportableLoop (s))
             continue;
         const auto name = s.fileName.toLowerCase();
         if (name.contains ("f#1") || name.contains ("fsharp1") || name.contains ("f sharp 1"))
@@ -537,7 +537,7 @@ void MainComponent::retryApplyToAllFromReference (juce::uint64 referenceIdentity
 {
     const auto it = std::find_if (samples.begin(), samples.end(),
                                   [&] (const SampleModel& s) { return s.jobIdentity == referenceIdentity; });
-    if (it == samples.end() || ! hasUsableLoop (*it))
+    if (it == samples.end() || ! hasImportableLoop (*it))
         return;
     if (! findLoopRunning.load())
     {
@@ -612,7 +612,7 @@ void MainComponent::reportAutosampleImportComplete (const AutosampleReportValues
         }
 
     const bool anyLooping = std::any_of (samples.begin(), samples.end(), [] (const SampleModel& s) { return ! s.oneShot; });
-    if (anyLooping && report.n > 0 && referenceIndex >= 0 && hasUsableLoop (samples[(size_t) referenceIndex])
+    if (anyLooping && report.n > 0 && referenceIndex >= 0 && hasImportableLoop (samples[(size_t) referenceIndex])
         && report.algorithm >= 0 && report.algorithm <= 2)
     {
         selectAutosampleFollowUpSample (referenceIndex);
@@ -645,7 +645,7 @@ void MainComponent::reportAutosampleImportComplete (const AutosampleReportValues
     const int m = std::min (report.n, (int) samples.size());
     int usable = 0;
     for (int i = (int) samples.size() - m; i < (int) samples.size(); ++i)
-        usable += hasUsableLoop (samples[(size_t) i]) ? 1 : 0;
+        usable += hasImportableLoop (samples[(size_t) i]) ? 1 : 0;
     guidedTours->autosampleImportCompleted (report.loopMode && report.n > 0 && ! samples.empty() && 2 * usable >= m);
 
     helixApplyToAllArmed = report.loopMode && expertMode && report.algorithm == helixAlgorithm;

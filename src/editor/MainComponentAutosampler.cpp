@@ -60,6 +60,16 @@ void MainComponent::installAutosamplerPanel (std::unique_ptr<AutosamplerPanel> p
     autosampler->onEasyModeChanged = [this] (bool easy) { onAutosamplerEasyModeChanged (easy); };
     autosampler->onMinimumHeightChanged = [this] { updateWindowSizeLimits (this); };
     autosampler->onCloseRequested = [this] { closeAutosampler(); };
+    // The panel's Loop / One Shot is the editor's too: a profile saves one mode,
+    // and its load hands the editor's back to the panel.
+    autosampler->onCaptureLoopModeChanged = [this] (bool loop)
+    {
+        if (loopModeEnabled == loop)
+            return;
+        loopModeEnabled = loop;
+        applyLoopModeToSamples();
+        updateCaptureModeButtons();
+    };
     autosampler->onOpenPreferences = [this] { showPreferencesDialog(); };
     // A capture run that starts ends the Easy autosampler tour.
     autosampler->onAutosamplingStarted = [this] { guidedTours->autosamplingStarted(); };

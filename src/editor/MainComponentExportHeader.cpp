@@ -10,6 +10,7 @@
 #include "model/ExportNames.h"
 #include "model/SampleMapping.h"
 #include "model/SampleNaming.h"
+#include "editor/ChangeIfDifferent.h"
 
 namespace
 {
@@ -19,12 +20,6 @@ void setAlphaIfDifferent (juce::Component& c, float alpha)
 {
     if (c.getAlpha() != alpha)
         c.setAlpha (alpha);
-}
-
-void setTooltipIfDifferent (juce::SettableTooltipClient& c, const juce::String& tip)
-{
-    if (c.getTooltip() != tip)
-        c.setTooltip (tip);
 }
 
 // A combo box shows its tooltip over its whole area only when its inner label
@@ -53,7 +48,7 @@ void renameSetForTarget (std::vector<SampleModel>& set, const juce::String& targ
             set[i].exportName = *name;
 }
 
-bool hasUsableLoop (const SampleModel& s) noexcept
+bool hasAnyLoop (const SampleModel& s) noexcept
 {
     return s.hasExistingLoop && s.loopStart < s.loopEnd;
 }
@@ -114,7 +109,7 @@ void MainComponent::setUpExportHeaderControls()
             if (auto* settings = getUserSettings())
             {
                 settings->setValue (ExportSettingsKeys::wavetableExportProfileId, id);
-                settings->saveIfNeeded();
+                saveSettingsFileIfNeeded (*settings);
             }
             if (wavetableProfileDescription)
                 setComboTooltip (exportFormatBox, wavetableProfileDescription (id));
@@ -242,7 +237,7 @@ void MainComponent::applyExportDeviceDefaults (bool rememberPick, bool announce)
         if (auto* settings = getUserSettings())
         {
             settings->setValue (ExportSettingsKeys::exportDeviceLastUserPick, id);
-            settings->saveIfNeeded();
+            saveSettingsFileIfNeeded (*settings);
         }
 }
 
@@ -280,9 +275,9 @@ void MainComponent::updateExportOptionsForTarget()
 {
     bool usableLoop = false;
     if (focusedIndex >= 0 && focusedIndex < (int) samples.size())
-        usableLoop = hasUsableLoop (samples[(size_t) focusedIndex]);
+        usableLoop = hasAnyLoop (samples[(size_t) focusedIndex]);
     else
-        usableLoop = std::any_of (samples.begin(), samples.end(), hasUsableLoop);
+        usableLoop = std::any_of (samples.begin(), samples.end(), hasAnyLoop);
     const bool velocityLayers = std::any_of (samples.begin(), samples.end(),
                                              [] (const SampleModel& s) { return s.autosampleUsedVelocityLayers; });
 

@@ -16,7 +16,7 @@ LoopJobEditorChoice editorChoice (const MainComponent& e)
     return { e.expertMode, e.selectedLoopAlgorithm, e.selectedHelixAssistPercent, e.selectedHelixBlendPreset };
 }
 
-bool validIndex (const MainComponent& e, int index)
+bool isSampleIndex (const MainComponent& e, int index)
 {
     return index >= 0 && index < (int) e.samples.size();
 }
@@ -25,7 +25,7 @@ bool validIndex (const MainComponent& e, int index)
 // matches there, else wherever the identity went (-1 when gone).
 int indexOfIdentity (const MainComponent& e, juce::uint64 identity, int hint)
 {
-    if (validIndex (e, hint) && e.samples[(size_t) hint].jobIdentity == identity)
+    if (isSampleIndex (e, hint) && e.samples[(size_t) hint].jobIdentity == identity)
         return hint;
     for (size_t i = 0; i < e.samples.size(); ++i)
         if (e.samples[i].jobIdentity == identity)
@@ -93,7 +93,7 @@ void MainComponent::wireLoopJobHeaderButtons()
 
     auto applyToAll = [this]
     {
-        if (validIndex (*this, focusedIndex))
+        if (isSampleIndex (*this, focusedIndex))
             promptApplyToAllRegionPolicyAndRun (focusedIndex);
     };
     applyToAllButton.onClick = applyToAll;
@@ -123,7 +123,7 @@ void MainComponent::wireLoopJobCallbacks (SampleCardComponent& card)
     {
         if (const int index = indexOfSample (c.sample); index >= 0)
             focusedIndex = index;
-        if (! validIndex (*this, focusedIndex) || findLoopRunning.load())
+        if (! isSampleIndex (*this, focusedIndex) || findLoopRunning.load())
             return;
 
         if (helixApplyToAllArmed)
@@ -203,7 +203,7 @@ static void focusBatchSample (MainComponent& e, int index)
 //==============================================================================
 void MainComponent::runFindLoopForSelected()
 {
-    if (findLoopRunning.load() || ! validIndex (*this, focusedIndex))
+    if (findLoopRunning.load() || ! isSampleIndex (*this, focusedIndex))
         return;
 
     // A single search never continues a batch.
@@ -274,9 +274,9 @@ void MainComponent::finishFindLoopJob (int sampleIndex)
     findLoopRunning = false;
     setFindLoopProgress (-1.0, {});
 
-    if (validIndex (*this, focusedIndex))
+    if (isSampleIndex (*this, focusedIndex))
         samples[(size_t) focusedIndex].findLoopInProgress = false;
-    if (validIndex (*this, sampleIndex))
+    if (isSampleIndex (*this, sampleIndex))
     {
         samples[(size_t) sampleIndex].findLoopInProgress = false;
         if (auto* card = sampleCardAt (sampleIndex))
@@ -298,7 +298,7 @@ void MainComponent::startSequentialPostBatchFindLoopForSampleIndices (std::vecto
 {
     std::vector<int> eligible;
     for (const int i : indices)
-        if (validIndex (*this, i))
+        if (isSampleIndex (*this, i))
         {
             const auto& s = samples[(size_t) i];
             if (s.hasExistingLoop && s.loopEnd > s.loopStart + 2 && ! s.loopResultLocked)
@@ -367,7 +367,7 @@ void MainComponent::startSequentialPostBatchFindLoopForSampleIndices (std::vecto
             // Only the copy is taken here; windows and options are worked out
             // on the worker, so the message thread never holds up the pool.
             std::shared_ptr<SampleModel> copy;
-            if (validIndex (*this, index))
+            if (isSampleIndex (*this, index))
             {
                 auto& s = samples[(size_t) index];
                 immediate.refusal = findLoopRefusalFor (s, choice);
@@ -455,7 +455,7 @@ static void drainBatchResults (MainComponent& e)
         {
             const int saved = batch.savedSelection;
             resetBatch (batch);
-            if (validIndex (e, saved))
+            if (isSampleIndex (e, saved))
                 focusBatchSample (e, saved);
             e.finishFindLoopJob (index);
             e.statusLabel.setText ("Find loop (Batch): complete - all samples updated.", juce::dontSendNotification);
@@ -464,7 +464,7 @@ static void drainBatchResults (MainComponent& e)
         }
 
         const int next = batch.indices[batch.position];
-        if (! validIndex (e, next))
+        if (! isSampleIndex (e, next))
         {
             endBatch (e, index);
             return;

@@ -7,6 +7,8 @@
 #include "app/ThemePalette.h"
 #include "app/settings/AppSettings.h"
 #include "export/ExportTargets.h"
+#include "editor/ChangeIfDifferent.h"
+#include "platform/XmlScreen.h"
 
 namespace
 {
@@ -27,12 +29,6 @@ void headerScheme (juce::TextButton& b)
     b.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff3a3a3e));
     b.setColour (juce::TextButton::textColourOffId, juce::Colour (headerText));
     b.setColour (juce::TextButton::textColourOnId, juce::Colour (headerText));
-}
-
-void setTextIfDifferent (juce::Button& b, const juce::String& text)
-{
-    if (b.getButtonText() != text)
-        b.setButtonText (text);
 }
 
 // Segmented groups are joined on their touching edges.
@@ -157,6 +153,9 @@ void MainComponent::buildHeaderControls()
 
     importLoopModeBox.addItem ("Keep Existing Loop", 1);
     importLoopModeBox.addItem ("Find New Loop", 2);
+    // Selected from the start: profiles and sessions write the selected id and
+    // read anything below 2 as 1, so an empty selection would not come back.
+    importLoopModeBox.setSelectedId (1, juce::dontSendNotification);
     importLoopModeBox.setTooltip ("Loop playback mode for editor preview.");
     crossfadeCurveBox.addItem ("Equal", 1);
     crossfadeCurveBox.addItem ("Linear", 2);
@@ -542,7 +541,7 @@ void MainComponent::finishConstruction()
     updateUndoRedoButtons();
 
     if (auto* settings = getUserSettings())
-        if (auto xml = juce::parseXML (settings->getValue ("audioDeviceSetupXml")))
+        if (auto xml = parseScreenedXml (settings->getValue ("audioDeviceSetupXml")))
         {
             const std::lock_guard lock (playbackEngine.getDeviceMutex());
             playbackEngine.savedDeviceSetup = std::move (xml);

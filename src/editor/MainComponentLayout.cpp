@@ -9,6 +9,7 @@
 #include "app/settings/AppSettings.h"
 #include "model/SampleNaming.h"
 #include "wavetable/WavetableExportProfiles.h"
+#include "export/ExportTargets.h"
 
 #include <cmath>
 #include <map>
@@ -25,7 +26,6 @@ int clampInt (int v, int lo, int hi)
     return juce::jmin (juce::jmax (v, lo), hi);
 }
 
-constexpr int wavetableTargetId = 12;
 // exportFormatBoxTarget while the format box lists the wavetable profiles.
 constexpr int wavetableProfileListKey = 22272;
 
@@ -279,6 +279,11 @@ void MainComponent::layOutWindow()
     const int importX = autosampleX - (juce::jmax (6, R (6.0f * s)) + importW);
     importButton.setBounds (importX, 7, importW, 30);
     autosampleButton.setBounds (autosampleX, 7, autosampleW, 30);
+    // With the autosampler open, New Session is the way back to the editor:
+    // it stands left of New Upload and the groups before it end there.
+    const bool newSessionShown = autosamplerOpen && autosampler != nullptr;
+    const int newSessionW = juce::jmax (96, R (116.0f * s));
+    const int rowRight = newSessionShown ? importX - (juce::jmax (6, R (6.0f * s)) + newSessionW) : importX;
 
     const int small = juce::jmax (26, R (32.0f * s));
     const int big = juce::jmax (28, R (36.0f * s));
@@ -289,7 +294,7 @@ void MainComponent::layOutWindow()
     };
     {
         const int L = themeToggleButton.getRight() + g;
-        const int Rr = importX - g;
+        const int Rr = rowRight - g;
         int x = groupStart (L, Rr, big + 4 * (small + g));
         homeButton.setBounds (x, 7, small, 30);
         x += small + g;
@@ -310,7 +315,7 @@ void MainComponent::layOutWindow()
         const int mx = juce::jmax (mn, R (320.0f * s));
         const int L0 = redoButton.getRight() + g + gl;
         const int xs = L0 + gw + g;
-        const int A = (importX - gl - gw - g) - xs;
+        const int A = (rowRight - gl - gw - g) - xs;
         previewSpeakerLow->setBounds ({});
         editorPreviewGainSlider.setBounds ({});
         previewSpeakerHigh->setBounds ({});
@@ -318,7 +323,7 @@ void MainComponent::layOutWindow()
         {
             const int ws = juce::jmin (mx, A);
             const int highX = xs + ws + g;
-            if (previewSpeakerLow != nullptr && previewSpeakerHigh != nullptr && highX + gw <= importX - gl + 1)
+            if (previewSpeakerLow != nullptr && previewSpeakerHigh != nullptr && highX + gw <= rowRight - gl + 1)
             {
                 previewSpeakerLow->setBounds (L0, 7, gw, 30);
                 editorPreviewGainSlider.setBounds (xs, 7, ws, 30);
@@ -326,7 +331,15 @@ void MainComponent::layOutWindow()
             }
         }
     }
-    newSessionButton.setBounds ({});
+    if (newSessionShown)
+    {
+        newSessionButton.setBounds (rowRight + juce::jmax (6, R (6.0f * s)), 7, newSessionW, 30);
+        newSessionButton.setVisible (true);
+    }
+    else
+    {
+        newSessionButton.setBounds ({});
+    }
 
     // 5. Header band.
     const auto bandControls = [this]
@@ -428,7 +441,7 @@ void MainComponent::layOutWindow()
     {
         setButtonTextIfDifferent (importButton, "New Upload");
         setButtonTextIfDifferent (autosampleButton, "New Autosample");
-        for (auto* b : { &importButton, &autosampleButton })
+        for (auto* b : { &importButton, &autosampleButton, &newSessionButton })
             setTriColours (*b, juce::Colour (0xff2a2a2e), juce::Colour (0xff3a3a3e), juce::Colour (0xfff0f0f2));
     };
     const auto setChevron = [this] (bool collapsed)

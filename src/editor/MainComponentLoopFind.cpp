@@ -10,7 +10,7 @@
 
 namespace
 {
-bool isLooped (const SampleModel& s)
+bool hasUnlockedPlayableLoop (const SampleModel& s)
 {
     return ! s.loopResultLocked && hasPlayableLoop (s);
 }
@@ -35,6 +35,8 @@ void MainComponent::beginUndoStep()
 
 void MainComponent::endUndoStep()
 {
+    if (! samples.empty())
+        sessionHeldSamples = true;
     if (! undoStepOpen)
         return;
     undoStepOpen = false;
@@ -179,7 +181,7 @@ void MainComponent::setLoopCreator (int algorithm)
 
     for (auto& s : samples)
     {
-        if (! isLooped (s))
+        if (! hasUnlockedPlayableLoop (s))
             continue;
         s.helixManualPending = false;
         if (algorithm == 0)
@@ -219,7 +221,7 @@ void MainComponent::setLoopCreator (int algorithm)
     for (size_t i = 0; i < cards.size(); ++i)
         if (auto* card = sampleCardAt ((int) i))
         {
-            if (isLooped (samples[i]))
+            if (hasUnlockedPlayableLoop (samples[i]))
                 card->rebuildLoopPreview();
             card->refreshFromModel();
             card->resized();

@@ -138,7 +138,7 @@ void MainComponent::newAutosampleClicked()
                                   // During the landing tour the Easy autosampler tour takes over.
                                   if (! editor->guidedTours->newAutosampleHandOff())
                                       editor->startNewAutosample();
-                                  editor->savedSessionMark.mark (editor->samples, editor->captureSessionUiState());
+                                  editor->savedSessionMark.mark (editor->samples, editor->captureSessionUiState(), false);
                               }
                           });
 }
@@ -171,7 +171,7 @@ void MainComponent::startNewSessionAndMarkSaved()
 {
     startNewSession();
     // A fresh session has nothing to lose.
-    savedSessionMark.mark (samples, captureSessionUiState());
+    savedSessionMark.mark (samples, captureSessionUiState(), false);
 }
 
 void MainComponent::startNewSession()
@@ -192,6 +192,7 @@ void MainComponent::startNewSession()
 
     destroySampleCards();
     samples.clear();
+    sessionHeldSamples = false;
 
     refreshExportPackagingOptions();
     clearBatchSnapshots();

@@ -4,14 +4,14 @@
 
 #include "app/ThemePalette.h"
 #include "editor/ExportProgressOverlay.h"
+#include "export/ExportTargets.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr int wavetableTargetId = 12;
 
-int roundAway (double v)
+int roundToPixel (double v)
 {
     return (int) std::round (v);
 }
@@ -43,14 +43,14 @@ void drawProgressBar (juce::Graphics& g, juce::Rectangle<int> r, double f)
     g.setColour (juce::Colour (0xff2d2d33));
     g.fillRoundedRectangle (r.toFloat(), 5.0f);
     g.setColour (juce::Colour (0xff2563eb));
-    g.fillRoundedRectangle (r.withWidth (roundAway (r.getWidth() * f)).toFloat(), 5.0f);
+    g.fillRoundedRectangle (r.withWidth (roundToPixel (r.getWidth() * f)).toFloat(), 5.0f);
 }
 
 void drawProgressPercent (juce::Graphics& g, juce::Rectangle<int> r, double f)
 {
     g.setColour (juce::Colour (0xffb5b5bc));
     g.setFont (juce::Font (12.0f));
-    drawOverlayText (g, juce::String (roundAway (f * 100.0)) + "%", r, juce::Justification::centredRight);
+    drawOverlayText (g, juce::String (roundToPixel (f * 100.0)) + "%", r, juce::Justification::centredRight);
 }
 } // namespace
 

@@ -7,10 +7,10 @@
 #include "session/ProfileFile.h"
 #include "session/RememberedFolders.h"
 #include "session/SessionState.h"
+#include "export/ExportTargets.h"
 
 namespace
 {
-constexpr int wavetableTargetId = 12;
 
 void showProfileChooser (MainComponent& editor, const juce::String& title, const juce::File& initial, int flags,
                          std::function<void (const juce::File&)> onChosen)
@@ -239,8 +239,7 @@ bool MainComponent::writeProfileFile (const juce::File& target)
         content.autosampler = autosampler->writeProfileState();
     content.otherMembers = keptProfileSections;
 
-    const bool written = target.replaceWithText (profileFileText (content, juce::Time::getCurrentTime()), false, false,
-                                                 nullptr);
+    const bool written = writeProfileFileAt (target, content, juce::Time::getCurrentTime()).wasOk();
     statusLabel.setText (written ? "Profile saved: " + target.getFileName()
                                  : juce::String ("Profile save failed: Could not write profile file."),
                          juce::dontSendNotification);

@@ -12,12 +12,12 @@
 #include "session/SessionArchiveWriter.h"
 #include "session/SessionDocument.h"
 #include "session/SessionFiles.h"
+#include "export/ExportTargets.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr int wavetableTargetId = 12;
 constexpr int helixAlgorithm = 2;
 
 juce::int64 loopLength (const SampleModel& s)
@@ -177,6 +177,12 @@ bool MainComponent::saveSessionToFile (const juce::File& chosen)
 
 bool MainComponent::hasUnsavedChanges() const
 {
+    if (! samples.empty())
+        sessionHeldSamples = true;
+    // Switching to the autosampler or to Expert in a new session is no work
+    // to lose; a saved session the user emptied still is.
+    if (samples.empty() && ! sessionHeldSamples && ! savedSessionMark.marksSavedWork())
+        return false;
     return savedSessionMark.differsFrom (samples, captureSessionUiState());
 }
 

@@ -13,9 +13,6 @@
 
 namespace
 {
-const char* const mutationsHelpText = "Mutations reshape the wavetable. Mutation off keeps the analysed sound. Any other "
-                                      "button, such as Fold or Bright, is a mutation. Mix sets how strong it is. A/B "
-                                      "blends two mutations across the tables.";
 
 juce::String wavetableSourceKeyOf (const SampleModel& s)
 {
@@ -305,8 +302,8 @@ void MainComponent::applyShownWavetableBank (TonverkWavetableBank shown, const W
         if (view.getWidth() > 0)
             view.resized();
 
-        view.mutationsHelpButton.setTooltip (mutationsHelpText);
-        view.mutationsLabel.setTooltip (mutationsHelpText);
+        view.mutationsHelpButton.setTooltip (wavetableMutationsHelpText);
+        view.mutationsLabel.setTooltip (wavetableMutationsHelpText);
     }
 
     refreshWavetableExportState();

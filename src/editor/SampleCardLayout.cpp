@@ -49,7 +49,7 @@ void empty (std::initializer_list<juce::Component*> components)
 }
 
 // A piece of a row, `height` high, at absolute top `top`.
-Rect takeLeft (Rect& row, int width, int top, int height)
+Rect takeLeftAt (Rect& row, int width, int top, int height)
 {
     const auto piece = row.removeFromLeft (width);
     return { piece.getX(), top, piece.getWidth(), height };
@@ -133,9 +133,9 @@ void SampleCardComponent::resized()
         rest.removeFromTop (4);
         auto row = rest.removeFromTop (22);
         const int middle = row.getY() + 11;
-        place (rootLabel, takeLeft (row, juce::jmax (textWidth (rootLabel, rootLabel.getText()), 34) + 12, middle - 9, 18));
+        place (rootLabel, takeLeftAt (row, juce::jmax (textWidth (rootLabel, rootLabel.getText()), 34) + 12, middle - 9, 18));
         row.removeFromLeft (6);
-        place (rootEditor, takeLeft (row, 132, middle - 10, 20));
+        place (rootEditor, takeLeftAt (row, 132, middle - 10, 20));
         row.removeFromLeft (16);
         place (infoLabel, row);
     }
@@ -270,16 +270,16 @@ void SampleCardComponent::layoutActionRow (Rect& rest)
     const int leftRight = leftGroup.getRight();
     if (lockButton != nullptr)
     {
-        place (*lockButton, takeLeft (leftGroup, 28, lockTop, 28));
+        place (*lockButton, takeLeftAt (leftGroup, 28, lockTop, 28));
         leftGroup.removeFromLeft (4);
     }
-    place (findLoopButton, takeLeft (leftGroup, 104, buttonTop, 32));
+    place (findLoopButton, takeLeftAt (leftGroup, 104, buttonTop, 32));
     leftGroup.removeFromLeft (4);
-    place (applyToAllButton, takeLeft (leftGroup, 104, buttonTop, 32));
+    place (applyToAllButton, takeLeftAt (leftGroup, 104, buttonTop, 32));
     if (sample->helixManualPending)
     {
         leftGroup.removeFromLeft (4);
-        place (applyHelixButton, takeLeft (leftGroup, 104, buttonTop, 32));
+        place (applyHelixButton, takeLeftAt (leftGroup, 104, buttonTop, 32));
     }
     else
     {
@@ -287,11 +287,11 @@ void SampleCardComponent::layoutActionRow (Rect& rest)
     }
 
     auto rightGroup = inner.removeFromRight (juce::jmin (inner.getWidth(), 172));
-    place (playFromStartButton, takeLeft (rightGroup, 54, buttonTop, 32));
+    place (playFromStartButton, takeLeftAt (rightGroup, 54, buttonTop, 32));
     rightGroup.removeFromLeft (4);
-    place (playLoopButton, takeLeft (rightGroup, 50, buttonTop, 32));
+    place (playLoopButton, takeLeftAt (rightGroup, 50, buttonTop, 32));
     rightGroup.removeFromLeft (4);
-    place (playFullButton, takeLeft (rightGroup, 52, buttonTop, 32));
+    place (playFullButton, takeLeftAt (rightGroup, 52, buttonTop, 32));
 
     // The centre block keeps at least 380 pixels, even over the side groups.
     const int free = inner.getWidth();
@@ -345,7 +345,7 @@ void SampleCardComponent::layoutActionRow (Rect& rest)
     {
         trimToggleButton.setVisible (true);
         block.removeFromLeft (4);
-        place (trimToggleButton, takeLeft (block, 72, buttonTop, 32));
+        place (trimToggleButton, takeLeftAt (block, 72, buttonTop, 32));
     }
     else
     {
@@ -367,13 +367,13 @@ void SampleCardComponent::layoutTrimRow (Rect row, bool startSide)
     place (label, row.removeFromLeft (trimLabelWidth (startTrimLabel, endTrimLabel)));
     place (slider, row.removeFromLeft ((int) ((float) row.getWidth() * 0.42f)));
     place (value, row.removeFromLeft (40));
-    place (cut, takeLeft (row, 42, top, 32));
+    place (cut, takeLeftAt (row, 42, top, 32));
     row.removeFromLeft (2);
-    place (fade, takeLeft (row, 42, top, 32));
+    place (fade, takeLeftAt (row, 42, top, 32));
     row.removeFromLeft (2);
-    place (batch, takeLeft (row, 52, top, 32));
+    place (batch, takeLeftAt (row, 52, top, 32));
     row.removeFromLeft (4);
-    place (apply, takeLeft (row, 52, top, 32));
+    place (apply, takeLeftAt (row, 52, top, 32));
 }
 
 void SampleCardComponent::layoutTrimAndNudge (Rect& rest)

@@ -5,20 +5,10 @@
 #include "app/ThemePalette.h"
 #include "editor/SampleCardRules.h"
 #include "model/SampleNaming.h"
+#include "editor/ChangeIfDifferent.h"
 
 namespace
 {
-void setTextIfDifferent (juce::Button& b, const juce::String& text)
-{
-    if (b.getButtonText() != text)
-        b.setButtonText (text);
-}
-
-void setTooltipIfDifferent (juce::SettableTooltipClient& c, const juce::String& text)
-{
-    if (c.getTooltip() != text)
-        c.setTooltip (text);
-}
 
 bool anyMouseButtonDown()
 {

@@ -15,7 +15,7 @@ int dialogHeight (size_t optionCount)
                        juce::jmax (400, userAreaHeight - 120));
 }
 
-juce::Rectangle<int> cutTop (juce::Rectangle<int>& area, int height)
+juce::Rectangle<int> sliceTop (juce::Rectangle<int>& area, int height)
 {
     return area.removeFromTop (juce::jlimit (0, area.getHeight(), height));
 }
@@ -98,10 +98,10 @@ void SfzArticulationDialogComponent::resized()
     area.removeFromTop (juce::jmin (16, area.getHeight()));
     area.removeFromBottom (juce::jmin (16, area.getHeight()));
 
-    titleLabel.setBounds (cutTop (area, 26));
-    cutTop (area, 6);
-    messageLabel.setBounds (cutTop (area, 70));
-    cutTop (area, 10);
+    titleLabel.setBounds (sliceTop (area, 26));
+    sliceTop (area, 6);
+    messageLabel.setBounds (sliceTop (area, 70));
+    sliceTop (area, 10);
     auto cancelRow = area.removeFromBottom (juce::jlimit (0, area.getHeight(), 36));
     cancelButton.setBounds (cancelRow.removeFromLeft (juce::jmin (140, cancelRow.getWidth())));
     area.removeFromBottom (juce::jlimit (0, area.getHeight(), 8));

@@ -8,12 +8,12 @@ constexpr juce::uint32 accentColour = 0xff3a7bd5;
 constexpr juce::uint32 greyColour = 0xff4f4f5a;
 constexpr juce::uint32 lightTextColour = 0xfff4f4f7;
 
-juce::Rectangle<int> takeTop (juce::Rectangle<int>& area, int height)
+juce::Rectangle<int> sliceTopUpTo (juce::Rectangle<int>& area, int height)
 {
     return area.removeFromTop (juce::jmin (height, area.getHeight()));
 }
 
-juce::Rectangle<int> takeLeft (juce::Rectangle<int>& area, int width)
+juce::Rectangle<int> sliceLeft (juce::Rectangle<int>& area, int width)
 {
     return area.removeFromLeft (juce::jmin (width, area.getWidth()));
 }
@@ -93,20 +93,20 @@ void TonverkImportModeDialogComponent::finish (TonverkImportSelection selection)
 void TonverkImportModeDialogComponent::resized()
 {
     auto area = getLocalBounds().reduced (20, 16);
-    titleLabel.setBounds (takeTop (area, 28));
-    takeTop (area, 8);
-    descriptionLabel.setBounds (takeTop (area, 52));
-    takeTop (area, 8);
-    auto algorithms = takeTop (area, 34);
+    titleLabel.setBounds (sliceTopUpTo (area, 28));
+    sliceTopUpTo (area, 8);
+    descriptionLabel.setBounds (sliceTopUpTo (area, 52));
+    sliceTopUpTo (area, 8);
+    auto algorithms = sliceTopUpTo (area, 34);
     for (auto* button : { &fluxButton, &xrayButton, &helixButton })
-        button->setBounds (takeLeft (algorithms, 120));
-    takeTop (area, 12);
-    auto actions = takeTop (area, 36);
-    findNewLoopButton.setBounds (takeLeft (actions, 180));
-    takeLeft (actions, 10);
-    oneShotButton.setBounds (takeLeft (actions, 140));
-    takeLeft (actions, 10);
-    cancelButton.setBounds (takeLeft (actions, 104));
+        button->setBounds (sliceLeft (algorithms, 120));
+    sliceTopUpTo (area, 12);
+    auto actions = sliceTopUpTo (area, 36);
+    findNewLoopButton.setBounds (sliceLeft (actions, 180));
+    sliceLeft (actions, 10);
+    oneShotButton.setBounds (sliceLeft (actions, 140));
+    sliceLeft (actions, 10);
+    cancelButton.setBounds (sliceLeft (actions, 104));
 }
 
 void TonverkImportModeDialogComponent::paint (juce::Graphics& g)

@@ -27,10 +27,11 @@ std::size_t SavedSessionMark::documentHash (const std::vector<SampleModel>& samp
     return std::hash<std::string_view> {} (std::string_view (utf8.getAddress(), utf8.sizeInBytes() - 1));
 }
 
-void SavedSessionMark::mark (const std::vector<SampleModel>& samples, const SessionUiState& ui)
+void SavedSessionMark::mark (const std::vector<SampleModel>& samples, const SessionUiState& ui, bool saved)
 {
     hash = documentHash (samples, ui);
     marked = true;
+    savedWork = saved;
     audio.clear();
     audio.reserve (samples.size());
     for (const auto& s : samples)

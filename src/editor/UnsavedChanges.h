@@ -19,8 +19,11 @@
 class SavedSessionMark
 {
 public:
-    // Takes the content as saved: after a save or an open.
-    void mark (const std::vector<SampleModel>& samples, const SessionUiState& ui);
+    // Takes the content as saved: after a save or an open (`savedWork`), or
+    // as a new session starts it (nothing saved yet).
+    void mark (const std::vector<SampleModel>& samples, const SessionUiState& ui, bool savedWork = true);
+    // The last mark was a save or an open.
+    bool marksSavedWork() const noexcept { return savedWork; }
 
     // True when the content differs from the marked one. Before the first mark
     // every sample is unsaved work, and an empty editor has nothing to lose.
@@ -32,6 +35,7 @@ private:
     std::size_t hash = 0;
     std::vector<SharedAudioBuffer> audio;
     bool marked = false;
+    bool savedWork = false;
 };
 
 // The answers to the unsaved-changes question.

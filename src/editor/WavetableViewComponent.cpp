@@ -16,9 +16,6 @@ const char* const glideTooltip = "On glides between every table. Off jumps betwe
 const char* const abTooltip = "A / B opens a second mutation. The table starts on choice 1 and ends on choice 2. "
                               "Fade sets how many tables blend between them, from the two middle tables up to "
                               "the whole table.";
-const char* const mutationsHelpText = "Mutations reshape the wavetable. Mutation off keeps the analysed sound. Any "
-                                      "other button, such as Fold or Bright, is a mutation. Mix sets how strong it "
-                                      "is. A/B blends two mutations across the tables.";
 const char* const mixTooltip = "How hard the mutation hits. Drag to hear it, release to stop.";
 const char* const emptyDisplayHint = "Drag Start and End on the highlighted sample.";
 
@@ -33,7 +30,7 @@ juce::uint8 alphaByte (double alpha)
     return (juce::uint8) std::lround (alpha * 255.0);
 }
 
-void setUpLabel (juce::Component& parent, juce::Label& label, const juce::String& text, bool bold, float height,
+void setUpWavetableLabel (juce::Component& parent, juce::Label& label, const juce::String& text, bool bold, float height,
                  juce::Justification justification, bool letClicksThrough)
 {
     label.setText (text, juce::dontSendNotification);
@@ -87,7 +84,7 @@ WavetableViewComponent::WavetableViewComponent()
     octaveDownButton.onClick = [this] { if (onOctaveStep) onOctaveStep (-1); };
     addAndMakeVisible (octaveDownButton);
 
-    setUpLabel (*this, octaveLabel, "C3", true, 13.0f, juce::Justification::centred, true);
+    setUpWavetableLabel (*this, octaveLabel, "C3", true, 13.0f, juce::Justification::centred, true);
     octaveLabel.setTooltip ("Pitch for Play morph and the position slider. C0 is the bottom, C8 is the top.");
 
     octaveUpButton.setTooltip ("One octave up. At most three octaves from the sample, and not above C8.");
@@ -112,10 +109,10 @@ WavetableViewComponent::WavetableViewComponent()
     };
     addAndMakeVisible (glideToggle);
 
-    setUpLabel (*this, glideLabel, "Smooth", false, 12.0f, juce::Justification::centredLeft, true);
+    setUpWavetableLabel (*this, glideLabel, "Smooth", false, 12.0f, juce::Justification::centredLeft, true);
     glideLabel.setTooltip (glideTooltip);
 
-    setUpLabel (*this, positionLabel, "Position", true, 12.0f, juce::Justification::centredLeft, false);
+    setUpWavetableLabel (*this, positionLabel, "Position", true, 12.0f, juce::Justification::centredLeft, false);
 
     setUpSlider (positionSlider, 58, 2);
     positionSlider.setRange (0.0, 0.0, 0.01);
@@ -142,7 +139,7 @@ WavetableViewComponent::WavetableViewComponent()
     abToggle.onClick = [this] { switchAB(); };
     addAndMakeVisible (abToggle);
 
-    setUpLabel (*this, abLabel, "A / B", false, 12.0f, juce::Justification::centredLeft, true);
+    setUpWavetableLabel (*this, abLabel, "A / B", false, 12.0f, juce::Justification::centredLeft, true);
     abLabel.setTooltip (abTooltip);
 
     choiceOneButton.setTooltip ("Choice 1 fills tables 1-32.");
@@ -153,12 +150,12 @@ WavetableViewComponent::WavetableViewComponent()
     choiceTwoButton.onClick = [this] { chooseChoice (2); };
     addChildComponent (choiceTwoButton);
 
-    setUpLabel (*this, bankSizeLabel, {}, true, 12.0f, juce::Justification::centredLeft, true);
+    setUpWavetableLabel (*this, bankSizeLabel, {}, true, 12.0f, juce::Justification::centredLeft, true);
 
-    setUpLabel (*this, mutationsLabel, "Mutations", true, 12.0f, juce::Justification::centredLeft, true);
-    mutationsLabel.setTooltip (mutationsHelpText);
+    setUpWavetableLabel (*this, mutationsLabel, "Mutations", true, 12.0f, juce::Justification::centredLeft, true);
+    mutationsLabel.setTooltip (wavetableMutationsHelpText);
 
-    mutationsHelpButton.setTooltip (mutationsHelpText);
+    mutationsHelpButton.setTooltip (wavetableMutationsHelpText);
     mutationsHelpButton.onClick = [this] { showMutationsHelp(); };
     addAndMakeVisible (mutationsHelpButton);
 
@@ -185,7 +182,7 @@ WavetableViewComponent::WavetableViewComponent()
     fadeSlider.onValueChange = [this] { fadeChanged(); };
     addChildComponent (fadeSlider);
 
-    setUpLabel (*this, mixLabel, "Mix", true, 12.0f, juce::Justification::centredLeft, false);
+    setUpWavetableLabel (*this, mixLabel, "Mix", true, 12.0f, juce::Justification::centredLeft, false);
     mixLabel.setTooltip (mixTooltip);
 
     setUpSlider (mixSlider, 44, 0);

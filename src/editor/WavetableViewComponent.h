@@ -6,6 +6,11 @@
 #include <functional>
 #include <vector>
 
+// The mutation buttons' help, shown by the view and by the editor around it.
+inline constexpr const char* wavetableMutationsHelpText
+    = "Mutations reshape the wavetable. Mutation off keeps the analysed sound. Any other button, such as Fold or "
+      "Bright, is a mutation. Mix sets how strong it is. A/B blends two mutations across the tables.";
+
 // The panel of the wavetable mode: the bank drawn as a stack of single-cycle
 // tables in perspective, with the controls that pick the source sample, the
 // preview pitch, the table position, glide and the mutations.

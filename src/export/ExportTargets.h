@@ -23,6 +23,9 @@ const std::array<ExportTargetInfo, 12>& exportTargetTable();
 // The device box ids in the order the box lists its items.
 const std::array<int, 12>& exportDeviceBoxListOrder();
 
+// The device box id of the wavetable target.
+inline constexpr int wavetableTargetId = 12;
+
 // Id 1..12 gives its target; any other id (0 = no selection) gives "other".
 juce::String exportTargetIdForDeviceBoxId (int deviceBoxId);
 

@@ -8,7 +8,7 @@
 
 namespace
 {
-juce::AudioBuffer<float> mixToMono (const juce::AudioBuffer<float>& in)
+juce::AudioBuffer<float> monoMixOf (const juce::AudioBuffer<float>& in)
 {
     juce::AudioBuffer<float> out (1, in.getNumSamples());
     out.clear();
@@ -56,9 +56,9 @@ SoundFont2ExportResult runSoundFont2ExportCopies (std::vector<SampleModel> all, 
         if (request.mono)
         {
             if (s.audio.getNumChannels() >= 2)
-                s.audio = mixToMono (s.audio.read());
+                s.audio = monoMixOf (s.audio.read());
             if (s.renderedLoop.getNumChannels() >= 2)
-                s.renderedLoop = mixToMono (s.renderedLoop.read());
+                s.renderedLoop = monoMixOf (s.renderedLoop.read());
             s.numberOfChannels = s.audio.getNumChannels();
         }
         const bool useRendered = s.renderedLoop.getNumChannels() == s.audio.getNumChannels()

@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr int flux = 0, xray = 1, helix = 2;
+constexpr int fluxId = 0, xrayId = 1, helixId = 2;
 
 using Frames = long long;
 
@@ -87,7 +87,7 @@ void applyAlgorithmLoopSettings (SampleModel& s, const ImportLoopJob& job)
     if (! loopValid (s))
         return clearLoopModes (s);
 
-    if (job.algorithm == helix)
+    if (job.algorithm == helixId)
     {
         clearLoopModes (s);
         s.helixAssistPercent = job.helixAssistPercent;
@@ -96,7 +96,7 @@ void applyAlgorithmLoopSettings (SampleModel& s, const ImportLoopJob& job)
         s.helixLastActionLoopStart = s.loopStart;
         s.helixLastActionLoopEnd = s.loopEnd;
     }
-    else if (job.algorithm == xray)
+    else if (job.algorithm == xrayId)
     {
         s.crossfadeSamples = importXrayCrossfade ((int) (s.loopEnd - s.loopStart), s.crossfadeSamples);
         s.fluxMode = s.helixMode = s.helixManualPending = false;
@@ -141,7 +141,7 @@ void analyseSearched (SampleModel& s, ImportLoopJob& job, int k, int L, int lim)
     o.localWindowFraction = 0.1f;
     o.tightLocalWindow = false;
     o.algorithm = static_cast<FindLoopOptions::Algorithm> (algorithm);
-    if (algorithm == flux && job.hasFluxReference)
+    if (algorithm == fluxId && job.hasFluxReference)
     {
         o.phaseAnchor = job.fluxReferenceLoopStart;
         o.referencePeriod = job.fluxReferencePeriod;
@@ -173,20 +173,20 @@ void analyseSearched (SampleModel& s, ImportLoopJob& job, int k, int L, int lim)
 
     o.searchStart = a;
     o.searchEnd = d;
-    if (algorithm == flux && ! expert && s.length >= 800)
+    if (algorithm == fluxId && ! expert && s.length >= 800)
     {
         const auto [lo, hi] = fluxEasySearchRange (L, a, d);
         o.searchStart = lo;
         o.searchEnd = hi;
     }
     o.preferLongLoop = ! expert;
-    o.fitToSearchRange = algorithm == flux || expert;
+    o.fitToSearchRange = algorithm == fluxId || expert;
 
     LoopSearchResult found;
     LoopEngine::findLoop (found, audio, o, sr);
 
     int start = 0, end = 0;
-    if (algorithm == flux && expert)
+    if (algorithm == fluxId && expert)
     {
         start = clampLow (found.loopStart, S2, E2 - 2);
         end = clampLow (found.loopEnd, start + 2, E2);
@@ -204,7 +204,7 @@ void analyseSearched (SampleModel& s, ImportLoopJob& job, int k, int L, int lim)
     }
     storeLoop (s, start, end);
 
-    if (algorithm == xray && loopValid (s))
+    if (algorithm == xrayId && loopValid (s))
     {
         int ls = (int) s.loopStart, le = (int) s.loopEnd;
         if (searchLoopInSustainRegion (audio, algorithm, job.helixAssistPercent, expert, ! expert, s.rootNote, sr, ls, le,
@@ -221,7 +221,7 @@ void analyseSearched (SampleModel& s, ImportLoopJob& job, int k, int L, int lim)
         storeLoop (s, fs, fe);
     }
 
-    if (algorithm == flux && k == 0 && loopValid (s) && ! job.hasFluxReference && s.rootNote >= 0 && s.rootNote <= 127)
+    if (algorithm == fluxId && k == 0 && loopValid (s) && ! job.hasFluxReference && s.rootNote >= 0 && s.rootNote <= 127)
     {
         const float f = 440.0f * std::pow (2.0f, (float) (s.rootNote - 69) / 12.0f);
         if (f > 0.000001f)
@@ -282,7 +282,7 @@ void refitOutlier (SampleModel& s, const EligibleLoop& entry, const SetShape& se
     const int lim = sustainLimit (s, L);
     const double sr = s.sampleRate;
     const int algorithm = job.algorithm;
-    const bool useSustain = job.expertMode || (algorithm == helix && s.autosampleLockedOutputSamples > 0);
+    const bool useSustain = job.expertMode || (algorithm == helixId && s.autosampleLockedOutputSamples > 0);
 
     auto w = useSustain ? sustainWindows (s.audio, lim, sr) : audibleWindows (s.audio, lim, sr);
     int lo = w.startLow, loHigh = w.startHigh, endLow = w.endLow, hi = w.endHigh;
@@ -343,7 +343,7 @@ void refitOutlier (SampleModel& s, const EligibleLoop& entry, const SetShape& se
     if (S <= R + 2)
         return;
 
-    if (algorithm != flux)
+    if (algorithm != fluxId)
     {
         int crossfade = -1;
         if (searchLoopInSustainRegion (s.audio, algorithm, job.helixAssistPercent, useSustain, ! useSustain, s.rootNote, sr, R, S,
@@ -380,12 +380,12 @@ void refitOutlier (SampleModel& s, const EligibleLoop& entry, const SetShape& se
         s.fluxMode = s.helixMode = false;
         s.helixAssistPercent = job.helixAssistPercent;
     }
-    else if (algorithm != flux)
+    else if (algorithm != fluxId)
     {
         s.crossfadeSamples = importXrayCrossfade (end - start, s.crossfadeSamples);
         s.fluxMode = false;
-        s.helixMode = algorithm == helix;
-        if (algorithm == helix)
+        s.helixMode = algorithm == helixId;
+        if (algorithm == helixId)
             s.helixAssistPercent = job.helixAssistPercent;
         s.helixManualPending = false;
     }
@@ -465,7 +465,7 @@ std::pair<int, int> fluxEasySearchRange (int length, int a, int d)
 std::pair<int, int> importFallbackLoop (int algorithm, int length, const LoopWindows& w)
 {
     const int a = w.startLow, b = w.startHigh, c = w.endLow, d = w.endHigh;
-    if (algorithm == xray)
+    if (algorithm == xrayId)
     {
         double startPercent = 40.0, endPercent = 85.0;
         readHelixEasyRangePercents (startPercent, endPercent);
@@ -515,7 +515,7 @@ void analyseImportedSampleLoop (SampleModel& s, ImportLoopJob& job, int k)
         return;
     }
 
-    if (job.algorithm == helix)
+    if (job.algorithm == helixId)
         analyseHelix (s, L, lim);
     else
         analyseSearched (s, job, k, L, lim);
@@ -532,10 +532,10 @@ void analyseImportedSampleLoop (SampleModel& s, ImportLoopJob& job, int k)
         applyAlgorithmLoopSettings (s, job);
     }
 
-    if (loopValid (s) && job.algorithm != flux && ! s.helixManualPending)
+    if (loopValid (s) && job.algorithm != fluxId && ! s.helixManualPending)
         autoLoopSample (s, job.algorithm, job.helixAssistPercent, job.helixBlendPreset, job.expertMode, lim);
 
-    if (! job.expertMode && loopValid (s) && ! (job.algorithm == helix && s.autosampleLockedOutputSamples > 0))
+    if (! job.expertMode && loopValid (s) && ! (job.algorithm == helixId && s.autosampleLockedOutputSamples > 0))
     {
         const auto w = audibleWindows (s.audio, lim, s.sampleRate);
         refineExistingLoop (s, L, w.startLow, w.startHigh, w.endLow, w.endHigh, lim);

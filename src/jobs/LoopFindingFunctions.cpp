@@ -20,7 +20,7 @@ using Frames = long long; // window sums can pass the int range on very long buf
 constexpr Frames intMax = std::numeric_limits<int>::max();
 constexpr Frames intMin = std::numeric_limits<int>::min();
 
-int toInt (Frames x)
+int clampToInt (Frames x)
 {
     return (int) std::clamp (x, intMin, intMax);
 }
@@ -33,7 +33,7 @@ Frames roundWide (double x)
     return (Frames) std::round (std::clamp (x, (double) intMin, (double) intMax));
 }
 
-int roundInt (double x)
+int roundedInt (double x)
 {
     return (int) roundWide (x);
 }
@@ -47,7 +47,7 @@ Frames floorWide (double x)
 
 // Upper bound first: the lower bound wins when they cross.
 template <typename T>
-T clampLow (T x, T lo, T hi)
+T clampToRange (T x, T lo, T hi)
 {
     x = std::min (x, hi);
     return std::max (x, lo);
@@ -106,8 +106,8 @@ int sampleFrames (const SampleModel& s)
     const Frames audioFrames = s.audio.getNumSamples();
     const Frames length = std::max<Frames> (s.length, 0);
     if (audioFrames <= 0)
-        return toInt (length);
-    return toInt (length > 0 ? std::min (length, audioFrames) : audioFrames);
+        return clampToInt (length);
+    return clampToInt (length > 0 ? std::min (length, audioFrames) : audioFrames);
 }
 
 struct Percents
@@ -178,10 +178,10 @@ LoopWindows intersectOrLocal (const LoopWindows& audible, const LoopWindows& loc
 LoopWindows windowsAroundLoop (Frames cs, Frames ce, int n, Frames margin)
 {
     LoopWindows w;
-    w.startLow = toInt (clampLow<Frames> (cs - margin, 0, n - 2));
-    w.startHigh = toInt (clampLow<Frames> (cs + margin, 0, n - 2));
-    w.endLow = toInt (clampLow<Frames> (ce - margin, 2, n - 1));
-    w.endHigh = toInt (clampLow<Frames> (ce + margin, 2, n - 1));
+    w.startLow = clampToInt (clampToRange<Frames> (cs - margin, 0, n - 2));
+    w.startHigh = clampToInt (clampToRange<Frames> (cs + margin, 0, n - 2));
+    w.endLow = clampToInt (clampToRange<Frames> (ce - margin, 2, n - 1));
+    w.endHigh = clampToInt (clampToRange<Frames> (ce + margin, 2, n - 1));
     return w;
 }
 
@@ -193,8 +193,8 @@ Frames loopMargin (Frames cs, Frames ce, double rate)
 
 void clampIntoWindows (int& start, int& end, const LoopWindows& w)
 {
-    start = clampLow (start, w.startLow, w.startHigh);
-    end = toInt (std::max<Frames> (std::min (end, w.endHigh), std::max ((Frames) start + 2, (Frames) w.endLow)));
+    start = clampToRange (start, w.startLow, w.startHigh);
+    end = clampToInt (std::max<Frames> (std::min (end, w.endHigh), std::max ((Frames) start + 2, (Frames) w.endLow)));
 }
 
 int limitedLength (const juce::AudioBuffer<float>& buffer, int lengthLimit)
@@ -299,8 +299,8 @@ std::pair<int, int> measureAudibleRange (const juce::AudioBuffer<float>& buffer,
 
     const float onsetThreshold = std::max (0.035f * peak, 1.0e-4f);
     const float endThreshold = std::max (0.012f * peak, 2.5e-5f);
-    const int onsetHold = std::max (roundInt (0.003 * sampleRate), 8);
-    const int endHold = std::max (roundInt (0.01 * sampleRate), 20);
+    const int onsetHold = std::max (roundedInt (0.003 * sampleRate), 8);
+    const int endHold = std::max (roundedInt (0.01 * sampleRate), 20);
 
     constexpr int block = LoudFrames::blockSize;
     int onset = 0;
@@ -339,8 +339,8 @@ std::pair<int, int> measureAudibleRange (const juce::AudioBuffer<float>& buffer,
         }
     }
 
-    const Frames first = clampLow<Frames> (onset - std::max<Frames> (roundWide (0.005 * sampleRate), 0), 0, c - 2);
-    const Frames last = clampLow<Frames> (end + std::max<Frames> (roundWide (0.03 * sampleRate), 0), first + 2, c - 1);
+    const Frames first = clampToRange<Frames> (onset - std::max<Frames> (roundWide (0.005 * sampleRate), 0), 0, c - 2);
+    const Frames last = clampToRange<Frames> (end + std::max<Frames> (roundWide (0.03 * sampleRate), 0), first + 2, c - 1);
     return { (int) first, (int) last };
 }
 } // namespace
@@ -402,8 +402,8 @@ AudibleBounds audibleBounds (const juce::AudioBuffer<float>& buffer, int lengthL
     AudibleBounds b;
     b.n = limitedLength (buffer, lengthLimit);
     const auto [f, l] = findAudibleRange (buffer, lengthLimit, sampleRate);
-    b.a0 = clampLow (f, 0, b.n - 2);
-    b.a1 = clampLow (l, b.a0 + 2, b.n - 1);
+    b.a0 = clampToRange (f, 0, b.n - 2);
+    b.a1 = clampToRange (l, b.a0 + 2, b.n - 1);
     return b;
 }
 
@@ -412,10 +412,10 @@ LoopWindows windowsFromBounds (const AudibleBounds& b)
     const Frames a0 = b.a0, a1 = b.a1;
     const double W = (double) std::max<Frames> (a1 - a0, 8);
     LoopWindows w;
-    w.startLow = toInt (clampLow<Frames> (a0 + roundWide (0.35 * W), a0, a1 - 2));
-    w.startHigh = toInt (clampLow<Frames> (a0 + roundWide (0.5 * W), w.startLow, a1 - 2));
-    w.endLow = toInt (clampLow<Frames> (a0 + roundWide (0.75 * W), (Frames) w.startHigh + 2, a1 - 1));
-    w.endHigh = toInt (clampLow<Frames> (a0 + roundWide (0.9 * W), w.endLow, a1 - 1));
+    w.startLow = clampToInt (clampToRange<Frames> (a0 + roundWide (0.35 * W), a0, a1 - 2));
+    w.startHigh = clampToInt (clampToRange<Frames> (a0 + roundWide (0.5 * W), w.startLow, a1 - 2));
+    w.endLow = clampToInt (clampToRange<Frames> (a0 + roundWide (0.75 * W), (Frames) w.startHigh + 2, a1 - 1));
+    w.endHigh = clampToInt (clampToRange<Frames> (a0 + roundWide (0.9 * W), w.endLow, a1 - 1));
     return w;
 }
 } // namespace
@@ -454,10 +454,10 @@ void findSustainRegion (const juce::AudioBuffer<float>& buffer,
     const auto fallback = [&]
     {
         auto w = windowsFromBounds (bounds);
-        w.startLow = clampLow (w.startLow, a0, a1 - 2);
-        w.startHigh = clampLow (w.startHigh, w.startLow, a1 - 2);
-        w.endLow = clampLow (w.endLow, w.startHigh + 2, a1 - 1);
-        w.endHigh = clampLow (w.endHigh, w.endLow, a1);
+        w.startLow = clampToRange (w.startLow, a0, a1 - 2);
+        w.startHigh = clampToRange (w.startHigh, w.startLow, a1 - 2);
+        w.endLow = clampToRange (w.endLow, w.startHigh + 2, a1 - 1);
+        w.endHigh = clampToRange (w.endHigh, w.endLow, a1);
         startLow = w.startLow;
         startHigh = w.startHigh;
         endLow = w.endLow;
@@ -468,7 +468,7 @@ void findSustainRegion (const juce::AudioBuffer<float>& buffer,
         return fallback();
 
     // Level envelope in dB: windows of about 20 ms, hopping a quarter window.
-    const int w = clampLow (roundInt (0.02 * sampleRate), 128, 2048);
+    const int w = clampToRange (roundedInt (0.02 * sampleRate), 128, 2048);
     const int h = w / 4;
     const int frames = (n - w) / h;
     const int count = frames > 0 ? frames + 1 : 1;
@@ -524,26 +524,26 @@ void findSustainRegion (const juce::AudioBuffer<float>& buffer,
         }
     }
 
-    const int first = clampLow (a0 / h, 0, count - 1);
-    const int last = clampLow (a1 / h, first + 1, count - 1);
+    const int first = clampToRange (a0 / h, 0, count - 1);
+    const int last = clampToRange (a1 / h, first + 1, count - 1);
     // A sound that only begins inside the last envelope frame has no sustain to measure.
     if (last > count - 1)
         return fallback();
 
-    const int d = std::max (roundInt (0.04 * sampleRate / h), 1);
-    const int attackEnd = clampLow (first + d, first, last - 1);
+    const int d = std::max (roundedInt (0.04 * sampleRate / h), 1);
+    const int attackEnd = clampToRange (first + d, first, last - 1);
 
     const int span = std::max ((last - attackEnd) / 3, 4);
-    const int refEnd = clampLow (attackEnd + span, attackEnd + 1, last);
+    const int refEnd = clampToRange (attackEnd + span, attackEnd + 1, last);
     std::vector<double> reference (envelope.begin() + attackEnd, envelope.begin() + refEnd + 1);
     if (reference.size() < 3)
         return fallback();
     std::sort (reference.begin(), reference.end());
-    const double ref = reference[(size_t) roundInt ((double) (reference.size() - 1) * 0.7)];
+    const double ref = reference[(size_t) roundedInt ((double) (reference.size() - 1) * 0.7)];
     const double threshold = ref - 10.0;
 
     // The sustain ends where the level stays 10 dB below the steady level.
-    const int hold = roundInt (0.06 * sampleRate / h);
+    const int hold = roundedInt (0.06 * sampleRate / h);
     const int holdA = hold >= 3 ? hold : 2;
     const int holdB = hold > 3 ? hold : 3;
     int sustainEnd = last;
@@ -562,16 +562,16 @@ void findSustainRegion (const juce::AudioBuffer<float>& buffer,
         }
     }
 
-    const Frames rStart = clampLow<Frames> ((Frames) attackEnd * h, a0, a1 - 2);
-    const Frames rEnd = clampLow<Frames> ((Frames) sustainEnd * h + w, rStart + 2, a1);
+    const Frames rStart = clampToRange<Frames> ((Frames) attackEnd * h, a0, a1 - 2);
+    const Frames rEnd = clampToRange<Frames> ((Frames) sustainEnd * h + w, rStart + 2, a1);
     if (rEnd - rStart <= 63)
         return fallback();
 
     const double L = (double) (rEnd - rStart);
-    startLow = toInt (clampLow<Frames> (rStart + roundWide (0.3 * L), rStart, rEnd - 2));
-    startHigh = toInt (clampLow<Frames> (rStart + roundWide (0.6 * L), startLow, rEnd - 2));
-    endLow = toInt (clampLow<Frames> (rStart + roundWide (0.6 * L), (Frames) startHigh + 2, rEnd - 1));
-    endHigh = toInt (clampLow<Frames> (rStart + roundWide (0.9 * L), endLow, rEnd));
+    startLow = clampToInt (clampToRange<Frames> (rStart + roundWide (0.3 * L), rStart, rEnd - 2));
+    startHigh = clampToInt (clampToRange<Frames> (rStart + roundWide (0.6 * L), startLow, rEnd - 2));
+    endLow = clampToInt (clampToRange<Frames> (rStart + roundWide (0.6 * L), (Frames) startHigh + 2, rEnd - 1));
+    endHigh = clampToInt (clampToRange<Frames> (rStart + roundWide (0.9 * L), endLow, rEnd));
 }
 
 void readHelixEasyRangePercents (double& startPercent, double& endPercent)
@@ -587,8 +587,8 @@ void readHelixEasyRangePercents (double& startPercent, double& endPercent)
         start = 40.0;
     if (! std::isfinite (end))
         end = 85.0;
-    startPercent = clampLow (start, 30.0, 65.0);
-    endPercent = clampLow (end, startPercent + 30.0, 95.0);
+    startPercent = clampToRange (start, 30.0, 65.0);
+    endPercent = clampToRange (end, startPercent + 30.0, 95.0);
 }
 
 void applyHelixEasyRange (const SampleModel* sample,
@@ -673,10 +673,10 @@ void applyHelixEasyRange (const SampleModel* sample,
         }
     }
 
-    startLow = toInt (sl);
-    startHigh = toInt (sh);
-    endLow = toInt (el);
-    endHigh = toInt (eh);
+    startLow = clampToInt (sl);
+    startHigh = clampToInt (sh);
+    endLow = clampToInt (el);
+    endHigh = clampToInt (eh);
 }
 
 void mapHelixEasyRangeToSample (const SampleModel* sample, int length, int& startLow, int& startHigh, int& endLow, int& endHigh)
@@ -695,10 +695,10 @@ void mapHelixEasyRangeToSample (const SampleModel* sample, int length, int& star
     const Frames sh = std::max (d + roundWide (t * span), sl + 1);
     const Frames el = std::max (d + roundWide (std::max (q - 0.1, t + 0.01) * span), sh + 2);
     const Frames eh = std::max (std::min (d + roundWide (q * span), c), el + 1);
-    startLow = toInt (sl);
-    startHigh = toInt (sh);
-    endLow = toInt (el);
-    endHigh = toInt (eh);
+    startLow = clampToInt (sl);
+    startHigh = clampToInt (sh);
+    endLow = clampToInt (el);
+    endHigh = clampToInt (eh);
 }
 
 std::pair<bool, float> loopSeamMismatch (const SeamMismatchContext& context, int start, int end, int referenceStart, int referenceEnd)
@@ -712,8 +712,8 @@ std::pair<bool, float> loopSeamMismatch (const SeamMismatchContext& context, int
     if (N < 8)
         return { false, 0.55f + 0.45f * distance };
 
-    const int si = clampLow (start, 2, N - 3);
-    const int ei = clampLow (end, 2, N - 3);
+    const int si = clampToRange (start, 2, N - 3);
+    const int ei = clampToRange (end, 2, N - 3);
     const float a0 = mono (buffer, ei), a1 = mono (buffer, ei - 1), a2 = mono (buffer, ei - 2);
     const float b0 = mono (buffer, si), b1 = mono (buffer, si - 1), b2 = mono (buffer, si - 2);
 
@@ -735,12 +735,12 @@ void refineLoopSeam (const juce::AudioBuffer<float>& buffer,
                      int endLow,
                      int endHigh)
 {
-    const int s0 = clampLow (start, startLow, startHigh);
-    const int e0 = toInt (std::max<Frames> (std::min (end, endHigh), std::max ((Frames) s0 + 2, (Frames) endLow)));
+    const int s0 = clampToRange (start, startLow, startHigh);
+    const int e0 = clampToInt (std::max<Frames> (std::min (end, endHigh), std::max ((Frames) s0 + 2, (Frames) endLow)));
 
     const float peak = peakOf (buffer, buffer.getNumSamples());
-    const int rS = toInt (std::max<Frames> (((Frames) startHigh - startLow) / 2, 8));
-    const int rE = toInt (std::max<Frames> (((Frames) endHigh - endLow) / 2, 8));
+    const int rS = clampToInt (std::max<Frames> (((Frames) startHigh - startLow) / 2, 8));
+    const int rE = clampToInt (std::max<Frames> (((Frames) endHigh - endLow) / 2, 8));
     const SeamMismatchContext context { buffer, std::max (0.02f * peak, 0.0035f), (float) ((Frames) rS + rE) };
     const auto cost = [&] (int s, int e) { return loopSeamMismatch (context, s, e, s0, e0); };
 
@@ -749,12 +749,12 @@ void refineLoopSeam (const juce::AudioBuffer<float>& buffer,
     // Searches the end around `centre` for a fixed start; the first of equal candidates stays.
     const auto searchEnd = [&] (int s, int centre, int& bestEnd)
     {
-        const int low = toInt (std::max ((Frames) endLow, (Frames) s + 2));
-        bestEnd = clampLow (centre, low, endHigh);
+        const int low = clampToInt (std::max ((Frames) endLow, (Frames) s + 2));
+        bestEnd = clampToRange (centre, low, endHigh);
         auto best = cost (s, bestEnd);
         for (Frames k = (Frames) centre - rE; k <= (Frames) centre + rE; ++k)
         {
-            const int e = toInt (clampLow<Frames> (k, low, endHigh));
+            const int e = clampToInt (clampToRange<Frames> (k, low, endHigh));
             if ((Frames) e > (Frames) s + 2)
             {
                 const auto c = cost (s, e);
@@ -777,11 +777,11 @@ void refineLoopSeam (const juce::AudioBuffer<float>& buffer,
 
     // Pass 2: the start, against the new end.
     const int upper = std::min (e1 - 2, startHigh);
-    int bestStart = clampLow (s0, startLow, upper);
+    int bestStart = clampToRange (s0, startLow, upper);
     auto best2 = cost (bestStart, e1);
     for (Frames k = (Frames) s0 - rS; k <= (Frames) s0 + rS; ++k)
     {
-        const int st = toInt (clampLow<Frames> (k, startLow, upper));
+        const int st = clampToInt (clampToRange<Frames> (k, startLow, upper));
         if ((Frames) st + 2 < e1)
         {
             const auto c = cost (st, e1);
@@ -810,8 +810,8 @@ void refineLoopSeam (const juce::AudioBuffer<float>& buffer,
         resultEnd = e0;
     }
 
-    start = clampLow (resultStart, startLow, startHigh);
-    end = toInt (clampLow<Frames> (resultEnd, std::max ((Frames) start + 2, (Frames) endLow), endHigh));
+    start = clampToRange (resultStart, startLow, startHigh);
+    end = clampToInt (clampToRange<Frames> (resultEnd, std::max ((Frames) start + 2, (Frames) endLow), endHigh));
 }
 
 LoopWindows currentLoopWindows (int loopStart, int loopEnd, int length, double sampleRate)
@@ -839,11 +839,11 @@ bool searchLoopInSustainRegion (const juce::AudioBuffer<float>& buffer,
     const int n = limitedLength (buffer, lengthLimit);
     int easyLength = std::max (N, 2);
     if (sample != nullptr && sample->autosampleLockedOutputSamples > 0 && sample->autosampleSustainSamples >= 799 && N >= 800)
-        easyLength = toInt (std::min<Frames> (std::max (N, 2), (Frames) sample->autosampleSustainSamples + 1));
+        easyLength = clampToInt (std::min<Frames> (std::max (N, 2), (Frames) sample->autosampleSustainSamples + 1));
     easyLength = std::min (easyLength, n);
 
-    const int cs = clampLow (loopStart, 0, n - 2);
-    const int ce = toInt (clampLow<Frames> (loopEnd, (Frames) cs + 2, n - 1));
+    const int cs = clampToRange (loopStart, 0, n - 2);
+    const int ce = clampToInt (clampToRange<Frames> (loopEnd, (Frames) cs + 2, n - 1));
 
     FindLoopOptions options;
     options.xrayBalance = 0.7f;
@@ -884,7 +884,7 @@ bool searchLoopInSustainRegion (const juce::AudioBuffer<float>& buffer,
     if (crossfadeOut != nullptr)
     {
         const int L = end - start < 2 ? 1 : end - start;
-        const int c = std::max (roundInt (0.2 * L), result.crossfadeSamples);
+        const int c = std::max (roundedInt (0.2 * L), result.crossfadeSamples);
         *crossfadeOut = c < 0 ? 0 : std::min (L / 2, c);
     }
     return end > start;
@@ -899,7 +899,7 @@ void autoLoopSample (SampleModel& s, int algorithm, int helixAssistPercent, int 
 
     // The search reads the audio: a length beyond it must not place the loop
     // there, and audio too short for any window gets no loop.
-    const int frames = toInt (std::min<Frames> (s.audio.getNumSamples(), std::max<Frames> (s.length, 0)));
+    const int frames = clampToInt (std::min<Frames> (s.audio.getNumSamples(), std::max<Frames> (s.length, 0)));
     if (frames < 4)
         return;
 
@@ -933,8 +933,8 @@ void autoLoopSample (SampleModel& s, int algorithm, int helixAssistPercent, int 
                                                                   std::max<Frames> (32, roundWide (0.12 * s.sampleRate))));
             margin = std::max (margin, raised);
         }
-        options.currentLoopStart = toInt (oldStart);
-        options.currentLoopEnd = toInt (oldEnd);
+        options.currentLoopStart = clampToInt (oldStart);
+        options.currentLoopEnd = clampToInt (oldEnd);
         options.localWindowFraction = 0.04f;
         options.tightLocalWindow = true;
         loopWindows = intersectOrLocal (audible, windowsAroundLoop (oldStart, oldEnd, n, margin));
@@ -958,7 +958,7 @@ void autoLoopSample (SampleModel& s, int algorithm, int helixAssistPercent, int 
         options.preferLongLoop = true;
         int easyLength = n;
         if (s.autosampleLockedOutputSamples > 0 && s.autosampleSustainSamples >= 799 && n >= 800)
-            easyLength = toInt (std::min<Frames> (n, (Frames) s.autosampleSustainSamples + 1));
+            easyLength = clampToInt (std::min<Frames> (n, (Frames) s.autosampleSustainSamples + 1));
         applyHelixEasyRange (&s, &s.audio.read(), easyLength, audible.startLow, audible.startHigh, audible.endLow, s.sampleRate, audible.endHigh);
         searchWithin (options, audible);
 
@@ -969,14 +969,14 @@ void autoLoopSample (SampleModel& s, int algorithm, int helixAssistPercent, int 
         else
         {
             // Keep the current loop reachable inside the easy range.
-            const int cs = toInt (clampLow<Frames> (oldStart, 0, n - 2));
-            const int ce = toInt (clampLow<Frames> (oldEnd, (Frames) cs + 2, n - 1));
+            const int cs = clampToInt (clampToRange<Frames> (oldStart, 0, n - 2));
+            const int ce = clampToInt (clampToRange<Frames> (oldEnd, (Frames) cs + 2, n - 1));
             audible.startLow = std::min (audible.startLow, cs);
             audible.startHigh = std::max (audible.startHigh, cs);
             audible.endLow = std::min (audible.endLow, ce);
             audible.endHigh = std::max (audible.endHigh, ce);
             if ((Frames) audible.endLow < (Frames) audible.startHigh + 2)
-                audible.endLow = toInt (std::min<Frames> ((Frames) audible.startHigh + 2, n - 3));
+                audible.endLow = clampToInt (std::min<Frames> ((Frames) audible.startHigh + 2, n - 3));
             loopWindowsApply = narrowOrDropCurrentLoop (options, loopWindows, audible);
             currentLoopDropped = ! loopWindowsApply;
         }
@@ -1005,7 +1005,7 @@ void autoLoopSample (SampleModel& s, int algorithm, int helixAssistPercent, int 
         s.crossfadeSamples = 0;
         s.crossfadeCurve = "linear";
         s.helixAssistPercent = helixAssistPercent;
-        s.helixBlendPreset = clampLow (helixBlendPreset, 1, 4);
+        s.helixBlendPreset = clampToRange (helixBlendPreset, 1, 4);
     }
     else if (algorithm != 0)
     {
@@ -1013,8 +1013,8 @@ void autoLoopSample (SampleModel& s, int algorithm, int helixAssistPercent, int 
         s.helixMode = false;
         s.helixManualPending = false;
         const Frames length = s.loopEnd - s.loopStart;
-        const int L = length < 2 ? 1 : toInt (length);
-        const int c = roundInt (0.8 * (double) std::max (roundInt (0.2 * L), result.crossfadeSamples));
+        const int L = length < 2 ? 1 : clampToInt (length);
+        const int c = roundedInt (0.8 * (double) std::max (roundedInt (0.2 * L), result.crossfadeSamples));
         s.crossfadeSamples = c < 0 ? 0 : std::min (L / 2, c);
         s.crossfadeCurve = algorithm == 1 ? "linear" : "equal";
     }
@@ -1115,7 +1115,7 @@ void mapHelixReferenceRange (SampleModel& s, int length)
     s.loopEnd = end;
     s.hasExistingLoop = true;
     if (! s.helixMode)
-        s.crossfadeSamples = toInt (std::min<Frames> (std::max (s.crossfadeSamples, 0), std::max<Frames> (end - start, 1) / 2));
+        s.crossfadeSamples = clampToInt (std::min<Frames> (std::max (s.crossfadeSamples, 0), std::max<Frames> (end - start, 1) / 2));
 }
 
 void refineExistingLoop (SampleModel& s, int length, int startLow, int startHigh, int endLow, int endHigh, int lengthLimit)
@@ -1139,12 +1139,12 @@ void refineExistingLoop (SampleModel& s, int length, int startLow, int startHigh
     else if (s.autosampleLockedOutputSamples > 0)
     {
         if (s.autosampleSustainSamples >= 799 && n >= 800)
-            m = toInt (std::min<Frames> (n, (Frames) s.autosampleSustainSamples + 1));
+            m = clampToInt (std::min<Frames> (n, (Frames) s.autosampleSustainSamples + 1));
     }
     else
     {
         const Frames last = (Frames) findAudibleRange (s.audio, 0, s.sampleRate).second + 1;
-        m = last < (Frames) n - 128 ? toInt (std::max<Frames> (last, 4)) : n;
+        m = last < (Frames) n - 128 ? clampToInt (std::max<Frames> (last, 4)) : n;
     }
 
     int SL = startLow, SH = startHigh, EL = endLow, EH = endHigh;
@@ -1186,8 +1186,8 @@ void refineExistingLoop (SampleModel& s, int length, int startLow, int startHigh
             end += later;
         }
 
-        start = clampLow<Frames> (start, SL, SH);
-        end = clampLow<Frames> (end, std::max (start + 2, (Frames) EL), EH);
+        start = clampToRange<Frames> (start, SL, SH);
+        end = clampToRange<Frames> (end, std::max (start + 2, (Frames) EL), EH);
         s.loopStart = start;
         s.loopEnd = end;
         s.hasExistingLoop = true;
@@ -1196,7 +1196,7 @@ void refineExistingLoop (SampleModel& s, int length, int startLow, int startHigh
         {
             const Frames loopLength = end - start;
             const Frames c = std::max<Frames> (roundWide (0.2 * (double) loopLength), s.crossfadeSamples);
-            s.crossfadeSamples = c < 0 ? 0 : toInt (std::min (loopLength / 2, c));
+            s.crossfadeSamples = c < 0 ? 0 : clampToInt (std::min (loopLength / 2, c));
         }
     }
 
@@ -1293,8 +1293,8 @@ float computeSeamlessMatchScore (const juce::AudioBuffer<float>& buffer,
     if (N < 8)
         return 0.0f;
 
-    const int s = clampLow (loopStart, 2, N - 3);
-    const int e = clampLow (loopEnd, 2, N - 3);
+    const int s = clampToRange (loopStart, 2, N - 3);
+    const int e = clampToRange (loopEnd, 2, N - 3);
     const int L = e - s;
 
     const double jump = std::abs ((double) mono (buffer, e - 1) - mono (buffer, s));
@@ -1302,7 +1302,7 @@ float computeSeamlessMatchScore (const juce::AudioBuffer<float>& buffer,
     const double slopeStart = (double) mono (buffer, s + 1) - mono (buffer, s);
 
     // Level on both sides of the seam.
-    const int W = std::min (std::max (toInt (floorWide (0.2 * L)), 32), 256);
+    const int W = std::min (std::max (clampToInt (floorWide (0.2 * L)), 32), 256);
     double sumEnd = 0.0;
     for (int i = std::max (e - W, 0); i < e; ++i)
         sumEnd += (double) mono (buffer, i) * mono (buffer, i);
@@ -1317,7 +1317,7 @@ float computeSeamlessMatchScore (const juce::AudioBuffer<float>& buffer,
     const double ratio = rmsStart > 1.0e-12 ? rmsEnd / rmsStart : 0.0;
 
     // Shape of the material before the end against the material after the start.
-    const int B = std::min (std::max (toInt (floorWide (0.28 * L)), 64), 768);
+    const int B = std::min (std::max (clampToInt (floorWide (0.28 * L)), 64), 768);
     const int p0 = std::max (e - B, 0);
     double C = 0.0;
     if ((Frames) p0 + B < N && (Frames) s + B < N && buffer.getNumChannels() > 0)
@@ -1361,7 +1361,7 @@ float computeSeamlessMatchScore (const juce::AudioBuffer<float>& buffer,
     if (fluxMode)
         periodTerm = 0.0;
     else if (periodError >= 0.0)
-        periodTerm = 0.25 * clampLow ((periodError - 0.05) / 0.45, 0.0, 1.0);
+        periodTerm = 0.25 * clampToRange ((periodError - 0.05) / 0.45, 0.0, 1.0);
     const double levelDb = std::abs (20.0 * std::log10 (std::max (ratio > 0.0 ? ratio : 1.0, 1.0e-9))) - 3.0;
     const double levelTerm = levelDb < 0.0 ? 0.0 : 0.62 * std::min (1.0, levelDb / 14.0);
     const double corrTerm = C > 0.78 ? 0.0 : 0.38 * std::min (1.0, (0.78 - C) / 0.78);
@@ -1384,5 +1384,5 @@ float computeSeamlessMatchScore (const juce::AudioBuffer<float>& buffer,
     // Non-numbers in the audio must not reach the display as a score.
     if (std::isnan (result))
         return 0.0f;
-    return (float) clampLow (result, 0.0, 100.0);
+    return (float) clampToRange (result, 0.0, 100.0);
 }

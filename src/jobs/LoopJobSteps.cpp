@@ -10,13 +10,13 @@ namespace
 {
 using Frames = long long;
 
-int toInt (Frames x)
+int framesToInt (Frames x)
 {
     return (int) std::clamp<Frames> (x, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
 // Half away from zero.
-Frames roundWide (double x)
+Frames roundFrames (double x)
 {
     if (std::isnan (x))
         return 0;
@@ -25,17 +25,17 @@ Frames roundWide (double x)
 
 // Upper bound first: the lower bound wins when they cross.
 template <typename T>
-T clampLow (T x, T lo, T hi)
+T clampBetween (T x, T lo, T hi)
 {
     return std::max (std::min (x, hi), lo);
 }
 
-bool hasUsableLoop (const SampleModel& s)
+bool hasStepLoop (const SampleModel& s)
 {
     return s.hasExistingLoop && s.loopStart + 2 < s.loopEnd;
 }
 
-int low32 (juce::int64 x)
+int lowWord (juce::int64 x)
 {
     return (int) (juce::uint32) (juce::uint64) x;
 }
@@ -100,7 +100,7 @@ FindLoopJobRequest prepareWithoutAudio (const SampleModel& s, int sampleIndex, c
 {
     FindLoopJobRequest r;
     const bool easy = ! choice.expert;
-    const int len = toInt (s.length);
+    const int len = framesToInt (s.length);
     const int lenC = std::max (len, 2);
 
     r.easyHelixLockedOutput = easy && choice.algorithm == 2 && s.autosampleLockedOutputSamples > 0;
@@ -109,8 +109,8 @@ FindLoopJobRequest prepareWithoutAudio (const SampleModel& s, int sampleIndex, c
     if (! r.easyHelixLockedOutput)
     {
         suspicious = easy && len >= 2049 && s.hasExistingLoop
-                  && (s.loopEnd < roundWide (0.18 * lenC) || s.loopEnd - s.loopStart < roundWide (0.04 * lenC)
-                      || s.loopStart < roundWide (0.12 * lenC));
+                  && (s.loopEnd < roundFrames (0.18 * lenC) || s.loopEnd - s.loopStart < roundFrames (0.04 * lenC)
+                      || s.loopStart < roundFrames (0.12 * lenC));
         fit = easy && s.loopBoundsAuthority == 0 && (suspicious || ! s.hasExistingLoop);
     }
 
@@ -121,7 +121,7 @@ FindLoopJobRequest prepareWithoutAudio (const SampleModel& s, int sampleIndex, c
     LoopWindows loop;
     if (s.hasExistingLoop && ! suspicious)
     {
-        const auto local = currentLoopWindows (low32 (s.loopStart), low32 (s.loopEnd), lenC, s.sampleRate);
+        const auto local = currentLoopWindows (lowWord (s.loopStart), lowWord (s.loopEnd), lenC, s.sampleRate);
         loop = { std::max (w.startLow, local.startLow), std::min (w.startHigh, local.startHigh),
                  std::max (w.endLow, local.endLow), std::min (w.endHigh, local.endHigh) };
         if (loop.startHigh < loop.startLow || loop.endHigh <= loop.endLow)
@@ -139,8 +139,8 @@ FindLoopJobRequest prepareWithoutAudio (const SampleModel& s, int sampleIndex, c
 
         if (stay)
         {
-            const int cs = toInt (clampLow<Frames> (s.loopStart, 0, lenC - 2));
-            const int ce = toInt (clampLow<Frames> (s.loopEnd, (Frames) cs + 2, lenC - 1));
+            const int cs = framesToInt (clampBetween<Frames> (s.loopStart, 0, lenC - 2));
+            const int ce = framesToInt (clampBetween<Frames> (s.loopEnd, (Frames) cs + 2, lenC - 1));
             w.startLow = std::min (w.startLow, cs);
             w.startHigh = std::max (w.startHigh, cs);
             w.endLow = std::min (w.endLow, ce);
@@ -166,8 +166,8 @@ FindLoopJobRequest prepareWithoutAudio (const SampleModel& s, int sampleIndex, c
     o.searchEnd = w.endHigh;
     if (stay)
     {
-        o.currentLoopStart = low32 (s.loopStart);
-        o.currentLoopEnd = low32 (s.loopEnd);
+        o.currentLoopStart = lowWord (s.loopStart);
+        o.currentLoopEnd = lowWord (s.loopEnd);
     }
     o.helixAssistPercent = choice.assist;
     o.localWindowFraction = tolerance;
@@ -178,8 +178,8 @@ FindLoopJobRequest prepareWithoutAudio (const SampleModel& s, int sampleIndex, c
 
     r.sampleIdentity = s.jobIdentity;
     r.sampleIndex = sampleIndex;
-    r.launchLoopStart = low32 (s.loopStart);
-    r.launchLoopEnd = low32 (s.loopEnd);
+    r.launchLoopStart = lowWord (s.loopStart);
+    r.launchLoopEnd = lowWord (s.loopEnd);
     r.helixManualPendingAtLaunch = s.helixManualPending;
     r.easyStayNearCurrentLoop = easy && stay;
     r.loopWindowsValid = stay;
@@ -239,7 +239,7 @@ std::pair<int, int> refinedSeam (const juce::AudioBuffer<float>& audio, double s
     if (r.algorithm == 0)
     {
         const int length = r.search.loopEnd - r.search.loopStart;
-        int start = clampLow (r.search.loopStart, w.startLow, w.startHigh);
+        int start = clampBetween (r.search.loopStart, w.startLow, w.startHigh);
         if (start != r.search.loopStart)
             start = risingCrossingNear (audio, start, w.startLow, w.startHigh);
         if (length > 2 && (Frames) start + length >= w.endLow && (Frames) start + length <= w.endHigh)
@@ -265,8 +265,8 @@ std::pair<int, int> refinedSeam (const juce::AudioBuffer<float>& audio, double s
         }
     }
 
-    int start = clampLow (r.search.loopStart, w.startLow, w.startHigh);
-    int end = toInt (std::max<Frames> (std::min (r.search.loopEnd, w.endHigh), std::max<Frames> ((Frames) start + 2, w.endLow)));
+    int start = clampBetween (r.search.loopStart, w.startLow, w.startHigh);
+    int end = framesToInt (std::max<Frames> (std::min (r.search.loopEnd, w.endHigh), std::max<Frames> ((Frames) start + 2, w.endLow)));
     refineLoopSeam (audio, start, end, w.startLow, w.startHigh, w.endLow, w.endHigh);
     return { start, end };
 }
@@ -310,14 +310,14 @@ FindLoopJobResult runFindLoopSearch (const FindLoopJobRequest& r)
 
 bool findLoopResultMatches (const SampleModel& s, const FindLoopJobResult& r)
 {
-    return s.jobIdentity == r.sampleIdentity && low32 (s.loopStart) == r.launchLoopStart
-        && low32 (s.loopEnd) == r.launchLoopEnd;
+    return s.jobIdentity == r.sampleIdentity && lowWord (s.loopStart) == r.launchLoopStart
+        && lowWord (s.loopEnd) == r.launchLoopEnd;
 }
 
 int findLoopCrossfade (juce::int64 loopLength, int resultCrossfade)
 {
-    const int L = loopLength < 2 ? 1 : toInt (loopLength);
-    const int c = toInt (roundWide (0.8 * (double) std::max (toInt (roundWide (0.2 * L)), resultCrossfade)));
+    const int L = loopLength < 2 ? 1 : framesToInt (loopLength);
+    const int c = framesToInt (roundFrames (0.8 * (double) std::max (framesToInt (roundFrames (0.2 * L)), resultCrossfade)));
     return c < 0 ? 0 : std::min (L / 2, c);
 }
 
@@ -399,7 +399,7 @@ float findLoopSeamlessMatchScore (const SampleModel& s, const FindLoopJobResult&
 juce::String seamlessMatchRating (float score)
 {
     const double fraction = std::max ((double) score / 100.0, 0.0);
-    const auto p = roundWide (std::min (1.0, fraction) * 100.0);
+    const auto p = roundFrames (std::min (1.0, fraction) * 100.0);
     if (p >= 80)
         return "Great";
     if (p >= 50)
@@ -474,18 +474,18 @@ std::vector<MappedLoopRange> mapHelixRanges (const std::vector<SampleModel>& sam
 
         const Frames len = std::max<Frames> (s.length, 2);
         Frames start, end0;
-        if (launch.keepPerSample && hasUsableLoop (s))
+        if (launch.keepPerSample && hasStepLoop (s))
         {
-            start = clampLow<Frames> (s.loopStart, 0, len - 2);
+            start = clampBetween<Frames> (s.loopStart, 0, len - 2);
             end0 = s.loopEnd;
         }
         else
         {
-            start = clampLow<Frames> (roundWide (launch.fractions.start * (double) len), 0, len - 2);
-            end0 = roundWide (launch.fractions.end * (double) len);
+            start = clampBetween<Frames> (roundFrames (launch.fractions.start * (double) len), 0, len - 2);
+            end0 = roundFrames (launch.fractions.end * (double) len);
         }
         const Frames end = std::max (std::min (end0, len - 1), start + 2);
-        ranges.push_back ({ i, toInt (start), toInt (end) });
+        ranges.push_back ({ i, framesToInt (start), framesToInt (end) });
     }
     return ranges;
 }
@@ -538,12 +538,12 @@ bool planApplyToAllSample (const SampleModel& s, int j, const ApplyToAllLaunch& 
         if (launch.referenceLoopFixed)
             return false;
         const Frames length = s.loopEnd - s.loopStart;
-        const int L = length < 2 ? 0 : toInt (length);
+        const int L = length < 2 ? 0 : framesToInt (length);
         entry.loopStart = s.loopStart;
         entry.loopEnd = s.loopEnd;
         entry.crossfade = juce::jlimit (0, std::max (0, L / 2), s.crossfadeSamples);
         entry.flux = true;
-        entry.valid = hasUsableLoop (s);
+        entry.valid = hasStepLoop (s);
         return true;
     }
     if (isReference && launch.referenceLoopFixed)
@@ -556,17 +556,17 @@ bool planApplyToAllSample (const SampleModel& s, int j, const ApplyToAllLaunch& 
     Frames start, end0;
     if (launch.keepPerSample && s.loopEnd > s.loopStart + 2)
     {
-        start = clampLow<Frames> (s.loopStart, 0, len - 2);
+        start = clampBetween<Frames> (s.loopStart, 0, len - 2);
         end0 = s.loopEnd;
     }
     else
     {
-        start = clampLow<Frames> (roundWide (launch.fractions.start * (double) len), 0, len - 2);
-        end0 = roundWide (launch.fractions.end * (double) len);
+        start = clampBetween<Frames> (roundFrames (launch.fractions.start * (double) len), 0, len - 2);
+        end0 = roundFrames (launch.fractions.end * (double) len);
     }
     Frames end = std::min (end0, len - 1);
     if (end <= start + 2)
-        end = std::min (start + std::max<Frames> (roundWide (span * (double) len), 3), len - 1);
+        end = std::min (start + std::max<Frames> (roundFrames (span * (double) len), 3), len - 1);
     if (s.length > 3)
         while (end <= start + 2)
         {
@@ -594,7 +594,7 @@ bool planApplyToAllSample (const SampleModel& s, int j, const ApplyToAllLaunch& 
             }
         }
         if (end <= start + 2)
-            end = std::min (start + std::max<Frames> (roundWide (span * (double) len), 3), cap);
+            end = std::min (start + std::max<Frames> (roundFrames (span * (double) len), 3), cap);
     }
 
     entry.loopStart = start;
@@ -649,7 +649,7 @@ bool applyToAllPassSample (SampleModel& s, int j, const ApplyToAllLaunch& launch
     if (! applyToAllPassIncludes (s, j, launch))
         return false;
 
-    if (! hasUsableLoop (s) && s.length > 3)
+    if (! hasStepLoop (s) && s.length > 3)
     {
         Frames start = s.loopStart, end = s.loopEnd;
         if (end < start + 3)
@@ -675,7 +675,7 @@ bool applyToAllPassSample (SampleModel& s, int j, const ApplyToAllLaunch& launch
     if (launch.referenceCrossfade >= 1 && ! s.helixMode && ! launch.isFlux())
     {
         const Frames length = s.loopEnd - s.loopStart;
-        const int L = length < 2 ? 0 : toInt (length);
+        const int L = length < 2 ? 0 : framesToInt (length);
         s.crossfadeSamples = std::min (launch.referenceCrossfade, L / 2);
         s.crossfadeCurve = launch.referenceCurve;
     }
@@ -684,7 +684,7 @@ bool applyToAllPassSample (SampleModel& s, int j, const ApplyToAllLaunch& launch
 
 void fineTuneLoopPerNote (SampleModel& s, int algorithm, bool expert, int assist, int blend, bool forceFullAssist)
 {
-    if (! hasUsableLoop (s))
+    if (! hasStepLoop (s))
         return;
 
     const bool manual = algorithm == 2 && expert && s.helixManualPending;

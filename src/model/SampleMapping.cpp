@@ -11,7 +11,7 @@ namespace
 {
 using Group = std::vector<size_t>;
 
-bool validNote (int note) { return note >= 0 && note <= 127; }
+bool isMidiNote (int note) { return note >= 0 && note <= 127; }
 bool validVelocity (int velocity) { return velocity >= 1 && velocity <= 127; }
 bool isSf2 (const SampleModel& s) { return s.format.equalsIgnoreCase ("sf2"); }
 
@@ -222,7 +222,7 @@ void assignSampleMapping (std::vector<SampleModel>& samples)
     {
         const auto& s = samples[i];
 
-        if (! validNote (s.rootNote))
+        if (! isMidiNote (s.rootNote))
             continue;
 
         const auto key = juce::String (s.rootNote) + "|" + s.importSfzArticulationSlug + "|"
@@ -245,7 +245,7 @@ void assignSampleMapping (std::vector<SampleModel>& samples)
     {
         const auto& s = samples[i];
 
-        if (! validNote (s.rootNote) || s.audioFile.getFileExtension().toLowerCase() == ".brindlex")
+        if (! isMidiNote (s.rootNote) || s.audioFile.getFileExtension().toLowerCase() == ".brindlex")
             continue;
 
         const auto name = fileBasedName (s);
@@ -268,7 +268,7 @@ void assignSampleMapping (std::vector<SampleModel>& samples)
         if (isSf2 (s))
             continue;
 
-        if (validNote (s.rootNote))
+        if (isMidiNote (s.rootNote))
             noteGroups[s.rootNote].push_back (i);
 
         if (auto key = makeSampleGroupKey (displayBasedName (s)); key.isNotEmpty())
@@ -303,7 +303,7 @@ void assignSampleMapping (std::vector<SampleModel>& samples)
     {
         const auto& s = samples[i];
 
-        if (s.importExsSource && validNote (s.rootNote) && s.audioFile.existsAsFile())
+        if (s.importExsSource && isMidiNote (s.rootNote) && s.audioFile.existsAsFile())
             sliceGroups[s.audioFile.getFullPathName() + juce::String::charToString ((juce::juce_wchar) 0x1e) + juce::String (s.rootNote)].push_back (i);
     }
 
@@ -354,7 +354,7 @@ bool hasVelocityLayers (const std::vector<const SampleModel*>& samples)
 
         const int withVelocity = readSampleNameVelocity (*s) ? 1 : 0;
 
-        if (validNote (s->rootNote))
+        if (isMidiNote (s->rootNote))
         {
             auto& c = perNote[juce::String (s->rootNote)];
             c.first += 1;

@@ -236,7 +236,7 @@ std::optional<int> shortNumberAt (const Text& t, size_t pos)
     return digitValue (t, pos, digits);
 }
 
-bool validVelocity (int v) noexcept { return v >= 1 && v <= 127; }
+bool isMidiVelocity (int v) noexcept { return v >= 1 && v <= 127; }
 
 // Each of the following emulates one regular expression of the velocity
 // reader over non-overlapping matches from the left; they return the end of
@@ -329,7 +329,7 @@ void lastValidMatch (const Text& t, Matcher match, std::optional<int>& result)
         if (! found)
             break;
 
-        if (validVelocity (found->value))
+        if (isMidiVelocity (found->value))
             result = found->value;
 
         pos = found->end;
@@ -373,7 +373,7 @@ std::optional<int> velocityFromName (const Text& name)
     {
         const auto v = tail->first;
 
-        if (validVelocity (tail->second) && (v == 0 || ! isAsciiLetter (t[v - 1])))
+        if (isMidiVelocity (tail->second) && (v == 0 || ! isAsciiLetter (t[v - 1])))
             return tail->second;
     }
 
@@ -381,7 +381,7 @@ std::optional<int> velocityFromName (const Text& name)
 
     for (size_t i = 0; i + 1 < t.size(); ++i)
         if ((t[i] == U'-' || t[i] == U'.' || t[i] == U'_') && isV (t[i + 1]))
-            if (auto value = shortNumberAt (t, i + 2); value && validVelocity (*value))
+            if (auto value = shortNumberAt (t, i + 2); value && isMidiVelocity (*value))
                 result = value;
 
     if (result)
@@ -394,7 +394,7 @@ std::optional<int> velocityFromName (const Text& name)
 
     for (size_t i = 0; i < t.size(); ++i)
         if (isV (t[i]) && (i == 0 || ! isAsciiLetter (t[i - 1])))
-            if (auto value = shortNumberAt (t, i + 1); value && validVelocity (*value))
+            if (auto value = shortNumberAt (t, i + 1); value && isMidiVelocity (*value))
                 result = value;
 
     for (size_t i = 0; i < t.size(); ++i)
@@ -407,7 +407,7 @@ std::optional<int> velocityFromName (const Text& name)
         while (d < t.size() && (t[d] == U' ' || t[d] == U'-' || t[d] == U'_'))
             ++d;
 
-        if (auto value = shortNumberAt (t, d); value && validVelocity (*value))
+        if (auto value = shortNumberAt (t, d); value && isMidiVelocity (*value))
             result = value;
     }
 
@@ -799,7 +799,7 @@ std::optional<int> readSampleNameVelocity (const SampleModel& sample)
             return std::nullopt;
     }
 
-    if (validVelocity (sample.autosampleVelocity))
+    if (isMidiVelocity (sample.autosampleVelocity))
         return sample.autosampleVelocity;
 
     return std::nullopt;

@@ -1,5 +1,7 @@
 #include "playback/PlaybackEngine.h"
 
+#include "platform/AudioOutputOpenFailure.h"
+
 #include <exception>
 #include <utility>
 
@@ -261,7 +263,7 @@ bool PlaybackEngine::openAudioDevice (juce::String& errorOut)
 
     if (error.isNotEmpty())
     {
-        errorOut = error;
+        errorOut = platform::describeAudioOutputOpenFailure (attemptedOutputName(), error);
         return false;
     }
 
@@ -274,6 +276,22 @@ bool PlaybackEngine::openAudioDevice (juce::String& errorOut)
 
     addAudioCallback (&player);
     return true;
+}
+
+juce::String PlaybackEngine::attemptedOutputName()
+{
+    // A device that failed to open leaves the setup as it was: its name is
+    // then the type's default, the one the open tried.
+    auto name = getAudioDeviceSetup().outputDeviceName;
+    if (name.isEmpty())
+        if (auto* type = getCurrentDeviceTypeObject())
+        {
+            const auto names = type->getDeviceNames (false);
+            const auto index = type->getDefaultDeviceIndex (false);
+            if (juce::isPositiveAndBelow (index, names.size()))
+                name = names[index];
+        }
+    return name;
 }
 
 juce::String PlaybackEngine::getLastError()

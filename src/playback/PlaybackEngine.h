@@ -214,6 +214,8 @@ public:
     void startAudioInitAsync();
     // Synchronous open; the caller holds deviceMutex.
     bool openAudioDevice (juce::String& errorOut);
+    // The output an open tried: the setup's, else the current type's default.
+    juce::String attemptedOutputName();
     // Silences everything and reopens on the current default device.
     void reconnectAudio();
     // Follows default-output changes from now on.

@@ -87,6 +87,12 @@ void BrindlexPhClapAudioPluginInstance::releaseResources()
     prepared = false;
 }
 
+void BrindlexPhClapAudioPluginInstance::reset()
+{
+    if (plugin != nullptr)
+        ignoringExceptions ([this] { plugin->reset(); });
+}
+
 void BrindlexPhClapAudioPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     if (! prepared || plugin == nullptr)

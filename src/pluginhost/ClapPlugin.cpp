@@ -250,6 +250,8 @@ public:
 
     bool is_active() const override { return active; }
 
+    void reset() override { resetRequested = true; }
+
     void process (AudioBuffer& buffer, const std::vector<MidiEvent>& events) override
     {
         if (! active)
@@ -260,6 +262,10 @@ public:
             plugin->start_processing (plugin);
             processing = true;
         }
+        // CLAP resets on the audio thread while processing: a reset asked for
+        // elsewhere waits for this call.
+        if (resetRequested.exchange (false) && plugin->reset != nullptr)
+            plugin->reset (plugin);
         forEachPiece (buffer.numFrames, maxFrames,
                       [&] (uint32_t start, uint32_t frames, bool isLast)
                       { processChunk (buffer, events, start, frames, isLast); });
@@ -731,6 +737,7 @@ private:
     std::mutex handlerMutex;
     std::function<void (uint32_t, uint32_t)> resizeHandler;
     std::atomic<uint32_t> mainThreadRequests{ 0 };
+    std::atomic<bool> resetRequested{ false };
 
     // Audio layout read at activate.
     uint32_t maxFrames = 1;

@@ -60,6 +60,9 @@ public:
     virtual bool is_active() const = 0;
     // Audio thread. Leaves the buffer untouched while inactive.
     virtual void process (AudioBuffer& buffer, const std::vector<MidiEvent>& events) = 0;
+    // Ends every sounding voice and clears the processing state, at the next
+    // process call (a standard that has no such call ignores it).
+    virtual void reset() {}
 
     virtual std::vector<ParamInfo> parameters() = 0;
     virtual void set_parameter (uint32_t id, double value) = 0;

@@ -143,6 +143,17 @@ bool renderNoteToFile (juce::AudioPluginInstance& plugin, const RuntimeCommand& 
     const int blockChannels = std::max ({ blockOutputs, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels() });
     juce::AudioBuffer<float> block (blockChannels, format.blockSize);
     juce::MidiBuffer midi;
+    // The note starts on silence: whatever a preview left held, or a note of
+    // an earlier capture cut short, ends first (every key's note-off, then the
+    // all-notes-off and all-sound-off controllers); that block is not kept.
+    plugin.reset();
+    for (int key = 0; key < 128; ++key)
+        midi.addEvent (juce::MidiMessage::noteOff (1, key, (juce::uint8)0), 0);
+    midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+    midi.addEvent (juce::MidiMessage::allSoundOff (1), 0);
+    block.clear();
+    plugin.processBlock (block, midi);
+    stepDone();
     for (int position = 0; position < total || position == 0;)
     {
         const int n = std::min (format.blockSize, total - position);

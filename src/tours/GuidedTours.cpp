@@ -12,7 +12,7 @@ constexpr const char* neverAutoShowKey = "firstRunGuidedToursNeverAutoShow";
 constexpr const char* handoffDismissedKey = "easyPostHandoffEditorGuidanceDismissedVersion";
 constexpr int handoffDismissedVersion = 6;
 
-bool positive (juce::Rectangle<int> r)
+bool hasArea (juce::Rectangle<int> r)
 {
     return r.getWidth() > 0 && r.getHeight() > 0;
 }
@@ -131,10 +131,10 @@ void GuidedTours::maybeAutoStartLandingOnboardingIfNeeded()
             const auto allLaidOut = [&]
             {
                 const auto now = host.landingCards();
-                return positive (now[0]) && positive (now[1]) && positive (now[2]);
+                return hasArea (now[0]) && hasArea (now[1]) && hasArea (now[2]);
             };
             if (editor.getWidth() > 0 && editor.getHeight() > 0
-                && ! (positive (cards[0]) && positive (cards[1]) && positive (cards[2])))
+                && ! (hasArea (cards[0]) && hasArea (cards[1]) && hasArea (cards[2])))
                 host.layOutEditor();
             if (allLaidOut())
             {

@@ -196,6 +196,34 @@ std::optional<juce::PluginDescription> describeTestSynth (const juce::File& bund
 
 // The settled main window: the panel shows on the shadow's drawing of `area`
 // (judged as ProgramWindow::shows does) within the limit, without acting.
+// The program's job log (under its home's state folder) starts afresh with
+// every run and gets a "jobStart" line once the run renders: a click on Start
+// was taken when that line is there, whatever the window shows yet.
+juce::File programJobLog (const juce::File& home)
+{
+    return home.getChildFile (".local/state/Brindlex/Brindlex-offline-render.log");
+}
+
+bool programRunStarted (const juce::File& home)
+{
+    return programJobLog (home).loadFileAsString().contains ("offlineRender: jobStart");
+}
+
+// Clicks Start until the program's job log says a run started (a click the
+// program did not take starts nothing; a second click on a running Start
+// would stop it, so there is none once the run is known to go).
+bool startProgramRun (const juce::File& home, const std::function<void()>& clickStart)
+{
+    programJobLog (home).deleteFile();
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        clickStart();
+        if (waitFor ([&] { return programRunStarted (home); }, 30s))
+            return true;
+    }
+    return false;
+}
+
 bool showsWithin (ProgramWindow& window, juce::Rectangle<int> area, const juce::Image& before, std::chrono::seconds limit,
                   const juce::String& name)
 {
@@ -437,10 +465,7 @@ TEST (AutosamplerClickThrough, StartRendersTheVst3SynthIntoCardsAndStopCancels)
     // The synth's editor window, closed for the run, opens again over the
     // top of the cards: the lower half of them is judged.
     const auto cards = window.onScreen (window.shadow.cardsViewport).withTrimmedTop (window.shadow.cardsViewport.getHeight() / 2);
-    clickAt (startSpot);
-    // A click the program did not take leaves the status line as it was.
-    if (! waitFor ([&] { return click_through::differingPixels (window.capture(), statusArea, window.part (before, statusArea)) > 20; }, 5s))
-        clickAt (startSpot);
+    ASSERT_TRUE (startProgramRun (home, [&] { clickAt (startSpot); })) << stderrFile.loadFileAsString();
     ASSERT_TRUE (showsWithin (window, cards, before, 180s, "capture-4-cards"));
 
     // 4. New Autosample again, its question about the unsaved set answered
@@ -482,17 +507,14 @@ TEST (AutosamplerClickThrough, StartRendersTheVst3SynthIntoCardsAndStopCancels)
 
     // 6. Start, then Stop while it runs: the run ends cancelled, nothing is handed over.
     before = window.drawing();
-    clickAt (startSpot);
-    std::this_thread::sleep_for (1500ms);
+    ASSERT_TRUE (startProgramRun (home, [&] { clickAt (startSpot); })) << stderrFile.loadFileAsString();
     window.keep ("capture-8-running");
     clickAt (startSpot);
     status.setText ("Autosampling cancelled.", juce::dontSendNotification);
     ASSERT_TRUE (showsWithin (window, statusArea, before, 30s, "capture-9-cancelled"));
 
     // 7. Start once more and close the main window while the run goes on.
-    std::this_thread::sleep_for (500ms);
-    clickAt (startSpot);
-    std::this_thread::sleep_for (1500ms);
+    ASSERT_TRUE (startProgramRun (home, [&] { clickAt (startSpot); })) << stderrFile.loadFileAsString();
     window.keep ("capture-10-running-at-close");
     const auto exitStatus = quitDiscardingChanges (program, *id);
     const auto errors = stderrFile.loadFileAsString();

@@ -30,6 +30,8 @@
 #include "app/BrindlexMenuBar.h"
 #include "editor/EditorFileChooser.h"
 #include "editor/EditorTestDriving.h"
+#include "editor/ImportDialogWindow.h"
+#include "editor/ImportModeDialog.h"
 #include "editor/MainComponent.h"
 
 #include "ClickThroughSupport.h"
@@ -246,9 +248,17 @@ struct Launch
             return ::testing::AssertionFailure() << "openbox did not start";
         if (auto settings = click_through::writeFirstLaunchSettings (home, true); ! settings)
             return settings;
-        juce::File clap, vst3;
-        if (auto installedPlugins = click_through::installTestPlugins (home, clap, vst3); ! installedPlugins)
-            return installedPlugins;
+        if (installPlugins)
+        {
+            if (auto installedPlugins = installPlugins (home); ! installedPlugins)
+                return installedPlugins;
+        }
+        else
+        {
+            juce::File clap, vst3;
+            if (auto installedPlugins = click_through::installTestPlugins (home, clap, vst3); ! installedPlugins)
+                return installedPlugins;
+        }
         program = std::make_unique<AppProcess> (juce::File (BRINDLEX_FAKE_DEVICES_PROGRAM), home, juce::StringArray(),
                                                 stderrFile, environment);
         if (! program->started())
@@ -277,6 +287,8 @@ struct Launch
 
     // More "NAME=value" entries for the program, set before start().
     juce::StringArray environment;
+    // Puts the plug-ins into the home in place of the two test plug-ins.
+    std::function<::testing::AssertionResult (const juce::File& home)> installPlugins;
     testing_support::WindowManager windowManager;
     std::unique_ptr<AppProcess> program;
     std::unique_ptr<FakeDevicesWindow> window;
@@ -1471,6 +1483,449 @@ TEST (FakeDevicesClickThrough, TheClapEditorLayerTwosLoadAndTheFxSlotsShowMoveAn
                "[[1,2,2,2],true]");
     for (const auto& line : juce::StringArray::fromLines (pluginLog.loadFileAsString()))
         EXPECT_FALSE (line.startsWith ("RULE:")) << line;
+
+    const auto exitStatus = launch.quit();
+    EXPECT_EQ (exitStatus.value_or (-1), 0) << launch.stderrFile.loadFileAsString();
+}
+
+namespace
+{
+// A copy of a test plug-in that misbehaves by itself: its fault request
+// ("<kind>@<stage>") lies beside its binary.
+::testing::AssertionResult installFaulty (const juce::File& binary, const juce::File& installed, const juce::String& fault)
+{
+    if (! installed.getParentDirectory().createDirectory() || ! binary.copyFileTo (installed)
+        || ! installed.getSiblingFile (installed.getFileName() + ".fault").replaceWithText (fault + "\n", false, false, "\n"))
+        return ::testing::AssertionFailure() << "cannot install " << installed.getFullPathName();
+    return ::testing::AssertionSuccess();
+}
+
+// A file the program wrote somewhere under the home, or none.
+juce::File programFile (const juce::File& home, const juce::String& name)
+{
+    for (const auto& f : home.findChildFiles (juce::File::findFiles, true, name))
+        return f;
+    return {};
+}
+
+juce::String diagnosticsOf (const juce::File& home)
+{
+    return programFile (home, "plugin-host-diagnostics.log").loadFileAsString();
+}
+} // namespace
+
+// Plug-ins the scan found broken and a plug-in that hangs in the isolated
+// host, met from the landing screen: the scan folder holds the CLAP synth,
+// a copy of it that ends its process with status 0 at load and one that
+// hangs at load, and the VST3 synth, which hangs once it is activated and
+// must run in the isolated host (the user's isolated-host list says
+// "require:"). New Autosample, Expert, the scan: the two broken copies are
+// listed under their file names and tagged "[warn]" in the chooser (seen in
+// its call-out). The VST3 synth picked: its host start hangs; the status
+// line warns after 20 s and the load ends at 45 s with the watchdog's text,
+// long before the host start's own 120 s, and the window answers throughout.
+TEST (FakeDevicesClickThrough, BrokenPluginsAreTaggedAndAHangingIsolatedLoadEndsByTheWatchdog)
+{
+    Launch launch ("fake-devices-broken");
+    launch.installPlugins = [] (const juce::File& home) -> ::testing::AssertionResult
+    {
+        const juce::File clap (BRINDLEX_TEST_CLAP);
+        const auto vst3 = home.getChildFile (".vst3/BrindlexTestVst3.vst3");
+        if (! home.getChildFile (".clap").createDirectory() || ! clap.copyFileTo (home.getChildFile (".clap/BrindlexTest.clap")))
+            return ::testing::AssertionFailure() << "cannot install the CLAP synth";
+        for (const auto& [name, fault] : { std::pair<const char*, const char*> { "BrindlexExits.clap", "exit@entry-init" },
+                                           std::pair<const char*, const char*> { "BrindlexHangs.clap", "hang@entry-init" } })
+            if (auto installed = installFaulty (clap, home.getChildFile (".clap").getChildFile (name), fault); ! installed)
+                return installed;
+        if (! vst3.getParentDirectory().createDirectory() || ! juce::File (BRINDLEX_TEST_VST3).copyDirectoryTo (vst3)
+            || ! vst3.getChildFile ("Contents/x86_64-linux/BrindlexTestVst3.so.fault").replaceWithText ("hang@activate\n", false, false, "\n"))
+            return ::testing::AssertionFailure() << "cannot install the VST3 synth";
+        // The user's list: this synth runs in the isolated host only.
+        const auto data = home.getChildFile (".config/Brindlex");
+        if (! data.getChildFile ("plugin-isolated-host-list.txt").replaceWithText ("require:Brindlex Test VST3 Synth|Brindlex Tests\n", false, false, "\n"))
+            return ::testing::AssertionFailure() << "cannot write the isolated-host list";
+        return ::testing::AssertionSuccess();
+    };
+    // The host plays through ALSA's default: a null device, in an ALSA
+    // configuration of the test's own (nothing of the machine's is read).
+    const auto alsa = launch.home.getChildFile ("alsa-null-default.conf");
+    ASSERT_TRUE (alsa.replaceWithText ("pcm.!default { type null }\n", false, false, "\n"));
+    launch.environment.add ("ALSA_CONFIG_PATH=" + alsa.getFullPathName());
+    ASSERT_TRUE (launch.start());
+    auto& window = *launch.window;
+    window.keep ("broken-1-landing");
+    ASSERT_TRUE (openExpertAndScan (launch, "broken"));
+    auto& shadowPanel = window.panel();
+    auto& chooser = shadowPanel.pluginControls.layer1Chooser;
+
+    // The program's own verdicts, read into the shadow: both broken copies
+    // are listed under their file names, tagged.
+    const auto data = launch.home.getChildFile (".config/Brindlex");
+    ASSERT_TRUE (waitFor ([&] { return data.getChildFile ("plugin-stability.xml").loadFileAsString().contains ("BrindlexHangs"); }, 30s));
+    ASSERT_TRUE (data.getChildFile ("plugin-stability.xml").copyFileTo (shadowPanel.stores.stability.file()));
+    shadowPanel.stores.stability.loadPluginStabilityStore();
+    shadowPanel.refreshPluginChooserLists();
+    pump (40);
+    EXPECT_GE (itemIndexContaining (chooser, "BrindlexExits (CLAP) [warn]"), 0) << itemTexts (chooser);
+    EXPECT_GE (itemIndexContaining (chooser, "BrindlexHangs (CLAP) [warn]"), 0) << itemTexts (chooser);
+    EXPECT_GE (itemIndexContaining (chooser, "Brindlex Test Synth (CLAP)"), 0) << itemTexts (chooser);
+    const auto stability = data.getChildFile ("plugin-stability.xml").loadFileAsString();
+    EXPECT_TRUE (stability.contains ("no-scan-output")) << stability;
+    EXPECT_TRUE (stability.contains ("sandbox-timeout")) << stability;
+
+    // The call-out lists them as the chooser does (looked at in the screenshot).
+    const auto chooserSpot = window.onScreen (chooser).getCentre();
+    click_through::clickInWindow (window.id, chooserSpot);
+    std::this_thread::sleep_for (600ms);
+    xdotool ({ "type", "--delay", "60", "Brindlex" });
+    std::this_thread::sleep_for (600ms);
+    keep (screen(), "broken-7-tagged-in-callout");
+    xdotool ({ "key", "Escape" });
+    std::this_thread::sleep_for (600ms);
+
+    // The VST3 synth: its isolated host hangs while it starts.
+    const auto picked = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (window.changes (window.onScreen (chooser),
+                                 [&] { window.pickThroughCallout (window.id, chooserSpot, "Test VST3 Synth", "broken-8-synth-callout"); },
+                                 "broken-8-synth-picked"));
+    ASSERT_TRUE (waitFor ([&] { return diagnosticsOf (launch.home).contains ("policy/list requires isolated host"); }, 20s))
+        << diagnosticsOf (launch.home);
+    const auto status = window.onScreen (shadowPanel.options.statusLabel);
+    const auto statusDrawn = [&] (const juce::String& text)
+    {
+        shadowPanel.showStatus (text);
+        return shadowPanel.createComponentSnapshot (shadowPanel.getLocalArea (&shadowPanel.options.statusLabel,
+                                                                              shadowPanel.options.statusLabel.getLocalBounds()),
+                                                    true, 1.0f);
+    };
+    EXPECT_TRUE (waitFor ([&] { return diagnosticsOf (launch.home).contains (PluginLoadWatch::slowDiagnostic); }, 40s))
+        << diagnosticsOf (launch.home);
+    std::this_thread::sleep_for (1s);
+    EXPECT_TRUE (looksLike (window.keep ("broken-9-still-waiting"), status, statusDrawn (PluginLoadWatch::slowText), "the 20 s warning"));
+    EXPECT_TRUE (waitFor ([&] { return diagnosticsOf (launch.home).contains (PluginLoadWatch::abandonDiagnostic); }, 40s))
+        << diagnosticsOf (launch.home);
+    const auto endedAfter = (juce::Time::getMillisecondCounterHiRes() - picked) / 1000.0;
+    EXPECT_LT (endedAfter, 80.0) << "the load ended after the host start's own limit";
+    std::this_thread::sleep_for (1s);
+    EXPECT_TRUE (looksLike (window.keep ("broken-10-load-timeout"), status, statusDrawn (PluginLoadWatch::abandonText),
+                            "the 45 s timeout"));
+    EXPECT_FALSE (diagnosticsOf (launch.home).contains ("isolated runtime host failed")) << diagnosticsOf (launch.home);
+
+    const auto exitStatus = launch.quit();
+    EXPECT_EQ (exitStatus.value_or (-1), 0) << launch.stderrFile.loadFileAsString();
+}
+
+namespace
+{
+// Where "Back to start" lies in Home's question while the panel is open, from
+// the same box shown here.
+click_through::AlertButtonSpot backToStartSpot()
+{
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Return to start screen?",
+                                        "The autosampler will close and all loaded samples will be removed from this "
+                                        "session. Save or export first if you need to keep this work.",
+                                        "Back to start", "Cancel", nullptr, juce::ModalCallbackFunction::create ([] (int) {}));
+    return click_through::buttonInShownAlert ("Back to start");
+}
+
+// The program's window closed as a window manager does; true when it ended
+// without asking about unsaved changes.
+::testing::AssertionResult quitsWithoutQuestion (Launch& launch)
+{
+    std::optional<int> exitStatus;
+    bool asked = false;
+    for (int attempt = 0; attempt < 30 && ! exitStatus; ++attempt)
+    {
+        if (findViewableWindow ("Save changes?"))
+        {
+            asked = true;
+            keep (screen(), "quit-asked");
+            return ::testing::AssertionFailure() << "quitting asked \"Save changes?\"";
+        }
+        requestWindowClose (launch.window->id);
+        exitStatus = launch.program->waitForExit (std::chrono::seconds (1));
+    }
+    if (! exitStatus)
+        return ::testing::AssertionFailure() << "the program did not end";
+    if (*exitStatus != 0 || asked)
+        return ::testing::AssertionFailure() << "exit status " << *exitStatus;
+    return ::testing::AssertionSuccess();
+}
+
+// The shadow's status line drawing the given text.
+juce::Image statusDrawing (AutosamplerComponent& panel, const juce::String& text)
+{
+    panel.showStatus (text);
+    auto& label = panel.options.statusLabel;
+    return panel.createComponentSnapshot (panel.getLocalArea (&label, label.getLocalBounds()), true, 1.0f);
+}
+} // namespace
+
+// The panel's hand-overs and windows as a user meets them, from the landing
+// screen: New Autosample, Expert, the scan. The header's "New Session" leads
+// back to the editor and "New Autosample" into the panel again, with no
+// question in a session that never held samples. The CLAP synth picked; its
+// editor closed with Escape; then "Show UI", the chooser's call-out and "FX
+// Chain..." each answer their first clicks. Home with the FX Chain open asks
+// only its own "Return to start screen?", and "Back to start" closes the FX
+// Chain with the panel. New Autosample again, "Hardware Synth" and back: the
+// status line shows the capture summary, not "Switching to plugin...".
+// Quitting then asks nothing.
+TEST (FakeDevicesClickThrough, ThePanelHandsBackAnswersAfterAClapEditorAndClosesItsWindows)
+{
+    Launch launch ("fake-devices-hand-back");
+    const auto pluginLog = launch.logPluginCalls();
+    ASSERT_TRUE (launch.start());
+    auto& window = *launch.window;
+    window.keep ("hand-1-landing");
+    const auto backToStart = backToStartSpot();
+    ASSERT_TRUE (backToStart.found());
+
+    ASSERT_TRUE (openExpertAndScan (launch, "hand"));
+    auto& shadowPanel = window.panel();
+    auto& controls = shadowPanel.pluginControls;
+    auto& shadow = window.shadow;
+
+    // 1. "New Session" in the header: back to the editor, nothing asked.
+    ASSERT_TRUE (shadow.newSessionButton.isVisible()) << "the header shows no New Session beside the panel";
+    const auto newSession = window.onScreen (shadow.newSessionButton);
+    window.keep ("hand-7-header");
+    shadow.newSessionClicked();
+    pump (60);
+    window.followSize();
+    ASSERT_FALSE (shadow.autosamplerOpen.load());
+    ASSERT_TRUE (window.changes (window.onScreen (shadow.statusLabel).getUnion (newSession), [&] { window.clickAt (newSession.getCentre()); },
+                                 "hand-8-new-session-back-to-editor", 300));
+    EXPECT_FALSE (findViewableWindow ("Save changes?").has_value()) << "New Session asked about unsaved changes";
+    ASSERT_TRUE (openAutosampler (window, "hand-9-new-autosample-again"));
+    EXPECT_FALSE (findViewableWindow ("Save changes?").has_value()) << "New Autosample asked about unsaved changes";
+    window.followSize();
+
+    // 2. The CLAP synth through layer 1's call-out; its editor opens by itself
+    // or through "Show UI", and Escape closes it.
+    const auto layer1Spot = window.onScreen (controls.layer1Chooser).getCentre();
+    const auto synthsBefore = loggedLines (pluginLog, "create org.brindlex.test.synth");
+    ASSERT_TRUE (window.changes (window.onScreen (controls.layer1Chooser),
+                                 [&] { window.pickThroughCallout (window.id, layer1Spot, "Test Synth", "hand-10-clap-callout"); },
+                                 "hand-10-clap-picked"));
+    ASSERT_TRUE (waitFor ([&] { return loggedLines (pluginLog, "create org.brindlex.test.synth") > synthsBefore; }, 20s));
+    auto editor = findViewableWindow ("Plugin UI");
+    if (! waitFor ([&] { return (editor = findViewableWindow ("Plugin UI")).has_value(); }, 10s))
+        editor = showLayer1Editor (window);
+    ASSERT_TRUE (editor.has_value()) << "the CLAP synth showed no editor";
+    const auto escapeIn = [&] (unsigned long shown, const std::string& title)
+    {
+        // The window has the focus it was shown with; a retry gives it again.
+        for (int attempt = 0; attempt < 3 && findViewableWindow (title); ++attempt)
+        {
+            if (attempt > 0)
+                xdotool ({ "windowactivate", "--sync", juce::String ((juce::int64) shown) });
+            std::this_thread::sleep_for (300ms);
+            xdotool ({ "key", "Escape" });
+            waitFor ([&] { return ! findViewableWindow (title).has_value(); }, 5s);
+        }
+        return ! findViewableWindow (title).has_value();
+    };
+    std::this_thread::sleep_for (1s);
+    keep (screen(), "hand-11-clap-editor");
+    ASSERT_TRUE (escapeIn (*editor, "Plugin UI")) << "Escape left the CLAP editor open";
+    keep (screen(), "hand-12-clap-editor-escaped");
+
+    // The panel answers the first click of each: "Show UI" ...
+    click_through::clickInWindow (window.id, window.onScreen (shadowPanel.pluginLayers.layer1ShowUiButton).getCentre());
+    editor = std::nullopt;
+    EXPECT_TRUE (waitFor ([&] { return (editor = findViewableWindow ("Plugin UI")).has_value(); }, 10s))
+        << "\"Show UI\" did not answer its first click after Escape";
+    if (! editor)
+        editor = showLayer1Editor (window);
+    ASSERT_TRUE (editor.has_value());
+    std::this_thread::sleep_for (1s);
+    keep (screen(), "hand-13-show-ui-after-escape");
+    ASSERT_TRUE (escapeIn (*editor, "Plugin UI"));
+    // ... the chooser's call-out ...
+    // The call-out opens beside the chooser.
+    const auto chooserArea = window.onScreen (controls.layer1Chooser);
+    const juce::Rectangle<int> callout (chooserArea.getRight() + 8, chooserArea.getY() - 40, 300, 300);
+    const auto beforeCallout = window.capture();
+    click_through::clickInWindow (window.id, layer1Spot);
+    EXPECT_TRUE (waitFor ([&] { return changedPixels (window.capture(), beforeCallout, callout) > 300; }, 5s))
+        << "the chooser's call-out did not answer its first click after Escape";
+    keep (screen(), "hand-14-callout-after-escape");
+    xdotool ({ "key", "Escape" });
+    std::this_thread::sleep_for (600ms);
+    // ... and "FX Chain...".
+    click_through::clickInWindow (window.id, window.onScreen (shadowPanel.fxChainPopup.fxChainButton).getCentre());
+    auto fxChain = findViewableWindow ("FX Chain");
+    EXPECT_TRUE (waitFor ([&] { return (fxChain = findViewableWindow ("FX Chain")).has_value(); }, 10s))
+        << "\"FX Chain...\" did not answer its first click after Escape";
+    if (! fxChain)
+        fxChain = openFxChain (window);
+    ASSERT_TRUE (fxChain.has_value());
+    std::this_thread::sleep_for (800ms);
+    keep (screen(), "hand-15-fx-chain");
+
+    // 3. Home with the FX Chain open: only the panel's own question; "Back to
+    // start" closes the FX Chain with the panel.
+    std::optional<unsigned long> question;
+    for (int attempt = 0; attempt < 3 && ! question; ++attempt)
+    {
+        click_through::clickInWindow (window.id, window.onScreen (shadow.homeButton).getCentre());
+        waitFor ([&] { return (question = findViewableWindow ("Return to start screen?")).has_value()
+                              || findViewableWindow ("Save changes?").has_value(); },
+                 10s);
+    }
+    ASSERT_FALSE (findViewableWindow ("Save changes?").has_value()) << "Home asked about unsaved changes with no samples";
+    ASSERT_TRUE (question.has_value()) << "Home asked nothing";
+    ASSERT_TRUE (click_through::answerShownAlert ("Return to start screen?", backToStart,
+                                                  [] (const juce::Image& shown) { keep (shown, "hand-16-home-question"); }));
+    EXPECT_TRUE (waitFor ([&] { return ! findViewableWindow ("FX Chain").has_value(); }, 10s)) << "the FX Chain outlived the panel";
+    shadow.closeAutosampler();
+    shadow.startNewSessionAndMarkSaved();
+    window.followSize();
+    keep (screen(), "hand-17-landing-after-home");
+    EXPECT_FALSE (findViewableWindow ("Plugin UI").has_value());
+
+    // 4. New Autosample, "Hardware Synth" and back to the plug-in source.
+    ASSERT_TRUE (openAutosampler (window, "hand-18-new-autosample"));
+    ASSERT_TRUE (switchSource (window, shadowPanel.header.hardwareSourceButton,
+                               [&]() -> const juce::Component& { return shadowPanel.hardware.refreshDevicesButton; }, "hand-19-hardware"));
+    ASSERT_TRUE (switchSource (window, shadowPanel.header.pluginSourceButton,
+                               [&]() -> const juce::Component& { return shadowPanel.fxChainPopup.fxChainButton; }, "hand-20-plugin"));
+    const auto status = window.onScreen (shadowPanel.options.statusLabel);
+    const auto summary = shadowPanel.options.statusLabel.getText();
+    const auto summaryDrawn = statusDrawing (shadowPanel, summary);
+    const auto switchingDrawn = statusDrawing (shadowPanel, "Switching to plugin...");
+    pointerAway();
+    EXPECT_TRUE (waitFor ([&] { return click_through::differingPixels (window.capture(), status, summaryDrawn) < 25; }, 10s))
+        << "the status line does not show the summary \"" << summary << "\"";
+    const auto afterSwitch = window.keep ("hand-21-status-after-switch");
+    EXPECT_GT (click_through::differingPixels (afterSwitch, status, switchingDrawn), 25) << "\"Switching to plugin...\" stayed";
+
+    // 5. Quitting a session that never held samples asks nothing.
+    EXPECT_TRUE (quitsWithoutQuestion (launch)) << launch.stderrFile.loadFileAsString();
+}
+
+namespace
+{
+// Where the import mode dialog's "One-Shot" lies in its window, from the same
+// dialog opened here.
+juce::Point<int> importOneShotSpot()
+{
+    auto* shown = launchImportDialogWindow (std::make_unique<ImportModeDialogComponent> (false, 0, [] (ImportDialogSelection) {}),
+                                            "Import Mode", nullptr);
+    pump (100);
+    auto* dialog = dynamic_cast<ImportModeDialogComponent*> (shown->getContentComponent());
+    const auto spot = shown->getLocalPoint (&dialog->oneShotButton, dialog->oneShotButton.getLocalBounds().getCentre());
+    shown->exitModalState (0);
+    delete shown;
+    pump (50);
+    return spot;
+}
+
+// The shadow panel's Loop and One Shot pair drawn for a mode.
+juce::Image captureModeDrawing (AutosamplerComponent& panel, bool loop)
+{
+    panel.setCaptureLoopMode (loop);
+    const auto area = panel.getLocalArea (&panel.options.loopButton, panel.options.loopButton.getLocalBounds())
+                          .getUnion (panel.getLocalArea (&panel.options.oneShotButton, panel.options.oneShotButton.getLocalBounds()));
+    return panel.createComponentSnapshot (area, true, 1.0f);
+}
+} // namespace
+
+// Loop / One Shot between the editor and the panel, from the landing screen:
+// New Upload, two notes, "One-Shot" in the import's question; New Autosample
+// ("Don't Save" to the question about the imported notes): the panel shows
+// One Shot, the import's mode. On the panel, Loop; Profile > Save Profile...
+// (the file holds Loop for the panel and the editor); One Shot; Profile >
+// Load Profile...: the panel shows Loop again.
+TEST (FakeDevicesClickThrough, TheImportsAndTheProfilesLoopOrOneShotReachThePanel)
+{
+    Launch launch ("fake-devices-modes");
+    ASSERT_TRUE (editor_test::writeSteadyNote (launch.home, "Pad A2.wav", 110.0).existsAsFile());
+    ASSERT_TRUE (editor_test::writeSteadyNote (launch.home, "Pad C3.wav", 130.81).existsAsFile());
+    ASSERT_TRUE (launch.start());
+    auto& window = *launch.window;
+    auto& shadow = window.shadow;
+    window.keep ("modes-1-landing");
+    const auto oneShot = importOneShotSpot();
+    const auto saveBox = fileNameBoxFromBottomLeft (shadow, MenuCommandIds::saveProfile);
+    const auto loadBox = fileNameBoxFromBottomLeft (shadow, MenuCommandIds::loadProfile);
+    ASSERT_NE (saveBox, juce::Point<int>());
+    ASSERT_NE (loadBox, juce::Point<int>());
+    showUnsavedChangesAlert (nullptr, makeUnsavedChangesQuestion ({}, "starting a new autosample"), [] (UnsavedChangesChoice) {});
+    const auto dontSave = click_through::buttonInShownAlert ("Don't Save");
+    ASSERT_TRUE (dontSave.found());
+
+    // 1. New Upload: both notes, as One-Shot.
+    std::optional<unsigned long> chooser;
+    for (int attempt = 0; attempt < 4 && ! chooser; ++attempt)
+    {
+        window.clickAt (window.onScreen (shadow.importButton).getCentre());
+        waitFor ([&] { return (chooser = findViewableWindow ("Import audio files or folders")).has_value(); }, 10s);
+    }
+    ASSERT_TRUE (chooser.has_value()) << "New Upload opened no chooser";
+    const auto chooserSize = windowBoundsOnScreen (*chooser);
+    click_through::clickInWindow (*chooser, { chooserSize.getWidth() / 2, chooserSize.getHeight() / 2 });
+    xdotool ({ "key", "--window", juce::String ((juce::int64) *chooser), "ctrl+a", "Return" });
+    std::optional<unsigned long> modeDialog;
+    ASSERT_TRUE (waitFor ([&] { return (modeDialog = findViewableWindow ("Import Mode")).has_value(); }, 20s)) << "no import question";
+    std::this_thread::sleep_for (500ms);
+    keep (screen(), "modes-2-import-question");
+    for (int attempt = 0; attempt < 4 && findViewableWindow ("Import Mode"); ++attempt)
+    {
+        click_through::clickInWindow (*modeDialog, oneShot);
+        waitFor ([&] { return ! findViewableWindow ("Import Mode").has_value(); }, 5s);
+    }
+    ASSERT_FALSE (findViewableWindow ("Import Mode").has_value()) << "\"One-Shot\" did not answer the import";
+    std::this_thread::sleep_for (3s);
+    window.keep ("modes-3-imported");
+
+    // 2. New Autosample (in the header's first row, where it also stands
+    // beside the panel); the imported notes are let go.
+    auto& panel = window.panel();
+    shadow.startNewAutosample();
+    window.followSize();
+    const auto autosample = window.onScreen (shadow.autosampleButton).getCentre();
+    std::optional<unsigned long> question;
+    for (int attempt = 0; attempt < 3 && ! question; ++attempt)
+    {
+        window.clickAt (autosample);
+        waitFor ([&] { return (question = findViewableWindow ("Save changes?")).has_value(); }, 10s);
+    }
+    ASSERT_TRUE (question.has_value()) << "New Autosample did not ask about the imported notes";
+    ASSERT_TRUE (click_through::answerShownAlert ("Save changes?", dontSave));
+    const auto modeArea = window.onScreen (panel.options.loopButton).getUnion (window.onScreen (panel.options.oneShotButton));
+    const auto oneShotDrawn = captureModeDrawing (panel, false);
+    const auto loopDrawn = captureModeDrawing (panel, true);
+    pointerAway();
+    EXPECT_TRUE (waitFor ([&] { return click_through::differingPixels (window.capture(), modeArea, oneShotDrawn) < 25; }, 10s));
+    EXPECT_TRUE (looksLike (window.keep ("modes-4-panel-after-import"), modeArea, oneShotDrawn, "the panel's mode after a One-Shot import"));
+
+    // 3. Loop on the panel, saved in a profile.
+    window.clickAt (window.onScreen (panel.options.loopButton).getCentre());
+    pointerAway();
+    EXPECT_TRUE (waitFor ([&] { return click_through::differingPixels (window.capture(), modeArea, loopDrawn) < 25; }, 10s));
+    window.keep ("modes-5-loop");
+    const auto saved = launch.home.getChildFile ("modes.profile");
+    auto profileChooser = openProfileChooser (window, 1, "Save Profile");
+    ASSERT_TRUE (profileChooser.has_value()) << "Profile > Save Profile... opened no chooser";
+    ASSERT_TRUE (answerProfileChooser (*profileChooser, "Save Profile", saveBox, saved, "modes-6-save-chooser"));
+    ASSERT_TRUE (waitFor ([&] { return profileSection (saved).isObject(); }, 10s)) << "no profile was written";
+    keepProfile (saved);
+    EXPECT_EQ (click_through::run ({ "jq", "-c", "[.autosampler.loopRenderMode, .editor.expertEditorPlaybackUseLoop]", saved.getFullPathName() }),
+               "[true,true]");
+
+    // 4. One Shot, then the profile loaded: Loop again.
+    window.clickAt (window.onScreen (panel.options.oneShotButton).getCentre());
+    pointerAway();
+    EXPECT_TRUE (waitFor ([&] { return click_through::differingPixels (window.capture(), modeArea, oneShotDrawn) < 25; }, 10s));
+    window.keep ("modes-7-one-shot");
+    profileChooser = openProfileChooser (window, 0, "Load Profile");
+    ASSERT_TRUE (profileChooser.has_value()) << "Profile > Load Profile... opened no chooser";
+    ASSERT_TRUE (answerProfileChooser (*profileChooser, "Load Profile", loadBox, saved, "modes-8-load-chooser"));
+    pointerAway();
+    EXPECT_TRUE (waitFor ([&] { return click_through::differingPixels (window.capture(), modeArea, loopDrawn) < 25; }, 10s));
+    EXPECT_TRUE (looksLike (window.keep ("modes-9-loaded"), modeArea, loopDrawn, "the panel's mode after the profile's load"));
 
     const auto exitStatus = launch.quit();
     EXPECT_EQ (exitStatus.value_or (-1), 0) << launch.stderrFile.loadFileAsString();

@@ -75,6 +75,14 @@ AppProcess::AppProcess (const juce::File& program, const juce::File& home, const
                                     "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
                                     "DISPLAY=" + testing_support::testDisplay(),
                                     "PATH=/usr/bin:/bin" };
+    // The program sees the test's own ALSA configuration (TestMain's, which
+    // lists no device), not the machine's, unless the test gives one.
+    const auto alsa = juce::SystemStats::getEnvironmentVariable ("ALSA_CONFIG_PATH", {});
+    bool alsaGiven = false;
+    for (const auto& entry : extraEnvironment)
+        alsaGiven = alsaGiven || entry.startsWith ("ALSA_CONFIG_PATH=");
+    if (alsa.isNotEmpty() && ! alsaGiven)
+        environment.add ("ALSA_CONFIG_PATH=" + alsa);
     environment.addArray (extraEnvironment);
     pid = spawnProgram (program.getFullPathName(), args, environment, stderrFile);
 }

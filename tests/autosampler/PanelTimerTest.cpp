@@ -270,6 +270,8 @@ TEST (PanelTimerScan, ProgressAtMostEvery250msAndNeverPastTheCandidateCount)
     EXPECT_TRUE (std::any_of (f.shown.begin(), f.shown.end(), [] (const TimedScan::Shown& s)
                               { return s.text == "Scan timeout - Synth07.vst3 still listed; try Load or rescan."; }));
     EXPECT_EQ (f.instruments.getNumTypes(), 12) << "eleven scanned, one listed anyway";
+    // The one the scan found broken is counted as the chooser tags it.
+    EXPECT_TRUE (f.scanner->progressText.contains ("(1 warn)")) << f.scanner->progressText;
 }
 
 TEST (PanelTimerScan, BothQueueEndsShowTheirTextsAndSetTheirFlags)

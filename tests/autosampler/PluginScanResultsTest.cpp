@@ -2,6 +2,7 @@
 // it stores, and how damaged entry lines and oversized results are bounded.
 #include "ScanTestFixture.h"
 #include "autosampler/PluginKeys.h"
+#include "autosampler/PluginChooserLists.h"
 #include "autosampler/PluginScanner.h"
 
 namespace
@@ -253,4 +254,73 @@ TEST (PluginScanResultFile, ReadsAtMostOneMebibyteAndDropsTheCutLine)
     EXPECT_EQ (*readScanResultFile (file), juce::String (juce::CharPointer_UTF8 ("name=Caf\xc3\xa9")));
     EXPECT_FALSE (readScanResultFile (folder.getChildFile ("missing")).has_value());
     EXPECT_FALSE (readScanResultFile (folder).has_value());
+}
+
+// A result file as the scan child leaves it, read the way the scan reads it:
+// a name that is cut off (with every key after it), empty or missing never
+// lists a plug-in by an empty name; the bundle is listed under its file name
+// with the reason, tagged in the chooser. Plug-ins of one name stay apart.
+TEST (PluginScanResultReader, UnnamedOrCutInstrumentsAreListedUnderTheirFileName)
+{
+    const auto hugeName = juce::String::repeatedString ("N", (int) maxScanResultBytes);
+    struct Case
+    {
+        const char* label;
+        juce::String text;
+        juce::StringArray listed;   // instrument names, sorted
+        juce::String reason;        // of the placeholder; empty: none
+        juce::String chooserText;   // of the first listed entry
+    } const cases[] = {
+        { "a 1 MiB name cuts the file", "status=ok\ninstrument=true\nname=" + hugeName + "\nformat=VST3\nuniqueId=5\n",
+          { "Odd Synth" }, "scan-output-too-long", "Odd Synth (VST3) [warn]" },
+        { "a cut after the name", "status=ok\ninstrument=true\nname=Named\nformat=VST3\nversion=" + hugeName + "\n",
+          { "Odd Synth" }, "scan-output-too-long", "Odd Synth (VST3) [warn]" },
+        { "an empty name", "status=ok\ninstrument=true\nname=\nformat=VST3\nuniqueId=5", { "Odd Synth" }, "no-plugin-name",
+          "Odd Synth (VST3) [warn]" },
+        { "no name key", "status=ok\ninstrument=true\nformat=VST3", { "Odd Synth" }, "no-plugin-name", "Odd Synth (VST3) [warn]" },
+        { "entries all nameless", "status=ok\ninstrument=true\nformat=VST3\nplugin[0].name=\nplugin[1].uniqueId=2",
+          { "Odd Synth" }, "no-plugin-name", "Odd Synth (VST3) [warn]" },
+        { "a long name under the limit", "status=ok\ninstrument=true\nname=" + juce::String::repeatedString ("L", 4000)
+                                           + "\nformat=VST3\nuniqueId=5",
+          { juce::String::repeatedString ("L", 4000) }, {}, juce::String::repeatedString ("L", 4000) + " (VST3)" },
+        { "two plug-ins of one name", "status=ok\ninstrument=true\nname=Twin\nformat=VST3\nplugin[0].name=Twin\nplugin[0].uniqueId=1"
+                                      "\nplugin[1].name=Twin\nplugin[1].uniqueId=2",
+          { "Twin", "Twin" }, {}, "Twin (VST3)" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        ScanFixture f;
+        PluginScanResultReader reader (f.targets);
+        const auto path = f.bundle ("Odd Synth.vst3").getFullPathName();
+        const auto file = f.folder.getChildFile ("result.txt");
+        ASSERT_TRUE (file.replaceWithText (c.text));
+        bool noFile = true;
+        const auto text = scanResultTextForReader (file, noFile);
+        EXPECT_FALSE (noFile);
+        const auto reading = reader.readSandboxScanResult (0, text, path);
+        ASSERT_EQ (ScanFixture::names (f.instruments), c.listed);
+        const auto first = f.instruments.getTypes()[0];
+        EXPECT_NE (first.name.trim(), "");
+        const auto& stability = f.stores.stability;
+        if (c.reason.isNotEmpty())
+        {
+            EXPECT_EQ (reading.branch, ScanResultBranch::failure);
+            EXPECT_EQ (first.category, "Instrument (permissive scan)");
+            EXPECT_EQ (stability.getPluginStabilityReason (first), c.reason);
+            EXPECT_EQ (reading.progressText, "Scan incomplete - listed anyway: Odd Synth.vst3 [" + c.reason + "]");
+        }
+        else
+        {
+            EXPECT_EQ (reading.branch, ScanResultBranch::instrument);
+        }
+        EXPECT_EQ (pluginChooserItemText (first, stability.getPluginStabilityState (first), stability.getPluginStabilityReason (first)),
+                   c.chooserText);
+    }
+
+    // No file at all: the reader is told there was no output.
+    ScanFixture f;
+    bool noFile = false;
+    EXPECT_EQ (scanResultTextForReader (f.folder.getChildFile ("missing.txt"), noFile), "status=fail\nreason=no-scan-output");
+    EXPECT_TRUE (noFile);
 }

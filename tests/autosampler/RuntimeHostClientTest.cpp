@@ -370,8 +370,8 @@ TEST_F (RuntimeHostClientTest, NotesWrittenBackToBackAllReachTheSynthInOrder)
     expectEvents (noteEvents (pluginLog), expected);
 
     // Interleaved with a render: the live notes taken before it play first,
-    // the render's own note follows, and the pairs written while it renders
-    // come after it, all of them.
+    // the render ends every key before its own note (the held 20 too), and
+    // the pairs written while it renders come after it, all of them.
     client->appendRuntimeHostCommand ("noteOn", 20, 100);
     RuntimeHostRender render;
     render.note = 100;
@@ -383,7 +383,10 @@ TEST_F (RuntimeHostClientTest, NotesWrittenBackToBackAllReachTheSynthInOrder)
     const auto renderSeq = client->appendRuntimeHostRender (render);
     ASSERT_GT (renderSeq, 0);
     client->appendRuntimeHostCommand ("noteOff", 20, 0);
-    expected.insert (expected.end(), { "on 20", "on 100", "off 100", "off 20" });
+    expected.push_back ("on 20");
+    for (int key = 0; key < 128; ++key)
+        expected.push_back ("off " + std::to_string (key));
+    expected.insert (expected.end(), { "on 100", "off 100", "off 20" });
     ASSERT_TRUE (pumpUntil ([&] { return lastSeqOf (client->getStateFile()) >= renderSeq; }, 10.0));
     const bool stillRendering = ! render.output.exists();
     writePairs (70);

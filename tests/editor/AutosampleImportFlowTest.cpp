@@ -4,6 +4,7 @@
 // diagnostic log and the follow-up loop work. Runs a real window on a fresh
 // settings folder; no audio or MIDI device is touched.
 #include "app/settings/AppSettings.h"
+#include "autosampler/AutosamplerComponent.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"
@@ -493,4 +494,55 @@ TEST_F (AutosampleImportFlow, FluxRunRefinesTheFSharpOneSampleFirst)
         ASSERT_TRUE (pumpUntil ([this] { return ! editor->findLoopRunning.load(); }, 120000));
         editor->startNewSession();
     }
+}
+
+// A dual-layer run's notes entering the editor bring their split back onto
+// the real panel: Split on, the split note in its selectors, and each
+// layer's sustain and Loop / One Shot from its first sample.
+TEST (AutosampleImportSplit, ADualLayerRunsSplitIsRestoredOnThePanel)
+{
+    editor_test::FreshHome freshHome ("autosample-split-home");
+    MainComponent* editor = nullptr;
+    auto window = editor_test::showEditorWindow (editor);
+    auto* panel = dynamic_cast<AutosamplerComponent*> (editor->autosampler.get());
+    ASSERT_NE (panel, nullptr);
+    ASSERT_EQ (panel->runtime.dualLayerPlayMode.load(), 0);
+    ASSERT_NE (panel->runtime.dualLayerSplitMidi.load(), 61);
+    for (auto& row : panel->splitRows.rows)
+        row.sustain.setValue (20.0, juce::dontSendNotification);
+
+    std::vector<SampleModel> notes;
+    for (int i = 0; i < 4; ++i)
+    {
+        captured_notes::Spec spec;
+        spec.root = 55 + i * 3;
+        spec.seconds = i < 2 ? 1.5 : 2.5;
+        spec.layerRoute = i < 2 ? 1 : 2;
+        spec.splitNote = 61;
+        spec.oneShot = i >= 2;
+        notes.push_back (captured_notes::make (spec));
+    }
+    ASSERT_NE (panel->onAutosamplingComplete, nullptr);
+    panel->onAutosamplingComplete (std::move (notes), true, "helix");
+    ASSERT_TRUE (editor_test::pumpUntil ([&] { return ! editor->importRunning.load() && ! editor->samples.empty(); }, 120000));
+    pump (200);
+
+    EXPECT_EQ (panel->runtime.dualLayerPlayMode.load(), 1);
+    EXPECT_EQ (panel->runtime.dualLayerSplitMidi.load(), 61);
+    EXPECT_EQ (panel->pluginLayers.splitNoteBox.getSelectedId(), 2);   // C#
+    EXPECT_EQ (panel->pluginLayers.splitOctaveBox.getSelectedId(), 4); // octave 3 with C3 = 60
+    for (int route = 1; route <= 2; ++route)
+    {
+        SCOPED_TRACE ("layer " + juce::String (route));
+        const auto first = std::find_if (editor->samples.begin(), editor->samples.end(),
+                                         [route] (const SampleModel& s) { return s.autosampleDualLayerRoute == route; });
+        ASSERT_NE (first, editor->samples.end());
+        auto& row = panel->splitRows.rows[(size_t) route - 1];
+        EXPECT_NEAR (row.sustain.getValue(), (double) first->autosampleSustainSamples / first->sampleRate, 0.051);
+        EXPECT_LT (row.sustain.getValue(), 5.0);
+        EXPECT_EQ (row.loop.getToggleState(), ! first->oneShot);
+        EXPECT_EQ (row.oneShot.getToggleState(), first->oneShot);
+    }
+    window.reset();
+    pump (50);
 }

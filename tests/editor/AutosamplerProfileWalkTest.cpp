@@ -6,6 +6,7 @@
 // test-artefacts as autosampler-profile-walk-*.
 #include "autosampler/AutosamplerComponent.h"
 #include "autosampler/ProfileTestSupport.h"
+#include "autosampler/SegmentButtonStyle.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "support/ScopedEnvironment.h"
@@ -94,4 +95,69 @@ TEST (AutosamplerProfileWalk, ExpertSplitAndTheSynthsGainComeBackThroughTheProfi
     editor_test::saveTestArtefact (panel->createComponentSnapshot (panel->getLocalBounds()), "autosampler-profile-walk-loaded");
     editor.closeAutosampler();
     editor_test::pump (40);
+}
+
+// The panel's Loop / One Shot, clicked on the panel in either workflow, is
+// saved in the profile and comes back in an editor started afresh (the load
+// hands the editor's mode to the panel, so both must hold the click); a save
+// of the loaded editor writes the same file again.
+TEST (AutosamplerProfileWalk, EveryCaptureModeAndWorkflowSurvivesASaveAndLoad)
+{
+    const auto folder = testing_support::makeTempFolder ("profile-modes");
+    struct Case
+    {
+        bool loop;
+        bool easy;
+    };
+    for (const auto& c : { Case { false, true }, Case { false, false }, Case { true, true }, Case { true, false } })
+    {
+        const auto label = juce::String (c.loop ? "Loop" : "One Shot") + (c.easy ? ", Easy" : ", Expert");
+        SCOPED_TRACE (label);
+        const auto first = folder.getChildFile ("first.profile"), second = folder.getChildFile ("second.profile");
+        {
+            MainComponent editor;
+            editor.setSize (1400, 900);
+            auto* panel = dynamic_cast<AutosamplerComponent*> (editor.autosampler.get());
+            ASSERT_NE (panel, nullptr);
+            editor.startNewAutosample();
+            (c.easy ? panel->header.easyButton : panel->header.expertButton).triggerClick();
+            editor_test::pump (40);
+            // The other mode first, so the click in question changes something.
+            (c.loop ? panel->options.oneShotButton : panel->options.loopButton).triggerClick();
+            editor_test::pump (20);
+            (c.loop ? panel->options.loopButton : panel->options.oneShotButton).triggerClick();
+            editor_test::pump (40);
+            ASSERT_EQ (panel->isCaptureLoopMode(), c.loop);
+            EXPECT_EQ (editor.loopModeEnabled, c.loop) << "the editor's mode did not follow the panel";
+            ASSERT_TRUE (editor.writeProfileFile (first));
+        }
+        MainComponent loaded;
+        loaded.setSize (1400, 900);
+        auto* panel = dynamic_cast<AutosamplerComponent*> (loaded.autosampler.get());
+        ASSERT_NE (panel, nullptr);
+        // The fresh panel starts in the other mode, so a load that did nothing shows.
+        panel->setCaptureLoopMode (! c.loop);
+        ASSERT_TRUE (loaded.readProfileFile (first));
+        settle (*panel);
+        EXPECT_EQ (panel->isCaptureLoopMode(), c.loop);
+        // The style shows the choice.
+        juce::TextButton chosen, other;
+        styleSegmentButton (chosen, true);
+        styleSegmentButton (other, false);
+        const auto fill = [] (const juce::TextButton& b) { return b.findColour (juce::TextButton::buttonColourId); };
+        EXPECT_EQ (fill (panel->options.loopButton), fill (c.loop ? chosen : other));
+        EXPECT_EQ (fill (panel->options.oneShotButton), fill (c.loop ? other : chosen));
+        EXPECT_EQ (panel->isEasyWorkflowMode(), c.easy);
+        EXPECT_EQ (loaded.loopModeEnabled, c.loop);
+        ASSERT_TRUE (loaded.writeProfileFile (second));
+        // Everything but the time of the save.
+        const auto withoutTime = [] (const juce::File& f)
+        {
+            auto root = juce::JSON::parse (f.loadFileAsString());
+            if (auto* object = root.getDynamicObject())
+                object->removeProperty ("savedAt");
+            return juce::JSON::toString (root);
+        };
+        EXPECT_EQ (withoutTime (second), withoutTime (first));
+    }
 }

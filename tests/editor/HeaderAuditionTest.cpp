@@ -139,8 +139,8 @@ TEST_F (HeaderAudition, WithoutAnOutputTheButtonsSayWhyAndStayOff)
         const auto s = engine.getInitState();
         return s != AudioInitState::Starting && s != AudioInitState::Idle;
     }));
-    if (engine.getInitState() == AudioInitState::Running)
-        GTEST_SKIP() << "this machine has an audio output device";
+    // The test process's ALSA configuration defines no device (TestMain).
+    ASSERT_EQ (engine.getInitState(), AudioInitState::Failed);
 
     for (auto* b : { &editor->playFullButton, &editor->playFromStartButton, &editor->loopPreviewButton })
     {

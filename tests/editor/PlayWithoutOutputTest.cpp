@@ -10,7 +10,8 @@
 
 namespace
 {
-// An editor holding one silent note, built where no output device opens.
+// An editor holding one silent note, built where no output device exists:
+// whatever the machine has, the tests' private ALSA configuration lists none.
 struct EditorWithoutOutput
 {
     EditorWithoutOutput()
@@ -49,8 +50,8 @@ TEST (PlayWithoutOutput, PlayShowsTheEnginesReasonAndStaysOff)
     {
         EditorWithoutOutput fixture;
         auto& editor = fixture.editor;
-        if (fixture.outputOpened())
-            GTEST_SKIP() << "this machine has an audio output device";
+        // The test process's ALSA configuration defines no device (TestMain).
+        ASSERT_FALSE (fixture.outputOpened());
 
         ASSERT_EQ (editor.playbackEngine.getInitState(), AudioInitState::Failed);
         EXPECT_EQ (editor.playbackEngine.getLastError(), "No audio output device is available.");
@@ -73,8 +74,8 @@ TEST (PlayWithoutOutput, EveryOtherWayOfMakingSoundSaysWhyTheSameWay)
     {
         EditorWithoutOutput fixture;
         auto& editor = fixture.editor;
-        if (fixture.outputOpened())
-            GTEST_SKIP() << "this machine has an audio output device";
+        // The test process's ALSA configuration defines no device (TestMain).
+        ASSERT_FALSE (fixture.outputOpened());
         const auto reason = editor.playbackEngine.getLastError();
         ASSERT_TRUE (reason.isNotEmpty());
 

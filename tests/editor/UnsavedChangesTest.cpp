@@ -113,6 +113,48 @@ TEST_F (UnsavedChanges, OnlyWorkSinceTheLastSaveOrOpenCounts)
     }
 }
 
+// A new session that never held samples and was never saved has nothing to
+// save, whatever was switched in it; one that held samples, or a saved one
+// emptied, still does.
+TEST_F (UnsavedChanges, ANewSessionWithoutSamplesHasNothingToSave)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void (MainComponent&)> change;
+    } switches[] = {
+        { "opening the autosampler", [] (MainComponent& e) { e.startNewAutosample(); } },
+        { "switching to Expert", [] (MainComponent& e) { e.startNewSessionAndMarkSaved(); e.expertModeButton.triggerClick(); pump(); } },
+        { "switching the panel to Expert and One Shot",
+          [] (MainComponent& e)
+          {
+              e.startNewAutosample();
+              e.onAutosamplerEasyModeChanged (false);
+              e.loopModeEnabled = false;
+          } },
+    };
+    for (const auto& c : switches)
+    {
+        c.change (*editor);
+        EXPECT_FALSE (editor->hasUnsavedChanges()) << c.what;
+    }
+
+    // Samples that came and went in this session were work.
+    editor->startNewSessionAndMarkSaved();
+    load ({ tone (60) });
+    editor->endUndoStep();
+    load ({});
+    editor->namePrefixEditor.setText ("Strings", false);
+    EXPECT_TRUE (editor->hasUnsavedChanges()) << "a session whose samples were removed";
+
+    // A saved session the user emptied still asks.
+    editor->startNewSessionAndMarkSaved();
+    load ({ tone (60) });
+    ASSERT_TRUE (editor->saveSessionToFile (folder.getChildFile ("Emptied.brindlex")));
+    load ({});
+    EXPECT_TRUE (editor->hasUnsavedChanges()) << "a saved session emptied";
+}
+
 TEST_F (UnsavedChanges, TheAnswersDecideWhetherTheActionGoesOn)
 {
     const auto session = folder.getChildFile ("Kept.brindlex");

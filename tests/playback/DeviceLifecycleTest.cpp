@@ -12,6 +12,9 @@ using namespace fake_audio;
 namespace
 {
 constexpr int waitLimitMs = 10000;
+// The program's sentence for an output that refuses to open, naming the device.
+constexpr const char* refusedText =
+    "The audio output \"Fake Output\" could not be opened (the driver reports: The fake device refused to open).";
 
 // Runs the message loop until the condition holds or the limit passes.
 bool pumpUntil (const std::function<bool()>& condition, int limitMs = waitLimitMs)
@@ -116,7 +119,7 @@ TEST_F (DeviceLifecycle, FailureIsReportedAndReopeningWorks)
 {
     struct Case { FakeDeviceScript::Behaviour behaviour; bool listed; const char* error; };
     const Case cases[] = {
-        { FakeDeviceScript::Behaviour::fails, true, "The fake device refused to open." },
+        { FakeDeviceScript::Behaviour::fails, true, refusedText },
         { FakeDeviceScript::Behaviour::opens, false, "No audio output device is available." },
         // A driver that throws on the open thread must not end the process.
         { FakeDeviceScript::Behaviour::throws, true, "Audio device initialisation failed. The fake driver threw." },
@@ -145,7 +148,7 @@ TEST_F (DeviceLifecycle, StalledOpenTimesOutThenItsResultStillApplies)
     struct Case { FakeDeviceScript::Behaviour after; AudioInitState finalState; const char* error; };
     const Case cases[] = {
         { FakeDeviceScript::Behaviour::opens, AudioInitState::Running, "" },
-        { FakeDeviceScript::Behaviour::fails, AudioInitState::Failed, "The fake device refused to open." },
+        { FakeDeviceScript::Behaviour::fails, AudioInitState::Failed, refusedText },
     };
 
     for (const auto& c : cases)
@@ -261,7 +264,7 @@ TEST_F (DeviceLifecycle, WithoutAMessageThreadTheOpenThreadReportsItself)
     script->behaviour = FakeDeviceScript::Behaviour::fails;
     engine->startAudioInitAsync();
     ASSERT_TRUE (waitUntil ([&] { return state() == AudioInitState::Failed; }));
-    EXPECT_EQ (engine->getLastError(), "The fake device refused to open.");
+    EXPECT_EQ (engine->getLastError(), refusedText);
 
     script->behaviour = FakeDeviceScript::Behaviour::opens;
     engine->startAudioInitAsync();

@@ -1,12 +1,17 @@
 #pragma once
 
 // Faults the test plug-ins inject on request, read from
-// BRINDLEX_TEST_PLUGIN_FAULT=<kind>@<stage>. Kinds: fail, null, crash, abort,
-// throw, hang, a signal name (SIGBUS, SIGILL, ...), nan<K> (NaN output after
-// K good blocks). The stage "first-process" is the first process call only;
+// BRINDLEX_TEST_PLUGIN_FAULT=<kind>@<stage> or, when that is not set, from a
+// file beside the plug-in's binary named as the binary plus ".fault" (one
+// installed copy then misbehaves while the others in the same process do
+// not). Kinds: fail, null, crash, abort, throw, hang, exit (the process ends
+// with status 0), a signal name (SIGBUS, SIGILL, ...), nan<K> (NaN output
+// after K good blocks). The stage "first-process" is the first process call only;
 // "note<K>" is the K-th note-on (counted from 1, velocity above 0), checked
 // with faultAtNoteOn so the audio thread compares numbers, not texts.
 #include <chrono>
+#include <dlfcn.h>
+#include <fstream>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -37,13 +42,27 @@ struct FaultRequest
     int noteOnIndex = 0; // the K of a "note<K>" stage, else 0
 };
 
+// The request written beside this binary, or empty.
+std::string faultFileBesideBinary()
+{
+    Dl_info info {};
+    if (dladdr (reinterpret_cast<const void*> (&faultFileBesideBinary), &info) == 0 || info.dli_fname == nullptr)
+        return {};
+    std::ifstream in (std::string (info.dli_fname) + ".fault");
+    std::string line;
+    std::getline (in, line);
+    while (! line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+        line.pop_back();
+    return line;
+}
+
 FaultRequest requestedFault()
 {
     FaultRequest request;
     const char* text = std::getenv ("BRINDLEX_TEST_PLUGIN_FAULT");
-    if (text == nullptr)
+    const std::string value = text != nullptr ? std::string (text) : faultFileBesideBinary();
+    if (value.empty())
         return request;
-    const std::string value = text;
     const auto at = value.find ('@');
     if (at == std::string::npos)
         return request;
@@ -96,6 +115,8 @@ Fault actOut (const FaultRequest& request, const char* stage)
     }
     if (request.kind == "abort")
         std::abort();
+    if (request.kind == "exit")
+        std::_Exit (0);
     if (request.kind == "throw")
         throw std::runtime_error (std::string ("test plug-in fault at ") + stage);
     if (request.kind == "hang")

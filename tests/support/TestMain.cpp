@@ -82,6 +82,23 @@ juce::File makePrivateHome()
     unsetenv ("XDG_CACHE_HOME");
     return home;
 }
+
+// alsa-lib reads its configuration once, at the process's first ALSA call:
+// point it at a private one before anything can make that call. It defines no
+// device, so every test sees "no device" whatever the machine has (a sound
+// card, or a sound server's plug-in as ALSA's default); tests that need a
+// device bring their own device type or start a program with a configuration
+// of their own.
+void useAlsaConfigurationWithoutDevices (const juce::File& home)
+{
+    const auto file = home.getChildFile ("alsa-without-devices.conf");
+    if (! file.replaceWithText ("# No PCM, control or sequencer device is defined here.\n"))
+    {
+        std::cerr << "test home: cannot write " << file.getFullPathName() << std::endl;
+        std::exit (1);
+    }
+    setenv ("ALSA_CONFIG_PATH", file.getFullPathName().toRawUTF8(), 1);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -92,6 +109,7 @@ int main (int argc, char** argv)
         return RUN_ALL_TESTS();
 
     const auto home = makePrivateHome();
+    useAlsaConfigurationWithoutDevices (home);
     // An editor shown on a first launch starts the landing tour by itself and
     // its overlay takes the clicks; tests of other things begin with the tours
     // dismissed (the tours' own tests clear this).

@@ -6,13 +6,13 @@
 
 namespace
 {
-const juce::Identifier rootNoteKey ("rootnote");
-const juce::Identifier velocityKey ("velocity");
-const juce::Identifier loopEnabledKey ("loopEnabled");
+const juce::Identifier bentoRootNoteKey ("rootnote");
+const juce::Identifier bentoVelocityKey ("velocity");
+const juce::Identifier bentoLoopEnabledKey ("loopEnabled");
 
 int rootNoteOf (const juce::DynamicObject& region)
 {
-    return juce::jlimit (0, 127, getRegionIntProperty (region, rootNoteKey, 60));
+    return juce::jlimit (0, 127, getRegionIntProperty (region, bentoRootNoteKey, 60));
 }
 
 void appendCell (juce::String& out, const juce::DynamicObject& region, int rootNote, KeyRange keys,
@@ -20,7 +20,7 @@ void appendCell (juce::String& out, const juce::DynamicObject& region, int rootN
 {
     int loopStart = 0;
     int loopEnd = 0;
-    if (getRegionBoolProperty (region, loopEnabledKey))
+    if (getRegionBoolProperty (region, bentoLoopEnabledKey))
     {
         loopStart = getRegionIntProperty (region, "loopStart", 0);
         const int endExclusive = getRegionIntProperty (region, "loopEnd", 0);
@@ -70,12 +70,12 @@ juce::String writeBentoPatchXml (const juce::Array<juce::var>& regions, const ju
             sorted.add (element);
     std::sort (sorted.begin(), sorted.end(), regionLessByRootNoteVelocity);
 
-    const auto inputs = collectKeyRangeInputs (sorted, rootNoteKey);
+    const auto inputs = collectKeyRangeInputs (sorted, bentoRootNoteKey);
     const auto keyRanges = buildKeyRangeMap (inputs.notes, inputs.routes, inputs.splitNote);
 
     bool anyLoop = false;
     for (const auto& element : sorted)
-        anyLoop = anyLoop || getRegionBoolProperty (*element.getDynamicObject(), loopEnabledKey);
+        anyLoop = anyLoop || getRegionBoolProperty (*element.getDynamicObject(), bentoLoopEnabledKey);
 
     juce::String out;
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -103,7 +103,7 @@ juce::String writeBentoPatchXml (const juce::Array<juce::var>& regions, const ju
         int end = first;
         std::vector<int> velocities;
         while (end < sorted.size() && rootNoteOf (*sorted.getReference (end).getDynamicObject()) == rootNote)
-            velocities.push_back (getRegionIntProperty (*sorted.getReference (end++).getDynamicObject(), velocityKey, 0));
+            velocities.push_back (getRegionIntProperty (*sorted.getReference (end++).getDynamicObject(), bentoVelocityKey, 0));
 
         const auto found = keyRanges.find (rootNote);
         const auto keys = found != keyRanges.end() ? found->second : KeyRange { rootNote, rootNote };

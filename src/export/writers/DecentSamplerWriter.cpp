@@ -9,7 +9,7 @@ namespace
 {
 const char* const knobStyle = "width=\"90\" height=\"90\" textSize=\"14\" textColor=\"CCFFFFFF\" trackForegroundColor=\"";
 
-const char* const fixedHead =
+const char* const decentFixedHead =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<DecentSampler minVersion=\"1.0.0\">\n"
     "  <effects>\n"
@@ -60,7 +60,7 @@ const char* const headTail =
 
 void appendHead (juce::String& out)
 {
-    out << fixedHead;
+    out << decentFixedHead;
     for (const auto& k : knobs)
         out << "      <labeled-knob x=\"" << k.x << "\" y=\"75\" " << knobStyle << k.colour
             << "\" trackBackgroundColor=\"44FFFFFF\" label=\"" << k.label << "\" " << k.range << ">\n"
@@ -69,7 +69,7 @@ void appendHead (juce::String& out)
     out << headTail;
 }
 
-void appendSample (juce::String& out, const VelocityLayerPlan& plan, const RegionSlot& slot, int seqLength, int seqPosition)
+void appendDecentSample (juce::String& out, const VelocityLayerPlan& plan, const RegionSlot& slot, int seqLength, int seqPosition)
 {
     const auto* region = plan.regions[slot.index].getDynamicObject();
     if (region == nullptr)
@@ -120,11 +120,11 @@ juce::String writeDecentSamplerPreset (const juce::Array<juce::var>& regions)
             {
                 for (int r = 1; r <= rounds; ++r)
                     if (const auto slot = selectLayerSlot (plan, layer, pitch, r))
-                        appendSample (out, plan, *slot, rounds, r);
+                        appendDecentSample (out, plan, *slot, rounds, r);
             }
             else if (const auto slot = selectLayerSlot (plan, layer, pitch, 0))
             {
-                appendSample (out, plan, *slot, 0, 0);
+                appendDecentSample (out, plan, *slot, 0, 0);
             }
         }
         out << "    </group>\n";

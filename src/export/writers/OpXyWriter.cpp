@@ -5,7 +5,7 @@
 
 namespace
 {
-const char* const fixedHead =
+const char* const opXyFixedHead =
     "{\n"
     "  \"engine\": {\n"
     "    \"bendrange\": 8191,\n"
@@ -96,7 +96,7 @@ juce::String writeOpXyPatchJson (const juce::Array<juce::var>& regions, const ju
         appendRegion (regionText, *region);
     }
 
-    juce::String out (fixedHead);
+    juce::String out (opXyFixedHead);
     out << regionText << "\n  ],\n"
         << "  \"rootFolderName\": " << writeJsonString (rootFolderName) << "\n"
         << "}\n";

@@ -5,13 +5,13 @@
 
 namespace
 {
-const juce::Identifier pitchKey { "pitch" };
-const juce::Identifier velocityKey { "velocity" };
-const juce::Identifier roundRobinKey { "rrIndex" };
+const juce::Identifier sfzPitchKey { "pitch" };
+const juce::Identifier sfzVelocityKey { "velocity" };
+const juce::Identifier sfzRoundRobinKey { "rrIndex" };
 const juce::Identifier roundRobinUsedKey { "rrUsed" };
 const juce::Identifier splitKey { "dualLayerSplitMidi" };
 const juce::Identifier routeKey { "dualLayerRoute" };
-const juce::Identifier loopEnabledKey { "loopEnabled" };
+const juce::Identifier sfzLoopEnabledKey { "loopEnabled" };
 const juce::Identifier loopStartKey { "loopStart" };
 const juce::Identifier loopEndExclusiveKey { "loopEndExclusive" };
 const juce::Identifier sampleKey { "sample" };
@@ -57,10 +57,10 @@ VelocityLayerPlan planVelocityLayers (const juce::Array<juce::var>& regions)
 
         RegionSlot slot;
         slot.index = i;
-        slot.pitch = juce::jlimit (0, 127, getRegionIntProperty (*region, pitchKey, 60));
-        slot.velocity = juce::jlimit (0, 127, getRegionIntProperty (*region, velocityKey, 110));
-        slot.rrIndex = getRegionIntProperty (*region, roundRobinKey, -1);
-        slot.loopEnabled = getRegionBoolProperty (*region, loopEnabledKey);
+        slot.pitch = juce::jlimit (0, 127, getRegionIntProperty (*region, sfzPitchKey, 60));
+        slot.velocity = juce::jlimit (0, 127, getRegionIntProperty (*region, sfzVelocityKey, 110));
+        slot.rrIndex = getRegionIntProperty (*region, sfzRoundRobinKey, -1);
+        slot.loopEnabled = getRegionBoolProperty (*region, sfzLoopEnabledKey);
         slot.loopStart = getRegionIntProperty (*region, loopStartKey, 0);
         slot.loopEndExclusive = getRegionIntProperty (*region, loopEndExclusiveKey, 0);
         plan.slots.push_back (slot);

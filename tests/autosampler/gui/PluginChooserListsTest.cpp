@@ -120,7 +120,8 @@ TEST (PluginChooserLists, OffersTheEligibleInstrumentsInNameAndFormatOrder)
     }
 }
 
-// A "warn" tag shows unless every reason tag is one scans and probes write.
+// A "warn" tag shows unless every reason tag is one scans and probes write
+// for a plug-in that works; a scan that found it broken always shows.
 TEST (PluginChooserLists, StabilityTagsFollowTheStateAndTheReasonsKinds)
 {
     struct Case
@@ -129,7 +130,13 @@ TEST (PluginChooserLists, StabilityTagsFollowTheStateAndTheReasonsKinds)
         const char* reason;
         const char* expected;
     };
-    for (const auto& c : { Case { "warn", "sandbox-timeout;license-prompt", "Synth (VST3)" },
+    for (const auto& c : { Case { "warn", "license-prompt;not-an-instrument", "Synth (VST3)" },
+                           Case { "warn", "sandbox-timeout;license-prompt", "Synth (VST3) [warn]" },
+                           Case { "warn", "sandbox-timeout", "Synth (VST3) [warn]" },
+                           Case { "warn", "no-scan-output", "Synth (VST3) [warn]" },
+                           Case { "warn", " No-Types-Found ", "Synth (VST3) [warn]" },
+                           Case { "warn", "plugin-crash-signal-11", "Synth (VST3) [warn]" },
+                           Case { "warn", "history-crash; manually-skipped", "Synth (VST3)" },
                            Case { "warn", "sandbox-timeout; crash-on-open", "Synth (VST3) [warn]" },
                            Case { "warn", "", "Synth (VST3) [warn]" },
                            Case { "warn", "preflight-slow", "Synth (VST3)" },

@@ -235,6 +235,51 @@ TEST_F (ClapEditorWindow, ShowUiAttachesTheGuiAsAFittedChildAndEscapeClosesBoth)
     EXPECT_TRUE (pluginLog.rules().empty()) << pluginLog.rules().front();
 }
 
+// However the user closes the editor, the panel answers again afterwards: a
+// modal component left hidden (which would take every click) lets go, one
+// still on screen stays, and the panel takes the keyboard focus back.
+TEST_F (ClapEditorWindow, AfterEscapeOrTheCloseButtonThePanelAnswersAndHasTheFocus)
+{
+    for (const bool escape : { true, false })
+    {
+        SCOPED_TRACE (escape ? "Escape" : "close button");
+        PluginLog pluginLog;
+        publishClapSynth();
+        int focusReturned = 0;
+        windows.returnFocusToPanel = [&focusReturned] { ++focusReturned; };
+        juce::Component hiddenModal, shownModal;
+
+        windows.showPluginWindow();
+        ASSERT_NE (windows.clapEditorWindow, nullptr);
+        ASSERT_TRUE (pumpUntil ([&] { return pluginLog.contains ("show"); }));
+        if (escape)
+        {
+            ASSERT_TRUE (bringToFront (*windows.clapEditorWindow));
+            pressEscape (*windows.clapEditorWindow);
+        }
+        else
+        {
+            windows.clapEditorWindow->closeButtonPressed();
+        }
+        EXPECT_EQ (windows.clapEditorWindow, nullptr);
+        // Left modal while the window went (a modal component takes every
+        // key and click of the other windows).
+        for (auto* c : { &hiddenModal, &shownModal })
+        {
+            c->setSize (40, 40);
+            c->addToDesktop (0);
+            c->enterModalState (false);
+        }
+        hiddenModal.setVisible (false);
+        EXPECT_TRUE (pumpUntil ([&] { return focusReturned > 0; }, 2000));
+        EXPECT_EQ (focusReturned, 1);
+        EXPECT_FALSE (hiddenModal.isCurrentlyModal (false));
+        EXPECT_TRUE (shownModal.isCurrentlyModal (false));
+        shownModal.exitModalState (0);
+        pump (50);
+    }
+}
+
 TEST_F (ClapEditorWindow, ClosedWithinTheFirst100msOpensNoGui)
 {
     PluginLog pluginLog;

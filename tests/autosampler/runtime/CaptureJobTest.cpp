@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include <sys/stat.h>
+#include <set>
 #include <thread>
 
 using namespace runtime_test;
@@ -307,10 +308,17 @@ TEST (CaptureJob, NoteEndPolicyFollowsTheFormat)
         });
         ASSERT_NE (noteEnd, synth.midiLog.end());
         EXPECT_EQ (noteEnd->status & 0xf0, vst3 ? 0x90 : 0x80);
-        // All-notes-off before the note only for the plain one.
-        const bool flushed = std::any_of (synth.midiLog.begin(), synth.midiLog.end(),
-                                          [] (const capture_test::MidiAt& m) { return (m.status & 0xf0) == 0xb0 && m.sample == 0; });
-        EXPECT_EQ (flushed, ! vst3);
+        // The controllers go before every note for the plain one; with the
+        // VST3 note end only at the run's start, whatever an earlier run or a
+        // preview left sounding ends before the first note.
+        synth.midiLog.clear();
+        rig.notes ({ 60, 62 });
+        ASSERT_EQ (rig.run().results.size(), 2u);
+        const auto controllers = synth.countStatus (0xb0);
+        if (vst3)
+            EXPECT_EQ (controllers, 2);
+        else
+            EXPECT_GT (controllers, 4);
     }
 }
 
@@ -340,8 +348,9 @@ TEST (CaptureJob, AStreamingPlayerGetsTheWholeTailAndAPreRoll)
     EXPECT_EQ (rig.jobLogCount ("offlineRender: streaming interNotePreRoll after midi=60 nextMidi=62 preRollSamples=72000"), 1);
     EXPECT_EQ (rig.jobLogCount ("preRollSamples"), 1) << "not after the last note";
     EXPECT_EQ (done.results[0].length, 4800 + 9600);
-    // Streaming MIDI: the note ends with a note-off, no flush around it.
-    EXPECT_EQ (synth.countStatus (0xb0), 0);
+    // Streaming MIDI: the note ends with a note-off, no flush around it; only
+    // the run's start sends all-notes-off and all-sound-off, once.
+    EXPECT_EQ (synth.countStatus (0xb0), 2);
     EXPECT_EQ (synth.countStatus (0x80), 2);
 }
 
@@ -792,4 +801,312 @@ TEST (CaptureJobIsolated, AWavAtAnotherRateIsResampled)
     EXPECT_EQ (s.autosampleSustainSamples, 3200);
     std::vector<float> sustain (s.audio.getReadPointer (0), s.audio.getReadPointer (0) + 3200);
     EXPECT_NEAR (zeroCrossingHz (sustain, 32000.0), 440.0, 15.0);
+}
+
+// ---- a capture stopped inside a note ------------------------------------------------------
+//
+// The test synths keep their voices through a deactivation here (as many
+// instruments do), log every note event, and play in real time, so Stop
+// comes 0.3 s into a 20-second sustain. Every note-on gets its note-off, the
+// instrument is silent a second after Stop, and the next capture holds no
+// trace of the cut note.
+
+namespace
+{
+double noteHz (int note)
+{
+    return 440.0 * std::pow (2.0, (note - 69) / 12.0);
+}
+
+// The level of one frequency over a stretch of the first channel.
+double levelAt (const juce::AudioBuffer<float>& audio, int start, int length, double hz)
+{
+    double re = 0.0, im = 0.0;
+    const auto* x = audio.getReadPointer (0, start);
+    for (int i = 0; i < length; ++i)
+    {
+        const double hann = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (length - 1));
+        const double phase = 2.0 * juce::MathConstants<double>::pi * hz * i / rate;
+        re += x[i] * hann * std::cos (phase);
+        im -= x[i] * hann * std::sin (phase);
+    }
+    return 4.0 * std::sqrt (re * re + im * im) / length;
+}
+
+// The log lines a process wrote ("note-on 0 54 0.787402 0"), without the pid.
+juce::StringArray linesOfProcess (const std::vector<std::string>& all, int pid)
+{
+    juce::StringArray lines;
+    for (const auto& l : all)
+    {
+        const juce::String line (l);
+        if (pid < 0 || line.endsWith (" pid=" + juce::String (pid)))
+            lines.add (line.upToLastOccurrenceOf (" pid=", false, false).trim());
+    }
+    return lines;
+}
+
+// Keys whose last note-on was never followed by a note-off.
+std::set<int> keysLeftSounding (const juce::StringArray& lines)
+{
+    std::set<int> sounding;
+    for (const auto& line : lines)
+    {
+        const auto words = juce::StringArray::fromTokens (line, " ", "");
+        if (words.size() < 4 || (words[0] != "note-on" && words[0] != "note-off"))
+            continue;
+        const int key = words[2].getIntValue();
+        if (words[0] == "note-on" && words[3].getDoubleValue() > 0.0)
+            sounding.insert (key);
+        else
+            sounding.erase (key);
+    }
+    return sounding;
+}
+
+int countStarting (const juce::StringArray& lines, const juce::String& start)
+{
+    int n = 0;
+    for (const auto& line : lines)
+        n += line.startsWith (start) ? 1 : 0;
+    return n;
+}
+
+// The synth of a format from the built test plug-ins.
+std::pair<std::unique_ptr<juce::AudioPluginInstance>, juce::PluginDescription> testSynthOf (const juce::String& formatName)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    formats.addFormat (new BrindlexClapPluginFormat());
+    for (auto* format : formats.getFormats())
+    {
+        if (format->getName() != formatName)
+            continue;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format->findAllTypesForFile (found, juce::String (formatName == "CLAP" ? plugintest::installedClap()
+                                                                               : plugintest::installedVst3()));
+        for (auto* d : found)
+            if (d->isInstrument && d->name.containsIgnoreCase ("Synth") && ! d->name.containsIgnoreCase ("Note"))
+            {
+                juce::String error;
+                auto instance = formats.createPluginInstance (*d, rate, 512, error);
+                EXPECT_NE (instance, nullptr) << error;
+                return { std::move (instance), *d };
+            }
+    }
+    ADD_FAILURE() << "no " << formatName << " synth";
+    return {};
+}
+
+// Runs a capture of `note` with a long sustain and stops it 0.3 s after the
+// instrument (in process `pid`, or any: -1) took the note-on.
+CaptureCompletion runAndStopInsideTheNote (CaptureRig& rig, const plugintest::PluginLog& pluginLog, int note, int pid,
+                                           double sustainSeconds)
+{
+    rig.notes ({ note });
+    rig.args.sustainSeconds = sustainSeconds;
+    rig.cancel = false;
+    std::atomic<bool> stopped { false };
+    std::thread stopper ([&]
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        while (std::chrono::steady_clock::now() < deadline
+               && countStarting (linesOfProcess (pluginLog.lines(), pid), "note-on 0 " + juce::String (note)) == 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        rig.cancel = true;
+        stopped = true;
+    });
+    auto done = rig.run();
+    stopper.join();
+    EXPECT_TRUE (stopped.load());
+    return done;
+}
+
+// The next capture: a short C4, whose first 0.1 s holds no trace of the cut note.
+void expectTheNextCaptureStartsSilent (CaptureRig& rig, int cutNote)
+{
+    rig.cancel = false;
+    rig.notes ({ 60 });
+    rig.args.sustainSeconds = 0.5;
+    rig.args.shortTailMode = true;
+    const auto next = rig.run();
+    ASSERT_EQ (next.outcome, CaptureOutcome::completed) << next.abortMessage;
+    ASSERT_EQ (next.results.size(), 1u);
+    const auto& audio = next.results[0].audio.read();
+    const double fundamental = levelAt (audio, 0, 4800, noteHz (60));
+    const double cut = levelAt (audio, 0, 4800, noteHz (cutNote));
+    ASSERT_GT (fundamental, 0.05);
+    EXPECT_LT (juce::Decibels::gainToDecibels (cut / fundamental, -200.0), -40.0)
+        << "the cut note at " << cut << " against the new note's " << fundamental;
+}
+} // namespace
+
+TEST (CaptureCancel, InProcessTheCutNoteEndsAndTheNextCaptureStartsSilent)
+{
+    for (const juce::String format : { "VST3", "CLAP" })
+    {
+        SCOPED_TRACE (format);
+        plugintest::PluginLog pluginLog;
+        ScopedEnvironment env ({ { "BRINDLEX_TEST_PLUGIN_LOG_MIDI", "1" }, { "BRINDLEX_TEST_PLUGIN_KEEP_VOICES", "1" } });
+        CaptureRig rig;
+        auto [instance, description] = testSynthOf (format);
+        ASSERT_NE (instance, nullptr);
+        rig.runtime.publishInstrument (0, std::move (instance), description, {});
+        // Played live first, as a user auditions before a capture.
+        rig.startDevice (rate, 512);
+        rig.note (67);
+        rig.block (512);
+        rig.note (67, false);
+        rig.block (512);
+        rig.stopDevice();
+
+        const int cutNote = 54; // F#3
+        {
+            ScopedEnvironment paced (std::map<std::string, std::string> { { "BRINDLEX_TEST_PLUGIN_PACED", "1" } });
+            const auto stopped = runAndStopInsideTheNote (rig, pluginLog, cutNote, -1, 20.0);
+            EXPECT_EQ (stopped.outcome, CaptureOutcome::cancelled);
+        }
+        const auto lines = linesOfProcess (pluginLog.lines(), -1);
+        EXPECT_EQ (countStarting (lines, "note-on 0 " + juce::String (cutNote)), 1) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (keysLeftSounding (lines).empty()) << lines.joinIntoString ("\n");
+
+        // A second after Stop the instrument plays nothing on the device.
+        rig.startDevice (rate, 512);
+        float lastSecond = 0.0f;
+        for (int b = 0; b * 512 < (int)rate; ++b)
+        {
+            const auto played = rig.block (512);
+            if (b * 512 >= (int)rate - 4800) // the last 0.1 s of that second
+                lastSecond = std::max (lastSecond, peakOf (played));
+        }
+        EXPECT_LT (juce::Decibels::gainToDecibels (lastSecond, -200.0f), -60.0f);
+        rig.stopDevice();
+
+        expectTheNextCaptureStartsSilent (rig, cutNote);
+        EXPECT_TRUE (pluginLog.rules().empty()) << pluginLog.rules().front();
+    }
+}
+
+TEST (CaptureCancel, ThroughTheIsolatedHostTheCutNoteEndsAndTheNextCaptureStartsSilent)
+{
+    // The isolated host runs no CLAP plug-in: the VST3 synth.
+    plugintest::PluginLog pluginLog;
+    ScopedEnvironment env ({ { "DISPLAY", "" },
+                             { "BRINDLEX_TEST_PLUGIN_LOG_MIDI", "1" },
+                             { "BRINDLEX_TEST_PLUGIN_LOG_PID", "1" },
+                             { "BRINDLEX_TEST_PLUGIN_KEEP_VOICES", "1" },
+                             { "BRINDLEX_TEST_PLUGIN_PACED", "1" } });
+    IsolatedRig rig;
+    ASSERT_TRUE (rig.startHost());
+    const int host = rig.client->getProcessId();
+    // A preview held when Start is pressed, whose note-off a run does not send.
+    rig.client->appendRuntimeHostCommand ("noteOn", 67, 100);
+    ASSERT_TRUE (testing_support::pumpMessagesUntil (
+        [&] { return countStarting (linesOfProcess (pluginLog.lines(), host), "note-on 0 67") > 0; }, 20.0));
+
+    const int cutNote = 54;
+    const auto stopped = runAndStopInsideTheNote (rig, pluginLog, cutNote, host, 4.0);
+    EXPECT_EQ (stopped.outcome, CaptureOutcome::cancelled);
+    // The host plays the cut note out to its end and ends it.
+    ASSERT_TRUE (testing_support::pumpMessagesUntil (
+        [&] { return keysLeftSounding (linesOfProcess (pluginLog.lines(), host)).empty(); }, 30.0))
+        << linesOfProcess (pluginLog.lines(), host).joinIntoString ("\n");
+
+    expectTheNextCaptureStartsSilent (rig, cutNote);
+    EXPECT_TRUE (keysLeftSounding (linesOfProcess (pluginLog.lines(), host)).empty());
+    EXPECT_EQ (rig.client->getProcessId(), host);
+}
+
+// ---- a rendered note that comes back damaged ------------------------------------------------
+
+namespace
+{
+// A 16-bit stereo WAV at 48 kHz: `frames` of a 440 Hz sine, its data chunk
+// declaring `declared` bytes (its true size when 0).
+juce::MemoryBlock renderedWav (int frames, juce::uint32 declared = 0)
+{
+    juce::MemoryOutputStream out;
+    const auto dataBytes = (juce::uint32)frames * 4;
+    out.write ("RIFF", 4);
+    out.writeInt ((int)(36 + dataBytes));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort (2);
+    out.writeInt (48000);
+    out.writeInt (48000 * 4);
+    out.writeShort (4);
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt ((int)(declared != 0 ? declared : dataBytes));
+    for (int i = 0; i < frames; ++i)
+    {
+        const auto v = (short)std::lround (8000.0 * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 48000.0));
+        out.writeShort (v);
+        out.writeShort (v);
+    }
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST (CaptureJobIsolated, ADamagedRenderIsRefusedWithItsOwnReasonAndTheKeptNotesStay)
+{
+    ScopedEnvironment env (std::map<std::string, std::string> { { "DISPLAY", "" } });
+    CaptureRig rig;
+    chmod (rig.folder.getFullPathName().toRawUTF8(), 0700);
+    // A stand-in host that beats and takes every command; the test writes
+    // its files: a sound first note, then one whose data chunk claims 4 GiB.
+    const auto script = rig.folder.getChildFile ("stand-in host.txt");
+    ASSERT_TRUE (script.replaceWithText ("beat 50 take\n"));
+    RuntimeHostClientSettings s;
+    s.program = juce::File (BRINDLEX_FAKE_RUNTIME_HOST);
+    s.folder = rig.folder;
+    s.log = &rig.log;
+    RuntimeHostClient client (s);
+    juce::PluginDescription d;
+    d.name = "Stand-in Synth";
+    d.pluginFormatName = "VST3";
+    d.fileOrIdentifier = script.getFullPathName();
+    std::optional<bool> running;
+    juce::String reason;
+    ASSERT_TRUE (client.startRuntimeHost (d, reason, [&] (bool ok, const juce::String&) { running = ok; })) << reason;
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return running.has_value(); }, 30.0));
+    ASSERT_TRUE (running.value_or (false));
+    rig.services.hostClient = &client;
+    rig.services.isolatedPauseMs = 5;
+    rig.notes ({ 60, 62 });
+
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        juce::StringArray written;
+        while (! done)
+        {
+            for (const auto& line : juce::StringArray::fromLines (client.getCommandFile().loadFileAsString()))
+                if (line.startsWith ("outputPath=") && ! written.contains (line))
+                {
+                    const juce::File target (line.fromFirstOccurrenceOf ("=", false, false).trim());
+                    const auto bytes = written.isEmpty() ? renderedWav (9600) : renderedWav (16, 0xFFFFFFF0u);
+                    const auto part = target.getSiblingFile ("part-" + target.getFileName());
+                    part.replaceWithData (bytes.getData(), bytes.getSize());
+                    part.moveFileTo (target);
+                    written.add (line);
+                }
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    });
+    const auto result = rig.run();
+    done = true;
+    host.join();
+    client.shutdownRuntimeHost();
+
+    EXPECT_EQ (result.outcome, CaptureOutcome::aborted);
+    EXPECT_EQ (result.abortMessage, "Isolated autosample render failed at d5 (v100). The host's rendered note was refused: "
+                                    "its \"data\" chunk declares 4294967280 bytes, the file holds 64 after it.");
+    ASSERT_EQ (result.results.size(), 1u);
+    EXPECT_EQ (result.results[0].rootNote, 60);
+    EXPECT_EQ (rig.jobLogCount ("offlineRender: isolated FAIL midi=62 vel=100"), 1);
+    EXPECT_EQ (rig.jobLogCount ("refused: its \"data\" chunk declares 4294967280 bytes"), 1);
+    EXPECT_EQ (rig.jobLogCount ("Helper process likely exited"), 0);
 }

@@ -1,6 +1,8 @@
 // Loading and unloading the autosampler's instruments with in-process fake
 // plug-ins (created through the loader's factory seam).
 #include "LoaderTestSupport.h"
+
+#include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"
 #include "RuntimeTestSupport.h"
 
 #include "pluginbridge/PluginFormatRegistration.h"
@@ -62,6 +64,26 @@ TEST (InstrumentLoader, AFailedFormatFallsBackOnlyToAnEntryOfExactlyTheSameName)
         EXPECT_EQ (rig.runtime.layer1Instance, nullptr);
         EXPECT_FALSE (rig.stores.crashRecoveryMarker.file().exists());
         EXPECT_EQ (rig.showUi.back(), false);
+    }
+}
+
+// Entries without a name (a cache written before unnamed results became
+// placeholders) are no formats of one plug-in: the pick that fails loads
+// nothing else.
+TEST (InstrumentLoader, ANamelessPickNeverFallsBackToAnotherNamelessEntry)
+{
+    for (const auto* name : { "", "  " })
+    {
+        LoaderRig rig;
+        const auto picked = instrument (name, "VST3", "/fake/one.vst3");
+        const auto other = instrument (name, "VST3", "/fake/other.vst3");
+        rig.setCatalog ({ picked, other });
+        rig.fail (picked, "boom");
+        rig.loader.loadSelectedPlugin (2);
+        EXPECT_EQ (rig.creations, 1) << "a second plug-in was created";
+        EXPECT_FALSE (rig.statuses.joinIntoString ("\n").contains ("trying fallback format"));
+        EXPECT_EQ (rig.runtime.layer1Instance, nullptr);
+        EXPECT_EQ (rig.runtime.loadedPluginIdentifier, "");
     }
 }
 
@@ -248,6 +270,59 @@ TEST (InstrumentLoader, TheEditorOpensAfterTheSettleTimeOnlyForThePluginSource)
         {
             EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - started, settle + 120 - 15);
         }
+    }
+}
+
+namespace
+{
+// A CLAP plug-in as the hosting library wraps it, with or without an editor.
+class EditorlessOrNotClap : public ph::IPlugin
+{
+public:
+    explicit EditorlessOrNotClap (bool editor) : withEditor (editor) {}
+    int format() const override { return 1; }
+    std::string name() const override { return "XSine Instrument"; }
+    std::string vendor() const override { return "Tests"; }
+    bool activate (double, uint32_t) override { return true; }
+    void deactivate() override {}
+    bool is_active() const override { return true; }
+    void process (ph::AudioBuffer&, const std::vector<ph::MidiEvent>&) override {}
+    std::vector<ph::ParamInfo> parameters() override { return {}; }
+    void set_parameter (uint32_t, double) override {}
+    double get_parameter (uint32_t) override { return 0.0; }
+    bool has_editor() override { return withEditor; }
+    void* open_editor (void*) override { return nullptr; }
+    void close_editor() override {}
+    bool editor_size (uint32_t&, uint32_t&) override { return false; }
+    void set_resize_request_handler (std::function<void (uint32_t, uint32_t)>) override {}
+    bool editor_can_resize() override { return false; }
+    bool set_editor_size (uint32_t, uint32_t) override { return false; }
+    void pump_main_thread() override {}
+
+    bool withEditor;
+};
+} // namespace
+
+// After the settle time the load opens the editor of a CLAP plug-in that has
+// one; one without an editor opens nothing, so "Loaded: ..." stays the last word.
+TEST (InstrumentLoader, TheEditorOpensUnaskedOnlyForACLAPPluginThatHasOne)
+{
+    for (const bool editor : { true, false })
+    {
+        SCOPED_TRACE (editor ? "with an editor" : "without an editor");
+        LoaderRig rig;
+        rig.openDevice();
+        const auto synth = instrument ("XSine Instrument", "CLAP");
+        rig.setCatalog ({ synth });
+        rig.loader.createPluginInstance = [editor] (const juce::PluginDescription& d, double, int, juce::String&)
+            -> std::unique_ptr<juce::AudioPluginInstance>
+        { return std::make_unique<BrindlexPhClapAudioPluginInstance> (d, std::make_shared<EditorlessOrNotClap> (editor)); };
+        rig.loader.loadSelectedPlugin (2);
+        ASSERT_EQ (rig.statuses[rig.statuses.size() - 1], "Loaded: XSine Instrument (CLAP).");
+        const auto settle = makePluginLoadPolicy (synth, rig.stores.stability, {}).settleMs;
+        pumpUntil ([&] { return rig.windows.count ("show") > 0; }, (settle + 600) / 1000.0);
+        EXPECT_EQ (rig.windows.count ("show"), editor ? 1 : 0);
+        EXPECT_EQ (rig.statuses[rig.statuses.size() - 1], "Loaded: XSine Instrument (CLAP).");
     }
 }
 

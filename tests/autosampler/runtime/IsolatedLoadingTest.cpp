@@ -311,3 +311,81 @@ TEST (IsolatedLoading, AHostThatMustRunIsolatedComesBackAfterItEndsAndPlaysAgain
     EXPECT_EQ (rig.host.getRuntimeHostState(), 0);
     EXPECT_EQ (ended.size(), endings);
 }
+
+TEST (IsolatedLoading, AClapPluginTheListRequiresIsolatedIsBlockedWithTheRuleAndTheReason)
+{
+    // The isolated host runs no CLAP plug-in, so none is started for it: the
+    // text names the rule that blocked the load and why no host runs.
+    LoaderRig rig (juce::File (BRINDLEX_FAKE_RUNTIME_HOST));
+    rig.openDevice();
+    const auto clap = instrument ("XSine Instrument", "CLAP");
+    rig.stores.isolatedHosts.isolatedHostPlugins.add ("require:XSine Instrument|");
+    rig.setCatalog ({ clap });
+    rig.loader.loadSelectedPlugin (2);
+    ASSERT_TRUE (pumpUntil ([&] { return finished (rig); }, 20.0)) << rig.statuses.joinIntoString ("\n");
+    EXPECT_EQ (rig.statuses[rig.statuses.size() - 1],
+               "Load blocked: XSine Instrument (CLAP) must run in the isolated host (the isolated-host list requires it), "
+               "but the isolated host does not run CLAP plug-ins.");
+    EXPECT_EQ (rig.host.getRuntimeHostState(), 0);
+    EXPECT_TRUE (rig.runtime.isolationRequired.load()) << "the callback keeps it silent";
+    EXPECT_EQ (rig.showUi.back(), false);
+}
+
+// A host whose start hangs (the plug-in stalls while the host prepares it)
+// is watched by the panel timer's load watchdogs, which end it long before
+// the host start's own 120 s limit: the 20 s warning once, then at 45 s the
+// abandon text; the host is ended, nothing is loaded and the start's result
+// never arrives. A new pick while a start runs stops the watch with it.
+TEST (IsolatedLoading, TheLoadWatchdogsEndAHostStartThatHangs)
+{
+    LoaderRig rig (juce::File (BRINDLEX_FAKE_RUNTIME_HOST));
+    PanelTimer timer;
+    juce::int64 now = 0;
+    timer.clockMs = [&now] { return now; };
+    timer.showStatus = [&rig] (const juce::String& text) { rig.statuses.add (text); };
+    juce::StringArray logged;
+    timer.diagnostics = [&logged] (const juce::String& line) { logged.add (line); };
+    timer.abandonLoad = [&rig] { rig.loader.abandonWatchedLoad(); };
+    rig.loader.loadWatch = &timer.loadWatch;
+
+    loadScripted (rig, "sleep 300\nbeat 50", {}, { instrument ("Plain Synth", "VST3") });
+    ASSERT_TRUE (rig.loader.isolatedStartPending());
+    ASSERT_TRUE (timer.loadWatch.pluginLoadRunning.load());
+    const int pid = rig.host.getProcessId();
+    ASSERT_GT (pid, 0);
+    const auto started = timer.loadWatch.pluginLoadStartMs.load();
+    EXPECT_EQ (started, rig.loader.loadStartMs);
+
+    for (const auto at : { 20000, 20001, 30000, 45000 })
+    {
+        now = started + at;
+        timer.tick();
+    }
+    EXPECT_EQ (rig.statuses.joinIntoString ("\n").indexOf (PluginLoadWatch::slowText),
+               rig.statuses.joinIntoString ("\n").lastIndexOf (PluginLoadWatch::slowText))
+        << "the warning came more than once";
+    EXPECT_EQ (rig.statuses[rig.statuses.size() - 1], PluginLoadWatch::slowText);
+    EXPECT_TRUE (rig.loader.isolatedStartPending());
+
+    now = started + 45001;
+    timer.tick();
+    EXPECT_EQ (rig.statuses[rig.statuses.size() - 1], PluginLoadWatch::abandonText);
+    EXPECT_TRUE (logged.contains (PluginLoadWatch::abandonDiagnostic));
+    EXPECT_FALSE (timer.loadWatch.pluginLoadRunning.load());
+    EXPECT_FALSE (rig.loader.isolatedStartPending());
+    EXPECT_NE (::kill (pid, 0), 0) << "the hanging host was left running";
+    EXPECT_EQ (rig.runtime.layer1Instance, nullptr);
+    EXPECT_TRUE (rig.runtime.loadedPluginIdentifier.isEmpty());
+    EXPECT_FALSE (rig.stores.crashRecoveryMarker.file().exists());
+    pumpFor (1000);
+    EXPECT_EQ (rig.statuses[rig.statuses.size() - 1], PluginLoadWatch::abandonText);
+
+    // Picked again, then replaced while its host starts: the watch ends with the start.
+    rig.loader.loadSelectedPlugin (2);
+    ASSERT_TRUE (timer.loadWatch.pluginLoadRunning.load());
+    rig.loader.loadSelectedPlugin (3);
+    EXPECT_FALSE (timer.loadWatch.pluginLoadRunning.load());
+    now += 60000;
+    timer.tick();
+    EXPECT_EQ (rig.statuses[rig.statuses.size() - 1], "Loaded: Plain Synth (VST3).");
+}

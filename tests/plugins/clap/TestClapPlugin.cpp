@@ -486,6 +486,14 @@ const clap_plugin_gui_t gui = {
 
 // ---- processing ---------------------------------------------------------
 
+// BRINDLEX_TEST_PLUGIN_LOG_MIDI: every note event and controller to the log,
+// as the VST3 test plug-in writes them.
+bool logsMidi()
+{
+    // Read at each event: one process may load the module before a test sets it.
+    return std::getenv ("BRINDLEX_TEST_PLUGIN_LOG_MIDI") != nullptr;
+}
+
 void startNote (Instance* instance, int key, int channel, double velocity)
 {
     if (velocity > 0.0 && faultAtNoteOn (++instance->noteOns) == Fault::nan)
@@ -520,10 +528,19 @@ void applyEvent (Instance* instance, const clap_event_header_t* header)
             }
             const auto* midi = reinterpret_cast<const clap_event_midi_t*> (header);
             const int kind = midi->data[0] & 0xf0, channel = midi->data[0] & 0x0f;
-            if (kind == 0x90 && midi->data[2] > 0)
+            const bool on = kind == 0x90 && midi->data[2] > 0;
+            if (logsMidi() && (kind == 0x80 || kind == 0x90))
+                logLine ("%s %d %d %.6f %u", on ? "note-on" : "note-off", channel, midi->data[1], midi->data[2] / 127.0,
+                         header->time);
+            else if (logsMidi() && kind == 0xb0)
+                logLine ("cc %d %d %d %u", channel, midi->data[1], midi->data[2], header->time);
+            if (on)
                 startNote (instance, midi->data[1], channel, midi->data[2] / 127.0);
             else if (kind == 0x80 || kind == 0x90)
                 stopNote (instance, midi->data[1], channel);
+            else if (kind == 0xb0 && (midi->data[1] == 120 || midi->data[1] == 123))
+                for (auto it = instance->voices.begin(); it != instance->voices.end();)
+                    it = it->channel == channel ? instance->voices.erase (it) : it + 1;
             return;
         }
         case CLAP_EVENT_NOTE_ON:
@@ -532,6 +549,9 @@ void applyEvent (Instance* instance, const clap_event_header_t* header)
             if (header->size != sizeof (clap_event_note_t))
                 RULE ("note event of size %u", header->size);
             const auto* note = reinterpret_cast<const clap_event_note_t*> (header);
+            if (logsMidi())
+                logLine ("%s %d %d %.6f %u", header->type == CLAP_EVENT_NOTE_ON ? "note-on" : "note-off", note->channel,
+                         note->key, note->velocity, header->time);
             if (header->type == CLAP_EVENT_NOTE_ON)
                 startNote (instance, note->key, note->channel, note->velocity);
             else
@@ -620,6 +640,7 @@ clap_process_status process (const clap_plugin_t* plugin, const clap_process_t* 
         return CLAP_PROCESS_ERROR;
 
     const bool firstBlock = instance->blocks++ == 0;
+    paceLikeRealTime (process->frames_count, instance->sampleRate);
     // Main-thread work asked for from the audio thread, three times at once.
     if (firstBlock)
         for (int i = 0; i < 3; ++i)
@@ -689,6 +710,9 @@ const clap_plugin_t* createPlugin (const clap_host_t* host, uint32_t index)
     instance->host = host;
     instance->mainThread = std::this_thread::get_id();
     instance->voices.reserve (128);
+    // BRINDLEX_TEST_CLAP_EFFECT_GAIN=<g>: the effect starts at this gain (1 without).
+    if (const char* gain = std::getenv ("BRINDLEX_TEST_CLAP_EFFECT_GAIN"); gain != nullptr && instance->kind == Kind::effect)
+        instance->gain = std::atof (gain);
     auto& p = instance->plugin;
     p.desc = &descriptors[index];
     p.plugin_data = instance;
@@ -732,7 +756,8 @@ const clap_plugin_t* createPlugin (const clap_host_t* host, uint32_t index)
         if (instance->processing)
             RULE ("deactivate while processing");
         instance->activated = false;
-        instance->voices.clear();
+        if (! keepsVoicesWhenDeactivated())
+            instance->voices.clear();
     };
     p.start_processing = [] (const clap_plugin_t* plugin)
     {
@@ -752,7 +777,14 @@ const clap_plugin_t* createPlugin (const clap_host_t* host, uint32_t index)
             RULE ("stop_processing without start_processing");
         instance->processing = false;
     };
-    p.reset = [] (const clap_plugin_t*) {};
+    p.reset = [] (const clap_plugin_t* plugin)
+    {
+        auto* instance = self (plugin);
+        logLine ("reset");
+        if (! instance->activated || ! instance->processing)
+            RULE ("reset while not processing");
+        instance->voices.clear();
+    };
     p.process = process;
     p.get_extension = [] (const clap_plugin_t*, const char* id) -> const void*
     {

@@ -51,8 +51,8 @@ namespace
 // Writing each event and parameter change to the log opens a file on the audio thread: only on request.
 bool logsMidi()
 {
-    static const bool enabled = std::getenv ("BRINDLEX_TEST_PLUGIN_LOG_MIDI") != nullptr;
-    return enabled;
+    // Read at each event: one process may load the module before a test sets it.
+    return std::getenv ("BRINDLEX_TEST_PLUGIN_LOG_MIDI") != nullptr;
 }
 
 enum class Role
@@ -355,7 +355,7 @@ public:
         if (state && faultAt ("activate") == Fault::fail)
             return kResultFalse;
         componentActive = state;
-        if (! state)
+        if (! state && ! keepsVoicesWhenDeactivated())
             voices.clear();
         return kResultOk;
     }
@@ -649,6 +649,7 @@ tresult PLUGIN_API TestObject::process (Vst::ProcessData& data)
     const bool firstBlock = blocks++ == 0;
     if (firstBlock && faultAt ("first-process") == Fault::fail)
         return kResultFalse;
+    paceLikeRealTime ((unsigned)std::max (0, (int)data.numSamples), sampleRate);
     const auto fault = faultAt ("process");
     if (fault == Fault::fail)
         return kResultFalse;

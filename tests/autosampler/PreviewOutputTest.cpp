@@ -1,0 +1,134 @@
+// The preview output on a device manager nobody initialised, as the panel's
+// is: its device types are made when the preview first follows the editor,
+// so an instrument sounds on the editor's output; a device that does not open
+// is reported in one sentence and no other device is tried.
+#include "FakeDeviceTypes.h"
+#include "PostedSteps.h"
+#include "autosampler/SoundSourceSwitch.h"
+#include "autosampler/runtime/RuntimeTestSupport.h"
+#include "support/FakeAudioDevice.h"
+#include "support/ScriptedMicrophonePermission.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// JUCE makes a manager's device types only when asked for them; this one
+// makes the fake type then, and nothing adds it beforehand.
+class TypesMadeWhenAsked : public juce::AudioDeviceManager
+{
+public:
+    explicit TypesMadeWhenAsked (std::shared_ptr<fake_audio::FakeDeviceScript> s) : script (std::move (s)) {}
+
+    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override
+    {
+        ++typesMade;
+        types.add (new fake_audio::FakeAudioDeviceType (script));
+    }
+
+    int typesMade = 0;
+
+private:
+    std::shared_ptr<fake_audio::FakeDeviceScript> script;
+};
+
+class PreviewOnAFreshManager : public ::testing::Test
+{
+protected:
+    PreviewOnAFreshManager()
+    {
+        sources.editorDeviceManager = editor.get();
+        sources.showStatus = [this] (const juce::String& text) { statusTexts.add (text); };
+    }
+
+    int linesWith (const juce::String& fragment)
+    {
+        int found = 0;
+        for (const auto& line : rig.diagnosticsLines())
+            found += line.contains (fragment) ? 1 : 0;
+        return found;
+    }
+
+    runtime_test::RuntimeRig rig;
+    std::shared_ptr<fake_audio::FakeDeviceScript> editorScript = std::make_shared<fake_audio::FakeDeviceScript>(),
+                                                  previewScript = std::make_shared<fake_audio::FakeDeviceScript>();
+    std::unique_ptr<juce::AudioDeviceManager> editor = fake_audio::openFakeDeviceManager (editorScript, 48000.0, 512);
+    TypesMadeWhenAsked preview { previewScript };
+    source_test::FakeDevices hardware;
+    ScriptedMicrophonePermission permission;
+    PostedSteps steps;
+    SoundSourceSwitch sources { rig.runtime, preview, hardware.manager, permission, steps.poster() };
+    juce::StringArray statusTexts;
+};
+} // namespace
+
+TEST_F (PreviewOnAFreshManager, OpensTheEditorsOutputAndPlaysTheInstrument)
+{
+    ASSERT_NE (editor, nullptr);
+    auto& synth = rig.instrument();
+    rig.runtime.pluginProcessingEnabled = true;
+    rig.runtime.preparedForRealtime = true;
+
+    sources.ensurePreviewAudioAttachedForPluginPath();
+    EXPECT_EQ (preview.typesMade, 1);
+    ASSERT_NE (preview.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (preview.getCurrentAudioDevice()->getName(), "Fake Output");
+    EXPECT_EQ (previewScript->opens.load(), 1);
+    EXPECT_TRUE (sources.previewCallbackAttached);
+    EXPECT_TRUE (statusTexts.isEmpty()) << statusTexts.joinIntoString (" | ");
+
+    // A note on the panel reaches the device (the start's settle window closed).
+    rig.runtime.settleUntilMs = 0;
+    {
+        const juce::ScopedLock queue (rig.runtime.midiQueueMutex);
+        rig.runtime.pendingPreviewMidi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8)100), 0);
+    }
+    juce::AudioBuffer<float> out (2, 512);
+    float peak = 0.0f;
+    for (int b = 0; b < 8; ++b)
+    {
+        out.clear();
+        ASSERT_TRUE (previewScript->renderBlock (out));
+        peak = std::max (peak, out.getMagnitude (0, 0, 512));
+    }
+    EXPECT_GT (peak, 0.05f);
+    EXPECT_GT (synth.eventCount.load(), 0);
+
+    // Following the same device again changes nothing and logs nothing.
+    const int typeLines = linesWith ("setCurrentAudioDeviceType");
+    const int syncLines = linesWith ("syncPreviewAudioOutputWithEditor");
+    sources.syncPreviewAudioOutputWithEditor (true);
+    EXPECT_EQ (linesWith ("setCurrentAudioDeviceType"), typeLines);
+    EXPECT_EQ (linesWith ("syncPreviewAudioOutputWithEditor"), syncLines);
+    EXPECT_EQ (previewScript->opens.load(), 1);
+    EXPECT_EQ (preview.typesMade, 1);
+}
+
+TEST_F (PreviewOnAFreshManager, ADeviceThatOpensOnlyOnceStaysClosedAndSaysSoOnce)
+{
+    ASSERT_NE (editor, nullptr);
+    // The editor holds the device; a second open is refused, as ALSA's hw: does.
+    previewScript->behaviour = fake_audio::FakeDeviceScript::Behaviour::fails;
+    sources.ensurePreviewAudioAttachedForPluginPath();
+    EXPECT_EQ (preview.getCurrentAudioDevice(), nullptr);
+    // The editor's device was tried and nothing else.
+    EXPECT_EQ (previewScript->opens.load(), 1);
+    ASSERT_EQ (statusTexts.size(), 1) << statusTexts.joinIntoString (" | ");
+    EXPECT_EQ (statusTexts[0], "Instrument previews are silent: the editor holds the audio output \"Fake Output\", "
+                               "which opens only once (the driver reports: The fake device refused to open).");
+
+    // The panel opened again: the failed output is not traded for the last
+    // one that worked, nor for any other.
+    sources.ensurePreviewAudioAttachedForPluginPath();
+    EXPECT_EQ (preview.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (previewScript->opens.load(), 2);
+
+    // An output the editor does not hold that fails reads the same way.
+    editor->closeAudioDevice();
+    statusTexts.clear();
+    sources.syncPreviewAudioOutputWithEditor (false);
+    EXPECT_EQ (preview.getCurrentAudioDevice(), nullptr);
+    ASSERT_EQ (statusTexts.size(), 1);
+    EXPECT_EQ (statusTexts[0], "Instrument previews are silent: the audio output \"Fake Output\" could not be opened "
+                               "(the driver reports: The fake device refused to open).");
+}
