@@ -885,9 +885,11 @@ TEST (FakeDevicesClickThrough, TheSynthIsLearnedFromItsEditorAndPlayedFromTheCom
     // The scan box closed: in a window this short its open box has the
     // settings cards' place.
     if (shadowPanel.pluginControls.pluginScanSectionVisible)
+    {
         ASSERT_TRUE (clickPanelControl (window, shadowPanel.pluginControls.scanAreaButton,
                                         [&] { return window.onScreen (shadowPanel.roundRobin.roundRobinToggle); },
                                         "keys-7-scan-closed"));
+    }
 
     // "Round Robin" on, "MIDI CC mapping...": where slot 1's Learn and its
     // parameter caption lie comes from the shadow's popup.
