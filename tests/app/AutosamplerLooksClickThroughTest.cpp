@@ -11,13 +11,13 @@
 // starting in the other theme than the last.
 //
 // An editor in this process laid out as the program's window (the shadow) is
-// led through the same steps. After each step the window must show what the
-// shadow draws (the texts that are data or that follow the loaded synth
-// left out), and the shadow is judged as the layout table judges it: every
-// fixed caption and button text reads whole in its font, nothing covers the
-// panel's titles, no two controls overlap except those placed over others on
-// purpose, disabled controls look disabled; the Start button is orange. Each
-// step's window is kept as autosampler-looks-*.
+// led through the same steps. After each step the window must keep still
+// and show what the shadow draws (the texts that are data or that follow the
+// loaded synth left out), and the shadow is judged as the layout table
+// judges it: every fixed caption and button text reads whole in its font,
+// nothing covers the panel's titles, no two controls overlap except those
+// placed over others on purpose, disabled controls look disabled; the Start
+// button is orange. Each step's window is kept as autosampler-looks-*.
 //
 // And a profile that switches Easy to Expert and back, loaded through the
 // Profile menu: the window as the load leaves it equals the window drawn
@@ -75,6 +75,33 @@ int differingOutside (const juce::Image& shown, const juce::Image& drawn, juce::
         for (int x = area.getX(); x < area.getRight(); ++x)
             if (! skipped.containsPoint ({ x, y }) && click_through::colourDistance (shown.getPixelAt (x, y), drawn.getPixelAt (x, y)) > 90)
                 ++count;
+    return count;
+}
+
+// How often the window was moved or resized within `span` while nobody
+// touched it: a window the program and the window manager size by turns
+// never keeps still.
+int configureEventsWithin (unsigned long window, std::chrono::milliseconds span)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return -1;
+    XSelectInput (display, (Window) window, StructureNotifyMask);
+    XSync (display, False);
+    int count = 0;
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        while (XPending (display) > 0)
+        {
+            XEvent event;
+            XNextEvent (display, &event);
+            if (event.type == ConfigureNotify)
+                ++count;
+        }
+        std::this_thread::sleep_for (20ms);
+    }
+    XCloseDisplay (display);
     return count;
 }
 
@@ -243,6 +270,7 @@ void walkStep (LooksWindow& window, bool smallest, const juce::String& state, co
              },
              20s);
     keep (shown, name);
+    EXPECT_EQ (configureEventsWithin (window.id, 600ms), 0) << "the window keeps being resized while nobody touches it";
     EXPECT_LE (differing, 150) << "the window does not show what the shadow draws";
     if (differing > 150)
         keep (drawn, name + "-shadow");
