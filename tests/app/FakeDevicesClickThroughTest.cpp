@@ -54,7 +54,7 @@ using namespace std::chrono_literals;
 using click_through::waitFor;
 using editor_test::pump;
 
-bool installed (const char* program)
+bool installedInFakeDevicesClickThrough (const char* program)
 {
     return juce::File ("/usr/bin").getChildFile (program).existsAsFile();
 }
@@ -242,7 +242,7 @@ struct Launch
 
     ::testing::AssertionResult start()
     {
-        if (! installed ("openbox") || ! installed ("xdotool"))
+        if (! installedInFakeDevicesClickThrough ("openbox") || ! installedInFakeDevicesClickThrough ("xdotool"))
             return ::testing::AssertionFailure() << "scripts/install-deps.sh installs openbox and xdotool";
         if (! windowManager.running())
             return ::testing::AssertionFailure() << "openbox did not start";

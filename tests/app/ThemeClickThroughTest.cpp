@@ -40,7 +40,7 @@ using editor_test::pump;
 // The privacy question answered, the guided tours dismissed (their overlay
 // would take the clicks), light theme, the text size given and the
 // first-start size of a 1600 x 1000 area.
-bool prepareSettings (const juce::File& home, int textSizePct)
+bool prepareSettingsInThemeClickThrough (const juce::File& home, int textSizePct)
 {
     const auto data = home.getChildFile (".config/Brindlex");
     return data.createDirectory()
@@ -56,10 +56,10 @@ bool prepareSettings (const juce::File& home, int textSizePct)
                                       "</PROPERTIES>\n");
 }
 
-class ProgramWindow : public click_through::ShadowedWindow
+class ThemeClickThroughProgramWindow : public click_through::ShadowedWindow
 {
 public:
-    ProgramWindow (unsigned long windowId, juce::String prefixToUse)
+    ThemeClickThroughProgramWindow (unsigned long windowId, juce::String prefixToUse)
         : ShadowedWindow (windowId), prefix (std::move (prefixToUse))
     {
     }
@@ -161,7 +161,7 @@ PreferencesSpots preferencesSpots (juce::Point<int> size)
 }
 
 // The header's theme switch: the sun on its left half, the moon on its right.
-juce::Point<int> themeSwitchSpot (ProgramWindow& window, bool dark)
+juce::Point<int> themeSwitchSpot (ThemeClickThroughProgramWindow& window, bool dark)
 {
     const auto area = window.onScreen (window.shadow.themeToggleButton);
     return { area.getX() + area.getWidth() * (dark ? 3 : 1) / 4, area.getCentreY() };
@@ -175,7 +175,7 @@ void walk (const juce::File& home, int textSizePct)
         const auto stored = home.getChildFile (".config/Brindlex/Brindlex.settings").loadFileAsString();
         ASSERT_TRUE (stored.contains ("name=\"uiTextScalePct\" val=\"" + juce::String (textSizePct))) << stored;
     }
-    ASSERT_TRUE (prepareSettings (home, textSizePct));
+    ASSERT_TRUE (prepareSettingsInThemeClickThrough (home, textSizePct));
     // The shadow takes the same settings from this process's own.
     getUserSettings()->setValue ("uiTextScalePct", (double) textSizePct);
     getUserSettings()->setValue ("uiDarkThemeEnabled", false);
@@ -185,7 +185,7 @@ void walk (const juce::File& home, int textSizePct)
     ASSERT_TRUE (program.started());
     const auto id = click_through::settledMainWindow();
     ASSERT_TRUE (id.has_value()) << "the main window did not appear: " << stderrFile.loadFileAsString();
-    ProgramWindow window (*id, juce::String (textSizePct) + "-");
+    ThemeClickThroughProgramWindow window (*id, juce::String (textSizePct) + "-");
     auto& shadow = window.shadow;
     ASSERT_FLOAT_EQ (shadow.getBrindlexLookAndFeel().textScale, (float) textSizePct / 100.0f);
     window.keep (window.capture(), "1-landing");

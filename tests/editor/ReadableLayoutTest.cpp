@@ -42,7 +42,7 @@ const char* screenName (Screen s)
     return "";
 }
 
-juce::String describe (const juce::Component& c)
+juce::String describeInReadableLayout (const juce::Component& c)
 {
     juce::String path;
     for (auto* p = &c; p != nullptr; p = p->getParentComponent())
@@ -216,7 +216,7 @@ protected:
                 {
                     const auto problems = problemsWith (paintAlone (c), text);
                     if (problems.isNotEmpty())
-                        faults.add (describe (c) + ": " + problems);
+                        faults.add (describeInReadableLayout (c) + ": " + problems);
                     return;
                 }
             }
@@ -231,7 +231,7 @@ protected:
         {
             const auto problems = problemsWithPaintedText (paintOwn (c));
             if (problems.isNotEmpty())
-                faults.add ("painted by " + describe (c) + ": " + problems);
+                faults.add ("painted by " + describeInReadableLayout (c) + ": " + problems);
         };
         painted (editor);
         for (int i = 0; i < (int) editor.samples.size(); ++i)
@@ -254,7 +254,7 @@ protected:
             box.setSelectedItemIndex (i, juce::dontSendNotification);
             const auto problems = problemsWith (paintAlone (*label), box.getItemText (i));
             if (problems.isNotEmpty())
-                faults.add (describe (box) + " item \"" + box.getItemText (i) + "\": " + problems);
+                faults.add (describeInReadableLayout (box) + " item \"" + box.getItemText (i) + "\": " + problems);
         }
         box.setSelectedItemIndex (selected, juce::dontSendNotification);
     }
@@ -281,7 +281,7 @@ protected:
                 const bool curveUnder = f.order < g.order && f.colour == curve && strip.contains (g.ink.getCentre());
                 if (later || curveUnder)
                 {
-                    faults.add ("painted by " + describe (waveform) + ": a glyph at " + g.ink.toString()
+                    faults.add ("painted by " + describeInReadableLayout (waveform) + ": a glyph at " + g.ink.toString()
                                 + (later ? " is covered by a later fill " : " lies on the curve ") + f.area.toString());
                     return;
                 }
@@ -299,7 +299,7 @@ protected:
         for (size_t i = 0; i < shown.size(); ++i)
             for (size_t j = i + 1; j < shown.size(); ++j)
                 if (shown[i]->getBoundsInParent().intersects (shown[j]->getBoundsInParent()))
-                    faults.add (describe (*shown[i]) + " overlaps " + describe (*shown[j]));
+                    faults.add (describeInReadableLayout (*shown[i]) + " overlaps " + describeInReadableLayout (*shown[j]));
     }
 };
 
