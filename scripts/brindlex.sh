@@ -42,8 +42,9 @@ case "$command" in
         # not hide the others; the command fails at the end if any step did.
         failed=()
         ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE real_window "$@" || failed+=("tests")
-        # The real-window click-throughs, alone and once more if they fail.
-        ctest --test-dir "$build" --output-on-failure -L real_window --repeat until-pass:2 "$@" || failed+=("real-window tests")
+        # The real-window click-throughs apart from the others, two at a time
+        # (they wait on windows more than they compute), once more if they fail.
+        ctest --test-dir "$build" --output-on-failure -L real_window -j 2 --repeat until-pass:2 "$@" || failed+=("real-window tests")
         if [ ${#failed[@]} -gt 0 ]; then
             echo "Failed: ${failed[*]}" >&2
             exit 1
