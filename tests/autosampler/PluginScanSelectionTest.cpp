@@ -377,7 +377,7 @@ struct QueueFixture : ScanFixture
     std::unique_ptr<PluginScanQueue> queue;
 };
 
-juce::String resultCommands (const juce::String& name)
+juce::String resultCommandsInPluginScanSelection (const juce::String& name)
 {
     return "write status=ok\nwrite instrument=true\nwrite name=" + name + "\nwrite format=VST3\nwrite uniqueId=7\nwrite numOutputs=2\n";
 }
@@ -412,6 +412,21 @@ TEST (PluginScanQueue, ChoicesAndTheTwoSkippedTexts)
     // The loaded instruments are unloaded even when nothing is due.
     EXPECT_EQ (f.unloads, 2);
     EXPECT_EQ (f.registrations, 2);
+
+    // A full rescan over listed folders none of which exists says so; one
+    // over no folder at all finds the paths empty.
+    const auto listedFolders = f.queue->searchPathText;
+    for (const auto& [paths, progress] : { std::pair<juce::String, juce::String> {
+                                               f.folder.getChildFile ("gone").getFullPathName() + ";\n~/.no-such-plugins",
+                                               "Full rescan skipped: none of the listed folders exists." },
+                                           { " ;\n", "Full rescan skipped: scan paths are empty." } })
+    {
+        f.queue->searchPathText = paths;
+        f.queue->beginPluginScan (true);
+        EXPECT_EQ (f.scanner->progressText, progress) << paths;
+        EXPECT_FALSE (f.scanner->isScanning());
+    }
+    f.queue->searchPathText = listedFolders;
     EXPECT_TRUE (f.folder.isDirectory());
     EXPECT_EQ (f.targets.failuresFile, f.folder.getChildFile ("plugin-scan-failures.txt"));
 }
@@ -419,7 +434,7 @@ TEST (PluginScanQueue, ChoicesAndTheTwoSkippedTexts)
 TEST (PluginScanQueue, BothBoxesOffScanBothAndAScanRunsToItsSummary)
 {
     QueueFixture f;
-    f.fakeBundle ("One.clap", resultCommands ("One"));
+    f.fakeBundle ("One.clap", resultCommandsInPluginScanSelection ("One"));
     f.flags.scanIncludeInstruments = f.flags.scanIncludeFx = false;
     f.queue->beginPluginScan (false);
     EXPECT_TRUE (f.flags.scanIncludeInstruments && f.flags.scanIncludeFx);
@@ -448,7 +463,7 @@ TEST (PluginScanQueue, BothBoxesOffScanBothAndAScanRunsToItsSummary)
 TEST (PluginScanQueue, RefusedWhileACaptureOrSourceSwitchRuns)
 {
     QueueFixture f;
-    f.fakeBundle ("One.clap", resultCommands ("One"));
+    f.fakeBundle ("One.clap", resultCommandsInPluginScanSelection ("One"));
     f.busy = true;
     f.queue->scanPlugins();
     f.queue->beginPluginScan (true);
@@ -462,7 +477,7 @@ TEST (PluginScanQueue, RefusedWhileACaptureOrSourceSwitchRuns)
 TEST (PluginScanQueue, RetryQueuesQuarantinedAndFailedBundlesThatExist)
 {
     QueueFixture f;
-    const auto kept = f.fakeBundle ("Kept.clap", resultCommands ("Kept"));
+    const auto kept = f.fakeBundle ("Kept.clap", resultCommandsInPluginScanSelection ("Kept"));
     const auto gone = f.plugins.getChildFile ("Gone.vst3");
     f.stores.quarantine.quarantineEntries.add (gone.getFullPathName() + " | plugin-crash");
     f.queue->retryQuarantinedPlugins();
@@ -497,7 +512,7 @@ TEST (PluginScanQueue, SkipEndsASleepingChildButNotOneThatEnded)
     EXPECT_TRUE (f.stores.stability.getPluginStabilityReason (*placeholder).contains ("manually-skipped-scan"));
 
     QueueFixture g;
-    g.fakeBundle ("Quick.clap", resultCommands ("Quick"));
+    g.fakeBundle ("Quick.clap", resultCommandsInPluginScanSelection ("Quick"));
     g.queue->beginPluginScan (true);
     ASSERT_TRUE (g.scanner->isChildRunning());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);

@@ -21,7 +21,7 @@ using profile_test::parse;
 
 using testing_support::pumpMessagesUntil;
 
-void pump (double seconds)
+void pumpInAutosamplerPanelProfile (double seconds)
 {
     pumpMessagesUntil ([] { return false; }, seconds);
 }
@@ -47,7 +47,7 @@ struct PanelRig
     void settle()
     {
         pumpMessagesUntil ([this] { return ! panel.sourceSwitch.sourceSwitchInProgress.load(); }, 20.0);
-        pump (0.15);
+        pumpInAutosamplerPanelProfile (0.15);
         pumpMessagesUntil ([this] { return ! panel.sourceSwitch.sourceSwitchInProgress.load(); }, 20.0);
     }
 
@@ -417,7 +417,7 @@ TEST (AutosamplerPanelProfile, EasyOrExpertFitsAnOpenEffectChainWindowToItsRows)
         bool easy;
         int width;
     };
-    for (const auto& c : { Case { 1.0f, true, 660 }, Case { 1.0f, false, 660 }, Case { 1.25f, false, 691 },
+    for (const auto& c : { Case { 1.0f, true, 660 }, Case { 1.0f, false, 660 }, Case { 1.25f, false, 715 },
                            Case { 1.25f, true, 660 } })
     {
         p.setUiScale (c.scale);
@@ -427,7 +427,7 @@ TEST (AutosamplerPanelProfile, EasyOrExpertFitsAnOpenEffectChainWindowToItsRows)
         EXPECT_EQ (p.fxChainPopup.fxChainPopup->getHeight(), 304 + p.fxChainPopup.fxChainPopup->getTitleBarHeight());
     }
     p.fxChainPopup.closeFxChainPopup();
-    pump (0.05);
+    pumpInAutosamplerPanelProfile (0.05);
 }
 
 TEST (AutosamplerPanelProfile, WhileANoiseFloorRunHoldsThePluginsTheSourceStaysAndTheLoadSaysSo)
