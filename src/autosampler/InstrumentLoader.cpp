@@ -573,9 +573,22 @@ void InstrumentLoader::finishLoad (const juce::PluginDescription&, const juce::P
         call (layoutRoundRobinPopup);
     }
 
+    openEditorAt (AutosamplerRuntime::monotonicMs() + std::max (0, policy.settleMs) + 120);
+}
+
+// JUCE's timer thread counts time it spent asleep or waiting for the message
+// thread against a timer started meanwhile, so a timer can run early by
+// hundreds of milliseconds: the clock decides when the settle time is over.
+void InstrumentLoader::openEditorAt (juce::int64 dueMs)
+{
     const std::weak_ptr<bool> token = alive;
-    juce::Timer::callAfterDelay (std::max (0, policy.settleMs) + 120, [this, token] {
-        if (const auto present = token.lock(); present != nullptr && *present)
+    const auto wait = std::max<juce::int64> (1, dueMs - AutosamplerRuntime::monotonicMs());
+    juce::Timer::callAfterDelay ((int) wait, [this, token, dueMs] {
+        if (const auto present = token.lock(); present == nullptr || ! *present)
+            return;
+        if (AutosamplerRuntime::monotonicMs() < dueMs)
+            openEditorAt (dueMs);
+        else
             openEditorAfterSettle();
     });
 }

@@ -180,6 +180,8 @@ private:
     void finishLoad (const juce::PluginDescription& requested, const juce::PluginDescription& loaded,
                      const PluginLoadPolicy& policy, const juce::String& suffix);
     void openEditorAfterSettle();
+    // Opens the editor once the monotonic clock reaches `dueMs`.
+    void openEditorAt (juce::int64 dueMs);
 
     bool hostStartPending = false;
     int watchedLoadToken = 0;

@@ -255,7 +255,7 @@ namespace
 {
 // A panel with a chooser of named plug-ins that loads a pick at once while
 // its source is a plug-in, and a source switch that ends 60 ms after its
-// click.
+// click (or, held, when the test ends it).
 struct FakePanel : AutosamplerProfileTarget
 {
     AutosamplerProfileSettings settings;
@@ -268,6 +268,10 @@ struct FakePanel : AutosamplerProfileTarget
     bool isolated = false, loadPending = false;
     int generation = 0;
     bool switching = false;
+    // JUCE's timer thread, idle for up to 100 ms, counts that idle time
+    // against a timer started meanwhile: a 60 ms switch can end at once, before
+    // a test sees it running. A test that must act during a switch holds it.
+    bool holdSwitch = false;
     int applied = 0, finished = 0;
     juce::StringArray log, status;
     std::array<juce::MemoryBlock, 2> restored;
@@ -285,7 +289,11 @@ struct FakePanel : AutosamplerProfileTarget
         ++applied;
         settings = s;
         if (switchSource && s.sourceIsHardwareMode != hardware)
-            juce::MessageManager::callAsync ([this, toHardware = s.sourceIsHardwareMode] { clickSource (toHardware); });
+            juce::MessageManager::callAsync ([self = juce::WeakReference<FakePanel> (this), toHardware = s.sourceIsHardwareMode]
+            {
+                if (self != nullptr)
+                    self->clickSource (toHardware);
+            });
     }
     void clickSource (bool toHardware)
     {
@@ -294,7 +302,14 @@ struct FakePanel : AutosamplerProfileTarget
         switching = true;
         ++generation;
         hardware = toHardware;
-        juce::Timer::callAfterDelay (60, [this] { switching = false; });
+        if (holdSwitch)
+            return;
+        // Only the switch this click started ends.
+        juce::Timer::callAfterDelay (60, [self = juce::WeakReference<FakePanel> (this), started = generation]
+        {
+            if (self != nullptr && self->generation == started)
+                self->switching = false;
+        });
     }
     void finishProfileApply() override { ++finished; }
     bool sourceIsHardwareMode() const override { return hardware; }
@@ -315,10 +330,12 @@ struct FakePanel : AutosamplerProfileTarget
             return true;
         }
         loadPending = true;
-        juce::Timer::callAfterDelay (50, [this, id]
+        juce::Timer::callAfterDelay (50, [self = juce::WeakReference<FakePanel> (this), id]
         {
-            loadPending = false;
-            loaded[0] = id;
+            if (self == nullptr)
+                return;
+            self->loadPending = false;
+            self->loaded[0] = id;
         });
         return true;
     }
@@ -340,6 +357,10 @@ struct FakePanel : AutosamplerProfileTarget
             status.add (text);
     }
     void logDiagnostics (const juce::String& line) override { log.add (line); }
+
+    // Its delayed steps outlive it (a switch's end comes 60 ms on): they must
+    // not write into whatever a later panel or test put in its place.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (FakePanel)
 };
 
 juce::var profileWith (const juce::String& extraJson)
@@ -485,12 +506,14 @@ TEST (AutosamplerProfileSection, ALaterSwitchOrALaterProfileWinsOverTheWaitingPl
         // The user goes back to hardware while the switch runs.
         FakePanel panel;
         panel.hardware = true;
+        panel.holdSwitch = true;
         AutosamplerProfileSection section (panel);
         section.apply (profileWith ({}));
-        testing_support::pumpMessagesUntil ([&] { return panel.switching; }, 5.0);
+        ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return panel.switching; }, 5.0));
         juce::MessageManager::callAsync ([&]
         {
             panel.switching = false;
+            panel.holdSwitch = false;
             panel.clickSource (true);
         });
         ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return ! panel.status.isEmpty(); }, 5.0));

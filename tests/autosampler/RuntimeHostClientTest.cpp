@@ -413,14 +413,21 @@ TEST_F (RuntimeHostClientTest, AHungSynthIsKilledWithinTheHeartbeatLimitAndTheWi
     client->appendRuntimeHostCommand ("noteOn", 60, 100);
     const auto noteAt = juce::Time::getMillisecondCounterHiRes();
     double longestGap = 0.0, lastTurn = noteAt;
-    std::function<void()> ping = [&] {
+    // A timer of the test's own: it stops with the test, where a pending
+    // callAfterDelay would fire in a later test on this test's gone locals.
+    struct Ping final : juce::Timer
+    {
+        std::function<void()> onTurn;
+        void timerCallback() override { onTurn(); }
+    } ping;
+    ping.onTurn = [&] {
         const auto t = juce::Time::getMillisecondCounterHiRes();
         longestGap = std::max (longestGap, t - lastTurn);
         lastTurn = t;
-        if (client->getRuntimeHostState() == 2)
-            juce::Timer::callAfterDelay (5, ping);
+        if (client->getRuntimeHostState() != 2)
+            ping.stopTimer();
     };
-    juce::Timer::callAfterDelay (5, ping);
+    ping.startTimer (5);
     ASSERT_TRUE (pumpUntil ([&] { return client->getRuntimeHostState() == 0; }, 10.0));
     const auto took = juce::Time::getMillisecondCounterHiRes() - noteAt;
     // The last beat came up to one beat (300 ms) before the note.

@@ -67,6 +67,10 @@ protected:
         while (auto* dialog = openImportDialog())
             if (auto* window = dialog->findParentComponentOfClass<juce::DialogWindow>())
                 window->exitModalState (0);
+        // A question the import raised after it (file names that contradict the
+        // files' root notes) is left unanswered.
+        while (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()))
+            alert->exitModalState (0);
         pump (50);
         appProperties().closeFiles();
     }

@@ -250,12 +250,18 @@ TEST_F (TonverkImportFlow, OneShotTurnsTheEditorToOneShot)
 TEST_F (TonverkImportFlow, MissingSampleFailsWithoutADialog)
 {
     drop.getChildFile ("audio/Keys.wav").deleteFile();
+    juce::StringArray boxes;
+    editor->showImportRefusalBox = [&boxes] (const juce::String& title, const juce::String& message)
+    { boxes.add (title + ": " + message); };
     editor->importFiles (collectImportableFiles ({ drop }));
     pump (300);
     EXPECT_EQ (openTonverkDialog(), nullptr);
     EXPECT_EQ (editor->statusLabel.getText(),
                "Tonverk import failed: Sample from .elmulti not found: /Volumes/Tonverk/Samples/KEYS.wav");
     EXPECT_TRUE (editor->samples.empty());
+    // On the landing screen the refusal is also shown in a box.
+    ASSERT_EQ (boxes.size(), 1);
+    EXPECT_EQ (boxes[0], "Nothing imported: " + editor->statusLabel.getText());
 }
 
 TEST_F (TonverkImportFlow, EscapeKeepsEverythingCancelOnlyReports)

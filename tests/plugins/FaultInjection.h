@@ -19,8 +19,12 @@
 #include <string>
 #include <thread>
 
-// Internal linkage keeps the parsed request out of the dynamic symbol table,
-// so a bundle unloaded by dlclose reads the environment afresh when reloaded.
+// The request is read afresh at each set-up call and when an instance is
+// made, never kept for the module's life: a host may keep a module loaded for
+// the whole process (JUCE keeps every VST3 module it opened), and a test's
+// request must reach the plug-ins it makes and no later test's. An instance
+// keeps the request it was made under for its audio-thread calls, so the audio
+// thread compares what it holds and reads no environment or file.
 namespace brindlex_test_plugin
 {
 namespace
@@ -92,12 +96,6 @@ int signalByName (const std::string& name)
     return 0;
 }
 
-const FaultRequest& parsedRequest()
-{
-    static const FaultRequest request = requestedFault();
-    return request;
-}
-
 // Acts out the requested kind: faults that end or stall the process happen
 // here; the others are returned for the caller to act out.
 Fault actOut (const FaultRequest& request, const char* stage)
@@ -127,27 +125,27 @@ Fault actOut (const FaultRequest& request, const char* stage)
     return Fault::none;
 }
 
-// Runs the fault asked for at `stage`.
-Fault faultAt (const char* stage)
+// Runs the fault `request` asks for at `stage`.
+Fault faultAt (const FaultRequest& request, const char* stage)
 {
-    const auto& request = parsedRequest();
     if (request.stage != stage)
         return Fault::none;
     return actOut (request, stage);
 }
 
-// Runs the fault asked for at the `count`-th note-on ("note<K>" stages).
-Fault faultAtNoteOn (int count)
+// Runs the fault asked for now at `stage` (the module's and an instance's
+// set-up calls, on the host's main thread).
+Fault faultAt (const char* stage)
 {
-    const auto& request = parsedRequest();
+    return faultAt (requestedFault(), stage);
+}
+
+// Runs the fault `request` asks for at the `count`-th note-on ("note<K>" stages).
+Fault faultAtNoteOn (const FaultRequest& request, int count)
+{
     if (request.noteOnIndex <= 0 || request.noteOnIndex != count)
         return Fault::none;
     return actOut (request, "note-on");
-}
-
-int nanAfterBlocks()
-{
-    return parsedRequest().nanAfterBlocks;
 }
 
 } // namespace

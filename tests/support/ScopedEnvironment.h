@@ -13,7 +13,8 @@
 namespace testing_support
 {
 // Sets environment variables for its lifetime; children started meanwhile
-// inherit them.
+// inherit them. Each goes back to its earlier value (or away) at the end:
+// the test main sets some (DISPLAY keeps a headless test off ":0").
 class ScopedEnvironment
 {
 public:
@@ -21,20 +22,32 @@ public:
     {
         for (const auto& [name, value] : values)
         {
+            const char* earlier = std::getenv (name.c_str());
+            saved.push_back ({ name, earlier != nullptr, earlier != nullptr ? earlier : "" });
             setenv (name.c_str(), value.c_str(), 1);
-            names.push_back (name);
         }
     }
     ~ScopedEnvironment()
     {
-        for (const auto& name : names)
-            unsetenv (name.c_str());
+        for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+        {
+            if (it->existed)
+                setenv (it->name.c_str(), it->value.c_str(), 1);
+            else
+                unsetenv (it->name.c_str());
+        }
     }
     ScopedEnvironment (const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator= (const ScopedEnvironment&) = delete;
 
 private:
-    std::vector<std::string> names;
+    struct Saved
+    {
+        std::string name;
+        bool existed;
+        std::string value;
+    };
+    std::vector<Saved> saved;
 };
 
 // Runs the message loop until `condition` holds or `seconds` have passed;

@@ -1,5 +1,7 @@
 // gtest main for every test executable: a private HOME per process, a private X
 // server when the executable needs a display, and JUCE's message manager.
+// Every test starts from what a process of its own would start from.
+#include "app/settings/AppSettings.h"
 #include "support/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cerrno>
+#include <cxxabi.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +19,16 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 #ifndef BRINDLEX_TEST_NEEDS_DISPLAY
 #define BRINDLEX_TEST_NEEDS_DISPLAY 0
+#endif
+
+#if BRINDLEX_TEST_NEEDS_DISPLAY
+#include <juce_gui_basics/juce_gui_basics.h>
 #endif
 
 namespace
@@ -99,6 +109,153 @@ void useAlsaConfigurationWithoutDevices (const juce::File& home)
     }
     setenv ("ALSA_CONFIG_PATH", file.getFullPathName().toRawUTF8(), 1);
 }
+
+// CTest runs each test in a process of its own; run whole or shuffled in one
+// process, a test must not see what an earlier one left. Before each test the
+// program's data folder is put back as the process found it (settings, stores
+// and remembered choices a test wrote through the program) and the settings
+// store is closed, so it reads that folder again. After each test, whatever it
+// left that a fresh process would not have fails it: changed environment,
+// windows or modal components still up, a mouse button still held. Those are
+// cleared too, so only the test that left them fails.
+class FreshStartForEachTest final : public ::testing::EmptyTestEventListener
+{
+public:
+    FreshStartForEachTest()
+        : dataFolder (getAppDataDirectory()), dataFolderAtStart (readFolder (dataFolder))
+    {
+        for (const auto* name : { "HOME", "XDG_CONFIG_HOME", "ALSA_CONFIG_PATH", "DISPLAY" })
+            environment.emplace_back (name, juce::SystemStats::getEnvironmentVariable (name, {}));
+    }
+
+    void OnTestStart (const ::testing::TestInfo&) override
+    {
+        appProperties().closeFiles();
+        // As at the store's first use: JUCE's own writer stays off (AppSettings.cpp).
+        auto options = makeSettingsOptions();
+        options.doNotSave = true;
+        appProperties().setStorageParameters (options);
+
+        if (! restoreFolder())
+            ADD_FAILURE() << "the data folder " << dataFolder.getFullPathName() << " could not be put back as it was";
+    }
+
+    void OnTestEnd (const ::testing::TestInfo&) override
+    {
+        // Failures added here still count against the test that just ran.
+        for (const auto& [name, value] : environment)
+            if (juce::SystemStats::getEnvironmentVariable (name, {}) != value)
+            {
+                ADD_FAILURE() << "the test left " << name << " changed";
+                setenv (name.toRawUTF8(), value.toRawUTF8(), 1);
+            }
+       #if BRINDLEX_TEST_NEEDS_DISPLAY
+        checkNothingLeftOnScreen();
+       #endif
+    }
+
+private:
+    using Snapshot = std::vector<std::pair<juce::String, juce::MemoryBlock>>;
+
+    static Snapshot readFolder (const juce::File& folder)
+    {
+        Snapshot files;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+        {
+            juce::MemoryBlock content;
+            entry.getFile().loadFileAsData (content);
+            files.emplace_back (entry.getFile().getRelativePathFrom (folder), std::move (content));
+        }
+        return files;
+    }
+
+    bool restoreFolder() const
+    {
+        if (dataFolder.exists() && ! dataFolder.deleteRecursively())
+            return false;
+        for (const auto& [path, content] : dataFolderAtStart)
+        {
+            const auto file = dataFolder.getChildFile (path);
+            if (! file.getParentDirectory().createDirectory() || ! file.replaceWithData (content.getData(), content.getSize()))
+                return false;
+        }
+        return true;
+    }
+
+   #if BRINDLEX_TEST_NEEDS_DISPLAY
+    static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    static void checkNothingLeftOnScreen()
+    {
+        auto& modal = *juce::ModalComponentManager::getInstance();
+        auto& desktop = juce::Desktop::getInstance();
+        // Components deleted asynchronously (an alert that was answered) go first.
+        if (modal.getNumModalComponents() > 0 || desktop.getNumComponents() > 0)
+            pump (50);
+
+        if (const int count = modal.getNumModalComponents(); count > 0)
+        {
+            ADD_FAILURE() << "the test left " << count << " modal component(s) running, the first "
+                          << describe (modal.getModalComponent (0));
+            modal.cancelAllModalComponents();
+            pump (50);
+        }
+
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+        {
+            auto* component = desktop.getComponent (i);
+            ADD_FAILURE() << "the test left a window on the screen: " << describe (component);
+            component->setVisible (false);
+            component->removeFromDesktop();
+        }
+
+        releaseHeldMouseButtons();
+    }
+
+    // A held button reaches the next test's windows as a drag: it is let go
+    // through a window of its own.
+    static void releaseHeldMouseButtons()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        bool held = false;
+        for (const auto& source : desktop.getMouseSources())
+            held = held || source.isDragging();
+        if (! held && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+            return;
+
+        ADD_FAILURE() << "the test left a mouse button held down";
+        juce::Component releaser;
+        releaser.setBounds (0, 0, 10, 10);
+        releaser.addToDesktop (0);
+        releaser.setVisible (true);
+        if (auto* peer = releaser.getPeer())
+            for (const auto& source : desktop.getMouseSources())
+                if (source.isDragging())
+                    peer->handleMouseEvent (source.getType(), { 5.0f, 5.0f }, {}, juce::MouseInputSource::defaultPressure,
+                                            juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis(),
+                                            {}, source.getIndex());
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+        releaser.removeFromDesktop();
+    }
+
+    static juce::String describe (const juce::Component* component)
+    {
+        if (component == nullptr)
+            return "(none)";
+        int status = 0;
+        char* demangled = abi::__cxa_demangle (typeid (*component).name(), nullptr, nullptr, &status);
+        juce::String text (status == 0 && demangled != nullptr ? demangled : typeid (*component).name());
+        std::free (demangled);
+        if (component->getName().isNotEmpty())
+            text << " " << component->getName().quoted();
+        return text;
+    }
+   #endif
+
+    juce::File dataFolder;
+    Snapshot dataFolderAtStart;
+    std::vector<std::pair<juce::String, juce::String>> environment;
+};
 } // namespace
 
 int main (int argc, char** argv)
@@ -140,6 +297,7 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
+        ::testing::UnitTest::GetInstance()->listeners().Append (new FreshStartForEachTest());
         result = RUN_ALL_TESTS();
     }
 

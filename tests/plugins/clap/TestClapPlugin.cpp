@@ -111,6 +111,8 @@ struct Instance
     int blocks = 0;
     int noteOns = 0;
     bool nanFromNoteOn = false;
+    // The fault asked for when this instance was made.
+    FaultRequest fault = requestedFault();
     int mainThreadCalls = 0;
     std::vector<Voice> voices;
 
@@ -496,7 +498,7 @@ bool logsMidi()
 
 void startNote (Instance* instance, int key, int channel, double velocity)
 {
-    if (velocity > 0.0 && faultAtNoteOn (++instance->noteOns) == Fault::nan)
+    if (velocity > 0.0 && faultAtNoteOn (instance->fault, ++instance->noteOns) == Fault::nan)
         instance->nanFromNoteOn = true;
     Voice voice;
     voice.key = key;
@@ -645,9 +647,9 @@ clap_process_status process (const clap_plugin_t* plugin, const clap_process_t* 
     if (firstBlock)
         for (int i = 0; i < 3; ++i)
             instance->host->request_callback (instance->host);
-    if (firstBlock && faultAt ("first-process") == Fault::fail)
+    if (firstBlock && faultAt (instance->fault, "first-process") == Fault::fail)
         return CLAP_PROCESS_ERROR;
-    const auto fault = faultAt ("process");
+    const auto fault = faultAt (instance->fault, "process");
     if (fault == Fault::fail)
         return CLAP_PROCESS_ERROR;
 
@@ -695,7 +697,7 @@ clap_process_status process (const clap_plugin_t* plugin, const clap_process_t* 
         for (uint32_t c = 0; c < process->audio_outputs[1].channel_count; ++c)
             std::memcpy (process->audio_outputs[1].data32[c], out.data32[0], process->frames_count * sizeof (float));
 
-    if ((fault == Fault::nan && instance->blocks > nanAfterBlocks()) || instance->nanFromNoteOn)
+    if ((fault == Fault::nan && instance->blocks > instance->fault.nanAfterBlocks) || instance->nanFromNoteOn)
         for (uint32_t c = 0; c < out.channel_count; ++c)
             out.data32[c][0] = std::numeric_limits<float>::quiet_NaN();
     return CLAP_PROCESS_CONTINUE;
@@ -767,7 +769,7 @@ const clap_plugin_t* createPlugin (const clap_host_t* host, uint32_t index)
             RULE ("start_processing while inactive");
         instance->processing = true;
         instance->processingThread = std::this_thread::get_id();
-        return faultAt ("start-processing") != Fault::fail;
+        return faultAt (instance->fault, "start-processing") != Fault::fail;
     };
     p.stop_processing = [] (const clap_plugin_t* plugin)
     {

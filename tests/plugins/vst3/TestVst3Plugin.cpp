@@ -555,6 +555,8 @@ private:
     int blocks = 0;
     int noteOns = 0;
     bool nanFromNoteOn = false;
+    // The fault asked for when this object was made.
+    const FaultRequest fault = requestedFault();
     double sampleRate = 44100.0;
     int32 maxSamples = 0;
     double normalised[3] = {};
@@ -570,7 +572,7 @@ void TestObject::applyEvent (const Vst::Event& e)
         if (logsMidi())
             logLine ("note-on %d %d %.6f %d", e.noteOn.channel, e.noteOn.pitch, double (e.noteOn.velocity),
                      e.sampleOffset);
-        if (e.noteOn.velocity > 0.0f && faultAtNoteOn (++noteOns) == Fault::nan)
+        if (e.noteOn.velocity > 0.0f && faultAtNoteOn (fault, ++noteOns) == Fault::nan)
             nanFromNoteOn = true;
         voices.push_back ({ e.noteOn.pitch, e.noteOn.channel, 0.0, double (e.noteOn.velocity) });
     }
@@ -647,11 +649,11 @@ tresult PLUGIN_API TestObject::process (Vst::ProcessData& data)
         }
 
     const bool firstBlock = blocks++ == 0;
-    if (firstBlock && faultAt ("first-process") == Fault::fail)
+    if (firstBlock && faultAt (fault, "first-process") == Fault::fail)
         return kResultFalse;
     paceLikeRealTime ((unsigned)std::max (0, (int)data.numSamples), sampleRate);
-    const auto fault = faultAt ("process");
-    if (fault == Fault::fail)
+    const auto processFault = faultAt (fault, "process");
+    if (processFault == Fault::fail)
         return kResultFalse;
 
     if (auto* changes = data.inputParameterChanges)
@@ -680,7 +682,7 @@ tresult PLUGIN_API TestObject::process (Vst::ProcessData& data)
         if (haveEvent)
             applyEvent (event);
     }
-    if ((fault == Fault::nan && blocks > nanAfterBlocks()) || nanFromNoteOn)
+    if ((processFault == Fault::nan && blocks > fault.nanAfterBlocks) || nanFromNoteOn)
         for (int32 c = 0; c < data.outputs[0].numChannels; ++c)
             data.outputs[0].channelBuffers32[c][0] = std::numeric_limits<float>::quiet_NaN();
     return kResultOk;
