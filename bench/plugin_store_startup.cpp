@@ -31,7 +31,7 @@ void startupLoad (benchmark::State& state)
     {
         PluginStores stores (folder(), {});
         juce::KnownPluginList instruments;
-        EffectCatalog catalog (stores.fxCacheFile, stores.log, {});
+        EffectList catalog (stores.fxCacheFile, stores.log, {});
         PluginHostFlags flags;
         PluginStartupState startup (stores, instruments, catalog, flags);
         loadPluginStoresAtStartup (startup);

@@ -155,6 +155,7 @@ PluginScanQueueHooks AutosamplerComponent::makeScanHooks()
     PluginScanQueueHooks hooks;
     hooks.isCaptureOrSourceSwitchRunning = [this]
     { return isCaptureOrMeasurementRunning() || sourceSwitch.sourceSwitchInProgress.load(); };
+    hooks.askScanKind = askPluginScanKind;
     hooks.registerPluginFormats = [this] { registerPluginFormats (loader.pluginFormatManager, loader.pluginFormatsRegistered); };
     hooks.unloadInstruments = [this]
     {

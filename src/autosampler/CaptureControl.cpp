@@ -1,5 +1,6 @@
 #include "autosampler/CaptureControl.h"
 
+#include "app/LegacyCleanup.h"
 #include "autosampler/AutosamplerKeyboardComponent.h"
 #include "autosampler/AutosamplerPanel.h"
 #include "autosampler/AutosamplerRuntime.h"
@@ -260,6 +261,8 @@ void CaptureControl::prepareAndStart (const CapturePlanSettings& settings, Captu
 CaptureJobServices CaptureControl::makeServices()
 {
     auto services = serviceDefaults;
+    if (! services.oneTimeCleanup)
+        services.oneTimeCleanup = [] { runLegacyDesktopCleanupOnce(); };
     services.runtime = &runtime;
     services.hostClient = &host;
     services.log = &log;

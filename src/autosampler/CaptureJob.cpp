@@ -1,6 +1,5 @@
 #include "autosampler/CaptureJob.h"
 
-#include "app/LegacyCleanup.h"
 #include "autosampler/AutosamplerRuntime.h"
 #include "autosampler/CaptureJobLog.h"
 #include "autosampler/CaptureNoteShaping.h"
@@ -227,8 +226,6 @@ void CaptureJob::body (CaptureCompletion& completion)
 
     if (services.oneTimeCleanup)
         services.oneTimeCleanup();
-    else
-        runLegacyDesktopCleanupOnce();
 
     CaptureJobLog log (services.log);
     log.writeRunHeader();

@@ -78,7 +78,8 @@ struct CaptureJobServices
     // pause after each note (-1: the rule).
     int isolatedRenderTimeoutMs = 0;
     int isolatedPauseMs = -1;
-    // The once-per-user removal of old files; unset: runLegacyDesktopCleanupOnce().
+    // The once-per-user removal of old files (the panel hands in the
+    // application's); unset: nothing is removed.
     std::function<void()> oneTimeCleanup;
     // Runs work on the message thread and waits for it, giving up when the
     // run is cancelled; false when it did not run. Unset: posted to the

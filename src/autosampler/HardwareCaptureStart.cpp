@@ -1,13 +1,13 @@
 #include "autosampler/HardwareCaptureStart.h"
 
 #include "autosampler/AutosamplerRuntime.h"
-#include "autosampler/HardwareInput.h"
+#include "autosampler/HardwareInputDevices.h"
 #include "autosampler/NoiseFloorAnalysis.h"
 #include "autosampler/NotePreviews.h"
 #include "autosampler/VelocityCalibration.h"
 
-HardwareCaptureStart prepareHardwareCapture (AutosamplerRuntime& runtime, HardwareInput& input, NotePreviews& previews,
-                                             const NoiseFloorAnalysis& noiseFloor,
+HardwareCaptureStart prepareHardwareCapture (AutosamplerRuntime& runtime, HardwareInputDevices& input,
+                                             NotePreviews& previews, const NoiseFloorAnalysis& noiseFloor,
                                              const VelocityCalibration& calibration, float tailStrictness,
                                              CaptureJobServices& services)
 {
@@ -16,7 +16,7 @@ HardwareCaptureStart prepareHardwareCapture (AutosamplerRuntime& runtime, Hardwa
     if (runtime.velocityCalibrationRunning.load() || runtime.noiseFloorRunning.load())
         return { true, {} };
     if (runtime.hardwareDiagnosticsRunning.load())
-        return { true, HardwareInput::diagnosticsRunningText };
+        return { true, HardwareInputDevices::diagnosticsRunningText };
     if (! input.openChosenMidiOutput())
         return { true, "Select a valid MIDI output device." };
     if (! input.openHardwareInputDeviceFromSelection())
@@ -27,9 +27,10 @@ HardwareCaptureStart prepareHardwareCapture (AutosamplerRuntime& runtime, Hardwa
     return {};
 }
 
-void fillHardwareCaptureServices (AutosamplerRuntime& runtime, const HardwareInput& input, const NotePreviews& previews,
-                                  const NoiseFloorAnalysis& noiseFloor, const VelocityCalibration& calibration,
-                                  float tailStrictness, CaptureJobServices& services)
+void fillHardwareCaptureServices (AutosamplerRuntime& runtime, const HardwareInputDevices& input,
+                                  const NotePreviews& previews, const NoiseFloorAnalysis& noiseFloor,
+                                  const VelocityCalibration& calibration, float tailStrictness,
+                                  CaptureJobServices& services)
 {
     const auto format = input.currentFormat();
     services.runtime = &runtime;

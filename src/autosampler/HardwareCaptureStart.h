@@ -2,7 +2,7 @@
 
 #include "autosampler/CaptureJob.h"
 
-class HardwareInput;
+class HardwareInputDevices;
 class NoiseFloorAnalysis;
 class NotePreviews;
 class VelocityCalibration;
@@ -22,12 +22,13 @@ struct HardwareCaptureStart
 // what the run reads: the input's rate and block size (never the preview
 // output's), the MIDI channel and the shared output, the noise-floor profile,
 // the tail strictness, and the calibrated gain and latency.
-HardwareCaptureStart prepareHardwareCapture (AutosamplerRuntime& runtime, HardwareInput& input, NotePreviews& previews,
-                                             const NoiseFloorAnalysis& noiseFloor,
+HardwareCaptureStart prepareHardwareCapture (AutosamplerRuntime& runtime, HardwareInputDevices& input,
+                                             NotePreviews& previews, const NoiseFloorAnalysis& noiseFloor,
                                              const VelocityCalibration& calibration, float tailStrictness,
                                              CaptureJobServices& services);
 
 // The services part alone, for devices the start has already opened.
-void fillHardwareCaptureServices (AutosamplerRuntime& runtime, const HardwareInput& input, const NotePreviews& previews,
-                                  const NoiseFloorAnalysis& noiseFloor, const VelocityCalibration& calibration,
-                                  float tailStrictness, CaptureJobServices& services);
+void fillHardwareCaptureServices (AutosamplerRuntime& runtime, const HardwareInputDevices& input,
+                                  const NotePreviews& previews, const NoiseFloorAnalysis& noiseFloor,
+                                  const VelocityCalibration& calibration, float tailStrictness,
+                                  CaptureJobServices& services);

@@ -23,7 +23,7 @@ juce::String describeHardwareDiagnostics (const HardwareDiagnosticsFindings& f)
     return report;
 }
 
-HardwareDiagnostics::HardwareDiagnostics (AutosamplerRuntime& r, HardwareInput& i, NotePreviews& p,
+HardwareDiagnostics::HardwareDiagnostics (AutosamplerRuntime& r, HardwareInputDevices& i, NotePreviews& p,
                                           PostToMessageThread poster)
     : runtime (r), input (i), previews (p), post (std::move (poster)),
       self (std::make_shared<HardwareDiagnostics*> (this))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/HardwareInput.h"
+#include "autosampler/HardwareInputDevices.h"
 
 #include <atomic>
 #include <functional>
@@ -33,7 +33,7 @@ juce::String describeHardwareDiagnostics (const HardwareDiagnosticsFindings& fin
 class HardwareDiagnostics
 {
 public:
-    HardwareDiagnostics (AutosamplerRuntime& runtime, HardwareInput& input, NotePreviews& previews,
+    HardwareDiagnostics (AutosamplerRuntime& runtime, HardwareInputDevices& input, NotePreviews& previews,
                          PostToMessageThread post = postWithMessageManager());
     ~HardwareDiagnostics();
 
@@ -57,7 +57,7 @@ private:
     void run (Job job);
 
     AutosamplerRuntime& runtime;
-    HardwareInput& input;
+    HardwareInputDevices& input;
     NotePreviews& previews;
     PostToMessageThread post;
     std::thread worker;

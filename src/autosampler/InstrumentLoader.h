@@ -1,9 +1,8 @@
 #pragma once
 
-#include "autosampler/PanelTimer.h"
-
 #include "autosampler/AutosamplerRuntime.h"
 #include "autosampler/PluginLoadPolicy.h"
+#include "autosampler/PluginLoadWatch.h"
 #include "autosampler/PluginStores.h"
 #include "autosampler/RoundRobinSlot.h"
 #include "autosampler/RuntimeHostClient.h"

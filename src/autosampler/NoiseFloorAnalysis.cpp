@@ -61,7 +61,7 @@ NoiseTailThresholds noiseTailThresholds (float rms, float peak, float strictness
     return { std::max (rms * (6.0f * k + 2.0f), 1e-9f), std::max (peak * (4.0f * k + 2.0f), 5e-5f) };
 }
 
-NoiseFloorAnalysis::NoiseFloorAnalysis (AutosamplerRuntime& r, HardwareInput& i, PostToMessageThread p)
+NoiseFloorAnalysis::NoiseFloorAnalysis (AutosamplerRuntime& r, HardwareInputDevices& i, PostToMessageThread p)
     : runtime (r), input (i), post (std::move (p)), self (std::make_shared<NoiseFloorAnalysis*> (this))
 {
 }
@@ -115,7 +115,7 @@ void NoiseFloorAnalysis::noiseFloorClicked()
     // The test plays notes into the recording and shares the capture buffer.
     if (runtime.hardwareDiagnosticsRunning.load())
     {
-        status (HardwareInput::diagnosticsRunningText);
+        status (HardwareInputDevices::diagnosticsRunningText);
         return;
     }
     if (! input.openHardwareInputDeviceFromSelection())

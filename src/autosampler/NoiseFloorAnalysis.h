@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/HardwareInput.h"
+#include "autosampler/HardwareInputDevices.h"
 
 #include <atomic>
 #include <functional>
@@ -49,7 +49,7 @@ NoiseTailThresholds noiseTailThresholds (float rms, float peak, float strictness
 class NoiseFloorAnalysis
 {
 public:
-    NoiseFloorAnalysis (AutosamplerRuntime& runtime, HardwareInput& input,
+    NoiseFloorAnalysis (AutosamplerRuntime& runtime, HardwareInputDevices& input,
                         PostToMessageThread post = postWithMessageManager());
     ~NoiseFloorAnalysis();
 
@@ -71,7 +71,7 @@ private:
     void run (NoiseFloorWindow window);
 
     AutosamplerRuntime& runtime;
-    HardwareInput& input;
+    HardwareInputDevices& input;
     PostToMessageThread post;
     std::thread worker;
     std::shared_ptr<NoiseFloorAnalysis*> self;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/EffectCatalog.h"
+#include "autosampler/EffectList.h"
 #include "autosampler/PluginStores.h"
 
 #include <functional>
@@ -47,14 +47,14 @@ constexpr int pluginCacheValidationIntervalMs = 60000;
 // What the panel loads its plug-in state into at start.
 struct PluginStartupState
 {
-    PluginStartupState (PluginStores& s, juce::KnownPluginList& i, EffectCatalog& e, PluginHostFlags& f)
+    PluginStartupState (PluginStores& s, juce::KnownPluginList& i, EffectList& e, PluginHostFlags& f)
         : stores (s), instruments (i), effects (e), flags (f)
     {
     }
 
     PluginStores& stores;
     juce::KnownPluginList& instruments;
-    EffectCatalog& effects;
+    EffectList& effects;
     PluginHostFlags& flags;
     juce::StringArray nativeUiAllowList;
     // The scan program's leftover "plugin-scan-state.txt".

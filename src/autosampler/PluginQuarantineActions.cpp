@@ -125,9 +125,9 @@ std::optional<juce::PluginDescription> findQuarantinedDescription (const juce::F
 }
 
 PluginQuarantineActions::PluginQuarantineActions (PluginStores& pluginStores, juce::KnownPluginList& instrumentList,
-                                                  EffectCatalog& effectCatalog)
+                                                  EffectList& effectList)
     : descriptionsFile (pluginStores.folder.getChildFile ("plugin-quarantine-descriptions.xml")),
-      stores (pluginStores), instruments (instrumentList), effects (effectCatalog)
+      stores (pluginStores), instruments (instrumentList), effects (effectList)
 {
 }
 
@@ -174,7 +174,7 @@ int PluginQuarantineActions::quarantineSelectedPlugins (juce::Array<juce::Plugin
         if (seam.layer2Identifier && isThis (seam.layer2Identifier()))
             callIfSet (seam.unloadLayer2Plugin);
         if (seam.fxSlotIdentifier && seam.clearFxSlot)
-            for (int slot = 0; slot < EffectCatalog::fxSlotCount; ++slot)
+            for (int slot = 0; slot < EffectList::fxSlotCount; ++slot)
                 if (isThis (seam.fxSlotIdentifier (slot)))
                     seam.clearFxSlot (slot);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/EffectCatalog.h"
+#include "autosampler/EffectList.h"
 #include "autosampler/PluginStores.h"
 
 #include <functional>
@@ -41,7 +41,7 @@ std::optional<juce::PluginDescription> findQuarantinedDescription (const juce::F
 class PluginQuarantineActions
 {
 public:
-    PluginQuarantineActions (PluginStores& stores, juce::KnownPluginList& instruments, EffectCatalog& effects);
+    PluginQuarantineActions (PluginStores& stores, juce::KnownPluginList& instruments, EffectList& effects);
 
     // Quarantines the selection (each plug-in once, those without a file field
     // skipped): the quarantine list and the descriptions file are each written
@@ -74,5 +74,5 @@ public:
 private:
     PluginStores& stores;
     juce::KnownPluginList& instruments;
-    EffectCatalog& effects;
+    EffectList& effects;
 };

@@ -1,9 +1,9 @@
 #include "autosampler/PluginQuarantineControls.h"
 
 PluginQuarantineControls::PluginQuarantineControls (juce::Component& owner, PluginStores& pluginStores,
-                                                    juce::KnownPluginList& instrumentList, EffectCatalog& effectCatalog)
-    : actions (pluginStores, instrumentList, effectCatalog), panel (owner), stores (pluginStores), instruments (instrumentList),
-      effects (effectCatalog)
+                                                    juce::KnownPluginList& instrumentList, EffectList& effectList)
+    : actions (pluginStores, instrumentList, effectList), panel (owner), stores (pluginStores), instruments (instrumentList),
+      effects (effectList)
 {
     stores.quarantine.onViewRefreshed = [this]
     {

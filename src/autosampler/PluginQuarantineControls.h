@@ -12,7 +12,7 @@ class PluginQuarantineControls
 public:
     // `panel`: what the dialog and the question are shown over.
     PluginQuarantineControls (juce::Component& panel, PluginStores& stores, juce::KnownPluginList& instruments,
-                              EffectCatalog& effects);
+                              EffectList& effects);
     ~PluginQuarantineControls();
 
     // "Show Quarantine": opens the window, or brings the open one to the front
@@ -43,7 +43,7 @@ private:
     juce::Component& panel;
     PluginStores& stores;
     juce::KnownPluginList& instruments;
-    EffectCatalog& effects;
+    EffectList& effects;
     std::unique_ptr<QuarantineWindow> quarantineWindow;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };

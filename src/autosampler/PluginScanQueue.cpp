@@ -3,19 +3,6 @@
 #include "autosampler/PluginListUpkeep.h"
 #include "autosampler/CallIfSet.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
-namespace
-{
-
-const char* const scanQuestion =
-    "How should Brindlex scan for plugins?\n\nOne sandbox pass classifies each bundle as instrument and/or effect (like "
-    "Logic/Ableton). Use the Instruments and FX checkboxes in the scan row to choose what is kept (both on by "
-    "default).\n\nIncremental Scan - only new or modified plugins. Fast when you just added a few plugins.\n\nFull "
-    "Rescan - every installed plugin again. Slower; needed for sub-instruments inside one bundle (for example Repro-1 "
-    "and Repro-5).";
-} // namespace
-
 PluginScanQueue::PluginScanQueue (PluginScanner& s, PluginScanTargets& t, PluginScanQueueHooks h)
     : scanner (s), targets (t), hooks (std::move (h))
 {
@@ -57,18 +44,7 @@ void PluginScanQueue::scanPlugins()
             beginPluginScan (choice == 2);
     };
     if (hooks.askScanKind)
-    {
         hooks.askScanKind (onChoice);
-        return;
-    }
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::InfoIcon)
-                                      .withTitle ("Plugin Scan")
-                                      .withMessage (scanQuestion)
-                                      .withButton ("Incremental Scan")
-                                      .withButton ("Full Rescan")
-                                      .withButton ("Cancel"),
-                                  onChoice);
 }
 
 void PluginScanQueue::setupFailuresFile (bool createFolder)

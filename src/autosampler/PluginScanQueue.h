@@ -13,7 +13,8 @@ struct PluginScanQueueHooks
     // would unload the plug-ins under it, so it is refused.
     std::function<bool()> isCaptureOrSourceSwitchRunning;
     // Shows the scan question and calls back with 1 (Incremental Scan),
-    // 2 (Full Rescan) or 0 (Cancel, Escape). Empty: JUCE's three-button box.
+    // 2 (Full Rescan) or 0 (Cancel, Escape); the panel asks with
+    // askPluginScanKind. Empty: no scan starts.
     std::function<void (std::function<void (int)>)> askScanKind;
     // The one guarded registration of the plug-in formats.
     std::function<void()> registerPluginFormats;

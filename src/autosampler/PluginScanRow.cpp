@@ -2,6 +2,28 @@
 
 #include "autosampler/PluginSearchFolders.h"
 
+namespace
+{
+const char* const pluginScanQuestion =
+    "How should Brindlex scan for plugins?\n\nOne sandbox pass classifies each bundle as instrument and/or effect (like "
+    "Logic/Ableton). Use the Instruments and FX checkboxes in the scan row to choose what is kept (both on by "
+    "default).\n\nIncremental Scan - only new or modified plugins. Fast when you just added a few plugins.\n\nFull "
+    "Rescan - every installed plugin again. Slower; needed for sub-instruments inside one bundle (for example Repro-1 "
+    "and Repro-5).";
+} // namespace
+
+void askPluginScanKind (std::function<void (int)> answer)
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::InfoIcon)
+                                      .withTitle ("Plugin Scan")
+                                      .withMessage (pluginScanQuestion)
+                                      .withButton ("Incremental Scan")
+                                      .withButton ("Full Rescan")
+                                      .withButton ("Cancel"),
+                                  std::move (answer));
+}
+
 PluginScanRow::PluginScanRow (PluginScanQueue& q, PluginScanner& s, PluginHostFlags& f, std::function<void()> save)
     : queue (q), scanner (s), flags (f), saveHostFlags (std::move (save))
 {

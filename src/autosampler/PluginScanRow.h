@@ -7,6 +7,10 @@
 #include <functional>
 #include <memory>
 
+// The scan question in JUCE's three-button box: calls back with 1
+// (Incremental Scan), 2 (Full Rescan) or 0 (Cancel, Escape).
+void askPluginScanKind (std::function<void (int)> answer);
+
 // The scan row: "Scan for Plugins", "Retry Quarantined", "Skip", the folder
 // buttons, the quarantine's buttons, the format and kind boxes, the scan-path field, the progress label
 // and a status line. It shows the scanner's texts and hands its buttons to the

@@ -1,7 +1,5 @@
 #include "autosampler/RoundRobinPlan.h"
 
-#include "app/ThemePalette.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -174,14 +172,6 @@ int linkedRoundRobinPass (int velocityIndex, int passCount)
 int linkedRoundRobinStepCount (int velocityCount)
 {
     return velocityCount > 1 ? std::min (velocityCount, maxRoundRobinSteps) : 0;
-}
-
-juce::uint32 roundRobinLinkInfoArgb (bool warning, bool darkTheme)
-{
-    if (warning)
-        return roundRobinLinkWarningArgb;
-    static const juce::uint32 darkMuted = buildDarkThemePalette().textMuted;
-    return darkTheme ? darkMuted : roundRobinLinkMutedLightArgb;
 }
 
 RoundRobinLinkState describeRoundRobinLink (const CapturePlanSettings& settings, int velocityCount, int passCount)

@@ -72,11 +72,6 @@ struct RoundRobinLinkState
 inline constexpr const char* roundRobinIndependentButtonText = "Indep.";
 inline constexpr const char* roundRobinLinkedButtonText = "Linked";
 extern const char* const roundRobinLinkedTooltip;
-inline constexpr juce::uint32 roundRobinLinkWarningArgb = 0xffc47a20;
-inline constexpr juce::uint32 roundRobinLinkMutedLightArgb = 0xff8a8985;
-
-// The info label's colour: amber for the warning, else the theme's muted text.
-juce::uint32 roundRobinLinkInfoArgb (bool warning, bool darkTheme);
 
 // From counts already built (the summary builds them once).
 RoundRobinLinkState describeRoundRobinLink (const CapturePlanSettings& settings, int velocityCount, int passCount);

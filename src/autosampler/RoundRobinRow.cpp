@@ -1,13 +1,18 @@
 #include "autosampler/RoundRobinRow.h"
 #include "app/ComponentColours.h"
+#include "app/ThemePalette.h"
 
 #include "autosampler/PanelControlKit.h"
 #include "autosampler/SegmentButtonStyle.h"
 #include "autosampler/CallIfSet.h"
 
-namespace
+juce::uint32 roundRobinLinkInfoArgb (bool warning, bool darkTheme)
 {
-} // namespace
+    if (warning)
+        return roundRobinLinkWarningArgb;
+    static const juce::uint32 darkMuted = buildDarkThemePalette().textMuted;
+    return darkTheme ? darkMuted : roundRobinLinkMutedLightArgb;
+}
 
 RoundRobinRow::RoundRobinRow (RoundRobinControls& c, CaptureOptionControls& o, std::array<RoundRobinSlot, 2>& s)
     : controls (c), options (o), slots (s)

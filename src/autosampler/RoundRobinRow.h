@@ -7,6 +7,12 @@
 #include <array>
 #include <functional>
 
+inline constexpr juce::uint32 roundRobinLinkWarningArgb = 0xffc47a20;
+inline constexpr juce::uint32 roundRobinLinkMutedLightArgb = 0xff8a8985;
+
+// The link info label's colour: amber for the warning, else the theme's muted text.
+juce::uint32 roundRobinLinkInfoArgb (bool warning, bool darkTheme);
+
 // The round-robin row and the capture options beside it: the "Round Robin"
 // switch, the buttons that open the two round-robin popups (choosing the
 // round-robin mode), Independent or Linked to velocity with its hint, and the

@@ -97,7 +97,7 @@ MeasurementButtons describeMeasurementButtons (bool hardware, bool calibrationRu
     return buttons;
 }
 
-VelocityCalibration::VelocityCalibration (AutosamplerRuntime& r, HardwareInput& i, NotePreviews& p,
+VelocityCalibration::VelocityCalibration (AutosamplerRuntime& r, HardwareInputDevices& i, NotePreviews& p,
                                           PostToMessageThread poster)
     : runtime (r), input (i), previews (p), post (std::move (poster)),
       self (std::make_shared<VelocityCalibration*> (this))
@@ -190,7 +190,7 @@ bool VelocityCalibration::refuseToStart()
     // capture buffer.
     if (runtime.hardwareDiagnosticsRunning.load())
     {
-        status (HardwareInput::diagnosticsRunningText);
+        status (HardwareInputDevices::diagnosticsRunningText);
         return true;
     }
     return false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/HardwareInput.h"
+#include "autosampler/HardwareInputDevices.h"
 
 #include <atomic>
 #include <functional>
@@ -47,7 +47,7 @@ MeasurementButtons describeMeasurementButtons (bool hardware, bool calibrationRu
 class VelocityCalibration
 {
 public:
-    VelocityCalibration (AutosamplerRuntime& runtime, HardwareInput& input, NotePreviews& previews,
+    VelocityCalibration (AutosamplerRuntime& runtime, HardwareInputDevices& input, NotePreviews& previews,
                          PostToMessageThread post = postWithMessageManager());
     ~VelocityCalibration();
 
@@ -106,7 +106,7 @@ private:
     void serveMessageThreadWork();
 
     AutosamplerRuntime& runtime;
-    HardwareInput& input;
+    HardwareInputDevices& input;
     NotePreviews& previews;
     PostToMessageThread post;
     std::thread worker;

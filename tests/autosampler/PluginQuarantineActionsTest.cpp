@@ -4,6 +4,7 @@
 // the quarantine window's retry texts.
 #include "ScanTestFixture.h"
 #include "StoreTestSupport.h"
+#include "autosampler/EffectCatalog.h"
 #include "autosampler/PluginKeys.h"
 #include "autosampler/PluginQuarantineActions.h"
 #include "autosampler/PluginScanQueue.h"

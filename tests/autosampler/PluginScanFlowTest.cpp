@@ -4,6 +4,7 @@
 // is the only one scanned again, and a restart has the lists without a scan.
 #include "ScanTestFixture.h"
 #include "StoreTestSupport.h"
+#include "autosampler/EffectCatalog.h"
 #include "autosampler/PluginListUpkeep.h"
 #include "autosampler/PluginScanQueue.h"
 #include "autosampler/PluginSearchFolders.h"

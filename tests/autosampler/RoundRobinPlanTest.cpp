@@ -1,4 +1,5 @@
 #include "autosampler/RoundRobinPlan.h"
+#include "autosampler/RoundRobinRow.h"
 
 #include "CapturePlanTestSupport.h"
 

@@ -3,6 +3,7 @@
 // A panel's quarantine over a folder of stores, and ways to find and answer
 // the windows and boxes it opens.
 #include "../ScanTestFixture.h"
+#include "autosampler/EffectCatalog.h"
 #include "autosampler/PluginQuarantineControls.h"
 
 namespace quarantine_test

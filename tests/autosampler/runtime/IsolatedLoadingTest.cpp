@@ -5,6 +5,7 @@
 #include "LoaderTestSupport.h"
 #include "pluginhost/PluginTestSupport.h"
 
+#include "autosampler/PanelTimer.h"
 #include "autosampler/PluginRuntimeSupervision.h"
 
 #include <csignal>
