@@ -22,8 +22,10 @@ for target in "${targets[@]}"; do
     export BRINDLEX_FUZZ_WORK_DIR="$build/${target}-fuzz-work"
     mkdir -p "$corpus" "$BRINDLEX_FUZZ_WORK_DIR"
     BRINDLEX_FUZZ_SEED_DIR="$corpus" "$binary" -runs=0 "$corpus" >/dev/null 2>&1 || true
+    inputs=("$corpus")
+    [ -d "$root/fuzz/regressions/${target}_import" ] && inputs+=("$root/fuzz/regressions/${target}_import")
     "$binary" -artifact_prefix="$build/${target}-" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=4096 \
-        -timeout=20 "$corpus" || status=$?
+        -timeout=20 "${inputs[@]}" || status=$?
     rm -rf "$BRINDLEX_FUZZ_WORK_DIR"
 done
 exit "$status"

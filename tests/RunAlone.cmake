@@ -3,7 +3,7 @@
 # there, run alone: beside dozens of other tests windows are placed and
 # focused late, and a click or a menu can come before its window is ready.
 set(brindlex_run_alone
-    "^(NewUserWindow|RealAudioClickThrough|LandingTourClickThrough|EasyTourClickThrough|MenuClickThrough|PreferencesClickThrough|ScanClickThrough|QuarantineClickThrough|AutosamplerClickThrough|FakeDevicesClickThrough|ThemeClickThrough|TargetPopupRepaint|X11StillWindowNotices)\\.")
+    "^(NewUserWindow|RealAudioClickThrough|LandingTourClickThrough|EasyTourClickThrough|MenuClickThrough|PreferencesClickThrough|ScanClickThrough|QuarantineClickThrough|AutosamplerClickThrough|FakeDevicesClickThrough|ThemeClickThrough|TargetPopupRepaint|X11StillWindowNotices|ImportRefusalClickThrough)\\.")
 # They also carry the label "real_window": the test command runs them apart
 # and once more when they fail, as the window manager now and then leaves a
 # window at a size the program did not ask for.

@@ -123,7 +123,7 @@ void BrindlexApplication::shutdown()
     closeCrashReporting();
 
     // Writes pending settings while the message manager still exists.
-    appProperties().closeFiles();
+    closeSettings();
 }
 
 void BrindlexApplication::systemRequestedQuit()

@@ -247,7 +247,7 @@ void EffectList::replaceFxListEntries (const juce::Array<juce::PluginDescription
 
 void EffectList::loadKnownPluginListCache()
 {
-    loadPluginListCache (fxCacheFile, fxList);
+    loadPluginListCache (fxCacheFile, fxList, log);
 
     const auto entries = fxList.getTypes();
     juce::Array<juce::PluginDescription> kept;

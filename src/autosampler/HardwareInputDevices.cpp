@@ -141,7 +141,7 @@ void HardwareInputDevices::saveHardwareAudioInputSelection (const juce::String& 
     {
         s->setValue (HardwareSettingsKeys::audioInputType, type);
         s->setValue (HardwareSettingsKeys::audioInputDevice, device);
-        if (! s->saveIfNeeded() && runtime.log != nullptr)
+        if (! saveSettingsFileIfNeeded (*s) && runtime.log != nullptr)
             runtime.log->appendPluginHostDiagnostics ("saveHardwareAudioInputSelection: settings not saved");
     }
 }
@@ -163,7 +163,7 @@ void HardwareInputDevices::saveHardwareAudioInputSetup()
         if (name.isNotEmpty() && xml->getStringAttribute ("audioDeviceName").isEmpty())
             xml->setAttribute ("audioDeviceName", name);
         s->setValue (HardwareSettingsKeys::audioInputSetupXml, xml.get());
-        if (! s->saveIfNeeded() && runtime.log != nullptr)
+        if (! saveSettingsFileIfNeeded (*s) && runtime.log != nullptr)
             runtime.log->appendPluginHostDiagnostics ("saveHardwareAudioInputSetup: settings not saved");
     }
 }
@@ -173,7 +173,7 @@ void HardwareInputDevices::markHardwareAudioPrimed()
     if (auto* s = store())
     {
         s->setValue (HardwareSettingsKeys::audioPrimed, true);
-        if (! s->saveIfNeeded() && runtime.log != nullptr)
+        if (! saveSettingsFileIfNeeded (*s) && runtime.log != nullptr)
             runtime.log->appendPluginHostDiagnostics ("markHardwareAudioPrimed: settings not saved");
     }
 }
@@ -525,7 +525,7 @@ void HardwareInputDevices::inputPairChosen()
     if (auto* s = store())
     {
         s->setValue (HardwareSettingsKeys::audioInputPairIndex, index);
-        if (! s->saveIfNeeded() && runtime.log != nullptr)
+        if (! saveSettingsFileIfNeeded (*s) && runtime.log != nullptr)
             runtime.log->appendPluginHostDiagnostics ("inputPairChosen: settings not saved");
     }
 }
@@ -557,7 +557,7 @@ void HardwareInputDevices::midiOutputChosen()
     if (auto* s = store())
     {
         s->setValue (HardwareSettingsKeys::midiOutIdentifier, hardwareMidiOutIdentifiers[index]);
-        if (! s->saveIfNeeded() && runtime.log != nullptr)
+        if (! saveSettingsFileIfNeeded (*s) && runtime.log != nullptr)
             runtime.log->appendPluginHostDiagnostics ("midiOutputChosen: settings not saved");
     }
 }

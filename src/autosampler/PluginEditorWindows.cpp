@@ -90,7 +90,7 @@ PluginUiWindow::PluginUiWindow (PluginEditorWindows& ownerToUse, juce::AudioPlug
     shown->setOpaque (true);
     setContentOwned (shown, true);
 
-    const auto saved = PluginUiSizes (sizesFile, {}).loadPluginUiSizes (persistBounds, sizeKey);
+    const auto saved = PluginUiSizes (sizesFile, sizesLog()).loadPluginUiSizes (persistBounds, sizeKey);
     const auto layout = layoutPluginUiWindow (simpleEmbed, shown->isResizable(),
                                               { shown->getWidth(), shown->getHeight() }, persistBounds, saved);
     if (simpleEmbed)
@@ -149,9 +149,14 @@ PluginUiWindow::~PluginUiWindow()
     clearContentComponent();
 }
 
+PluginStoreLog PluginUiWindow::sizesLog() const
+{
+    return [&windows = owner] (const juce::String& line) { windows.appendDiagnostics (line); };
+}
+
 void PluginUiWindow::saveBounds()
 {
-    PluginUiSizes (sizesFile, {}).savePluginUiSize (persistBounds, sizeKey, getBounds());
+    PluginUiSizes (sizesFile, sizesLog()).savePluginUiSize (persistBounds, sizeKey, getBounds());
 }
 
 void PluginUiWindow::moved()

@@ -39,6 +39,9 @@ public:
     void moved() override;
     void closeButtonPressed() override;
 
+    // The sizes store's failures go to the plug-in host diagnostics.
+    PluginStoreLog sizesLog() const;
+
     PluginEditorWindows& owner;
     std::unique_ptr<EscToClosePluginWindowKeyListener> escListener;
     std::function<void()> onClose;

@@ -1,5 +1,7 @@
 #include "autosampler/PluginHostFlags.h"
 
+#include "autosampler/PluginStoreSync.h"
+
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,25 @@ constexpr FlagAttribute flagAttributes[] = {
     { "pluginScanLastIncludedInstruments", &PluginHostFlags::pluginScanLastIncludedInstruments },
     { "pluginScanLastIncludedFx", &PluginHostFlags::pluginScanLastIncludedFx },
 };
+// Each switch is an entry of its own for the merge with another instance's
+// saves: a switch this instance did not touch keeps the other's value.
+StoreEntries hostFlagEntriesOf (const PluginHostFlags& flags)
+{
+    StoreEntries entries;
+    for (const auto& attribute : flagAttributes)
+        entries.push_back ({ attribute.name, attribute.name, flags.*attribute.member ? "1" : "0" });
+    return entries;
+}
+
+StoreEntries hostFlagEntriesOf (const juce::XmlElement* root)
+{
+    StoreEntries entries;
+    if (root != nullptr)
+        for (const auto& attribute : flagAttributes)
+            if (root->hasAttribute (attribute.name))
+                entries.push_back ({ attribute.name, attribute.name, root->getBoolAttribute (attribute.name) ? "1" : "0" });
+    return entries;
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> createPluginHostFlagsXml (const PluginHostFlags& flags)
@@ -40,14 +61,36 @@ bool savePluginHostFlags (const juce::File& file, const PluginHostFlags& flags, 
 {
     if (file == juce::File())
         return false;
-    return writePluginStoreXml (file, *createPluginHostFlagsXml (flags), log);
+    return saveMergedStore (
+        file, hostFlagEntriesOf (flags),
+        [&file] (juce::String& damage)
+        {
+            auto read = inspectPluginStoreXml (file, "PLUGIN_HOST_FLAGS");
+            damage = read.damage;
+            return hostFlagEntriesOf (read.root.get());
+        },
+        [&] (const StoreEntries& entries, const juce::String& damage)
+        {
+            auto merged = flags;
+            for (const auto& entry : entries)
+                for (const auto& attribute : flagAttributes)
+                    if (entry.name == attribute.name)
+                        merged.*attribute.member = entry.text == "1";
+            return writePluginStoreXml (file, *createPluginHostFlagsXml (merged), log, damage);
+        });
 }
 
-std::optional<bool> readPluginHostFlags (const juce::File& file, PluginHostFlags& flags)
+std::optional<bool> readPluginHostFlags (const juce::File& file, PluginHostFlags& flags, const PluginStoreLog& log)
 {
-    const auto xml = readPluginStoreXml (file, "PLUGIN_HOST_FLAGS");
+    const auto xml = readPluginStoreXml (file, "PLUGIN_HOST_FLAGS", log);
+    // The switches as this instance goes on from them: the base of its saves.
+    const auto noteRead = [&file, &flags] { noteStoreEntriesRead (file, hostFlagEntriesOf (flags)); };
     if (xml == nullptr)
+    {
+        // The construction values: what this instance has not changed.
+        noteRead();
         return true;
+    }
 
     // The first four switches keep the panel's values when the file does not name them.
     for (size_t i = 0; i < 4; ++i)
@@ -67,8 +110,10 @@ std::optional<bool> readPluginHostFlags (const juce::File& file, PluginHostFlags
     {
         flags.pluginScanLastIncludedInstruments = xml->getBoolAttribute ("pluginScanLastIncludedInstruments", false);
         flags.pluginScanLastIncludedFx = xml->getBoolAttribute ("pluginScanLastIncludedFx", false);
+        noteRead();
         return std::nullopt;
     }
+    noteRead();
     return xml->getBoolAttribute ("scanIncludeFx", true);
 }
 
@@ -85,38 +130,40 @@ bool isPlainXmlChar (juce::uint32 c)
 
 // The cache document as XmlElement writes it in the store format: each PLUGIN
 // element indented by two, a line broken before an attribute once the
-// attributes written on it exceed 60 bytes.
+// attributes written on it exceed 60 bytes. Each element's text stands alone,
+// so the document is its elements' texts between a head and a tail.
 class PluginListCacheText
 {
 public:
     explicit PluginListCacheText (const juce::KnownPluginList& list)
     {
-        text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<KNOWNPLUGINS";
         const auto blacklist = list.getBlacklistedFiles();
         const auto count = list.getNumTypes();
+        text.reserve ((size_t) (count + blacklist.size()) * 400 + 100);
+        text = head;
         if (count == 0 && blacklist.isEmpty())
         {
-            text += "/>\r\n";
+            text += emptyTail;
             return;
         }
         text += '>';
-        text.reserve ((size_t) (count + blacklist.size()) * 400);
         JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
         for (int i = 0; i < count; ++i)
             addPlugin (*list.getType (i));
         JUCE_END_IGNORE_WARNINGS_GCC_LIKE
         for (const auto& id : blacklist)
-        {
-            startElement ("BLACKLISTED");
-            addAttribute ("id", id);
-            text += "/>";
-        }
-        text += "\r\n</KNOWNPLUGINS>\r\n";
+            addBlacklisted (id);
+        text += tail;
     }
+
+    PluginListCacheText() = default;
+
+    static constexpr const char* head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<KNOWNPLUGINS";
+    static constexpr const char* emptyTail = "/>\r\n";
+    static constexpr const char* tail = "\r\n</KNOWNPLUGINS>\r\n";
 
     std::string text;
 
-private:
     // What juce::PluginDescription::createXml sets, in its order.
     void addPlugin (const juce::PluginDescription& d)
     {
@@ -140,6 +187,15 @@ private:
         addAttribute ("uid", juce::String::toHexString (d.deprecatedUid));
         text += "/>";
     }
+
+    void addBlacklisted (const juce::String& id)
+    {
+        startElement ("BLACKLISTED");
+        addAttribute ("id", id);
+        text += "/>";
+    }
+
+private:
 
     void startElement (std::string_view tag)
     {
@@ -192,29 +248,46 @@ std::string formatPluginListCache (const juce::KnownPluginList& list)
     return PluginListCacheText (list).text;
 }
 
-bool savePluginListCache (const juce::File& file, const juce::KnownPluginList& list, const PluginStoreLog& log)
+namespace
 {
-    if (file == juce::File())
-        return false;
-    const PluginListCacheText cache (list);
-    return writePluginStoreBytes (file, cache.text.data(), cache.text.size(), log);
+// The cache's entries for the merge with another instance's saves: a
+// plug-in is the same one when KnownPluginList would take it for a duplicate
+// (file and ids), a blacklisted file by its id. Each carries its text.
+StoreEntry pluginListCacheEntry (const juce::PluginDescription& d)
+{
+    PluginListCacheText element;
+    element.addPlugin (d);
+    return { d.fileOrIdentifier + "|" + juce::String::toHexString (d.uniqueId) + "|" + juce::String::toHexString (d.deprecatedUid),
+             {}, juce::String::fromUTF8 (element.text.data(), (int) element.text.size()) };
 }
 
-bool saveInstrumentPluginListCache (const juce::File& file, const juce::KnownPluginList& list, const PluginStoreLog& log)
+StoreEntry blacklistedCacheEntry (const juce::String& id)
 {
-    return savePluginListCache (file, list, log);
+    PluginListCacheText element;
+    element.addBlacklisted (id);
+    return { "\x01" + id, {}, juce::String::fromUTF8 (element.text.data(), (int) element.text.size()) };
 }
 
-void loadPluginListCache (const juce::File& file, juce::KnownPluginList& list)
+StoreEntries pluginListCacheEntries (const juce::KnownPluginList& list)
 {
-    list.clear();
-    list.clearBlacklistedFiles();
-    const auto xml = readPluginStoreXml (file, "KNOWNPLUGINS");
-    if (xml == nullptr)
-        return;
+    StoreEntries entries;
+    entries.reserve ((size_t) list.getNumTypes());
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    for (int i = 0; i < list.getNumTypes(); ++i)
+        entries.push_back (pluginListCacheEntry (*list.getType (i)));
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    for (const auto& id : list.getBlacklistedFiles())
+        entries.push_back (blacklistedCacheEntry (id));
+    return entries;
+}
 
+// The cache's elements into the list, as loading reads them: the file's order
+// is kept (JUCE's addType puts each description first, so they are added from
+// the last one up).
+void fillPluginListFromCache (const juce::XmlElement& root, juce::KnownPluginList& list)
+{
     juce::Array<juce::PluginDescription> descriptions;
-    for (const auto* child : xml->getChildIterator())
+    for (const auto* child : root.getChildIterator())
     {
         juce::PluginDescription description;
         if (child->hasTagName ("BLACKLISTED"))
@@ -224,6 +297,64 @@ void loadPluginListCache (const juce::File& file, juce::KnownPluginList& list)
     }
     for (int i = descriptions.size(); --i >= 0;)
         list.addType (descriptions.getReference (i));
+}
+} // namespace
+
+bool savePluginListCache (const juce::File& file, const juce::KnownPluginList& list, const PluginStoreLog& log)
+{
+    if (file == juce::File())
+        return false;
+    return saveMergedStore (
+        file, pluginListCacheEntries (list),
+        [&file] (juce::String& damage)
+        {
+            auto read = inspectPluginStoreXml (file, "KNOWNPLUGINS");
+            damage = read.damage;
+            juce::KnownPluginList onDisk;
+            if (read.root != nullptr)
+                fillPluginListFromCache (*read.root, onDisk);
+            return pluginListCacheEntries (onDisk);
+        },
+        [&file, &log] (const StoreEntries& entries, const juce::String& damage)
+        {
+            std::string text (PluginListCacheText::head);
+            if (entries.empty())
+            {
+                text += PluginListCacheText::emptyTail;
+            }
+            else
+            {
+                size_t size = text.size() + 32;
+                for (const auto& entry : entries)
+                    size += entry.text.getNumBytesAsUTF8();
+                text.reserve (size);
+                text += '>';
+                for (const auto& entry : entries)
+                    text.append (entry.text.toRawUTF8(), entry.text.getNumBytesAsUTF8());
+                text += PluginListCacheText::tail;
+            }
+            return writePluginStoreBytes (file, text.data(), text.size(), log, damage);
+        });
+}
+
+bool saveInstrumentPluginListCache (const juce::File& file, const juce::KnownPluginList& list, const PluginStoreLog& log)
+{
+    return savePluginListCache (file, list, log);
+}
+
+void loadPluginListCache (const juce::File& file, juce::KnownPluginList& list, const PluginStoreLog& log)
+{
+    list.clear();
+    list.clearBlacklistedFiles();
+    const auto xml = readPluginStoreXml (file, "KNOWNPLUGINS", log);
+    if (xml == nullptr)
+    {
+        noteStoreEntriesRead (file, {});
+        return;
+    }
+
+    fillPluginListFromCache (*xml, list);
+    noteStoreEntriesRead (file, pluginListCacheEntries (list));
 }
 
 int removeKnownPlugins (juce::KnownPluginList& list, const std::function<bool (const juce::PluginDescription&)>& leaves)

@@ -36,7 +36,7 @@ bool savePluginHostFlags (const juce::File& file, const PluginHostFlags& flags, 
 // to be worked out from the plug-in lists instead (no usable file, or a file
 // without either of them), returns the argument to do that with; the caller
 // then runs that refresh, which saves the flags.
-std::optional<bool> readPluginHostFlags (const juce::File& file, PluginHostFlags& flags);
+std::optional<bool> readPluginHostFlags (const juce::File& file, PluginHostFlags& flags, const PluginStoreLog& log = {});
 
 // The plug-in list caches ("plugin-cache.xml" for instruments,
 // "plugin-fx-cache.xml" for effects): the list's own XML, in the list's order.
@@ -48,7 +48,7 @@ bool savePluginListCache (const juce::File& file, const juce::KnownPluginList& l
 // first took longer than writing the file).
 std::string formatPluginListCache (const juce::KnownPluginList& list);
 bool saveInstrumentPluginListCache (const juce::File& file, const juce::KnownPluginList& list, const PluginStoreLog& log);
-void loadPluginListCache (const juce::File& file, juce::KnownPluginList& list);
+void loadPluginListCache (const juce::File& file, juce::KnownPluginList& list, const PluginStoreLog& log = {});
 
 // Takes every entry `leaves` picks out of the list in one pass (each entry is
 // asked once, in order), keeping the order of the rest; returns how many went.

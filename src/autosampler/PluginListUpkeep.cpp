@@ -71,7 +71,7 @@ void loadPluginStoresAtStartup (PluginStartupState& state)
     if (state.scanStateFile != juce::File() && state.scanStateFile.existsAsFile())
         state.scanStateFile.deleteFile();
 
-    loadPluginListCache (stores.instrumentCacheFile, state.instruments);
+    loadPluginListCache (stores.instrumentCacheFile, state.instruments, stores.log);
     state.effects.loadKnownPluginListCache();
     if (state.effects.fxList.getNumTypes() > 0 && state.rebuildPluginCatalogs)
         state.rebuildPluginCatalogs();
@@ -82,7 +82,7 @@ void loadPluginStoresAtStartup (PluginStartupState& state)
 
     stores.stability.loadPluginStabilityStore();
     stores.formatPreferences.loadPluginFormatPreferences();
-    if (const auto seedWith = readPluginHostFlags (stores.hostFlagsFile, state.flags))
+    if (const auto seedWith = readPluginHostFlags (stores.hostFlagsFile, state.flags, stores.log))
         refreshStoredPluginScanFlags (*seedWith, state.instruments, state.effects.fxList, state.flags, stores);
 
     state.statusText = stores.crashRecoveryMarker.recoverFromPreviousRun (stores.stability);

@@ -1,12 +1,40 @@
 #include "autosampler/PluginLoadHistory.h"
 
 #include "autosampler/PluginKeys.h"
+#include "autosampler/PluginStoreSync.h"
 
 namespace
 {
 const juce::String repreparePrefix ("reprepare|");
 const juce::String slowLoadTag ("history-slow-load");
 constexpr juce::int64 slowLoadMs = 15000;
+
+// The file's ENTRY pairs whose name and format are both not empty, the last
+// of a name winning.
+void readFormatPreferences (const juce::XmlElement* root, juce::StringPairArray& map)
+{
+    if (root == nullptr)
+        return;
+    for (const auto* entry : root->getChildIterator())
+    {
+        if (! entry->getTagName().equalsIgnoreCase ("ENTRY"))
+            continue;
+        const auto name = entry->getStringAttribute ("name").trim().toLowerCase();
+        const auto format = entry->getStringAttribute ("format").trim();
+        if (name.isNotEmpty() && format.isNotEmpty())
+            map.set (name, format);
+    }
+}
+
+StoreEntries formatPreferenceEntriesOf (const juce::StringPairArray& map)
+{
+    StoreEntries entries;
+    const auto& names = map.getAllKeys();
+    const auto& formats = map.getAllValues();
+    for (int i = 0; i < names.size(); ++i)
+        entries.push_back ({ names[i].toLowerCase(), names[i], formats[i] });
+    return entries;
+}
 } // namespace
 
 juce::String crashRecoveryKeyOf (const juce::PluginDescription& description)
@@ -135,18 +163,9 @@ PluginFormatPreferences::PluginFormatPreferences (juce::File file, PluginStoreLo
 void PluginFormatPreferences::loadPluginFormatPreferences()
 {
     pluginFormatPreferences.clear();
-    const auto xml = readPluginStoreXml (pluginFormatPreferencesFile, "PLUGIN_FORMAT_PREFERENCES");
-    if (xml == nullptr)
-        return;
-    for (const auto* entry : xml->getChildIterator())
-    {
-        if (! entry->getTagName().equalsIgnoreCase ("ENTRY"))
-            continue;
-        const auto name = entry->getStringAttribute ("name").trim().toLowerCase();
-        const auto format = entry->getStringAttribute ("format").trim();
-        if (name.isNotEmpty() && format.isNotEmpty())
-            pluginFormatPreferences.set (name, format);
-    }
+    const auto xml = readPluginStoreXml (pluginFormatPreferencesFile, "PLUGIN_FORMAT_PREFERENCES", log);
+    readFormatPreferences (xml.get(), pluginFormatPreferences);
+    noteStoreEntriesRead (pluginFormatPreferencesFile, formatPreferenceEntriesOf (pluginFormatPreferences));
 }
 
 bool PluginFormatPreferences::rememberLoadedFormat (const juce::PluginDescription& description)
@@ -163,14 +182,26 @@ bool PluginFormatPreferences::savePluginFormatPreferences()
 {
     if (pluginFormatPreferencesFile == juce::File())
         return true;
-    juce::XmlElement root ("PLUGIN_FORMAT_PREFERENCES");
-    const auto& names = pluginFormatPreferences.getAllKeys();
-    const auto& formats = pluginFormatPreferences.getAllValues();
-    for (int i = 0; i < names.size(); ++i)
-    {
-        auto* entry = root.createNewChildElement ("ENTRY");
-        entry->setAttribute ("name", names[i]);
-        entry->setAttribute ("format", formats[i]);
-    }
-    return writePluginStoreXml (pluginFormatPreferencesFile, root, log);
+    const auto& file = pluginFormatPreferencesFile;
+    return saveMergedStore (
+        file, formatPreferenceEntriesOf (pluginFormatPreferences),
+        [&file] (juce::String& damage)
+        {
+            auto read = inspectPluginStoreXml (file, "PLUGIN_FORMAT_PREFERENCES");
+            damage = read.damage;
+            juce::StringPairArray onDisk;
+            readFormatPreferences (read.root.get(), onDisk);
+            return formatPreferenceEntriesOf (onDisk);
+        },
+        [this, &file] (const StoreEntries& entries, const juce::String& damage)
+        {
+            juce::XmlElement root ("PLUGIN_FORMAT_PREFERENCES");
+            for (const auto& stored : entries)
+            {
+                auto* entry = root.createNewChildElement ("ENTRY");
+                entry->setAttribute ("name", stored.name);
+                entry->setAttribute ("format", stored.text);
+            }
+            return writePluginStoreXml (file, root, log, damage);
+        });
 }

@@ -1,7 +1,10 @@
 #include "autosampler/PluginQuarantine.h"
 
+#include "autosampler/PluginStoreSync.h"
+
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 
 juce::String normaliseQuarantineReason (const juce::String& reason)
 {
@@ -39,9 +42,32 @@ bool isLegacyScanFailure (const juce::String& entry)
 }
 } // namespace
 
+namespace
+{
+// The list's entries for the merge with another instance's saves; the same
+// text twice is two entries.
+StoreEntries quarantineStoreEntries (const juce::StringArray& lines)
+{
+    StoreEntries entries;
+    entries.reserve ((size_t) lines.size());
+    std::unordered_map<juce::String, int> seen;
+    for (const auto& line : lines)
+    {
+        const auto entry = line.trim();
+        if (entry.isEmpty())
+            continue;
+        const auto occurrence = seen[entry]++;
+        entries.push_back ({ occurrence == 0 ? entry : entry + "\n" + juce::String (occurrence), entry, {} });
+    }
+    return entries;
+}
+} // namespace
+
 bool PluginQuarantine::loadPluginQuarantineList()
 {
     quarantineEntries = readListFileLines (quarantineFile);
+    // The legacy entries dropped below count as this instance's change.
+    noteStoreEntriesRead (quarantineFile, quarantineStoreEntries (quarantineEntries));
     const auto before = quarantineEntries.size();
     for (int i = quarantineEntries.size(); --i >= 0;)
         if (isLegacyScanFailure (quarantineEntries[i]))
@@ -53,7 +79,16 @@ bool PluginQuarantine::savePluginQuarantineList()
 {
     if (quarantineFile == juce::File())
         return false;
-    return writeListFile (quarantineFile, quarantineEntries, log);
+    return saveMergedStore (
+        quarantineFile, quarantineStoreEntries (quarantineEntries),
+        [this] (juce::String&) { return quarantineStoreEntries (readListFileLines (quarantineFile)); },
+        [this] (const StoreEntries& entries, const juce::String&)
+        {
+            juce::StringArray lines;
+            for (const auto& entry : entries)
+                lines.add (entry.name);
+            return writeListFile (quarantineFile, lines, log);
+        });
 }
 
 namespace

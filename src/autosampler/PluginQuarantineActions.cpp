@@ -1,9 +1,10 @@
 #include "autosampler/PluginQuarantineActions.h"
 
+#include "autosampler/CallIfSet.h"
 #include "autosampler/PluginHostFlags.h"
 #include "autosampler/PluginKeys.h"
 #include "autosampler/PluginScanResults.h"
-#include "autosampler/CallIfSet.h"
+#include "platform/FolderLock.h"
 
 #include <optional>
 #include <unordered_set>
@@ -76,9 +77,11 @@ bool addQuarantinedDescriptions (const juce::File& file, const juce::Array<juce:
 {
     if (file == juce::File() || descriptions.isEmpty())
         return true;
-    std::unique_ptr<juce::XmlElement> root;
-    if (file.existsAsFile())
-        root = juce::XmlDocument::parse (file);
+    // Read and written under the folder's lock: another instance's additions
+    // stay. A file that cannot be read is kept beside when the new one is written.
+    const ScopedFolderLock folderLock (file.getParentDirectory());
+    auto read = inspectPluginStoreXml (file, {});
+    auto root = std::move (read.root);
     if (root == nullptr)
         root = std::make_unique<juce::XmlElement> ("QUARANTINED_PLUGINS");
 
@@ -99,14 +102,15 @@ bool addQuarantinedDescriptions (const juce::File& file, const juce::Array<juce:
         child->addChildElement (d.createXml().release());
         added = true;
     }
-    return ! added || writePluginStoreXml (file, *root, log);
+    return ! added || writePluginStoreXml (file, *root, log, read.damage);
 }
 
-std::optional<juce::PluginDescription> findQuarantinedDescription (const juce::File& file, const juce::String& path)
+std::optional<juce::PluginDescription> findQuarantinedDescription (const juce::File& file, const juce::String& path,
+                                                                   const PluginStoreLog& log)
 {
-    if (file == juce::File() || ! file.existsAsFile())
+    if (file == juce::File())
         return std::nullopt;
-    const auto root = juce::XmlDocument::parse (file);
+    const auto root = readPluginStoreXml (file, {}, log);
     if (root == nullptr)
         return std::nullopt;
     const auto key = path.toLowerCase();
@@ -179,10 +183,11 @@ int PluginQuarantineActions::quarantineSelectedPlugins (juce::Array<juce::Plugin
                     seam.clearFxSlot (slot);
     }
 
-    // Each file once per confirmation; a failed write is logged by the store
-    // and the lists change all the same.
-    stores.quarantine.savePluginQuarantineList();
+    // Each file once per confirmation, the descriptions (which are read
+    // first) before the list; a failed write is logged by the store and the
+    // lists change all the same.
     addQuarantinedDescriptions (descriptionsFile, quarantined, stores.log);
+    stores.quarantine.savePluginQuarantineList();
 
     const auto count = quarantined.size();
     saveInstrumentPluginListCache (stores.instrumentCacheFile, instruments, stores.log);
@@ -208,10 +213,12 @@ bool PluginQuarantineActions::restoreQuarantinedPlugin (const juce::String& rawP
             kept.add (entry);
     if (kept.size() == entries.size())
         return false;
+    // The stored description is read before the list changes on the disk.
+    const auto d = findQuarantinedDescription (descriptionsFile, path, stores.log);
     entries = kept;
     stores.quarantine.savePluginQuarantineList();
 
-    if (const auto d = findQuarantinedDescription (descriptionsFile, path))
+    if (d.has_value())
     {
         if (d->isInstrument)
         {

@@ -34,7 +34,9 @@ bool addQuarantinedDescriptions (const juce::File& file, const juce::Array<juce:
 
 // The first stored description of the path (its "file" attribute compared
 // ignoring case), if the file holds one that reads.
-std::optional<juce::PluginDescription> findQuarantinedDescription (const juce::File& file, const juce::String& path);
+// A file that cannot be read is kept beside (keepDamagedStoreBeside).
+std::optional<juce::PluginDescription> findQuarantinedDescription (const juce::File& file, const juce::String& path,
+                                                                   const PluginStoreLog& log = {});
 
 // Hiding chosen plug-ins, restoring one and clearing the quarantine, over the
 // panel's stores and lists. Message thread only.

@@ -1,6 +1,7 @@
 #include "autosampler/PluginScanResults.h"
 
 #include "autosampler/PluginKeys.h"
+#include "platform/FolderLock.h"
 
 #include <algorithm>
 #include <limits>
@@ -222,6 +223,8 @@ ScanResultReading PluginScanResultReader::readSandboxScanResult (int exitCode, c
                                                                  const juce::String& bundlePath)
 {
     auto& stability = targets.stores.stability;
+    // One save of the stability store for the whole result file.
+    const PluginStabilityStore::SaveBatch oneStabilitySave (stability);
     const auto displayName = displayNameOf (bundlePath);
     juce::StringArray lines;
     lines.addLines (resultText);
@@ -417,6 +420,7 @@ bool removePathFromListFile (const juce::File& listFile, const juce::String& pat
     const auto key = path.trim().toLowerCase();
     if (key.isEmpty())
         return false;
+    const ScopedFolderLock folderLock (listFile.getParentDirectory()); // another instance's lines stay
     juce::StringArray kept;
     for (const auto& line : readListFileLines (listFile))
     {

@@ -1,8 +1,10 @@
 #include "autosampler/PluginStabilityStore.h"
 
 #include "autosampler/PluginKeys.h"
+#include "autosampler/PluginStoreSync.h"
 
 #include <unordered_set>
+#include <utility>
 
 void CaselessStringMap::set (const juce::String& key, const juce::String& value)
 {
@@ -83,6 +85,53 @@ bool isScanFindingReason (const juce::String& reason)
     return false;
 }
 
+// The file's ENTRY elements into the maps, as loading reads them.
+void readStabilityEntries (const juce::XmlElement& root, CaselessStringMap& states, CaselessStringMap& reasons,
+                           CaselessStringMap& mtimes)
+{
+    for (const auto* entry : root.getChildIterator())
+    {
+        if (! entry->getTagName().equalsIgnoreCase ("ENTRY"))
+            continue;
+        const auto key = entry->getStringAttribute ("key").trim();
+        if (key.isEmpty())
+            continue;
+        states.set (key, entry->getStringAttribute ("state", "untested").trim());
+        reasons.set (key, entry->getStringAttribute ("reason").trim());
+        if (const auto mtime = entry->getStringAttribute ("mtimeMs"); mtime.isNotEmpty() && key.startsWith ("/"))
+            mtimes.set (key.toLowerCase(), mtime);
+    }
+}
+
+// The ENTRY elements the maps make, each an entry of the merge with another
+// instance's saves (keys ignore case): those with a state first, then keys
+// with only a bundle time, then keys with only reasons.
+StoreEntries stabilityEntriesOf (const CaselessStringMap& states, const CaselessStringMap& reasons, const CaselessStringMap& mtimes)
+{
+    StoreEntries entries;
+    entries.reserve ((size_t) states.size());
+    std::unordered_set<juce::String> written;
+    auto addEntry = [&] (const juce::String& key, const juce::String& state)
+    {
+        const auto mtime = mtimes.getValue (key.toLowerCase(), {});
+        entries.push_back ({ key.toUpperCase(), key,
+                             state + "\n" + reasons.getValue (key, {}) + (mtime.isNotEmpty() ? "\n" + mtime : juce::String()) });
+        written.insert (key.toLowerCase());
+    };
+
+    for (const auto& key : states.getAllKeys())
+        addEntry (key, states.getValue (key, "untested"));
+    // A key with only a bundle time was seen by a scan that found nothing wrong.
+    for (const auto& key : mtimes.getAllKeys())
+        if (! written.contains (key.toLowerCase()))
+            addEntry (key, "ok");
+    // A key with only reasons (a host tag for a plug-in never scanned) keeps them.
+    for (const auto& key : reasons.getAllKeys())
+        if (! written.contains (key.toLowerCase()))
+            addEntry (key, "untested");
+    return entries;
+}
+
 juce::String firstNonEmpty (const CaselessStringMap& map, const juce::PluginDescription& description)
 {
     for (const auto& key : { pluginIdentifierKey (description), pluginFileKey (description) })
@@ -99,22 +148,16 @@ void PluginStabilityStore::loadPluginStabilityStore()
     pluginStabilityReasons.clear();
     pluginStabilityMtimes.clear();
 
-    const auto xml = readPluginStoreXml (pluginStabilityFile, "PLUGIN_STABILITY");
+    const auto xml = readPluginStoreXml (pluginStabilityFile, "PLUGIN_STABILITY", log);
     if (xml == nullptr)
-        return;
-
-    for (const auto* entry : xml->getChildIterator())
     {
-        if (! entry->getTagName().equalsIgnoreCase ("ENTRY"))
-            continue;
-        const auto key = entry->getStringAttribute ("key").trim();
-        if (key.isEmpty())
-            continue;
-        pluginStabilityStates.set (key, entry->getStringAttribute ("state", "untested").trim());
-        pluginStabilityReasons.set (key, entry->getStringAttribute ("reason").trim());
-        if (const auto mtime = entry->getStringAttribute ("mtimeMs"); mtime.isNotEmpty() && key.startsWith ("/"))
-            pluginStabilityMtimes.set (key.toLowerCase(), mtime);
+        noteStoreEntriesRead (pluginStabilityFile, {});
+        return;
     }
+
+    readStabilityEntries (*xml, pluginStabilityStates, pluginStabilityReasons, pluginStabilityMtimes);
+    // What this instance read: its later saves keep what another changed meanwhile.
+    noteStoreEntriesRead (pluginStabilityFile, stabilityStoreEntries());
 
     bool migrated = false;
     for (const auto& key : pluginStabilityStates.getAllKeys())
@@ -129,36 +172,59 @@ void PluginStabilityStore::loadPluginStabilityStore()
         savePluginStabilityStore();
 }
 
+PluginStabilityStore::SaveBatch::SaveBatch (PluginStabilityStore& batched)
+    : store (batched)
+{
+    ++store.heldBackBatches;
+}
+
+PluginStabilityStore::SaveBatch::~SaveBatch()
+{
+    if (--store.heldBackBatches == 0 && std::exchange (store.saveHeldBack, false))
+        store.savePluginStabilityStore();
+}
+
 bool PluginStabilityStore::savePluginStabilityStore()
 {
     if (pluginStabilityFile == juce::File())
         return false;
-
-    juce::XmlElement root ("PLUGIN_STABILITY");
-    std::unordered_set<juce::String> written;
-    auto addEntry = [&] (const juce::String& key, const juce::String& state)
+    if (heldBackBatches > 0)
     {
-        auto* entry = root.createNewChildElement ("ENTRY");
-        entry->setAttribute ("key", key);
-        entry->setAttribute ("state", state);
-        entry->setAttribute ("reason", pluginStabilityReasons.getValue (key, {}));
-        if (const auto mtime = pluginStabilityMtimes.getValue (key.toLowerCase(), {}); mtime.isNotEmpty())
-            entry->setAttribute ("mtimeMs", mtime);
-        written.insert (key.toLowerCase());
-    };
+        saveHeldBack = true;
+        return true;
+    }
 
-    for (const auto& key : pluginStabilityStates.getAllKeys())
-        addEntry (key, pluginStabilityStates.getValue (key, "untested"));
-    // A key with only a bundle time was seen by a scan that found nothing wrong.
-    for (const auto& key : pluginStabilityMtimes.getAllKeys())
-        if (! written.contains (key.toLowerCase()))
-            addEntry (key, "ok");
-    // A key with only reasons (a host tag for a plug-in never scanned) keeps them.
-    for (const auto& key : pluginStabilityReasons.getAllKeys())
-        if (! written.contains (key.toLowerCase()))
-            addEntry (key, "untested");
+    return saveMergedStore (
+        pluginStabilityFile, stabilityStoreEntries(),
+        [this] (juce::String& damage)
+        {
+            auto read = inspectPluginStoreXml (pluginStabilityFile, "PLUGIN_STABILITY");
+            damage = read.damage;
+            CaselessStringMap states, reasons, mtimes;
+            if (read.root != nullptr)
+                readStabilityEntries (*read.root, states, reasons, mtimes);
+            return stabilityEntriesOf (states, reasons, mtimes);
+        },
+        [this] (const StoreEntries& entries, const juce::String& damage)
+        {
+            juce::XmlElement root ("PLUGIN_STABILITY");
+            for (const auto& stored : entries)
+            {
+                auto* entry = root.createNewChildElement ("ENTRY");
+                entry->setAttribute ("key", stored.name);
+                const auto fields = juce::StringArray::fromTokens (stored.text, "\n", {});
+                entry->setAttribute ("state", fields[0]);
+                entry->setAttribute ("reason", fields[1]);
+                if (fields.size() > 2)
+                    entry->setAttribute ("mtimeMs", fields[2]);
+            }
+            return writePluginStoreXml (pluginStabilityFile, root, log, damage);
+        });
+}
 
-    return writePluginStoreXml (pluginStabilityFile, root, log);
+StoreEntries PluginStabilityStore::stabilityStoreEntries() const
+{
+    return stabilityEntriesOf (pluginStabilityStates, pluginStabilityReasons, pluginStabilityMtimes);
 }
 
 bool PluginStabilityStore::recordPluginStabilityOutcome (const juce::PluginDescription& description, const juce::String& state,

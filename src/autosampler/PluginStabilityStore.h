@@ -1,6 +1,7 @@
 #pragma once
 
 #include "autosampler/PluginStoreFiles.h"
+#include "autosampler/PluginStoreSync.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -83,14 +84,36 @@ public:
 
     const juce::File& file() const noexcept { return pluginStabilityFile; }
 
+    // Holds the store's saves back while it lives and makes one save at its
+    // end when any was asked for: a scan result of a bundle with thousands of
+    // plug-ins records an outcome for each, and saving the whole store after
+    // each was quadratic. Saves asked for meanwhile return true; the one at the
+    // end logs a failure as every save does. Batches may nest.
+    class SaveBatch
+    {
+    public:
+        explicit SaveBatch (PluginStabilityStore& store);
+        ~SaveBatch();
+        SaveBatch (const SaveBatch&) = delete;
+        SaveBatch& operator= (const SaveBatch&) = delete;
+
+    private:
+        PluginStabilityStore& store;
+    };
+
     CaselessStringMap pluginStabilityStates;
     CaselessStringMap pluginStabilityReasons;
     // Lower-cased bundle path -> modification time in ms since 1970, as text.
     CaselessStringMap pluginStabilityMtimes;
 
 private:
+    // The file's ENTRY elements as the maps give them, for the save's merge.
+    StoreEntries stabilityStoreEntries() const;
+
     juce::File pluginStabilityFile;
     PluginStoreLog log;
+    int heldBackBatches = 0;
+    bool saveHeldBack = false;
 };
 
 // Carries "history-crash" from the stored reason into the new one.

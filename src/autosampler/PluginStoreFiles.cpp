@@ -1,7 +1,11 @@
 #include "autosampler/PluginStoreFiles.h"
 
+#include "platform/FolderLock.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFileReplace.h"
+#include "platform/XmlScreen.h"
 
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 
@@ -61,7 +65,8 @@ public:
 };
 } // namespace
 
-bool writePluginStoreBytes (const juce::File& file, const void* data, size_t numBytes, const PluginStoreLog& log)
+bool writePluginStoreBytes (const juce::File& file, const void* data, size_t numBytes, const PluginStoreLog& log,
+                            const juce::String& damage)
 {
     auto report = [&] (const juce::String& why) { return reportFailure (log, "Could not save " + file.getFullPathName() + ": " + why); };
 
@@ -70,7 +75,15 @@ bool writePluginStoreBytes (const juce::File& file, const void* data, size_t num
     if (! file.getParentDirectory().createDirectory())
         return report ("its folder could not be created");
 
-    const auto result = replaceFileWithData (file, data, numBytes);
+    std::function<juce::Result()> keepDamaged;
+    if (damage.isNotEmpty())
+        keepDamaged = [&]
+        {
+            if (file.existsAsFile())
+                keepDamagedStoreBeside (file, damage, log);
+            return juce::Result::ok();
+        };
+    const auto result = replaceFileWithData (file, data, numBytes, keepDamaged);
     if (result.failed())
         return report (result.getErrorMessage());
     return true;
@@ -89,6 +102,8 @@ bool writePluginStoreText (const juce::File& file, const juce::String& text, con
 
 bool appendToPluginStoreFile (const juce::File& file, const juce::String& text, const PluginStoreLog& log)
 {
+    // Another instance appending meanwhile would lose its line to this write.
+    const ScopedFolderLock folderLock (file.getParentDirectory());
     juce::MemoryBlock bytes;
     if (file.existsAsFile() && ! file.loadFileAsData (bytes))
         return reportFailure (log, "Could not read " + file.getFullPathName());
@@ -105,30 +120,81 @@ juce::String formatPluginStoreXml (const juce::XmlElement& root)
     return juce::String::fromUTF8 (text.bytes.data(), (int) text.bytes.size());
 }
 
-bool writePluginStoreXml (const juce::File& file, const juce::XmlElement& root, const PluginStoreLog& log)
+bool writePluginStoreXml (const juce::File& file, const juce::XmlElement& root, const PluginStoreLog& log, const juce::String& damage)
 {
     const XmlTextBytes text (root);
-    return writePluginStoreBytes (file, text.bytes.data(), text.bytes.size(), log);
+    return writePluginStoreBytes (file, text.bytes.data(), text.bytes.size(), log, damage);
 }
 
-std::unique_ptr<juce::XmlElement> readPluginStoreXml (const juce::File& file, const juce::String& rootTag)
+void keepDamagedStoreBeside (const juce::File& file, const juce::String& why, const PluginStoreLog& log)
 {
-    if (! file.existsAsFile())
-        return {};
-    auto xml = juce::XmlDocument::parse (file);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootTag))
-        return {};
-    return xml;
+    juce::String error;
+    const auto aside = setDamagedFileAside (file, error);
+    if (aside != juce::File())
+        writePluginStoreLogLine (log, file.getFullPathName() + " could not be read (" + why + "): kept as " + aside.getFileName()
+                                          + " beside it; the store starts empty.");
+    else
+        writePluginStoreLogLine (log, file.getFullPathName() + " could not be read (" + why + ") and could not be kept aside ("
+                                          + error + "); the store starts empty.");
+}
+
+PluginStoreXml inspectPluginStoreXml (const juce::File& file, const juce::String& rootTag, bool tagIgnoresCase)
+{
+    auto read = readScreenedXmlFile (file);
+    using Outcome = ScreenedXmlFile::Outcome;
+    PluginStoreXml result;
+    if (read.outcome == Outcome::missing || read.outcome == Outcome::empty)
+        return result;
+    if (read.outcome == Outcome::parsed)
+    {
+        const auto& tag = read.root->getTagName();
+        if (rootTag.isEmpty() || (tagIgnoresCase ? tag.equalsIgnoreCase (rootTag) : tag == rootTag))
+        {
+            result.root = std::move (read.root);
+            return result;
+        }
+        read.why = "its root is " + tag + ", not " + rootTag;
+    }
+    result.damage = read.why.isNotEmpty() ? read.why : juce::String ("damaged");
+    return result;
+}
+
+std::unique_ptr<juce::XmlElement> readPluginStoreXml (const juce::File& file, const juce::String& rootTag, const PluginStoreLog& log,
+                                                      bool tagIgnoresCase)
+{
+    auto read = inspectPluginStoreXml (file, rootTag, tagIgnoresCase);
+    if (read.damage.isNotEmpty())
+        keepDamagedStoreBeside (file, read.damage, log);
+    return std::move (read.root);
 }
 
 juce::StringArray readListFileLines (const juce::File& file)
 {
     juce::StringArray lines;
-    if (! file.existsAsFile())
+    juce::MemoryBlock bytes;
+    if (! isRegularFile (file) || ! file.loadFileAsData (bytes))
         return lines;
-    lines.addLines (file.loadFileAsString());
-    lines.trim();
-    lines.removeEmptyStrings (true);
+
+    // Split on the bytes: a NUL or a broken character costs only itself,
+    // never the lines after it.
+    const auto* p = static_cast<const char*> (bytes.getData());
+    const auto* const end = p + bytes.getSize();
+    if (end - p >= 3 && std::memcmp (p, "\xEF\xBB\xBF", 3) == 0)
+        p += 3;
+    while (p < end)
+    {
+        const auto* lineEnd = p;
+        while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n')
+            ++lineEnd;
+        // A byte order mark at an entry's start (NUL bytes can keep one from
+        // the file's start) is trimmed like white space.
+        auto line = decodeTextLine (p, (size_t) (lineEnd - p)).trim();
+        while (line.startsWithChar (0xfeff))
+            line = line.substring (1).trim();
+        if (line.isNotEmpty())
+            lines.add (line);
+        p = lineEnd + 1;
+    }
     return lines;
 }
 

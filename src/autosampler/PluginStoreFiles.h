@@ -14,9 +14,12 @@ void writePluginStoreLogLine (const PluginStoreLog& log, const juce::String& lin
 // Every plug-in store is replaced whole through a part file (SafeFileReplace),
 // so a failed write leaves the earlier file as it was. The failure is logged
 // with the file's path and false comes back: the caller keeps its state and
-// writes again next time.
+// writes again next time. With `damage` set (why the file there could not be
+// read), that file is kept beside as "<name>.bak" (keepDamagedStoreBeside)
+// once the new content is whole on the disk, just before it takes its place.
 bool writePluginStoreBytes (const juce::File& file, const juce::MemoryBlock& bytes, const PluginStoreLog& log);
-bool writePluginStoreBytes (const juce::File& file, const void* data, size_t numBytes, const PluginStoreLog& log);
+bool writePluginStoreBytes (const juce::File& file, const void* data, size_t numBytes, const PluginStoreLog& log,
+                            const juce::String& damage = {});
 bool writePluginStoreText (const juce::File& file, const juce::String& text, const PluginStoreLog& log);
 
 // Appends text to a user-editable file, leaving its bytes as they are: a
@@ -26,11 +29,31 @@ bool appendToPluginStoreFile (const juce::File& file, const juce::String& text, 
 
 // XML stores: the default header, lines wrapped at 60 characters, CR LF.
 juce::String formatPluginStoreXml (const juce::XmlElement& root);
-bool writePluginStoreXml (const juce::File& file, const juce::XmlElement& root, const PluginStoreLog& log);
+bool writePluginStoreXml (const juce::File& file, const juce::XmlElement& root, const PluginStoreLog& log,
+                          const juce::String& damage = {});
 
-// A store's XML root when the file exists, parses and its root has the tag
-// (ignoring case); null otherwise.
-std::unique_ptr<juce::XmlElement> readPluginStoreXml (const juce::File& file, const juce::String& rootTag);
+// A store's XML root when the file exists, passes the XML screen
+// (platform/XmlScreen.h), parses and its root has the tag (ignoring case
+// unless told otherwise; an empty tag takes any root); null otherwise. A file
+// that holds something but cannot be read so is kept beside as "<name>.bak"
+// (keepDamagedStoreBeside) before anything can replace it.
+std::unique_ptr<juce::XmlElement> readPluginStoreXml (const juce::File& file, const juce::String& rootTag,
+                                                      const PluginStoreLog& log = {}, bool tagIgnoresCase = true);
+
+// What a store's file holds, read without changing anything: its root, or
+// why a file that holds something cannot be read as the store (damage stays
+// empty for a missing or empty file). For reads that a write follows.
+struct PluginStoreXml
+{
+    std::unique_ptr<juce::XmlElement> root;
+    juce::String damage;
+};
+
+PluginStoreXml inspectPluginStoreXml (const juce::File& file, const juce::String& rootTag, bool tagIgnoresCase = true);
+
+// Renames a store that could not be read to "<name>.bak" (numbered when that
+// is taken) and logs what happened and why; the caller starts empty.
+void keepDamagedStoreBeside (const juce::File& file, const juce::String& why, const PluginStoreLog& log);
 
 // A file's modification time in ms since 1970 (seconds × 1000 + ns ÷ 10^6),
 // 0 when it cannot be read. JUCE's own time drops the milliseconds on Linux,

@@ -1,15 +1,15 @@
 #include "autosampler/PluginUiSizes.h"
 
+#include "platform/FolderLock.h"
+
 namespace
 {
 const juce::String rootTag ("PLUGIN_UI_SIZES");
 
-std::unique_ptr<juce::XmlElement> readSizes (const juce::File& file)
+// The root's tag is compared exactly.
+std::unique_ptr<juce::XmlElement> readSizes (const juce::File& file, const PluginStoreLog& log)
 {
-    auto xml = juce::parseXML (file);
-    if (xml == nullptr || xml->getTagName() != rootTag)
-        return {};
-    return xml;
+    return readPluginStoreXml (file, rootTag, log, false);
 }
 
 juce::XmlElement* entryWithId (juce::XmlElement& root, const juce::String& id)
@@ -35,7 +35,7 @@ juce::Rectangle<int> PluginUiSizes::loadPluginUiSizes (bool persistBounds, const
 {
     if (! persistBounds || sizeKey.isEmpty())
         return {};
-    const auto xml = readSizes (sizesFile);
+    const auto xml = readSizes (sizesFile, log);
     if (xml == nullptr)
         return {};
     const auto* entry = entryWithId (*xml, pluginUiSizeId (sizeKey));
@@ -49,7 +49,10 @@ bool PluginUiSizes::savePluginUiSize (bool persistBounds, const juce::String& si
     if (! persistBounds || sizeKey.isEmpty())
         return true;
 
-    auto root = readSizes (sizesFile);
+    // Read and written under the folder's lock: another instance's windows keep theirs.
+    const ScopedFolderLock folderLock (sizesFile.getParentDirectory());
+    auto read = inspectPluginStoreXml (sizesFile, rootTag, false);
+    auto root = std::move (read.root);
     if (root == nullptr)
         root = std::make_unique<juce::XmlElement> (rootTag);
 
@@ -65,5 +68,5 @@ bool PluginUiSizes::savePluginUiSize (bool persistBounds, const juce::String& si
     entry->setAttribute ("y", bounds.getY());
     entry->setAttribute ("w", bounds.getWidth());
     entry->setAttribute ("h", bounds.getHeight());
-    return writePluginStoreXml (sizesFile, *root, log);
+    return writePluginStoreXml (sizesFile, *root, log, read.damage);
 }

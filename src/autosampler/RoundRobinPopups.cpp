@@ -5,7 +5,7 @@
 
 namespace
 {
-bool holds (const std::function<bool()>& fact)
+bool factHolds (const std::function<bool()>& fact)
 {
     return fact != nullptr && fact();
 }
@@ -54,12 +54,12 @@ RoundRobinPopups::~RoundRobinPopups()
 
 bool RoundRobinPopups::hardware() const
 {
-    return holds (sourceIsHardwareMode);
+    return factHolds (sourceIsHardwareMode);
 }
 
 bool RoundRobinPopups::secondLayerUsable() const
 {
-    return ! hardware() && holds (secondLayerOn) && holds (layer2Loaded);
+    return ! hardware() && factHolds (secondLayerOn) && factHolds (layer2Loaded);
 }
 
 void RoundRobinPopups::summary()
@@ -201,9 +201,9 @@ void RoundRobinPopups::refreshRoundRobinPopupTexts()
     if (hardware())
         text = "Enter a MIDI CC number (0-127) for each slot, then set From, To, and Steps. During autosampling, "
                "Brindlex sends those CC messages to your synth using the MIDI output you selected above.";
-    else if (! holds (layer1Loaded))
+    else if (! factHolds (layer1Loaded))
         text = "Load a plugin first to use Round Robin Learn.";
-    else if (! holds (layer1Isolated))
+    else if (! factHolds (layer1Isolated))
     {
         text = "Assign plugin parameters with Learn, set value range (0-127) and steps.";
         if (secondLayerUsable())
@@ -330,7 +330,7 @@ void RoundRobinPopups::toggleRoundRobinSlotLayer (int s)
     if (! juce::isPositiveAndBelow (s, (int) slots.size()))
         return;
     auto& slot = slots[(size_t) s];
-    if (slot.targetLayer != 2 && ! holds (layer2Loaded))
+    if (slot.targetLayer != 2 && ! factHolds (layer2Loaded))
     {
         status ("Load a plugin in Layer 2 first to route this Round Robin slot to it.");
         updateRoundRobinSlotLayerLabel (s);
@@ -496,7 +496,7 @@ void RoundRobinPopups::updateRoundRobinSetupButtons()
 {
     auto& c = controls;
     const bool shown = c.roundRobinToggle.isVisible() && c.roundRobinToggle.getToggleState();
-    const bool compact = shown && ! holds (easyWorkflowMode) && holds (velocityLayersEnabled);
+    const bool compact = shown && ! factHolds (easyWorkflowMode) && factHolds (velocityLayersEnabled);
     const bool hardwareSource = hardware();
     // setButtonText repaints only on a change.
     if (hardwareSource)
@@ -519,7 +519,7 @@ void RoundRobinPopups::updateRoundRobinSetupButtons()
 
 void RoundRobinPopups::updateRoundRobinControlsForMode()
 {
-    const bool easy = holds (easyWorkflowMode);
+    const bool easy = factHolds (easyWorkflowMode);
     controls.roundRobinToggle.setVisible (! easy);
     if (easy)
     {

@@ -1,5 +1,7 @@
 #include "editor/EditorFiles.h"
 
+#include "app/settings/AppSettings.h"
+
 #include <cmath>
 #include <sys/stat.h>
 
@@ -13,13 +15,13 @@ void removeKeysAndSave (juce::PropertiesFile& settings, std::initializer_list<co
 {
     for (auto* key : keys)
         settings.removeValue (key);
-    settings.saveIfNeeded();
+    saveSettingsFileIfNeeded (settings);
 }
 
 void setAndSave (juce::PropertiesFile& settings, const char* key, int value)
 {
     settings.setValue (key, value);
-    settings.saveIfNeeded();
+    saveSettingsFileIfNeeded (settings);
 }
 } // namespace
 

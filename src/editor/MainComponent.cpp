@@ -51,7 +51,7 @@ MainComponent::MainComponent()
     registerEditorFormats (formatManager);
 
     ensureAppProperties();
-    settingsStore = appProperties().getUserSettings();
+    settingsStore = getUserSettings();
 
     setWantsKeyboardFocus (true);
     setLookAndFeel (&lookAndFeel);

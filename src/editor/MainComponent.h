@@ -628,6 +628,12 @@ public:
     void applyExportOutcome (const ExportOutcome& outcome, int generation);
     void saveExportBrowserPath();
 
+    // Says why an import brought nothing: on the status line and, on the
+    // landing screen (which shows no status line), in a message box too.
+    void reportImportRefusal (const juce::String& text);
+    // That message box; replaceable so tests see it.
+    std::function<void (const juce::String& title, const juce::String& message)> showImportRefusalBox;
+
     // Asks an OK / Cancel question; replaceable so tests answer it. The answer
     // arrives on the message thread.
     std::function<void (const juce::String& title, const juce::String& message, const juce::String& confirmText,

@@ -45,7 +45,7 @@ void MainComponent::onAbletonExportOptionsChosen (const AbletonExportDialogSelec
         settingsStore->setValue (SettingsKeys::abletonExportAsZip, selection.exportAsZip);
         if (! selection.exportAsZip && chosenPath.isNotEmpty())
             settingsStore->setValue (SettingsKeys::abletonExportSampleDir, chosenPath);
-        settingsStore->saveIfNeeded();
+        saveSettingsFileIfNeeded (*settingsStore);
     }
 
     AbletonExportOptions options;

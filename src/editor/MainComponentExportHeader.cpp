@@ -109,7 +109,7 @@ void MainComponent::setUpExportHeaderControls()
             if (auto* settings = getUserSettings())
             {
                 settings->setValue (ExportSettingsKeys::wavetableExportProfileId, id);
-                settings->saveIfNeeded();
+                saveSettingsFileIfNeeded (*settings);
             }
             if (wavetableProfileDescription)
                 setComboTooltip (exportFormatBox, wavetableProfileDescription (id));
@@ -237,7 +237,7 @@ void MainComponent::applyExportDeviceDefaults (bool rememberPick, bool announce)
         if (auto* settings = getUserSettings())
         {
             settings->setValue (ExportSettingsKeys::exportDeviceLastUserPick, id);
-            settings->saveIfNeeded();
+            saveSettingsFileIfNeeded (*settings);
         }
 }
 

@@ -33,7 +33,7 @@ bool MainComponent::runExsArticulationCheck (const juce::Array<juce::File>& exsF
         case ExsChoiceCheck::Outcome::proceed:
             return true;
         case ExsChoiceCheck::Outcome::refused:
-            statusLabel.setText (check.statusText, juce::dontSendNotification);
+            reportImportRefusal (check.statusText);
             repaint();
             return false;
         case ExsChoiceCheck::Outcome::needsChoice:

@@ -8,6 +8,7 @@
 #include "app/settings/AppSettings.h"
 #include "export/ExportTargets.h"
 #include "editor/ChangeIfDifferent.h"
+#include "platform/XmlScreen.h"
 
 namespace
 {
@@ -540,7 +541,7 @@ void MainComponent::finishConstruction()
     updateUndoRedoButtons();
 
     if (auto* settings = getUserSettings())
-        if (auto xml = juce::parseXML (settings->getValue ("audioDeviceSetupXml")))
+        if (auto xml = parseScreenedXml (settings->getValue ("audioDeviceSetupXml")))
         {
             const std::lock_guard lock (playbackEngine.getDeviceMutex());
             playbackEngine.savedDeviceSetup = std::move (xml);

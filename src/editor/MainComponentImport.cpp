@@ -98,6 +98,17 @@ void MainComponent::endImportPreparing()
     repaint();
 }
 
+void MainComponent::reportImportRefusal (const juce::String& text)
+{
+    statusLabel.setText (text, juce::dontSendNotification);
+    if (! isLandingScreen())
+        return;
+    if (showImportRefusalBox)
+        showImportRefusalBox ("Nothing imported", text);
+    else
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Nothing imported", text, "OK", this);
+}
+
 //==============================================================================
 void MainComponent::openFiles()
 {
@@ -218,17 +229,24 @@ void MainComponent::importFiles (const juce::Array<juce::File>& files)
     }
     catch (const std::bad_alloc&)
     {
-        statusLabel.setText (importOutOfMemoryText, juce::dontSendNotification);
         endImportPreparing();
+        reportImportRefusal (importOutOfMemoryText);
         return;
     }
 
     if (collected.empty())
     {
-        statusLabel.setText (nothingImportedStatusText (importErrorText), juce::dontSendNotification);
         endImportPreparing();
         if (kinds.hasExs() && exsErrorText.isNotEmpty())
+        {
+            // Its own box says why.
+            statusLabel.setText (nothingImportedStatusText (importErrorText), juce::dontSendNotification);
             showExsImportFailure (exsErrorText);
+        }
+        else
+        {
+            reportImportRefusal (nothingImportedStatusText (importErrorText));
+        }
         return;
     }
 

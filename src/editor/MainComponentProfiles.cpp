@@ -230,8 +230,7 @@ bool MainComponent::writeProfileFile (const juce::File& target)
         content.autosampler = autosampler->writeProfileState();
     content.otherMembers = keptProfileSections;
 
-    const bool written = target.replaceWithText (profileFileText (content, juce::Time::getCurrentTime()), false, false,
-                                                 nullptr);
+    const bool written = writeProfileFileAt (target, content, juce::Time::getCurrentTime()).wasOk();
     statusLabel.setText (written ? "Profile saved: " + target.getFileName()
                                  : juce::String ("Profile save failed: Could not write profile file."),
                          juce::dontSendNotification);

@@ -23,7 +23,7 @@ bool MainComponent::runSoundFont2ImportRoute (const juce::Array<juce::File>& sf2
     endImportPreparing();
     if (result.outcome == Sf2RouteResult::Outcome::refused)
     {
-        statusLabel.setText (result.statusText, juce::dontSendNotification);
+        reportImportRefusal (result.statusText);
         return false;
     }
 

@@ -33,7 +33,7 @@ bool MainComponent::runSfzImportRoute (const juce::Array<juce::File>& sfzFiles, 
     switch (result.outcome)
     {
         case SfzRouteResult::Outcome::refused:
-            statusLabel.setText (result.statusText, juce::dontSendNotification);
+            reportImportRefusal (result.statusText);
             break;
         case SfzRouteResult::Outcome::needsChoice:
             showImportChoiceDialog (result.request, files);

@@ -19,13 +19,13 @@ void MainComponent::runTonverkImportRoute (const juce::File& map, const juce::Ar
     }
     catch (const std::bad_alloc&)
     {
-        statusLabel.setText (importOutOfMemoryText, juce::dontSendNotification);
+        reportImportRefusal (importOutOfMemoryText);
         repaint();
         return;
     }
     if (! prepared)
     {
-        statusLabel.setText ("Tonverk import failed: " + error, juce::dontSendNotification);
+        reportImportRefusal ("Tonverk import failed: " + error);
         repaint();
         return;
     }

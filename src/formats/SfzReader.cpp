@@ -107,6 +107,10 @@ CodePoints codePointsOf (const juce::String& text)
 
 juce::String textOf (const CodePoints& s, size_t begin, size_t end)
 {
+    // JUCE reads the first character before it compares the ends: an empty
+    // value at the end of the text would read past it.
+    if (begin >= end || end > s.size())
+        return {};
     return juce::String (juce::CharPointer_UTF32 (s.data() + begin), juce::CharPointer_UTF32 (s.data() + end));
 }
 

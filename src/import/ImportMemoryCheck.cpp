@@ -94,6 +94,8 @@ juce::String importMemoryRefusal (juce::int64 neededBytes, const juce::String& w
     const auto withRoom = neededBytes + neededBytes / 4 + (32 << 20);
     if (neededBytes <= 0 || withRoom <= availableBytes)
         return {};
-    return "Not enough memory to import " + what + ": its audio needs about " + megabytes (neededBytes) + ", but only "
-         + megabytes (availableBytes) + " are free.";
+    // The message names both sides of the comparison: the audio and the room
+    // beside it, against what is free.
+    return "Not enough memory to import " + what + ": it needs about " + megabytes (withRoom) + " (" + megabytes (neededBytes)
+         + " of audio and room to work on it), but only " + megabytes (availableBytes) + " are free.";
 }

@@ -20,9 +20,10 @@ juce::int64 importMemoryAvailableBytes();
 juce::int64 decodedAudioBytes (const juce::File& file, juce::AudioFormatManager& formats, bool monoAsTwo);
 juce::int64 decodedAudioBytes (const std::vector<juce::File>& files, juce::AudioFormatManager& formats, bool monoAsTwo);
 
-// Empty when neededBytes of audio (with room for the import's own work) fit in
-// availableBytes; otherwise "Not enough memory to import <what>: its audio needs
-// about <n> MB, but only <m> MB are free."
+// Empty when neededBytes of audio with room for the import's own work (a
+// quarter more and 32 MB) fit in availableBytes; otherwise "Not enough memory
+// to import <what>: it needs about <audio and room> MB (<audio> MB of audio and
+// room to work on it), but only <m> MB are free."
 juce::String importMemoryRefusal (juce::int64 neededBytes, const juce::String& what,
                                   juce::int64 availableBytes = importMemoryAvailableBytes());
 

@@ -1,6 +1,7 @@
 #include "platform/CrashReport.h"
 
 #include "platform/CrashSignalHandler.h"
+#include "platform/SafeFileReplace.h"
 
 #include <curl/curl.h>
 
@@ -361,13 +362,13 @@ juce::String sentry_capture_event (sentry_value_t value)
 
     // The sender may be scanning the folder right now: the report only takes
     // its sendable name once it is complete, or it could be sent twice.
+    // (The part file's name is not one the sender takes; JUCE's own replace
+    // would rename a cut report into place on a full disk.)
     const auto file = pending.getChildFile (value.event->eventId + eventSuffix);
-    const auto partial = pending.getChildFile (value.event->eventId + eventSuffix + ".tmp");
-    if (! partial.replaceWithText (crashreport::formatReport (*value.event)) || ! partial.moveFileTo (file))
-    {
-        partial.deleteFile();
+    // CR LF line ends, as JUCE's replace wrote them.
+    const auto text = crashreport::formatReport (*value.event).replace ("\r\n", "\n").replace ("\n", "\r\n");
+    if (! pending.createDirectory() || replaceFileWithData (file, text.toRawUTF8(), text.getNumBytesAsUTF8()).failed())
         return {};
-    }
     sender().wake();
     return value.event->eventId;
 }

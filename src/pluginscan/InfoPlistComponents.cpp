@@ -1,5 +1,7 @@
 #include "pluginscan/InfoPlistComponents.h"
 
+#include "platform/XmlScreen.h"
+
 #include <set>
 
 namespace
@@ -39,7 +41,7 @@ void addAudioComponentsFromInfoPlist (const juce::String& bundlePath, juce::Owne
     if (bundlePath.isEmpty())
         return;
     const juce::File bundle (bundlePath);
-    const auto plist = juce::XmlDocument::parse (bundle.getChildFile ("Contents").getChildFile ("Info.plist"));
+    const auto plist = readScreenedXmlFile (bundle.getChildFile ("Contents").getChildFile ("Info.plist")).root;
     if (plist == nullptr)
         return;
     const auto* top = plist->hasTagName ("plist") ? plist->getChildByName ("dict") : nullptr;

@@ -3,6 +3,7 @@
 #include "pluginscan/PluginScan.h"
 #include "pluginscan/RuntimeHost.h"
 #include "pluginscan/ScanCrashHandler.h"
+#include "platform/SafeFileReplace.h"
 
 namespace ScanCommandLine
 {
@@ -18,10 +19,14 @@ juce::String valueAfter (const juce::StringArray& tokens, const char* option)
 
 const juce::String exceptionLines = "status=fail\nreason=exception-during-scan";
 
-// JUCE's replace writes beside the target and moves the finished file over it.
+// Written beside the target and moved over it only once it is whole: JUCE's
+// own replace would move a cut file over it on a full disk, and the program
+// would read a cut result as a whole one.
 bool writeResultFile (const juce::File& file, const juce::String& text)
 {
-    return file.replaceWithText (text);
+    // CR LF line ends, as before.
+    const auto crlf = text.replace ("\r\n", "\n").replace ("\n", "\r\n");
+    return replaceFileWithData (file, crlf.toRawUTF8(), crlf.getNumBytesAsUTF8()).wasOk();
 }
 
 int scanToStream (const Arguments& args, std::ostream& out)

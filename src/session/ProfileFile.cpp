@@ -3,6 +3,7 @@
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 #include "platform/RegularFile.h"
+#include "platform/SafeFileReplace.h"
 #include "session/SessionDocument.h"
 
 #include <cmath>
@@ -88,6 +89,12 @@ ProfileFileRead readProfileFileAt (const juce::File& file)
         if (! isKnownRootMember (member.name))
             read.otherMembers.set (member.name, member.value);
     return read;
+}
+
+juce::Result writeProfileFileAt (const juce::File& file, const ProfileFileContent& content, juce::Time savedAt)
+{
+    const auto text = profileFileText (content, savedAt);
+    return replaceFileWithData (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 juce::File withProfileSuffix (const juce::File& chosen)

@@ -43,6 +43,11 @@ struct ProfileFileRead
 
 ProfileFileRead readProfileFileAt (const juce::File& file);
 
+// Writes the text of profileFileText through a checked safe replace
+// (platform/SafeFileReplace.h): on any failure (a full or read-only disk) the
+// earlier file stays as it was and nothing is left beside it.
+juce::Result writeProfileFileAt (const juce::File& file, const ProfileFileContent& content, juce::Time savedAt);
+
 // The chosen file with the ".profile" extension (letter case ignored when it
 // has it already).
 juce::File withProfileSuffix (const juce::File& chosen);

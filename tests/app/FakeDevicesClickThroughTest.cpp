@@ -1537,11 +1537,13 @@ TEST (FakeDevicesClickThrough, BrokenPluginsAreTaggedAndAHangingIsolatedLoadEnds
         const auto data = home.getChildFile (".config/Brindlex");
         if (! data.getChildFile ("plugin-isolated-host-list.txt").replaceWithText ("require:Brindlex Test VST3 Synth|Brindlex Tests\n", false, false, "\n"))
             return ::testing::AssertionFailure() << "cannot write the isolated-host list";
-        // The host plays through ALSA's default, a null device here.
-        if (! home.getChildFile (".asoundrc").replaceWithText ("pcm.!default { type null }\n", false, false, "\n"))
-            return ::testing::AssertionFailure() << "cannot write .asoundrc";
         return ::testing::AssertionSuccess();
     };
+    // The host plays through ALSA's default: a null device, in an ALSA
+    // configuration of the test's own (nothing of the machine's is read).
+    const auto alsa = launch.home.getChildFile ("alsa-null-default.conf");
+    ASSERT_TRUE (alsa.replaceWithText ("pcm.!default { type null }\n", false, false, "\n"));
+    launch.environment.add ("ALSA_CONFIG_PATH=" + alsa.getFullPathName());
     ASSERT_TRUE (launch.start());
     auto& window = *launch.window;
     window.keep ("broken-1-landing");

@@ -1,4 +1,5 @@
 #include "app/settings/AppSettings.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -88,4 +89,151 @@ TEST_F (SettingsStore, UnreadableFileReadsAsEmpty)
     juce::PropertiesFile reread (file, makeSettingsOptions());
     EXPECT_EQ (reread.getIntValue ("sentryConsent", -1), -1);
     EXPECT_TRUE (reread.getAllProperties().size() == 0);
+}
+
+namespace
+{
+juce::PropertiesFile::Options optionsWithoutJucesWriter()
+{
+    auto options = makeSettingsOptions();
+    options.doNotSave = true;
+    return options;
+}
+
+std::string deepSettings()
+{
+    std::string text = "<PROPERTIES>";
+    for (int i = 0; i < 100000; ++i)
+        text += "<a>";
+    return text;
+}
+} // namespace
+
+TEST_F (SettingsStore, TheStoreIsWrittenByTheCheckedWriterInJucesFormat)
+{
+    auto* settings = getUserSettings();
+    ASSERT_NE (settings, nullptr);
+    settings->setValue ("uiScalePct", 112.5);
+    settings->setValue ("abletonExportSampleDir", "/home/u/Samples & <Loops>");
+    settings->setValue ("audioDeviceSetupXml", "<DEVICESETUP deviceType=\"ALSA\" audioDeviceRate=\"48000.0\"/>");
+    // A value that looks like XML and would hang JUCE's parser stays text.
+    settings->setValue ("mainWindowBounds", "<R><?\?>x");
+    ASSERT_TRUE (saveSettingsNow());
+    EXPECT_FALSE (settings->needsToBeSaved());
+
+    // The bytes JUCE's own writer makes for the same values.
+    const auto file = settings->getFile();
+    const auto juceFile = file.getSiblingFile ("juce.settings");
+    {
+        juce::PropertiesFile juces (juceFile, makeSettingsOptions());
+        for (const auto* key : { "uiScalePct", "abletonExportSampleDir", "audioDeviceSetupXml" })
+            juces.setValue (key, settings->getValue (key));
+        ASSERT_TRUE (juces.save());
+    }
+    juce::PropertiesFile reread (file, optionsWithoutJucesWriter());
+    EXPECT_EQ (reread.getValue ("mainWindowBounds"), "<R><?\?>x");
+    reread.removeValue ("mainWindowBounds");
+    EXPECT_EQ (formatSettingsXml (reread), juceFile.loadFileAsString());
+    EXPECT_TRUE (reread.getXmlValue ("audioDeviceSetupXml") != nullptr);
+}
+
+TEST_F (SettingsStore, AChangeReachesTheFileThreeSecondsLaterWithoutASave)
+{
+    // A save that an earlier test's change left due comes first.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (3500);
+    auto* settings = getUserSettings();
+    ASSERT_NE (settings, nullptr);
+    settings->setValue ("uiDarkThemeEnabled", true);
+    const auto file = settings->getFile();
+    const auto saved = [&file]
+    {
+        juce::PropertiesFile reread (file, optionsWithoutJucesWriter());
+        return reread.getBoolValue ("uiDarkThemeEnabled");
+    };
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
+    EXPECT_FALSE (saved()) << "saved before 3000 ms";
+    for (int i = 0; i < 60 && ! saved(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_TRUE (saved());
+    EXPECT_FALSE (settings->needsToBeSaved());
+}
+
+TEST_F (SettingsStore, ADamagedFileIsKeptBesideAndEverySettingStartsAtItsDefault)
+{
+    const auto file = makeSettingsOptions().getDefaultFile();
+    const std::string whole = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"uiScalePct\" val=\"112.5\"/>\n</PROPERTIES>\n";
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } damages[] = {
+        { "truncated", whole.substr (0, 60) },
+        { "random bytes", std::string ("\x9f\x03\xff\x00\x41\x7f\xc3\x28", 8) },
+        { "instruction in content", "<ROOT><?\?>x" },
+        { "100,000 deep", deepSettings() },
+        { "cut UTF-8", "<PROPERTIES><VALUE name=\"x\" val=\"caf\xc3" },
+        { "another root", "<SETTINGS/>" },
+        // JUCE's loading writes each value back on one line, and crashes on an
+        // element that follows text.
+        { "text before an element in a value", "<PROPERTIES><VALUE name=\"x\"><A>text<B><C/></B></A></VALUE></PROPERTIES>" },
+    };
+    for (const auto& damage : damages)
+    {
+        SCOPED_TRACE (damage.name);
+        appProperties().closeFiles();
+        file.getParentDirectory().deleteRecursively();
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithData (damage.bytes.data(), damage.bytes.size()));
+
+        EXPECT_FALSE (screenSettingsFile (file));
+        juce::MemoryBlock aside;
+        ASSERT_TRUE (file.getSiblingFile ("Brindlex.settings.bak").loadFileAsData (aside));
+        EXPECT_EQ (aside, juce::MemoryBlock (damage.bytes.data(), damage.bytes.size()));
+        juce::PropertiesFile reread (file, optionsWithoutJucesWriter());
+        EXPECT_EQ (reread.getAllProperties().size(), 0);
+        EXPECT_EQ (reread.getDoubleValue ("uiScalePct", 100.0), 100.0);
+    }
+
+    // A healthy, an empty and a missing file stay where they are.
+    for (const auto& kept : { whole, std::string() })
+    {
+        file.getParentDirectory().deleteRecursively();
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        // (JUCE deletes a file replaced with no bytes.)
+        ASSERT_TRUE (kept.empty() ? file.create().wasOk() : file.replaceWithData (kept.data(), kept.size()));
+        EXPECT_TRUE (screenSettingsFile (file));
+        EXPECT_TRUE (file.existsAsFile());
+        EXPECT_FALSE (file.getSiblingFile ("Brindlex.settings.bak").exists());
+    }
+    EXPECT_TRUE (screenSettingsFile (file.getSiblingFile ("missing.settings")));
+}
+
+TEST_F (SettingsStore, AFailedSaveOnAFullOrReadOnlyDiskKeepsTheEarlierFile)
+{
+    testing_support::SmallDisk disk ("settings-disk", 256 * 1024);
+    if (! disk.isMounted())
+        GTEST_SKIP() << disk.whyNot();
+    const auto file = disk.folder().getChildFile ("Brindlex.settings");
+    juce::PropertiesFile settings (file, optionsWithoutJucesWriter());
+    settings.setValue ("uiScalePct", 112.5);
+    ASSERT_TRUE (saveSettingsFile (settings));
+    const auto before = testing_support::bytesOf (file);
+
+    // Much more than the little room left: the write cannot finish.
+    settings.setValue ("mainWindowBounds", juce::String::repeatedString ("1400,", 20000));
+    disk.fill();
+    EXPECT_FALSE (saveSettingsFile (settings));
+    EXPECT_TRUE (settings.needsToBeSaved()) << "the change is written next time";
+    EXPECT_TRUE (testing_support::bytesOf (file) == before);
+    EXPECT_EQ (testing_support::namesIn (disk.folder()), juce::StringArray ({ "Brindlex.settings", "filler.bin" }));
+
+    ASSERT_TRUE (disk.folder().getChildFile ("filler.bin").deleteFile());
+    ASSERT_TRUE (disk.setReadOnly (true));
+    EXPECT_FALSE (saveSettingsFile (settings));
+    EXPECT_TRUE (testing_support::bytesOf (file) == before);
+    EXPECT_EQ (testing_support::namesIn (disk.folder()), juce::StringArray ("Brindlex.settings"));
+    ASSERT_TRUE (disk.setReadOnly (false));
+    EXPECT_TRUE (saveSettingsFile (settings));
+    juce::PropertiesFile reread (file, optionsWithoutJucesWriter());
+    EXPECT_EQ (reread.getValue ("mainWindowBounds").length(), 100000);
 }

@@ -26,7 +26,7 @@ protected:
         {
             settings->removeValue (ExportSettingsKeys::exportDeviceLastUserPick);
             settings->removeValue (ExportSettingsKeys::wavetableExportProfileId);
-            settings->saveIfNeeded();
+            saveSettingsNow();
         }
         appProperties().closeFiles();
     }
@@ -39,7 +39,7 @@ protected:
             settings->removeValue (ExportSettingsKeys::exportDeviceLastUserPick);
         else
             settings->setValue (ExportSettingsKeys::exportDeviceLastUserPick, pick);
-        settings->saveIfNeeded();
+        saveSettingsNow();
     }
 
     static int storedPick()

@@ -778,3 +778,34 @@ TEST_F (ImportFlow, DeviceChangeWithoutAChosenSetupForgetsTheStoredOne)
     editor.changeListenerCallback (&editor.playbackEngine);
     EXPECT_FALSE (getUserSettings()->containsKey ("audioDeviceSetupXml"));
 }
+
+TEST_F (ImportFlow, ARefusalOnTheLandingScreenIsShownInABoxAndElsewhereOnTheStatusLine)
+{
+    // A file nothing imports, and an SFZ whose sample is missing.
+    const auto text = folder.getChildFile ("notes.txt");
+    ASSERT_TRUE (text.replaceWithText ("not audio"));
+    const auto sfz = folder.getChildFile ("Broken.sfz");
+    ASSERT_TRUE (sfz.replaceWithText ("<region> sample=missing.wav\n"));
+
+    for (const auto& file : { text, sfz })
+    {
+        SCOPED_TRACE (file.getFileName());
+        MainComponent editor;
+        juce::StringArray boxes;
+        editor.showImportRefusalBox = [&boxes] (const juce::String& title, const juce::String& message)
+        { boxes.add (title + ": " + message); };
+        ASSERT_TRUE (editor.isLandingScreen());
+        editor.importFiles ({ file });
+        pump (50);
+        ASSERT_EQ (boxes.size(), 1);
+        EXPECT_EQ (boxes[0], "Nothing imported: " + editor.statusLabel.getText());
+        EXPECT_FALSE (editor.statusLabel.getText().isEmpty());
+
+        // With a set open the status line shows it, and no box comes.
+        giveEditorASetWithHistory (editor);
+        editor.importFiles ({ file });
+        pump (50);
+        EXPECT_EQ (boxes.size(), 1);
+        EXPECT_EQ (boxes[0], "Nothing imported: " + editor.statusLabel.getText());
+    }
+}

@@ -3,6 +3,7 @@
 #include "editor/MainComponent.h"
 #include "liveplay/KeyboardPresetLibrary.h"
 #include "session/SessionFixtures.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -142,4 +143,41 @@ TEST_F (ProfileEditorTest, AnEmptyPresetListKeepsTheLibraryAndAFullOneKeepsTheOl
     EXPECT_EQ (editor.keyboardPresets[0].name, "Theirs");
     EXPECT_TRUE (library.loadFileAsString().contains ("Theirs"));
     EXPECT_EQ (folder.getChildFile (keyboardPresetLibraryBackupName).loadFileAsString(), libraryText);
+}
+
+TEST_F (ProfileEditorTest, ASaveOnAFullOrReadOnlyDiskSaysItFailedAndKeepsTheEarlierProfile)
+{
+    testing_support::SmallDisk disk ("profile-disk", 256 * 1024);
+    if (! disk.isMounted())
+        GTEST_SKIP() << disk.whyNot();
+    ChooserHook hook;
+    auto editor = std::make_unique<MainComponent>();
+    hook.attach (*editor);
+    editor->lastProfileFolder = disk.folder();
+    const auto file = disk.folder().getChildFile ("my.profile");
+    const auto save = [&]
+    {
+        editor->handleMenuCommand (MenuCommandIds::saveProfile);
+        hook.shown.back().onChosen (file);
+        return editor->statusLabel.getText();
+    };
+    ASSERT_EQ (save(), "Profile saved: my.profile");
+    const auto before = testing_support::bytesOf (file);
+
+    // The presets make the profile larger than the room left.
+    for (int i = 0; i < 200; ++i)
+        editor->keyboardPresets.push_back (namedPreset ("Preset " + juce::String (i)));
+    disk.fill();
+    editor->askToConfirm = [] (const juce::String&, const juce::String&, const juce::String&, std::function<void (bool)> answer)
+    { answer (true); };
+    EXPECT_EQ (save(), "Profile save failed: Could not write profile file.");
+    EXPECT_TRUE (testing_support::bytesOf (file) == before);
+    EXPECT_EQ (testing_support::namesIn (disk.folder()), juce::StringArray ({ "filler.bin", "my.profile" }));
+
+    ASSERT_TRUE (disk.folder().getChildFile ("filler.bin").deleteFile());
+    ASSERT_TRUE (disk.setReadOnly (true));
+    EXPECT_EQ (save(), "Profile save failed: Could not write profile file.");
+    EXPECT_TRUE (testing_support::bytesOf (file) == before);
+    EXPECT_EQ (testing_support::namesIn (disk.folder()), juce::StringArray ("my.profile"));
+    ASSERT_TRUE (disk.setReadOnly (false));
 }

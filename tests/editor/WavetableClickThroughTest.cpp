@@ -225,7 +225,7 @@ TEST_F (WavetableClickThrough, NotesImportedWithTheWavetableTargetChosenBecomeIt
     auto* settings = getUserSettings();
     ASSERT_NE (settings, nullptr);
     settings->setValue (ExportSettingsKeys::exportDeviceLastUserPick, 12);
-    settings->saveIfNeeded();
+    saveSettingsNow();
     window = editor_test::showEditorWindow (editor);
     editor->launchImportChooser = [this] (const juce::File&, std::function<void (const juce::Array<juce::File>&)> onChosen)
     { juce::MessageManager::callAsync ([this, onChosen] { onChosen (toPick); }); };

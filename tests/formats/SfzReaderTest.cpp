@@ -171,6 +171,21 @@ TEST (SfzReader, OpcodeValuesHoldSpacesAndStopAtTheNextName)
     EXPECT_EQ (regions[0].sample, "y.wav"); // a later line replaces the value
 }
 
+TEST (SfzReader, AValueAtTheEndOfTheTextIsReadWithinIt)
+{
+    // An empty value that ends the text: nothing past the text is read (the
+    // sanitizer build of the SFZ fuzz target found four bytes read past it).
+    EXPECT_TRUE (read ("<region>sample=").empty());
+    EXPECT_TRUE (read ("<region>sample=   ").empty());
+    SfzOpcodeMap map;
+    parseSfzOpcodes ("sample=", map);
+    EXPECT_EQ (map["sample"], "");
+    const auto regions = read ("<region>sample=a.wav lokey=");
+    ASSERT_EQ (regions.size(), 1u);
+    EXPECT_EQ (regions[0].sample, "a.wav");
+    EXPECT_FALSE (regions[0].lokey.has_value());
+}
+
 TEST (SfzReader, ValueRules)
 {
     struct NoteCase

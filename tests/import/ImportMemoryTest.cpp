@@ -380,9 +380,14 @@ TEST (ImportMemory, AudioLargerThanTheMemoryLeftIsRefusedUpFront)
         EXPECT_EQ (code, 0);
     }
 
-    // The message names what was needed and what was free.
+    // The message names both sides of what the check compares.
     EXPECT_EQ (importMemoryRefusal (600 * megabyte, "Big.sfz", 100 * megabyte),
-               "Not enough memory to import Big.sfz: its audio needs about 600 MB, but only 100 MB are free.");
+               "Not enough memory to import Big.sfz: it needs about 782 MB (600 MB of audio and room to work on it), but "
+               "only 100 MB are free.");
+    // Audio that alone would fit, but not with the room the import needs.
+    EXPECT_EQ (importMemoryRefusal (2423 * megabyte, "Long.wav", 2433 * megabyte),
+               "Not enough memory to import Long.wav: it needs about 3061 MB (2423 MB of audio and room to work on it), but "
+               "only 2433 MB are free.");
     EXPECT_EQ (importMemoryRefusal (10 * megabyte, "Small.sfz", 100 * megabyte), "");
     EXPECT_GT (importMemoryAvailableBytes(), 0);
 }

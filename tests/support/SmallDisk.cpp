@@ -14,7 +14,7 @@ namespace testing_support
 SmallDisk::SmallDisk (const juce::String& name, juce::int64 bytes, bool readOnly)
     : mountPoint (makeTempFolder (name))
 {
-    const auto options = "size=" + juce::String (bytes) + ",mode=0755";
+    options = "size=" + juce::String (bytes) + ",mode=0755";
     if (::mount ("tmpfs", mountPoint.getFullPathName().toRawUTF8(), "tmpfs", readOnly ? MS_RDONLY : 0,
                  options.toRawUTF8()) != 0)
     {
@@ -29,6 +29,13 @@ SmallDisk::~SmallDisk()
 {
     if (mounted)
         ::umount2 (mountPoint.getFullPathName().toRawUTF8(), MNT_DETACH);
+}
+
+bool SmallDisk::setReadOnly (bool readOnly)
+{
+    return mounted
+           && ::mount ("tmpfs", mountPoint.getFullPathName().toRawUTF8(), "tmpfs", MS_REMOUNT | (readOnly ? MS_RDONLY : 0),
+                       options.toRawUTF8()) == 0;
 }
 
 juce::int64 SmallDisk::bytesFree() const

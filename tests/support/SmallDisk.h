@@ -20,10 +20,14 @@ public:
     // Writes one file that takes all the space left (a few bytes may stay).
     void fill();
 
+    // Makes the mounted disk read-only (or writable again), keeping its files.
+    bool setReadOnly (bool readOnly);
+
     juce::int64 bytesFree() const;
 
 private:
     juce::File mountPoint;
+    juce::String options;
     bool mounted = false;
     juce::String reason;
 };

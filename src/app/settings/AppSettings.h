@@ -16,13 +16,33 @@ void ensureAppProperties();
 juce::PropertiesFile* getUserSettings();
 
 // Writes pending changes now: for values that must survive an immediate quit.
-void saveSettingsNow();
+// False when the write failed (logged; the earlier file stays as it was).
+bool saveSettingsNow();
+
+// Writes pending changes, then closes the settings file (at quit).
+void closeSettings();
+
+// The settings file's writer: JUCE's XML properties format written through a
+// checked safe replace (platform/SafeFileReplace.h), so a full disk leaves the
+// earlier file whole. A failure is logged, the settings stay marked as
+// unsaved and false comes back. The store itself leaves JUCE's writer off
+// and saves through this 3000 ms after the last change, and at quit.
+bool saveSettingsFile (juce::PropertiesFile& settings);
+bool saveSettingsFileIfNeeded (juce::PropertiesFile& settings);
+juce::String formatSettingsXml (juce::PropertiesFile& settings);
+
+// Screens the settings file before JUCE parses it (platform/XmlScreen.h): a
+// file that cannot be read is kept beside as "Brindlex.settings.bak" and
+// logged, and the settings start at their defaults. True when the file was
+// left in place (missing, empty or readable).
+bool screenSettingsFile (const juce::File& file);
 
 // The program's data folder (settings, stores, markers): on Linux
 // $XDG_CONFIG_HOME/Brindlex, by default ~/.config/Brindlex.
 juce::File getAppDataDirectory();
 
-// The storage options used by ensureAppProperties (exposed for tests).
+// The storage options (exposed for tests); ensureAppProperties sets them with
+// JUCE's own writer switched off (see saveSettingsFile).
 juce::PropertiesFile::Options makeSettingsOptions();
 
 namespace SettingsKeys
