@@ -4,7 +4,7 @@
 #include "app/ThemePalette.h"
 #include "app/settings/AppSettings.h"
 #include "autosampler/AutosamplerPanelProfile.h"
-#include "autosampler/CaptureSummary.h"
+#include "autosampler/plan/CaptureSummary.h"
 #include "autosampler/PluginDescriptionMatch.h"
 #include "autosampler/PluginRowVisibility.h"
 #include "pluginbridge/PluginFormatRegistration.h"

@@ -9,7 +9,7 @@
 #include "autosampler/CaptureModeControls.h"
 #include "autosampler/CaptureOptionControls.h"
 #include "autosampler/CaptureOptionRows.h"
-#include "autosampler/CapturePlan.h"
+#include "autosampler/plan/CapturePlan.h"
 #include "autosampler/CapturePlanControls.h"
 #include "autosampler/DualLayerControls.h"
 #include "autosampler/ComputerKeyboardPlay.h"

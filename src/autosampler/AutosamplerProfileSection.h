@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/RoundRobinSlot.h"
+#include "autosampler/plan/RoundRobinSlot.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 #include "autosampler/AutosamplerRuntime.h"
 
-#include "autosampler/CaptureNoteShaping.h"
+#include "autosampler/plan/CaptureNoteShaping.h"
 #include "autosampler/PluginBusLayout.h"
 #include "platform/RealtimeDeviceFormat.h"
 

@@ -5,7 +5,7 @@
 #include "autosampler/AutosamplerPanel.h"
 #include "autosampler/AutosamplerRuntime.h"
 #include "autosampler/CaptureOptionControls.h"
-#include "autosampler/CaptureSummary.h"
+#include "autosampler/plan/CaptureSummary.h"
 #include "autosampler/NotePreviews.h"
 #include "autosampler/PluginEditorWindows.h"
 #include "autosampler/PluginHostLog.h"

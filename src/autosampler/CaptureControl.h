@@ -1,7 +1,7 @@
 #pragma once
 
 #include "autosampler/CaptureJobRunner.h"
-#include "autosampler/CapturePlan.h"
+#include "autosampler/plan/CapturePlan.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,12 +2,12 @@
 
 #include "autosampler/AutosamplerRuntime.h"
 #include "autosampler/CaptureJobLog.h"
-#include "autosampler/CaptureNoteShaping.h"
+#include "autosampler/plan/CaptureNoteShaping.h"
 #include "autosampler/CaptureRunSettings.h"
 #include "autosampler/IsolatedNoteRender.h"
 #include "autosampler/OfflineNoteRender.h"
 #include "autosampler/RuntimeHostClient.h"
-#include "autosampler/CapturePlan.h"
+#include "autosampler/plan/CapturePlan.h"
 #include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"
 #include "platform/MemoryPrefault.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/RoundRobinPlan.h"
+#include "autosampler/plan/RoundRobinPlan.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/CaptureNoteShaping.h"
+#include "autosampler/plan/CaptureNoteShaping.h"
 #include "autosampler/CapturePass.h"
 #include "autosampler/CaptureRunSettings.h"
 

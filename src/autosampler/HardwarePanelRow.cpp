@@ -3,6 +3,7 @@
 
 #include "autosampler/AutosamplerRuntime.h"
 #include "autosampler/HardwareCaptureStart.h"
+#include "autosampler/HardwareInput.h"
 #include "autosampler/NoiseFloorAnalysis.h"
 #include "autosampler/SoundSourceSwitch.h"
 #include "autosampler/VelocityCalibration.h"

@@ -4,7 +4,7 @@
 #include "autosampler/PluginLoadPolicy.h"
 #include "autosampler/PluginLoadWatch.h"
 #include "autosampler/PluginStores.h"
-#include "autosampler/RoundRobinSlot.h"
+#include "autosampler/plan/RoundRobinSlot.h"
 #include "autosampler/RuntimeHostClient.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>

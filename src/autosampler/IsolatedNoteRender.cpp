@@ -2,7 +2,7 @@
 
 #include "autosampler/AutosamplerRuntime.h"
 #include "autosampler/CaptureJobLog.h"
-#include "autosampler/CaptureNoteShaping.h"
+#include "autosampler/plan/CaptureNoteShaping.h"
 #include "autosampler/RuntimeHostClient.h"
 #include "export/ExportResample.h"
 

@@ -1,7 +1,7 @@
 #include "autosampler/NotePreviews.h"
 
 #include "autosampler/AutosamplerRuntime.h"
-#include "autosampler/RoundRobinPlan.h"
+#include "autosampler/plan/RoundRobinPlan.h"
 #include "autosampler/RuntimeHostClient.h"
 #include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"
 #include "pluginhost/PluginTypes.h"

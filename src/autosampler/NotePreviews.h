@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/RoundRobinSlot.h"
+#include "autosampler/plan/RoundRobinSlot.h"
 #include "platform/HardwareMidiOut.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

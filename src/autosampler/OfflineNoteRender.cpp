@@ -1,7 +1,7 @@
 #include "autosampler/OfflineNoteRender.h"
 
 #include "autosampler/CaptureJobLog.h"
-#include "autosampler/CaptureNoteShaping.h"
+#include "autosampler/plan/CaptureNoteShaping.h"
 #include "autosampler/PluginBusLayout.h"
 #include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "autosampler/AutosamplerRuntime.h"
-#include "autosampler/CaptureNoteShaping.h"
+#include "autosampler/plan/CaptureNoteShaping.h"
 #include "autosampler/CapturePass.h"
 #include "autosampler/CaptureRunSettings.h"
 

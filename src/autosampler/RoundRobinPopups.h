@@ -1,7 +1,7 @@
 #pragma once
 
 #include "autosampler/RoundRobinControls.h"
-#include "autosampler/RoundRobinSlot.h"
+#include "autosampler/plan/RoundRobinSlot.h"
 #include "autosampler/RrPopupWindow.h"
 
 #include <array>

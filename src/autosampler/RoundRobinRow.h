@@ -2,7 +2,7 @@
 
 #include "autosampler/CaptureOptionControls.h"
 #include "autosampler/RoundRobinControls.h"
-#include "autosampler/RoundRobinPlan.h"
+#include "autosampler/plan/RoundRobinPlan.h"
 
 #include <array>
 #include <functional>

@@ -9,7 +9,7 @@
 #include "autosampler/CaptureJob.h"
 #include "autosampler/CaptureJobLog.h"
 #include "autosampler/CaptureJobRunner.h"
-#include "autosampler/CaptureNoteShaping.h"
+#include "autosampler/plan/CaptureNoteShaping.h"
 #include "autosampler/CaptureRunSettings.h"
 #include "autosampler/IsolatedNoteRender.h"
 #include "autosampler/RuntimeHostClient.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/RoundRobinPlan.h"
+#include "autosampler/plan/RoundRobinPlan.h"
 
 // The lists of the next run, built once from the settings: what a capture
 // start hands the job and what the summary counts.

@@ -1,4 +1,4 @@
-#include "autosampler/CaptureNoteShaping.h"
+#include "autosampler/plan/CaptureNoteShaping.h"
 
 #include <cmath>
 #include <cstdint>

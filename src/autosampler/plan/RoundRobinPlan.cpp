@@ -1,4 +1,4 @@
-#include "autosampler/RoundRobinPlan.h"
+#include "autosampler/plan/RoundRobinPlan.h"
 
 #include <algorithm>
 #include <cmath>

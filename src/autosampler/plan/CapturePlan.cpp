@@ -1,4 +1,4 @@
-#include "autosampler/CapturePlan.h"
+#include "autosampler/plan/CapturePlan.h"
 
 #include <algorithm>
 #include <cmath>
