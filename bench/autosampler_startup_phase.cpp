@@ -10,7 +10,7 @@
 #include "PassTimes.h"
 #include "autosampler/AutosamplerComponent.h"
 #include "autosampler/FakeDeviceTypes.h"
-#include "autosampler/PluginListUpkeep.h"
+#include "autosampler/pluginknowledge/PluginListUpkeep.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 // The operation also saves both plug-in caches, so writing every left file
 // once is its floor; the lists lose the plug-ins in one pass each.
 #include "PassTimes.h"
-#include "autosampler/PluginQuarantineActions.h"
+#include "autosampler/pluginknowledge/PluginQuarantineActions.h"
 
 #include <benchmark/benchmark.h>
 

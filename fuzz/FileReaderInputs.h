@@ -7,8 +7,8 @@
 
 #include "app/settings/AppSettings.h"
 #include "autosampler/IsolatedNoteRender.h"
-#include "autosampler/PluginScanner.h"
-#include "autosampler/PluginScanResults.h"
+#include "autosampler/pluginknowledge/PluginScanner.h"
+#include "autosampler/pluginknowledge/PluginScanResults.h"
 #include "platform/XmlScreen.h"
 #include "session/ProfileFile.h"
 

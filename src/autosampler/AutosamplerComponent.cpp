@@ -5,7 +5,7 @@
 #include "app/settings/AppSettings.h"
 #include "autosampler/AutosamplerPanelProfile.h"
 #include "autosampler/plan/CaptureSummary.h"
-#include "autosampler/PluginDescriptionMatch.h"
+#include "autosampler/pluginknowledge/PluginDescriptionMatch.h"
 #include "autosampler/PluginRowVisibility.h"
 #include "pluginbridge/PluginFormatRegistration.h"
 

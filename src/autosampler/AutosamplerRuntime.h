@@ -1,8 +1,8 @@
 #pragma once
 
-#include "autosampler/PluginHostLog.h"
-#include "autosampler/PluginLoadPolicy.h"
-#include "autosampler/PluginStores.h"
+#include "autosampler/pluginknowledge/PluginHostLog.h"
+#include "autosampler/pluginknowledge/PluginLoadPolicy.h"
+#include "autosampler/pluginknowledge/PluginStores.h"
 #include "platform/ZeroedPages.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>

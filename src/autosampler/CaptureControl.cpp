@@ -8,7 +8,7 @@
 #include "autosampler/plan/CaptureSummary.h"
 #include "autosampler/NotePreviews.h"
 #include "autosampler/PluginEditorWindows.h"
-#include "autosampler/PluginHostLog.h"
+#include "autosampler/pluginknowledge/PluginHostLog.h"
 #include "autosampler/RuntimeHostClient.h"
 #include "autosampler/SoundSourceSwitch.h"
 #include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"

@@ -1,6 +1,6 @@
 #include "autosampler/CaptureJobLog.h"
 
-#include "autosampler/PluginHostLog.h"
+#include "autosampler/pluginknowledge/PluginHostLog.h"
 #include "platform/StateFolder.h"
 
 #include <cstdio>

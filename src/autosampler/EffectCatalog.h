@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/EffectList.h"
+#include "autosampler/pluginknowledge/EffectList.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,8 +1,8 @@
 #include "autosampler/EffectSlotLoader.h"
 
 #include "autosampler/PluginBusLayout.h"
-#include "autosampler/PluginLoadPolicy.h"
-#include "autosampler/PluginScanner.h"
+#include "autosampler/pluginknowledge/PluginLoadPolicy.h"
+#include "autosampler/pluginknowledge/PluginScanner.h"
 #include "platform/RealtimeDeviceFormat.h"
 #include "pluginbridge/PluginFormatRegistration.h"
 

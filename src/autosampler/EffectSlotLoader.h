@@ -1,7 +1,7 @@
 #pragma once
 
 #include "autosampler/AutosamplerRuntime.h"
-#include "autosampler/EffectList.h"
+#include "autosampler/pluginknowledge/EffectList.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,8 +1,8 @@
 #include "autosampler/InstrumentLoader.h"
 
 #include "autosampler/PluginBusLayout.h"
-#include "autosampler/PluginIsolation.h"
-#include "autosampler/PluginLoadHistory.h"
+#include "autosampler/pluginknowledge/PluginIsolation.h"
+#include "autosampler/pluginknowledge/PluginLoadHistory.h"
 #include "platform/DebuggerCheck.h"
 #include "platform/RealtimeDeviceFormat.h"
 #include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "autosampler/AutosamplerRuntime.h"
-#include "autosampler/PluginLoadPolicy.h"
+#include "autosampler/pluginknowledge/PluginLoadPolicy.h"
 #include "autosampler/PluginLoadWatch.h"
-#include "autosampler/PluginStores.h"
+#include "autosampler/pluginknowledge/PluginStores.h"
 #include "autosampler/plan/RoundRobinSlot.h"
 #include "autosampler/RuntimeHostClient.h"
 

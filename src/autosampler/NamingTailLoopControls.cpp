@@ -3,7 +3,7 @@
 
 #include "autosampler/PanelControlKit.h"
 #include "autosampler/SegmentButtonStyle.h"
-#include "autosampler/CallIfSet.h"
+#include "autosampler/pluginknowledge/CallIfSet.h"
 
 namespace
 {

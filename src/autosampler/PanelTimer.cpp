@@ -1,5 +1,5 @@
 #include "autosampler/PanelTimer.h"
-#include "autosampler/CallIfSet.h"
+#include "autosampler/pluginknowledge/CallIfSet.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "autosampler/PluginChooserLists.h"
 
-#include "autosampler/PluginKeys.h"
+#include "autosampler/pluginknowledge/PluginKeys.h"
 
 #include <algorithm>
 

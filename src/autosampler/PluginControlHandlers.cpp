@@ -2,7 +2,7 @@
 
 #include "autosampler/InstrumentLoader.h"
 #include "autosampler/PluginChooserCallout.h"
-#include "autosampler/CallIfSet.h"
+#include "autosampler/pluginknowledge/CallIfSet.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 #include "autosampler/AutosamplerRuntime.h"
 #include "autosampler/NativeViews.h"
 #include "autosampler/PluginEditorLayout.h"
-#include "autosampler/PluginLoadPolicy.h"
-#include "autosampler/PluginUiSizes.h"
+#include "autosampler/pluginknowledge/PluginLoadPolicy.h"
+#include "autosampler/pluginknowledge/PluginUiSizes.h"
 #include "pluginhost/PluginTypes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "autosampler/HidePluginsDialog.h"
-#include "autosampler/PluginQuarantineActions.h"
+#include "autosampler/pluginknowledge/PluginQuarantineActions.h"
 #include "autosampler/QuarantineWindow.h"
 
 // The panel's quarantine: the actions, the quarantine window it owns and the

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "autosampler/AutosamplerRuntime.h"
-#include "autosampler/PluginLoadHistory.h"
+#include "autosampler/pluginknowledge/PluginLoadHistory.h"
 #include "autosampler/RuntimeHostClient.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,6 +1,6 @@
 #include "autosampler/PluginScanRow.h"
 
-#include "autosampler/PluginSearchFolders.h"
+#include "autosampler/pluginknowledge/PluginSearchFolders.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/PluginScanQueue.h"
+#include "autosampler/pluginknowledge/PluginScanQueue.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -4,7 +4,7 @@
 
 #include "autosampler/PanelControlKit.h"
 #include "autosampler/SegmentButtonStyle.h"
-#include "autosampler/CallIfSet.h"
+#include "autosampler/pluginknowledge/CallIfSet.h"
 
 juce::uint32 roundRobinLinkInfoArgb (bool warning, bool darkTheme)
 {

@@ -1,8 +1,8 @@
 #include "autosampler/RuntimeHostClient.h"
 
 #include "app/settings/AppSettings.h"
-#include "autosampler/PluginHostLog.h"
-#include "autosampler/PluginScanner.h"
+#include "autosampler/pluginknowledge/PluginHostLog.h"
+#include "autosampler/pluginknowledge/PluginScanner.h"
 #include "platform/RegularFile.h"
 #include "platform/SpawnedProcess.h"
 #include "pluginscan/RuntimeCommand.h"

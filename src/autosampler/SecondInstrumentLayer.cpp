@@ -1,7 +1,7 @@
 #include "autosampler/SecondInstrumentLayer.h"
 
 #include "autosampler/PluginEditorLayout.h"
-#include "autosampler/PluginIsolation.h"
+#include "autosampler/pluginknowledge/PluginIsolation.h"
 #include "autosampler/SegmentButtonStyle.h"
 #include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"
 

@@ -3,7 +3,7 @@
 // with a stand-in scan program for children.
 #include "ScanTestFixture.h"
 #include "autosampler/PanelTimer.h"
-#include "autosampler/PluginScanner.h"
+#include "autosampler/pluginknowledge/PluginScanner.h"
 
 #include <chrono>
 #include <thread>

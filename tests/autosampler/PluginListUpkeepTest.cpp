@@ -3,7 +3,7 @@
 #include "ScanTestFixture.h"
 #include "StoreTestSupport.h"
 #include "autosampler/EffectCatalog.h"
-#include "autosampler/PluginListUpkeep.h"
+#include "autosampler/pluginknowledge/PluginListUpkeep.h"
 
 namespace
 {

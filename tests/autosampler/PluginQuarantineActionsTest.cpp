@@ -5,9 +5,9 @@
 #include "ScanTestFixture.h"
 #include "StoreTestSupport.h"
 #include "autosampler/EffectCatalog.h"
-#include "autosampler/PluginKeys.h"
-#include "autosampler/PluginQuarantineActions.h"
-#include "autosampler/PluginScanQueue.h"
+#include "autosampler/pluginknowledge/PluginKeys.h"
+#include "autosampler/pluginknowledge/PluginQuarantineActions.h"
+#include "autosampler/pluginknowledge/PluginScanQueue.h"
 
 #include <array>
 #include <map>

@@ -5,9 +5,9 @@
 #include "ScanTestFixture.h"
 #include "StoreTestSupport.h"
 #include "autosampler/EffectCatalog.h"
-#include "autosampler/PluginListUpkeep.h"
-#include "autosampler/PluginScanQueue.h"
-#include "autosampler/PluginSearchFolders.h"
+#include "autosampler/pluginknowledge/PluginListUpkeep.h"
+#include "autosampler/pluginknowledge/PluginScanQueue.h"
+#include "autosampler/pluginknowledge/PluginSearchFolders.h"
 #include "pluginhost/PluginTestSupport.h"
 
 #include <chrono>

@@ -6,7 +6,7 @@
 #include "autosampler/AutosamplerComponent.h"
 #include "autosampler/AutosamplerTheme.h"
 #include "app/ThemePalette.h"
-#include "autosampler/PluginHostFlags.h"
+#include "autosampler/pluginknowledge/PluginHostFlags.h"
 #include "editor/EditorTestDriving.h"
 #include "support/FakeAudioDevice.h"
 #include "support/FakeMidiOutputs.h"

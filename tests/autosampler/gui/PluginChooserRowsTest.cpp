@@ -5,7 +5,7 @@
 // choosers and the scan paths.
 #include "autosampler/AutosamplerComponent.h"
 #include "autosampler/PluginChooserCallout.h"
-#include "autosampler/PluginSearchFolders.h"
+#include "autosampler/pluginknowledge/PluginSearchFolders.h"
 #include "autosampler/runtime/FakePlugins.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestEnvironment.h"
