@@ -15,7 +15,7 @@
 #include "support/CountingAllocator.h"
 #include "support/Sanitizers.h"
 
-#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
 #include "autosampler/CaptureJob.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // The panel's dual-layer table and split rows, and the run lock over them and
 // the FX chain popup's slot controls.
 #include "autosampler/AutosamplerComponent.h"
-#include "autosampler/SplitRestore.h"
+#include "autosampler/runtime/SplitRestore.h"
 
 void AutosamplerComponent::wireDualLayerAndFx()
 {

@@ -3,14 +3,14 @@
 #include "app/LegacyCleanup.h"
 #include "autosampler/AutosamplerKeyboardComponent.h"
 #include "autosampler/AutosamplerPanel.h"
-#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
 #include "autosampler/CaptureOptionControls.h"
 #include "autosampler/plan/CaptureSummary.h"
-#include "autosampler/NotePreviews.h"
+#include "autosampler/runtime/NotePreviews.h"
 #include "autosampler/PluginEditorWindows.h"
 #include "autosampler/pluginknowledge/PluginHostLog.h"
-#include "autosampler/RuntimeHostClient.h"
-#include "autosampler/SoundSourceSwitch.h"
+#include "autosampler/runtime/RuntimeHostClient.h"
+#include "autosampler/runtime/SoundSourceSwitch.h"
 #include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "autosampler/CaptureJobRunner.h"
 
-#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
 #include "autosampler/CaptureOptionControls.h"
 #include "autosampler/CapturePlanControls.h"
 #include "autosampler/PluginLayerControls.h"

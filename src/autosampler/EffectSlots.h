@@ -1,7 +1,7 @@
 #pragma once
 
 #include "autosampler/EffectCatalog.h"
-#include "autosampler/EffectSlotLoader.h"
+#include "autosampler/runtime/EffectSlotLoader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,9 +1,9 @@
 #include "autosampler/HardwareCaptureStart.h"
 
-#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
 #include "autosampler/HardwareInputDevices.h"
 #include "autosampler/NoiseFloorAnalysis.h"
-#include "autosampler/NotePreviews.h"
+#include "autosampler/runtime/NotePreviews.h"
 #include "autosampler/VelocityCalibration.h"
 
 HardwareCaptureStart prepareHardwareCapture (AutosamplerRuntime& runtime, HardwareInputDevices& input,

@@ -1,6 +1,6 @@
 #include "autosampler/HardwareDiagnostics.h"
 
-#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #include "autosampler/HardwareInputDevices.h"
 
 #include "app/settings/AppSettings.h"
-#include "autosampler/AutosamplerRuntime.h"
-#include "autosampler/SoundSourceSwitch.h"
-#include "autosampler/SplitRestore.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
+#include "autosampler/runtime/SoundSourceSwitch.h"
+#include "autosampler/runtime/SplitRestore.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "autosampler/MicrophoneAccess.h"
-#include "autosampler/NotePreviews.h"
+#include "autosampler/runtime/MicrophoneAccess.h"
+#include "autosampler/runtime/NotePreviews.h"
 #include "platform/HardwareMidiOut.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>

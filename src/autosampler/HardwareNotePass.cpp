@@ -1,8 +1,8 @@
 #include "autosampler/HardwareNotePass.h"
 
-#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
 #include "autosampler/NoiseFloorAnalysis.h"
-#include "autosampler/NotePreviews.h"
+#include "autosampler/runtime/NotePreviews.h"
 #include "autosampler/VelocityCalibration.h"
 
 #include <chrono>

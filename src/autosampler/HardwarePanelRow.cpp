@@ -1,11 +1,11 @@
 #include "autosampler/HardwarePanelRow.h"
 #include "app/ComponentColours.h"
 
-#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
 #include "autosampler/HardwareCaptureStart.h"
 #include "autosampler/HardwareInput.h"
 #include "autosampler/NoiseFloorAnalysis.h"
-#include "autosampler/SoundSourceSwitch.h"
+#include "autosampler/runtime/SoundSourceSwitch.h"
 #include "autosampler/VelocityCalibration.h"
 
 HardwarePanelRow::HardwarePanelRow (AutosamplerRuntime& r, HardwareSourceControls& c, HardwareInput& i, NotePreviews& p,

@@ -1,9 +1,9 @@
 #include "autosampler/IsolatedNoteRender.h"
 
-#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
 #include "autosampler/CaptureJobLog.h"
 #include "autosampler/plan/CaptureNoteShaping.h"
-#include "autosampler/RuntimeHostClient.h"
+#include "autosampler/runtime/RuntimeHostClient.h"
 #include "export/ExportResample.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,6 +1,6 @@
 #include "autosampler/NoiseFloorAnalysis.h"
 
-#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "autosampler/CaptureJobLog.h"
 #include "autosampler/plan/CaptureNoteShaping.h"
-#include "autosampler/PluginBusLayout.h"
+#include "autosampler/runtime/PluginBusLayout.h"
 #include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
 #include "autosampler/plan/CaptureNoteShaping.h"
 #include "autosampler/CapturePass.h"
 #include "autosampler/CaptureRunSettings.h"

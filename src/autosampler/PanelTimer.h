@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/PluginLoadWatch.h"
+#include "autosampler/runtime/PluginLoadWatch.h"
 
 #include <juce_core/juce_core.h>
 

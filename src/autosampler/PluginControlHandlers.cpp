@@ -1,6 +1,6 @@
 #include "autosampler/PluginControlHandlers.h"
 
-#include "autosampler/InstrumentLoader.h"
+#include "autosampler/runtime/InstrumentLoader.h"
 #include "autosampler/PluginChooserCallout.h"
 #include "autosampler/pluginknowledge/CallIfSet.h"
 

@@ -2,7 +2,7 @@
 #include "app/ComponentColours.h"
 
 #include "autosampler/AutosamplerTheme.h"
-#include "autosampler/InstrumentLoader.h"
+#include "autosampler/runtime/InstrumentLoader.h"
 #include "autosampler/ChangeIfDifferent.h"
 
 namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
 #include "autosampler/NativeViews.h"
 #include "autosampler/PluginEditorLayout.h"
 #include "autosampler/pluginknowledge/PluginLoadPolicy.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
 #include "autosampler/CaptureOptionControls.h"
 #include "autosampler/DualLayerControls.h"
-#include "autosampler/InstrumentLoader.h"
+#include "autosampler/runtime/InstrumentLoader.h"
 #include "autosampler/PluginEditorWindows.h"
 #include "autosampler/PluginLayerControls.h"
 #include "autosampler/RunLockSeam.h"

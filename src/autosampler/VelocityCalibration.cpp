@@ -1,7 +1,7 @@
 #include "autosampler/VelocityCalibration.h"
 
-#include "autosampler/AutosamplerRuntime.h"
-#include "autosampler/PluginBusLayout.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
+#include "autosampler/runtime/PluginBusLayout.h"
 #include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"
 
 #include <chrono>

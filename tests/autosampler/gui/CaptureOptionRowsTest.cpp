@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
 #include "autosampler/CaptureOptionRows.h"
 #include "autosampler/ChooserOverlayButton.h"
 #include "autosampler/FxChainPopupLayout.h"

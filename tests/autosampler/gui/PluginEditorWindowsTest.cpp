@@ -10,7 +10,7 @@
 
 #include "support/WindowFocus.h"
 
-#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
 #include "autosampler/PluginControlHandlers.h"
 #include "autosampler/PluginEditorWindows.h"
 #include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"

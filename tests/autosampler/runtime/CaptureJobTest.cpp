@@ -12,7 +12,7 @@
 #include "autosampler/plan/CaptureNoteShaping.h"
 #include "autosampler/CaptureRunSettings.h"
 #include "autosampler/IsolatedNoteRender.h"
-#include "autosampler/RuntimeHostClient.h"
+#include "autosampler/runtime/RuntimeHostClient.h"
 #include "pluginbridge/BrindlexClapPluginFormat.h"
 #include "platform/StateFolder.h"
 

@@ -6,7 +6,7 @@
 #include "pluginhost/PluginTestSupport.h"
 
 #include "autosampler/PanelTimer.h"
-#include "autosampler/PluginRuntimeSupervision.h"
+#include "autosampler/runtime/PluginRuntimeSupervision.h"
 
 #include <csignal>
 #include <unistd.h>

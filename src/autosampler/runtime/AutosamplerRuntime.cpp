@@ -1,7 +1,7 @@
-#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
 
 #include "autosampler/plan/CaptureNoteShaping.h"
-#include "autosampler/PluginBusLayout.h"
+#include "autosampler/runtime/PluginBusLayout.h"
 #include "platform/RealtimeDeviceFormat.h"
 
 #include <chrono>

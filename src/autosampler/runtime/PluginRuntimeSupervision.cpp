@@ -1,4 +1,4 @@
-#include "autosampler/PluginRuntimeSupervision.h"
+#include "autosampler/runtime/PluginRuntimeSupervision.h"
 
 #include <utility>
 

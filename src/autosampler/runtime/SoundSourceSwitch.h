@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/NotePreviews.h"
+#include "autosampler/runtime/NotePreviews.h"
 #include "platform/MicrophonePermission.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>

@@ -1,8 +1,8 @@
-#include "autosampler/NotePreviews.h"
+#include "autosampler/runtime/NotePreviews.h"
 
-#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
 #include "autosampler/plan/RoundRobinPlan.h"
-#include "autosampler/RuntimeHostClient.h"
+#include "autosampler/runtime/RuntimeHostClient.h"
 #include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"
 #include "pluginhost/PluginTypes.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
 #include "autosampler/pluginknowledge/PluginLoadPolicy.h"
-#include "autosampler/PluginLoadWatch.h"
+#include "autosampler/runtime/PluginLoadWatch.h"
 #include "autosampler/pluginknowledge/PluginStores.h"
 #include "autosampler/plan/RoundRobinSlot.h"
-#include "autosampler/RuntimeHostClient.h"
+#include "autosampler/runtime/RuntimeHostClient.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>

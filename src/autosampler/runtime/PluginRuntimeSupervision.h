@@ -1,8 +1,8 @@
 #pragma once
 
-#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
 #include "autosampler/pluginknowledge/PluginLoadHistory.h"
-#include "autosampler/RuntimeHostClient.h"
+#include "autosampler/runtime/RuntimeHostClient.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,4 +1,4 @@
-#include "autosampler/MicrophoneAccess.h"
+#include "autosampler/runtime/MicrophoneAccess.h"
 
 #include <mutex>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "autosampler/PluginBusLayout.h"
+#include "autosampler/runtime/PluginBusLayout.h"
 
 namespace
 {

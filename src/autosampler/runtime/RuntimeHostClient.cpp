@@ -1,4 +1,4 @@
-#include "autosampler/RuntimeHostClient.h"
+#include "autosampler/runtime/RuntimeHostClient.h"
 
 #include "app/settings/AppSettings.h"
 #include "autosampler/pluginknowledge/PluginHostLog.h"

@@ -1,6 +1,6 @@
-#include "autosampler/EffectSlotLoader.h"
+#include "autosampler/runtime/EffectSlotLoader.h"
 
-#include "autosampler/PluginBusLayout.h"
+#include "autosampler/runtime/PluginBusLayout.h"
 #include "autosampler/pluginknowledge/PluginLoadPolicy.h"
 #include "autosampler/pluginknowledge/PluginScanner.h"
 #include "platform/RealtimeDeviceFormat.h"

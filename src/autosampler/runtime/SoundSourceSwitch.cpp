@@ -1,6 +1,6 @@
-#include "autosampler/SoundSourceSwitch.h"
+#include "autosampler/runtime/SoundSourceSwitch.h"
 
-#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
 #include "platform/AudioOutputOpenFailure.h"
 #include "platform/RealtimeDeviceFormat.h"
 

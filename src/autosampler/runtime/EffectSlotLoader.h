@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
 #include "autosampler/pluginknowledge/EffectList.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>

@@ -1,6 +1,6 @@
-#include "autosampler/InstrumentLoader.h"
+#include "autosampler/runtime/InstrumentLoader.h"
 
-#include "autosampler/PluginBusLayout.h"
+#include "autosampler/runtime/PluginBusLayout.h"
 #include "autosampler/pluginknowledge/PluginIsolation.h"
 #include "autosampler/pluginknowledge/PluginLoadHistory.h"
 #include "platform/DebuggerCheck.h"

@@ -1,4 +1,4 @@
-#include "autosampler/SplitRestore.h"
+#include "autosampler/runtime/SplitRestore.h"
 
 std::optional<RestoredSplit> restoreSplitFromSamples (const std::vector<SampleModel>& samples, bool tonverkTarget)
 {
