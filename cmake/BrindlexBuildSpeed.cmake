@@ -5,8 +5,9 @@
 # never do. GCC accepts a precompiled header only when -fpic / -fpie match, so
 # executables that reuse one are compiled with -fPIC, like the libraries.
 #
-#   brindlex_reuse_pch(<target> HEADLESS|GUI)
-#   brindlex_reuse_pch_for(<target> <libraries...>)  GUI when one of them is GUI code
+#   brindlex_reuse_pch(<target> HEADLESS|GUI [TESTS])
+#   brindlex_reuse_pch_for(<target> [TESTS] <libraries...>)  GUI when one of them is GUI code
+#   brindlex_add_test_pch()                          the TESTS variants, GoogleTest added
 #   brindlex_unity(<target>)                         our libraries, in batches of at most 8
 #
 # Units that define a JUCE option before including JUCE (the X11 headers) take
@@ -34,11 +35,31 @@ foreach(kind IN ITEMS headless gui)
     target_precompile_headers(brindlex_pch_${kind} PRIVATE ${BRINDLEX_PCH_${upper}_HEADERS})
 endforeach()
 
+# Test units all include GoogleTest too; parsing it again in each of them
+# costs about as much as a small test's own code.
+function(brindlex_add_test_pch)
+    foreach(kind IN ITEMS headless gui)
+        string(TOUPPER ${kind} upper)
+        add_library(brindlex_pch_${kind}_tests STATIC "${BRINDLEX_PCH_ANCHOR}")
+        target_link_libraries(brindlex_pch_${kind}_tests PRIVATE brindlex_juce_${kind} GTest::gtest GTest::gmock brindlex_warnings)
+        target_precompile_headers(brindlex_pch_${kind}_tests PRIVATE ${BRINDLEX_PCH_${upper}_HEADERS}
+            <gtest/gtest.h> <gmock/gmock.h>)
+    endforeach()
+endfunction()
+
 function(brindlex_reuse_pch target kind)
+    # ARGV2 is only defined when given (a caller's would show through).
+    set(variant "")
+    if(ARGC GREATER 2)
+        if(NOT ARGV2 STREQUAL "TESTS")
+            message(FATAL_ERROR "brindlex_reuse_pch: TESTS or nothing after the kind, not '${ARGV2}'")
+        endif()
+        set(variant "_tests")
+    endif()
     if(kind STREQUAL "GUI")
-        target_precompile_headers(${target} REUSE_FROM brindlex_pch_gui)
+        target_precompile_headers(${target} REUSE_FROM brindlex_pch_gui${variant})
     elseif(kind STREQUAL "HEADLESS")
-        target_precompile_headers(${target} REUSE_FROM brindlex_pch_headless)
+        target_precompile_headers(${target} REUSE_FROM brindlex_pch_headless${variant})
     else()
         message(FATAL_ERROR "brindlex_reuse_pch: HEADLESS or GUI, not '${kind}'")
     endif()
@@ -52,7 +73,16 @@ endfunction()
 # The GUI header for a program when any of the given libraries is GUI code.
 function(brindlex_reuse_pch_for target)
     set(kind HEADLESS)
-    foreach(lib IN LISTS ARGN)
+    set(libs ${ARGN})
+    set(variant "")
+    if(libs)
+        list(GET libs 0 first)
+        if(first STREQUAL "TESTS")
+            set(variant TESTS)
+            list(REMOVE_AT libs 0)
+        endif()
+    endif()
+    foreach(lib IN LISTS libs)
         if(TARGET ${lib})
             get_target_property(lib_kind ${lib} BRINDLEX_JUCE_KIND)
             if(lib_kind STREQUAL "GUI")
@@ -60,7 +90,7 @@ function(brindlex_reuse_pch_for target)
             endif()
         endif()
     endforeach()
-    brindlex_reuse_pch(${target} ${kind})
+    brindlex_reuse_pch(${target} ${kind} ${variant})
 endfunction()
 
 # Off for tools that want every source as its own unit (clangd, clang-tidy).

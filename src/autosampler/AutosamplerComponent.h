@@ -206,9 +206,6 @@ public:
     juce::Rectangle<int> getTourStepTargetBounds (int stepId, juce::Component& editor) override;
     // While set, a running scan leaves the instrument choosers usable.
     bool tourKeepsPluginChoosersEnabled = false;
-    // Set while a load runs across timer ticks (the path status line says so);
-    // the in-process load finishes before it returns and never sets it.
-    bool pluginLoadRunning = false;
 
     // A capture, a velocity calibration, a noise-floor measurement or the
     // hardware diagnostics runs: the source and the instruments stay as they are.

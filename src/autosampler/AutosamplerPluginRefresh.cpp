@@ -175,7 +175,9 @@ void AutosamplerComponent::updatePluginPathStatusLabel()
     in.hardwareSource = runtime.sourceIsHardwareMode.load();
     in.uiOpening = runtime.editorOpening.load();
     in.autoBypassed = runtime.pluginAutoBypassed[0].load() || runtime.pluginAutoBypassed[1].load();
-    in.loadRunning = pluginLoadRunning;
+    // Only the isolated host's start runs across timer ticks; a load in this
+    // process finishes before the line is shown again.
+    in.loadRunning = panelTimer.loadWatch.pluginLoadRunning.load();
     in.instrumentLoaded = runtime.layer1Instance != nullptr;
     in.playbackEnabled = runtime.pluginProcessingEnabled.load();
     in.isolatedRequested = runtime.isolatedRequested.load();

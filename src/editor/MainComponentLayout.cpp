@@ -220,8 +220,9 @@ void MainComponent::layOutWindow()
 {
     const int W = getWidth(), H = getHeight();
 
-    // 1. Start.
-    if (autosampler != nullptr)
+    // 1. Start. An open panel stays shown through the layout: hiding it, even
+    // for a moment, closes every window it opened.
+    if (autosampler != nullptr && ! autosamplerOpen)
         autosampler->setVisible (false);
     const bool landing = isLandingScreen();
     if (landing)
@@ -1728,8 +1729,16 @@ int MainComponent::computeMinimumHeight() const
     const int panelMinimum = autosamplerMinimumContentHeight ? autosamplerMinimumContentHeight() : 0;
 
     int result = juce::jmax (base, headerH + 8 + panelMinimum);
+    // The window's frame shares the display: a minimum the window manager
+    // cannot give would be asked for again after every resize it answers.
     if (auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        result = juce::jmin (result, primary->userArea.getHeight() - 20);
+    {
+        int frame = 0;
+        if (auto* peer = getPeer())
+            if (const auto border = peer->getFrameSizeIfPresent())
+                frame = border->getTopAndBottom();
+        result = juce::jmin (result, primary->userArea.getHeight() - 20 - frame);
+    }
     return result;
 }
 

@@ -456,8 +456,16 @@ TEST (AutosamplerClickThrough, StartRendersTheVst3SynthIntoCardsAndStopCancels)
     // right part: its first 200 pixels are judged.
     const auto statusArea = window.onScreen (status).withWidth (200);
     start.triggerClick();
+    // The cards are drawn as they end: after the import, the loop search runs
+    // over every note (slow on a loaded machine).
     ASSERT_TRUE (testing_support::pumpMessagesUntil (
-        [&] { return ! window.shadow.autosamplerOpen.load() && ! window.shadow.importRunning.load() && ! window.shadow.samples.empty(); },
+        [&]
+        {
+            const auto& shadow = window.shadow;
+            return ! shadow.autosamplerOpen.load() && ! shadow.importRunning.load() && ! shadow.samples.empty()
+                   && ! shadow.findLoopBatch.handoffPending && ! shadow.findLoopBatch.active
+                   && ! shadow.findLoopRunning.load();
+        },
         180.0))
         << status.getText();
     pump (200);

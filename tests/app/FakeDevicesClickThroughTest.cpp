@@ -1515,8 +1515,9 @@ juce::String diagnosticsOf (const juce::File& home)
 // "require:"). New Autosample, Expert, the scan: the two broken copies are
 // listed under their file names and tagged "[warn]" in the chooser (seen in
 // its call-out). The VST3 synth picked: its host start hangs; the status
-// line warns after 20 s and the load ends at 45 s with the watchdog's text,
-// long before the host start's own 120 s, and the window answers throughout.
+// line warns after 20 s (the path line reading "Path: Plugin Loading") and
+// the load ends at 45 s with the watchdog's text, long before the host
+// start's own 120 s, and the window answers throughout.
 TEST (FakeDevicesClickThrough, BrokenPluginsAreTaggedAndAHangingIsolatedLoadEndsByTheWatchdog)
 {
     Launch launch ("fake-devices-broken");
@@ -1594,7 +1595,17 @@ TEST (FakeDevicesClickThrough, BrokenPluginsAreTaggedAndAHangingIsolatedLoadEnds
     EXPECT_TRUE (waitFor ([&] { return diagnosticsOf (launch.home).contains (PluginLoadWatch::slowDiagnostic); }, 40s))
         << diagnosticsOf (launch.home);
     std::this_thread::sleep_for (1s);
-    EXPECT_TRUE (looksLike (window.keep ("broken-9-still-waiting"), status, statusDrawn (PluginLoadWatch::slowText), "the 20 s warning"));
+    const auto stillWaiting = window.keep ("broken-9-still-waiting");
+    EXPECT_TRUE (looksLike (stillWaiting, status, statusDrawn (PluginLoadWatch::slowText), "the 20 s warning"));
+    // The path line says the plug-in is loading while the host starts.
+    auto& pathLine = shadowPanel.options.pluginPathStatusLabel;
+    shadowPanel.panelTimer.loadWatch.pluginLoadRunning = true;
+    shadowPanel.updatePluginPathStatusLabel();
+    EXPECT_EQ (pathLine.getText(), "Path: Plugin Loading");
+    EXPECT_TRUE (looksLike (stillWaiting, window.onScreen (pathLine),
+                            shadowPanel.createComponentSnapshot (shadowPanel.getLocalArea (&pathLine, pathLine.getLocalBounds()), true, 1.0f),
+                            "the path line while the host starts"));
+    shadowPanel.panelTimer.loadWatch.pluginLoadRunning = false;
     EXPECT_TRUE (waitFor ([&] { return diagnosticsOf (launch.home).contains (PluginLoadWatch::abandonDiagnostic); }, 40s))
         << diagnosticsOf (launch.home);
     const auto endedAfter = (juce::Time::getMillisecondCounterHiRes() - picked) / 1000.0;

@@ -102,10 +102,12 @@ Heard recordWhile (const PrivatePulseServer& server, const std::function<void()>
     const auto audio = recording->stop();
     Heard heard;
     heard.peak = testing_support::peakOf (audio, 0, audio.getNumSamples());
-    // The note's pitch over the whole recording, then its level in the half
-    // second where it is strongest (the note lasts 1.5 s of it).
+    // The note's pitch over the whole recording, then its level in the tenth
+    // of a second where it is strongest (the note lasts 1.5 s of it): a busy
+    // machine leaves gaps in the server's stream, and a longer window holding
+    // one reads the note lower than it sounds.
     heard.hz = testing_support::strongestFrequency (audio, 0, audio.getNumSamples(), PrivatePulseServer::rate);
-    const int window = (int)(PrivatePulseServer::rate / 2);
+    const int window = (int)(PrivatePulseServer::rate / 10);
     for (int start = 0; start + window <= audio.getNumSamples(); start += window / 4)
         heard.level = std::max (heard.level,
                                 testing_support::toneAmplitude (audio, start, window, heard.hz, PrivatePulseServer::rate));

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using editor_test::pump;
 
 namespace
@@ -302,6 +304,48 @@ TEST (AutosamplerPanelLayout, NoShownControlOverlapsAnotherOrLeavesThePanel)
         }
     }
     editor->onThemeToggle (false);
+}
+
+// The editor lays itself out again at every resize, text size and workflow
+// switch: the panel it shows stays shown throughout, so the windows it
+// opened (here the FX chain) stay open; leaving the panel still closes them.
+TEST (AutosamplerPanelLayout, TheEditorsLayoutPassesKeepThePanelsWindowsOpen)
+{
+    auto editor = std::make_unique<MainComponent>();
+    editor->setSize (1400, 1000);
+    auto* panel = dynamic_cast<AutosamplerComponent*> (editor->autosampler.get());
+    ASSERT_NE (panel, nullptr);
+    editor->openAutosampler();
+    pump (40);
+    ASSERT_TRUE (panel->isVisible());
+    panel->fxChainPopup.showFxChainPopup();
+    pump (20);
+    ASSERT_NE (panel->fxChainPopup.fxChainPopup, nullptr);
+
+    const std::pair<const char*, std::function<void()>> passes[] = {
+        { "a resize", [&] { editor->setSize (1500, 955); } },
+        { "a layout of the same size", [&] { editor->resized(); } },
+        { "Expert", [&] { editor->expertModeButton.triggerClick(); } },
+        { "text size 125 %", [&]
+          {
+              getUserSettings()->setValue ("uiTextScalePct", 125.0);
+              editor->applyUiScale (1.0f, false);
+          } },
+        { "Easy", [&] { editor->easyModeButton.triggerClick(); } },
+    };
+    for (const auto& [name, pass] : passes)
+    {
+        SCOPED_TRACE (name);
+        pass();
+        pump (20);
+        EXPECT_TRUE (panel->isVisible());
+        EXPECT_NE (panel->fxChainPopup.fxChainPopup, nullptr) << "the FX chain closed";
+    }
+
+    editor->closeAutosampler();
+    pump (20);
+    EXPECT_EQ (panel->fxChainPopup.fxChainPopup, nullptr);
+    getUserSettings()->setValue ("uiTextScalePct", 100.0);
 }
 
 // The layout's named places for the Expert settings and the split rows.
