@@ -3,7 +3,7 @@
 # there, run alone: beside dozens of other tests windows are placed and
 # focused late, and a click or a menu can come before its window is ready.
 set(brindlex_run_alone
-    "^(NewUserWindow|RealAudioClickThrough|LandingTourClickThrough|EasyTourClickThrough|MenuClickThrough|PreferencesClickThrough|ScanClickThrough|QuarantineClickThrough|AutosamplerClickThrough|FakeDevicesClickThrough|ThemeClickThrough|TargetPopupRepaint|X11StillWindowNotices|ImportRefusalClickThrough)\\.")
+    "^(NewUserWindow|RealAudioClickThrough|LandingTourClickThrough|EasyTourClickThrough|MenuClickThrough|PreferencesClickThrough|ScanClickThrough|QuarantineClickThrough|AutosamplerClickThrough|AutosamplerLooksClickThrough|FakeDevicesClickThrough|ThemeClickThrough|TargetPopupRepaint|X11StillWindowNotices|ImportRefusalClickThrough)\\.")
 # They also carry the label "real_window": the test command runs them apart
 # and once more when they fail, as the window manager now and then leaves a
 # window at a size the program did not ask for.
@@ -11,6 +11,11 @@ foreach(label IN ITEMS app editor)
     foreach(test IN LISTS test_${label}_TESTS)
         if(test MATCHES "${brindlex_run_alone}")
             set_tests_properties("${test}" PROPERTIES RUN_SERIAL TRUE LABELS "${label};real_window")
+            # The panel's layout-table walks go through two dozen states,
+            # a plug-in scan and load among them.
+            if(test MATCHES "^AutosamplerLooksClickThrough\\.TheLayoutTable")
+                set_tests_properties("${test}" PROPERTIES TIMEOUT 600)
+            endif()
         endif()
     endforeach()
 endforeach()

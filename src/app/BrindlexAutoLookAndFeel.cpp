@@ -4,6 +4,7 @@
 #include "app/ThemePalette.h"
 
 #include <algorithm>
+#include <cmath>
 
 using juce::Colour;
 using juce::ColourGradient;
@@ -28,11 +29,102 @@ void drawTopLine (juce::Graphics& g, float inset, int width, juce::uint32 colour
     g.setColour (Colour (colour));
     g.drawLine (inset, 1.0f, (float) width - inset, 1.0f, 1.0f);
 }
+
+// A disabled control (itself or through a parent) is drawn at 0.55 of its
+// opacity, the dimming the switch text uses: the rows of the look have no
+// disabled colours of their own.
+constexpr float autoLookDisabledAlpha = 0.55f;
+
+class DisabledLayer
+{
+public:
+    DisabledLayer (juce::Graphics& graphics, const juce::Component& c) : g (graphics), dimmed (! c.isEnabled())
+    {
+        if (dimmed)
+            g.beginTransparencyLayer (autoLookDisabledAlpha);
+    }
+    ~DisabledLayer()
+    {
+        if (dimmed)
+            g.endTransparencyLayer();
+    }
+
+private:
+    juce::Graphics& g;
+    const bool dimmed;
+    JUCE_DECLARE_NON_COPYABLE (DisabledLayer)
+};
+
+Colour dimmedWhenDisabled (Colour c, const juce::Component& component)
+{
+    return component.isEnabled() ? c : withScaledAlpha (c, autoLookDisabledAlpha);
+}
+
+// Word-wrapped into the area in the look's font, or smaller down to the
+// theme's small text (0.85 of it, the progress bar's) when the lines need
+// that to fit; never squeezed or shortened.
+void drawWrappedLabelText (juce::Graphics& g, const juce::String& text, Rectangle<int> area, juce::Justification justification,
+                           const juce::Font& font, Colour colour)
+{
+    const float full = font.getHeight();
+    juce::TextLayout layout;
+    for (float height = full;; height -= 0.25f)
+    {
+        juce::AttributedString lines;
+        lines.append (text, font.withHeight (height), colour);
+        lines.setJustification (justification);
+        lines.setWordWrap (juce::AttributedString::byWord);
+        layout.createLayout (lines, (float) area.getWidth());
+        if (layout.getHeight() <= (float) area.getHeight() || height - 0.25f < 0.85f * full)
+            break;
+    }
+    auto top = (float) area.getY();
+    if (justification.testFlags (juce::Justification::verticallyCentred))
+        top += ((float) area.getHeight() - layout.getHeight()) * 0.5f;
+    else if (justification.testFlags (juce::Justification::bottom))
+        top += (float) area.getHeight() - layout.getHeight();
+    layout.draw (g, { (float) area.getX(), top, (float) area.getWidth(), layout.getHeight() });
+}
 } // namespace
 
 juce::Font BrindlexAutoLookAndFeel::boldFont (float height) const
 {
     return juce::Font (juce::Font::getDefaultSansSerifFontName(), "Bold", height);
+}
+
+int BrindlexAutoLookAndFeel::widthForText (const juce::Component& c, int height) const
+{
+    // The text's width in the font the drawing below uses, and a pixel that
+    // rounding inside the text layout may take.
+    const auto textWidth = [this] (const juce::Font& font, const juce::String& text)
+    {
+        if (text.isEmpty())
+            return 0;
+        const auto key = std::make_pair (font.getHeight(), text);
+        if (const auto known = measuredTextWidths.find (key); known != measuredTextWidths.end())
+            return known->second;
+        const int width = (int) std::ceil (font.getStringWidthFloat (text)) + 1;
+        measuredTextWidths.emplace (key, width);
+        return width;
+    };
+    const auto font = boldFont (12.0f * uiScale);
+    const juce::BorderSize<int> defaultLabelBorder (1, 5, 1, 5);
+    if (auto* toggle = dynamic_cast<const juce::ToggleButton*> (&c))
+        return toggle->getButtonText().isEmpty() ? 0 : 44 + textWidth (font, toggle->getButtonText());
+    if (auto* button = dynamic_cast<const juce::TextButton*> (&c))
+        return button->getButtonText().isEmpty()
+                   ? 0
+                   : 8 + textWidth (boldFont (std::min (0.46f * (float) height, 12.0f * uiScale)), button->getButtonText());
+    if (auto* label = dynamic_cast<const juce::Label*> (&c))
+        return label->getText().isEmpty() ? 0 : 2 + label->getBorderSize().getLeftAndRight() + textWidth (font, label->getText());
+    if (auto* box = dynamic_cast<const juce::ComboBox*> (&c))
+    {
+        int widest = 0;
+        for (int i = 0; i < box->getNumItems(); ++i)
+            widest = std::max (widest, textWidth (font, box->getItemText (i)));
+        return widest == 0 ? 0 : 34 + 2 + defaultLabelBorder.getLeftAndRight() + widest;
+    }
+    return 0;
 }
 
 void BrindlexAutoLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const Colour& c,
@@ -48,6 +140,19 @@ void BrindlexAutoLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::But
     const auto frame = frameRect (w, h);
     const auto inner = innerRect (w, h);
     const auto argb = c.getARGB();
+    const DisabledLayer disabledLook (g, button);
+
+    // The primary action is orange whatever colour the panel's passes left
+    // on it: the dark accent would otherwise make it the blue solid button.
+    if (button.getComponentID() == primaryCallToActionId)
+    {
+        const Colour base (0xffea580c);
+        g.setColour (down ? base.darker (0.14f) : highlighted ? base.brighter (0.06f) : base);
+        g.fillRoundedRectangle (frame, 5.0f);
+        g.setColour (Colour (0xff9a3412));
+        g.drawRoundedRectangle (inner, 5.0f, 1.0f);
+        return;
+    }
 
     if (argb == 0xff3a7bd5 || (dark && argb == p.accent))
     {
@@ -83,16 +188,6 @@ void BrindlexAutoLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::But
         g.drawRoundedRectangle (inner, 5.0f, 0.5f);
         if (! down)
             drawTopLine (g, 6.5f, w, 0x50ffffff);
-        return;
-    }
-
-    if (button.getComponentID() == primaryCallToActionId)
-    {
-        const Colour base (0xffea580c);
-        g.setColour (down ? base.darker (0.14f) : highlighted ? base.brighter (0.06f) : base);
-        g.fillRoundedRectangle (frame, 5.0f);
-        g.setColour (Colour (0xff9a3412));
-        g.drawRoundedRectangle (inner, 5.0f, 1.0f);
         return;
     }
 
@@ -167,7 +262,7 @@ void BrindlexAutoLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButto
 
     const int w = button.getWidth();
     const int h = button.getHeight();
-    g.setColour (text);
+    g.setColour (dimmedWhenDisabled (text, button));
     g.setFont (boldFont (std::min (0.46f * (float) h, 12.0f * uiScale)));
     g.drawText (button.getButtonText(), Rectangle<int> (4, 2, std::max (0, w - 8), std::max (0, h - 4)),
                 juce::Justification::centred, true);
@@ -181,7 +276,13 @@ void BrindlexAutoLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleB
     const int w = button.getWidth();
     const int h = button.getHeight();
     const float y0 = (float) h * 0.5f - 9.0f;
+    auto text = button.findColour (juce::ToggleButton::textColourId);
+    if (! button.isEnabled())
+        text = withScaledAlpha (text, 0.55f);
 
+    {
+    // The switch itself dims as its text does.
+    const DisabledLayer disabledLook (g, button);
     if (on)
         g.setColour (pick (dark, p.accent, 0xff2872cc));
     else
@@ -200,10 +301,8 @@ void BrindlexAutoLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleB
     g.fillEllipse (knob);
     g.setColour (Colour (0x15000000));
     g.drawEllipse (knob, 0.5f);
+    }
 
-    auto text = button.findColour (juce::ToggleButton::textColourId);
-    if (! button.isEnabled())
-        text = withScaledAlpha (text, 0.55f);
     g.setColour (text);
     g.setFont (boldFont (12.0f * uiScale));
     g.drawText (button.getButtonText(), Rectangle<int> (42, 0, std::max (0, w - 44), h),
@@ -246,7 +345,7 @@ void BrindlexAutoLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int w
     auto c = editor.findColour (juce::TextEditor::backgroundColourId);
     if (c.isTransparent())
         c = pick (darkThemeEnabled, getThemePalette().controlBackground, 0xfff7f6f3);
-    g.setColour (c);
+    g.setColour (dimmedWhenDisabled (c, editor));
     g.fillRoundedRectangle ({ 0.0f, 0.0f, (float) width, (float) height }, 6.0f);
 }
 
@@ -260,7 +359,7 @@ void BrindlexAutoLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int widt
         c = pick (dark, p.border, 0xffc8c7c3);
     if (editor.hasKeyboardFocus (true))
         c = pick (dark, p.accent, 0xff2872cc);
-    g.setColour (c);
+    g.setColour (dimmedWhenDisabled (c, editor));
     g.drawRoundedRectangle (frameRect (width, height), 6.0f, 1.0f);
 }
 
@@ -312,6 +411,7 @@ void BrindlexAutoLookAndFeel::drawComboBox (juce::Graphics& g, int width, int he
     const bool dark = darkThemeEnabled;
     const auto& p = getThemePalette();
     const Rectangle<float> area (0.0f, 0.0f, (float) width, (float) height);
+    const DisabledLayer disabledLook (g, box);
 
     if (dark)
         g.setColour (Colour (isButtonDown ? p.popupBackground : p.controlBackground));
@@ -393,7 +493,13 @@ void BrindlexAutoLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
                  std::max (0, area.getWidth() - border.getLeftAndRight()),
                  std::max (0, area.getHeight() - border.getTopAndBottom()) };
 
-    g.setColour (label.findColour (juce::Label::textColourId));
+    const auto colour = dimmedWhenDisabled (label.findColour (juce::Label::textColourId), label);
+    if (label.getComponentID() == wrappingLabelId)
+    {
+        drawWrappedLabelText (g, label.getText(), area, label.getJustificationType(), getLabelFont (label), colour);
+        return;
+    }
+    g.setColour (colour);
     g.setFont (getLabelFont (label));
     g.drawText (label.getText(), area, label.getJustificationType(), true);
 }

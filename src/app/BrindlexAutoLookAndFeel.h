@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
+#include <utility>
+
 // The autosampler panel's drawing style. Unlike BrindlexLookAndFeel it follows
 // the theme itself: dark colours come from the active palette, light ones from
 // a fixed set of panel colours. The panel fills the colour table.
@@ -16,6 +19,11 @@ public:
 
     // Component ID of the panel's start-autosampling button, drawn orange.
     static constexpr const char* primaryCallToActionId = "BrindlexPrimaryAutosampleCTA";
+    // Component ID of a label whose text of changing length wraps at its
+    // words over as many lines as its height holds, in a font down to 0.85
+    // of the look's where it must, rather than ending in dots on one line
+    // (the status line, the FX chain popup's hint).
+    static constexpr const char* wrappingLabelId = "BrindlexWrappingLabel";
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool isHighlighted, bool isDown) override;
@@ -43,8 +51,16 @@ public:
                            juce::Slider&) override;
     int getSliderThumbRadius (juce::Slider&) override;
 
+    // The width `control` needs to show its own text whole as this look
+    // draws it (a label's, button's or switch's text; a combo box's widest
+    // item), at `height` for a button; 0 for controls without text.
+    int widthForText (const juce::Component& control, int height = 32) const;
+
 private:
     juce::Font boldFont (float height) const;
+    // Measured text widths by font height and text: every layout pass asks
+    // for the same few dozen.
+    mutable std::map<std::pair<float, juce::String>, int> measuredTextWidths;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrindlexAutoLookAndFeel)
 };

@@ -344,7 +344,7 @@ void BrindlexLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     const int w = label.getWidth();
     const int h = label.getHeight();
-    const auto text = label.getText().toUpperCase();
+    const auto text = label.getComponentID() == keepsCaseLabelId ? label.getText() : label.getText().toUpperCase();
     const auto colour = label.findColour (juce::Label::textColourId);
 
     if (label.getComponentID() == "brindlexLandingWrapLabel")

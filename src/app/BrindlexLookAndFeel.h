@@ -20,6 +20,10 @@ public:
     float uiScale = 1.0f;
     float textScale = 1.0f;
 
+    // Component ID of a label drawn in the case of its text: the editor's
+    // status line, whose paths and file names must read as they are named.
+    static constexpr const char* keepsCaseLabelId = "brindlexKeepsCaseLabel";
+
     // A recessed, rounded well with a 5-pixel inner shadow along its top edge.
     static void drawPanelShadow (juce::Graphics&, bool dark, juce::Rectangle<float> area, float cornerSize);
 

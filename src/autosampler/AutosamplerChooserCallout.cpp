@@ -62,12 +62,15 @@ std::function<void (int)> answerLater (AutosamplerComponent& panel, Identifiers 
 }
 
 void launch (std::unique_ptr<PluginChooserCallout> callout, juce::Point<int> size, juce::Rectangle<int> target,
-             juce::Component& parent)
+             juce::Component& parent, bool aboveOverlays = false)
 {
     auto* content = callout.get();
     content->setSize (size.x, size.y);
     auto& box = juce::CallOutBox::launchAsynchronously (std::move (callout), target, &parent);
     box.setLookAndFeel (&PluginChooserCalloutLookAndFeel::shared());
+    // Above a guided tour's overlay, which keeps itself on top of its siblings.
+    if (aboveOverlays)
+        box.setAlwaysOnTop (true);
     box.toFront (false);
     if (content->isShowing())
         content->searchField.grabKeyboardFocus();
@@ -107,8 +110,11 @@ void AutosamplerComponent::openInstrumentChooserCallout (int layer)
     const auto area = getLocalArea (&chooser, chooser.getLocalBounds());
     auto callout = std::make_unique<PluginChooserCallout> (search, std::move (rows), std::move (onChosen),
                                                            13.0f * autoLookAndFeel.uiScale);
+    // While a guided tour asks for the chooser its overlay lies over the
+    // panel: the call-out opens above it, in the panel's parent.
+    juce::Component& host = tourKeepsPluginChoosersEnabled && getParentComponent() != nullptr ? *getParentComponent() : *this;
     launch (std::move (callout), chooser_callout::layerCalloutSize (area.getWidth(), getHeight(), area.getBottom()),
-            area.withTop (area.getBottom() - 1).withHeight (1), *this);
+            host.getLocalArea (this, area.withTop (area.getBottom() - 1).withHeight (1)), host, &host != this);
 }
 
 void AutosamplerComponent::openFxChooserCallout (int slot)

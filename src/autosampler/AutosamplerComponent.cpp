@@ -313,6 +313,9 @@ void AutosamplerComponent::wireQuarantine()
     actions.layoutPanel = [this] { layoutPanel(); };
     actions.scanFailuresFile = [this] { return scanTargets.failuresFile; };
     quarantineControls.retryQuarantinedPlugin = [this] (const juce::String& path) { return scanQueue.retryQuarantinedPlugin (path); };
+    scanRow.onProgressShown = [this] (const juce::String& progress) { quarantineControls.showScanProgress (progress); };
+    // The scan box grows with the folders its path field shows.
+    scanRow.onPathLinesChanged = [this] { layoutPanel(); };
     scanRow.quarantineSelectedButton.onClick = [this] { quarantineControls.showHidePluginsDialog(); };
     scanRow.showQuarantineButton.onClick = [this] { quarantineControls.showQuarantineWindow(); };
     scanRow.clearQuarantineButton.onClick = [this] { quarantineControls.clearQuarantine(); };

@@ -204,6 +204,7 @@ public:
     void openScanAreaAndScan() override;
     std::vector<AutosamplerTourStep> buildAutosamplerTourSteps (juce::Component& editor) override;
     juce::Rectangle<int> getTourStepTargetBounds (int stepId, juce::Component& editor) override;
+    juce::Rectangle<int> getTourStepSecondaryBounds (int stepId, juce::Component& editor) override;
     // While set, a running scan leaves the instrument choosers usable.
     bool tourKeepsPluginChoosersEnabled = false;
 

@@ -37,6 +37,9 @@ void AutosamplerComponent::installLooks()
         rememberLooksTheme (false);
     }
     setLookAndFeel (&autoLookAndFeel);
+    // The FX chain popup shows controls of the panel in a window of its own;
+    // they take the look when it opens.
+    fxChainPopup.contentLook = &autoLookAndFeel;
     plan.rangeSlider.setLookAndFeel (&rangeSliderLookAndFeel);
     fxChainPopup.updateFxChainButtonColours = [this] { updateFxChainButtonColours(); };
     effectSlots.updateFxChainButtonColours = fxChainPopup.updateFxChainButtonColours;
@@ -95,6 +98,7 @@ void AutosamplerComponent::setUiScale (float scale)
     for (auto& slot : roundRobin.slotControls)
         setFontIfDifferent (slot.controllerCaption, plain (12.0f));
     sendLookAndFeelChange();
+    fxChainPopup.lookChanged();
     layoutPanel();
 }
 
@@ -138,6 +142,10 @@ void AutosamplerComponent::applyThemeColours()
     colourLabels ({ &scanTabs.scanFormatsLabel }, themedColour (0xff2872cc, &ThemePalette::accent));
     colourLabels ({ &roundRobin.multipleRoundsCaption, &roundRobin.randomizeCaption },
                   themedColour (0xff8a8985, &ThemePalette::textMuted));
+    // The Expert layout mutes the loop detection caption; a theme pass
+    // between two layouts must not give it another colour until the next.
+    if (! runtime.easyWorkflowMode.load())
+        colourLabels ({ &options.loopDetectionCaption }, themedColour (0xff8a8985, &ThemePalette::textMuted));
 
     // 5. Single controls.
     roundRobin.roundRobinToggle.setColour (juce::ToggleButton::textColourId,
@@ -174,6 +182,8 @@ void AutosamplerComponent::applyThemeColours()
     if (! looksThemeSent || looksThemeSentDark != dark || looksThemeSentPalette != palette)
     {
         sendLookAndFeelChange();
+        // The FX chain popup's controls live outside the panel's tree.
+        fxChainPopup.lookChanged();
         rememberLooksTheme (dark);
     }
     repaint();
@@ -240,7 +250,8 @@ void AutosamplerComponent::applyControlThemeColours()
                           &l.minimalAuToggle, &h.monitorToggle, &h.monoInputToggle, &p.velocityLayersToggle,
                           &r.roundRobinToggle, &options.zoneSmoothingToggle, &options.extendedGapToggle,
                           &options.monoToggle, &l.secondLayerToggle, &splitRows.lastL1NoteToggle,
-                          &splitRows.rows[0].mono, &splitRows.rows[1].mono })
+                          &splitRows.rows[0].mono, &splitRows.rows[1].mono, &fxChainPopup.vst3Switch,
+                          &fxChainPopup.auSwitch, &fxChainPopup.clapSwitch })
         applyToggleButtonThemeColours (*toggle);
     // 6. Text fields.
     for (auto* editor : { &p.baseNameField, &scanRow.scanPathsEditor, &pluginControls.pluginSearchField,

@@ -21,6 +21,13 @@ bool positive (juce::Rectangle<int> r)
     return r.getWidth() > 0 && r.getHeight() > 0;
 }
 
+// The calibration buttons lie in a row of their own, more than a row below
+// the status line.
+bool calibrationButtonsApart (juce::Rectangle<int> status, juce::Rectangle<int> buttons)
+{
+    return positive (status) && positive (buttons) && buttons.getY() > status.getBottom() + 48;
+}
+
 struct ExpertStepText
 {
     int stepId;
@@ -222,7 +229,15 @@ juce::Rectangle<int> AutosamplerComponent::getTourStepTargetBounds (int stepId, 
                 return {};
             return area ({ &l.layer2Caption, &l.layer2Chooser, &l.layer2SearchButton, &l.layer2LoadButton,
                            &l.layer2ShowUiButton });
-        case 7: return area ({ &o.inputMeterLabel, &o.pluginPathStatusLabel, &h.calibrationButton, &h.noiseFloorButton });
+        case 7:
+        {
+            // Expert's plug-in layout puts the calibration buttons in the action
+            // row far below the status line: they get a spotlight of their own,
+            // or one spotlight over both would leave no room for the card.
+            const auto status = area ({ &o.inputMeterLabel, &o.pluginPathStatusLabel });
+            const auto buttons = area ({ &h.calibrationButton, &h.noiseFloorButton });
+            return calibrationButtonsApart (status, buttons) ? status : status.getUnion (buttons);
+        }
         case 8:
         {
             const auto block = panelLayout.rects.scanBlockArea;
@@ -254,6 +269,15 @@ juce::Rectangle<int> AutosamplerComponent::getTourStepTargetBounds (int stepId, 
         case 21: return area ({ &o.startAutosamplingButton });
         default: return {};
     }
+}
+
+juce::Rectangle<int> AutosamplerComponent::getTourStepSecondaryBounds (int stepId, juce::Component& editor)
+{
+    if (stepId != 7)
+        return {};
+    const auto status = visibleArea (editor, { &options.inputMeterLabel, &options.pluginPathStatusLabel });
+    const auto buttons = visibleArea (editor, { &hardware.calibrationButton, &hardware.noiseFloorButton });
+    return calibrationButtonsApart (status, buttons) ? buttons : juce::Rectangle<int>();
 }
 
 std::vector<AutosamplerTourStep> AutosamplerComponent::buildAutosamplerTourSteps (juce::Component& editor)

@@ -2,6 +2,7 @@
 
 #include "app/ThemePalette.h"
 #include "autosampler/AutosamplerComponent.h"
+#include "autosampler/AutosamplerPanelPainter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,7 @@ int minimumContentHeight (const MinimumHeightInputs& in)
     {
         int h = (in.hardware ? 2 * S (12) + 96 : 52) + 2 * S (16) + 436;
         if (in.scanPanelShown && ! in.hardware)
-            h += (int) std::nearbyint (190.0 * in.uiScale) + 12;
+            h += (int) std::nearbyint (190.0 * in.uiScale) + 12 + in.scanPathsExtra;
         return h;
     }
     const int a = in.hardware ? S (16) + 44 : 41;
@@ -175,9 +176,9 @@ void layoutHardwareMonitorRow (juce::Rectangle<int> area, const HardwareRowContr
     };
     put (c.midiChannelBox, 72);
     x.gap (8);
-    put (c.monitorToggle, 96);
+    put (c.monitorToggle, c.monitorWidth);
     x.gap (8);
-    put (c.monoToggle, 88);
+    put (c.monoToggle, c.monoWidth);
     x.gap (8);
     const int r = x.remaining();
     const int half = r < 9 ? 0 : (std::max (r, 0) - 8) / 2;
@@ -305,6 +306,18 @@ void AutosamplerPanelLayout::place (juce::Component& c, int x, int y, int w, int
     placed.push_back (&c);
 }
 
+int AutosamplerPanelLayout::fit (const juce::Component& c, int base, int height) const
+{
+    return std::max (base, p.autoLookAndFeel.widthForText (c, height));
+}
+
+int AutosamplerPanelLayout::scanPathsExtra() const
+{
+    const auto& field = p.scanRow.scanPathsEditor;
+    const int lineHeight = (int) std::ceil (field.getFont().getHeight());
+    return std::max (0, p.scanRow.pathLinesShown() * lineHeight + 8 - 32);
+}
+
 int AutosamplerPanelLayout::minimumContentHeight() const
 {
     panel_layout::MinimumHeightInputs in;
@@ -314,6 +327,7 @@ int AutosamplerPanelLayout::minimumContentHeight() const
     in.scanPanelShown = p.pluginControls.pluginScanSectionVisible;
     in.secondLayer = p.runtime.pluginInstrumentLayerEnabled.load();
     in.dualLayerPlayMode = p.runtime.dualLayerPlayMode.load();
+    in.scanPathsExtra = scanPathsExtra();
     return panel_layout::minimumContentHeight (in);
 }
 
@@ -325,7 +339,8 @@ int AutosamplerPanelLayout::placeHardwareBands (int bandWidth, int top, int bott
                                                   &h.midiOutputBox,   &h.audioInputBox,   &h.channelPairBox,
                                                   &h.midiChannelBox,  &p.header.settingsButton,
                                                   &h.monitorToggle,   &h.monoInputToggle, &h.refreshDevicesButton,
-                                                  &h.testMidiAudioButton, &h.monitorVolumeSlider };
+                                                  &h.testMidiAudioButton, &h.monitorVolumeSlider,
+                                                  fit (h.monitorToggle, 96), fit (h.monoInputToggle, 88) };
     const int end = panel_layout::layoutHardwareDeviceRows (row, bandWidth, { 20, top, bandWidth, S (12) + 34 }, bottom, scale);
     for (auto* c : std::initializer_list<juce::Component*> {
              row.midiCaption, row.audioCaption, row.inputCaption, row.channelCaption, row.monitorVolumeCaption,
@@ -367,6 +382,9 @@ void AutosamplerPanelLayout::layOut()
     else
         layOutExpert();
     zeroUnplaced();
+    // The cards and titles follow the layout: a pass after a switch of the
+    // workflow, the source or the scan box leaves nothing of the last one.
+    p.repaint();
 }
 
 void AutosamplerPanelLayout::zeroUnplaced()
@@ -449,16 +467,16 @@ void AutosamplerPanelLayout::layOutScanPanel (juce::Component& content)
     int y = v.take (32, h);
     Cursor x { 12, 12 + cw };
     int w = 0;
-    int cx = x.take (132, w);
+    int cx = x.take (fit (row.scanButton, 132), w);
     put (row.scanButton, cx, y, w, h);
     x.gap (8);
     if (! easy)
     {
-        cx = x.take (132, w);
+        cx = x.take (fit (row.retryButton, 132), w);
         put (row.retryButton, cx, y, w, h);
         x.gap (8);
     }
-    cx = x.take (64, w);
+    cx = x.take (fit (row.skipButton, 64), w);
     put (row.skipButton, cx, y, w, h);
     x.gap (8);
     // The scan filters; Audio Units never exist here, so "AU" stays hidden.
@@ -466,23 +484,28 @@ void AutosamplerPanelLayout::layOutScanPanel (juce::Component& content)
         b->setVisible (true);
     juce::Rectangle<int> filters (x.pos, y, x.remaining(), h);
     panel_layout::layoutControlRow (filters, S (6),
-                                    { { &row.instrumentsBox, S (108) },
-                                      { &row.fxBox, S (52) },
-                                      { &row.clapBox, S (78) },
-                                      { &row.vst3Box, S (76) },
-                                      { &row.auBox, S (64) } });
+                                    { { &row.instrumentsBox, fit (row.instrumentsBox, S (108)) },
+                                      { &row.fxBox, fit (row.fxBox, S (52)) },
+                                      { &row.clapBox, fit (row.clapBox, S (78)) },
+                                      { &row.vst3Box, fit (row.vst3Box, S (76)) },
+                                      { &row.auBox, fit (row.auBox, S (64)) } });
     for (auto* b : { &row.instrumentsBox, &row.fxBox, &row.clapBox, &row.vst3Box, &row.auBox })
         if (b->isVisible())
             done.push_back (b);
 
     v.gap (8);
-    y = v.take (32, h);
-    const int defaultsWidth = std::min (120, cw);
+    // The paths row is as high as the field's folders need.
+    y = v.take (32 + scanPathsExtra(), h);
+    // The right-hand buttons share one width: 120, or what their texts need.
+    const int defaultsWidth = std::min (std::max ({ fit (row.useDefaultsButton, 120), fit (row.addFolderButton, 120),
+                                                    easy ? 0 : fit (row.showQuarantineButton, 120),
+                                                    easy ? 0 : fit (row.clearQuarantineButton, 120) }),
+                                        cw);
     const int defaultsX = 12 + cw - defaultsWidth;
-    put (row.useDefaultsButton, defaultsX, y, defaultsWidth, h);
+    put (row.useDefaultsButton, defaultsX, y, defaultsWidth, std::min (h, 32));
     const int addRight = std::max (12, defaultsX - 8);
-    const int addWidth = std::min (120, addRight - 12);
-    put (row.addFolderButton, addRight - addWidth, y, addWidth, h);
+    const int addWidth = std::min (defaultsWidth, addRight - 12);
+    put (row.addFolderButton, addRight - addWidth, y, addWidth, std::min (h, 32));
     const int fieldRight = std::max (12, addRight - addWidth - 8);
     put (row.scanPathsEditor, 12, y, fieldRight - 12, h);
 
@@ -578,7 +601,7 @@ void AutosamplerPanelLayout::layOutEasy()
     const int afterBlock = v.pos;
     if (scanShown)
     {
-        const int ty = v.take (S (16) + 135, size);
+        const int ty = v.take (S (16) + 135 + scanPathsExtra(), size);
         place (p.scanTabs, 20, ty + 4, R, std::max (0, size - 8));
         if (p.scanTabs.getNumTabs() > 1)
             p.scanTabs.setCurrentTabIndex (PluginScanTabs::pluginTabIndex, false);
@@ -602,17 +625,23 @@ void AutosamplerPanelLayout::layOutEasy()
     const int rowY = ay + 10 + strip, rowH = std::max (0, A - 20 - strip);
     {
         Cursor x { 20, 20 + R };
-        int cx = x.take (320, w);
+        // The name field gives up to 140 px where the captions' room would
+        // leave the two sliders less than 150 px each.
+        const int fixedAfterName = 8 + fit (pl.everyCaption, S (42)) + fit (pl.noteStepBox, 70) + fit (pl.semitonesCaption, S (76))
+                                   + 8 + fit (p.notePlan.middleCButtonsLabel, S (62)) + 120 + 8 + fit (o.sustainCaption, S (58))
+                                   + 4 + fit (o.fadeCaption, S (76)) + S (8) + 8;
+        const int nameWidth = std::clamp (R - fixedAfterName - 2 * 150, 180, 320);
+        int cx = x.take (nameWidth, w);
         place (pl.baseNameField, cx, rowY, w, rowH);
         x.gap (8);
-        cx = x.take (S (42), w);
+        cx = x.take (fit (pl.everyCaption, S (42)), w);
         place (pl.everyCaption, cx, rowY, w, rowH);
-        cx = x.take (70, w);
+        cx = x.take (fit (pl.noteStepBox, 70), w);
         place (pl.noteStepBox, cx, rowY, w, rowH);
-        cx = x.take (S (76), w);
+        cx = x.take (fit (pl.semitonesCaption, S (76)), w);
         place (pl.semitonesCaption, cx, rowY + 4, w, rowH - 4);
         x.gap (8);
-        cx = x.take (S (62), w);
+        cx = x.take (fit (p.notePlan.middleCButtonsLabel, S (62)), w);
         place (p.notePlan.middleCButtonsLabel, cx, rowY + 4, w, rowH - 4);
         const int segmentX = x.pos, segmentWidth = std::min (120, x.remaining());
         int c3 = 0;
@@ -623,12 +652,13 @@ void AutosamplerPanelLayout::layOutEasy()
         rects.middleCSegment = { segmentX, rowY, segmentWidth, rowH };
         x.gap (8);
         const int Q = x.remaining();
-        cx = x.take (S (58), w);
+        const int sustainCaptionWidth = fit (o.sustainCaption, S (58)), fadeCaptionWidth = fit (o.fadeCaption, S (76));
+        cx = x.take (sustainCaptionWidth, w);
         place (o.sustainCaption, cx, rowY + 4, w, rowH - 4);
-        cx = x.take (std::max (0, Q - (S (76) + S (8) + S (58)) - 8) / 2, w);
+        cx = x.take (std::max (0, Q - (fadeCaptionWidth + S (8) + sustainCaptionWidth) - 8) / 2, w);
         place (o.sustainSlider, cx, rowY, w, rowH);
         x.gap (4);
-        cx = x.take (S (76), w);
+        cx = x.take (fadeCaptionWidth, w);
         place (o.fadeCaption, cx, rowY + 4, w, rowH - 4);
         cx = x.take (std::max (0, x.remaining() - S (8)), w);
         place (o.releaseFadeSlider, cx, rowY, w, rowH);
@@ -657,12 +687,12 @@ void AutosamplerPanelLayout::layOutEasy()
         if (! hw)
         {
             fromRight (o.startAutosamplingButton, 172);
-            fromRight (o.monoToggle, 110);
+            fromRight (o.monoToggle, fit (o.monoToggle, 110));
         }
         else
         {
             fromRight (o.startAutosamplingButton, 172);
-            fromRight (p.hardware.calibrationButton, 96);
+            fromRight (p.hardware.calibrationButton, fit (p.hardware.calibrationButton, 96, h));
             fromRight (p.hardware.noiseFloorButton, std::min (148, std::max (96, P / 6)));
         }
         place (o.statusLabel, x.pos, y, right - x.pos, h);
@@ -707,7 +737,9 @@ void AutosamplerPanelLayout::layOutExpert()
     const bool SL = p.runtime.pluginInstrumentLayerEnabled.load();
     const bool SPLIT = SL && p.runtime.dualLayerPlayMode.load() == 1 && ! hw;
     const bool V = rr.roundRobinToggle.getToggleState() && pl.velocityLayersToggle.getToggleState();
-    const bool scanShown = pc.pluginScanSectionVisible;
+    // The scan card holds the plug-in scan: with the hardware source it would
+    // be an empty card taking the settings' room.
+    const bool scanShown = pc.pluginScanSectionVisible && ! hw;
     const int E = std::max (200, W - 16);
     const int R = E - 24;
     const int K = SL ? S (68) + 492 : S (158) + S (118) + 308;
@@ -733,7 +765,10 @@ void AutosamplerPanelLayout::layOutExpert()
     {
         // a. Format filters, then "Quarantine Selected" and "Plugin scan..." at the right end.
         juce::Rectangle<int> filters (x.pos, sy, x.remaining(), sh);
-        panel_layout::layoutControlRow (filters, S (6), { { &l.filterClap, S (78) }, { &l.filterVst3, S (76) }, { &l.filterAu, S (64) } });
+        panel_layout::layoutControlRow (filters, S (6),
+                                        { { &l.filterClap, fit (l.filterClap, S (78)) },
+                                          { &l.filterVst3, fit (l.filterVst3, S (76)) },
+                                          { &l.filterAu, fit (l.filterAu, S (64)) } });
         for (auto* f : { &l.filterClap, &l.filterVst3, &l.filterAu })
             if (f->isVisible())
                 placed.push_back (f);
@@ -824,10 +859,10 @@ void AutosamplerPanelLayout::layOutExpert()
         if (! SL)
         {
             rest.gap (8);
-            int cx = rest.take (S (158), w);
+            int cx = rest.take (fit (l.secondLayerToggle, S (158)), w);
             place (l.secondLayerToggle, cx, l1y, w, size);
             rest.gap (8);
-            cx = rest.take (S (118), w);
+            cx = rest.take (fit (p.fxChainPopup.fxChainButton, S (118)), w);
             place (p.fxChainPopup.fxChainButton, cx, l1y, w, size);
         }
 
@@ -848,29 +883,29 @@ void AutosamplerPanelLayout::layOutExpert()
             const int ry = v.take (32, size);
             const int rh = size;
             Cursor r { 20, 20 + R };
-            int cx = r.take (S (158), w);
+            int cx = r.take (fit (l.secondLayerToggle, S (158)), w);
             place (l.secondLayerToggle, cx, ry, w, rh);
             r.gap (8);
-            cx = r.take (S (58), w);
+            cx = r.take (fit (l.routingCaption, S (58)), w);
             place (l.routingCaption, cx, ry, w, rh);
             r.gap (4);
-            cx = r.take (S (52), w);
+            cx = r.take (fit (l.layerModeButton, S (52)), w);
             place (l.layerModeButton, cx, ry, w, rh);
-            cx = r.take (S (52), w);
+            cx = r.take (fit (l.splitModeButton, S (52)), w);
             place (l.splitModeButton, cx, ry, w, rh);
             if (p.runtime.dualLayerPlayMode.load() == 1)
             {
                 r.gap (8);
-                cx = r.take (S (72), w);
+                cx = r.take (fit (l.splitNoteCaption, S (72)), w);
                 place (l.splitNoteCaption, cx, ry, w, rh);
                 r.gap (4);
-                cx = r.take (S (52), w);
+                cx = r.take (fit (l.splitNoteBox, S (52)), w);
                 place (l.splitNoteBox, cx, ry, w, rh);
                 r.gap (4);
-                cx = r.take (S (56), w);
+                cx = r.take (fit (l.splitOctaveBox, S (56)), w);
                 place (l.splitOctaveBox, cx, ry, w, rh);
             }
-            const int fw = std::clamp (S (118), 0, std::max (0, r.remaining() - 8));
+            const int fw = std::clamp (fit (p.fxChainPopup.fxChainButton, S (118)), 0, std::max (0, r.remaining() - 8));
             place (p.fxChainPopup.fxChainButton, 20 + R - fw, ry, fw, rh);
             v.gap (4);
             rects.dividerUnderRouting = divider (v.take (1, size));
@@ -886,22 +921,29 @@ void AutosamplerPanelLayout::layOutExpert()
             v.gap (4);
             const int x0 = l.layer1Caption.getX();
             const int RW = std::max (320, std::max (E - x0 - 4, (int) std::nearbyint (320.0 * scale)));
-            const int spare = std::max (0, RW - (S (50) + S (72) + S (56) + S (36) + 2 * (S (52) + S (108))) - 36);
+            // Each width holds the texts of both rows.
+            const auto both = [&] (auto member, int base)
+            { return std::max (fit (sr.rows[0].*member, base), fit (sr.rows[1].*member, base)); };
+            const int labelW = both (&SplitCaptureRows::Row::caption, S (52)),
+                      captionW = both (&SplitCaptureRows::Row::sustainCaption, S (52)),
+                      loopW = both (&SplitCaptureRows::Row::loop, S (50)), oneShotW = both (&SplitCaptureRows::Row::oneShot, S (72)),
+                      monoW = both (&SplitCaptureRows::Row::mono, S (56)), fadeW = both (&SplitCaptureRows::Row::fadeCaption, S (36));
+            const int spare = std::max (0, RW - (loopW + oneShotW + monoW + fadeW + labelW + captionW + 2 * S (108)) - 36);
             const int H2 = spare / 2;
-            const panel_layout::SplitRowWidths widths { S (52), S (52), S (108) + H2, S (50), S (72), S (56), S (36) };
+            const panel_layout::SplitRowWidths widths { labelW, captionW, S (108) + H2, loopW, oneShotW, monoW, fadeW };
             const int capY2 = v.take (14, size);
-            Cursor c { 20 + std::min (S (52) + 4, R), 20 + R };
-            int cx = c.take (S (52) + widths.sustain + 4, w);
+            Cursor c { 20 + std::min (widths.label + 4, R), 20 + R };
+            int cx = c.take (widths.caption + widths.sustain + 4, w);
             place (sr.lengthCaption, cx, capY2, w, size);
             c.gap (8);
-            cx = c.take (S (50) + S (72), w);
+            cx = c.take (widths.loop + widths.oneShot, w);
             place (sr.loopModeCaption, cx, capY2, w, size);
             c.gap (8);
-            cx = c.take (S (56), w);
+            cx = c.take (widths.mono, w);
             place (sr.monoCaption, cx, capY2, w, size);
             sr.monoCaption.setJustificationType (juce::Justification::centred);
             c.gap (8);
-            cx = c.take (S (36) + S (108) + spare - H2 + 4, w);
+            cx = c.take (widths.fade + S (108) + spare - H2 + 4, w);
             place (sr.releaseFadeCaption, cx, capY2, w, size);
             v.gap (2);
             for (size_t i = 0; i < sr.rows.size(); ++i)
@@ -956,8 +998,9 @@ void AutosamplerPanelLayout::layOutExpert()
         rects.dividerAboveStatus = divider (v.take (1, size));
         v.gap (4);
         const int sy2 = v.take (32, size);
-        rects.statusCaption = { 20, sy2 + 4, S (84), S (16) };
-        Cursor s { 20 + std::min (S (84) + 4, R), 20 + R };
+        const int captionW = std::max (S (84), panelSectionTitleWidth ("Calibration", scale));
+        rects.statusCaption = { 20, sy2 + 4, captionW, S (16) };
+        Cursor s { 20 + std::min (captionW + 4, R), 20 + R };
         int cx = s.take (std::min ({ 280, S (250) }), w);
         place (o.pluginPathStatusLabel, cx, sy2, w, size);
         s.gap (8);
@@ -994,9 +1037,17 @@ void AutosamplerPanelLayout::layOutExpert()
         rects.sourceCard.setHeight (std::max (S (16) + 48, bottom - cardTop + 4));
     }
 
-    // 6. Vertical distribution.
-    const int T0 = rects.sourceCard.getBottom() + 8;
+    // 6. Vertical distribution. An open scan card takes its place below the
+    // source card: the cards below move down rather than lie under it, and
+    // the keyboard card gives up rows where the window is short (the keys
+    // last). Where not even its action row and keys would fit (below the
+    // panel's minimum height), the settings cards give the scan card their
+    // place while it is open.
+    const int scanHeight = S (16) + 167 + scanPathsExtra();
     const int N = S (16) + G + 12;
+    const int scanPush = scanShown ? 5 + scanHeight - 8 : 0;
+    const bool settingsGiveWay = scanShown && rects.sourceCard.getBottom() + scanPush + 8 + N + 68 + 36 + 8 + 48 > H;
+    const int T0 = rects.sourceCard.getBottom() + (settingsGiveWay ? 0 : scanPush) + 8;
     const int minBottom = T0 + N + 68;
     const int a = std::max (H - KB, minBottom);
     const int bLimit = H - (int) std::nearbyint (228.0 * scale);
@@ -1009,8 +1060,7 @@ void AutosamplerPanelLayout::layOutExpert()
         k = a;
     }
 
-    // 7. The scan card floats over the cards below it.
-    const int scanHeight = S (16) + 167;
+    // 7. The scan card.
     if (scanShown)
     {
         rects.scanCard = { 8, rects.sourceCard.getBottom() + 5, W - 16, scanHeight - 8 };
@@ -1032,6 +1082,7 @@ void AutosamplerPanelLayout::layOutExpert()
     pc.setScanAreaButtonText();
 
     // 8. The settings row card and the three column cards.
+    const size_t placedBeforeSettings = placed.size();
     const int Wc = std::max (33, W);
     const int col1 = std::max (220, std::min (300, panel_layout::roundAway (0.265 * (Wc - 32))));
     const int rest = std::max (17, Wc - 32 - col1);
@@ -1047,21 +1098,27 @@ void AutosamplerPanelLayout::layOutExpert()
     {
         const int y = s + S (16) + 12;
         Cursor r { 20, col3InnerX };
-        int cx = r.take (S (44), w);
+        const int nameW = fit (pl.nameCaption, S (44)), everyW = fit (pl.everyCaption, S (44)),
+                  stepW = fit (pl.noteStepBox, 60), semitonesW = fit (pl.semitonesCaption, S (74)),
+                  middleCW = fit (p.notePlan.middleCButtonsLabel, S (62));
+        int cx = r.take (nameW, w);
         place (pl.nameCaption, cx, y, w, 32);
+        // What follows the field keeps its room (the captions' and the
+        // step box's widths beyond their first-drawn sizes come off it).
+        const int grown = (nameW - S (44)) + (everyW - S (44)) + (stepW - 60) + (semitonesW - S (74)) + (middleCW - S (62));
         const int fieldWidth = std::min ({ 420, r.remaining(), panel_layout::roundAway (0.32 * rects.settingsRowCard.getWidth()),
-                                           std::max (0, r.remaining() - (S (62) + S (44) + S (74)) - 204) });
+                                           std::max (0, r.remaining() - (S (62) + S (44) + S (74)) - 204 - grown) });
         cx = r.take (fieldWidth, w);
         place (pl.baseNameField, cx, y, w, 32);
         r.gap (8);
-        cx = r.take (S (44), w);
+        cx = r.take (everyW, w);
         place (pl.everyCaption, cx, y + 4, w, 28);
-        cx = r.take (60, w);
+        cx = r.take (stepW, w);
         place (pl.noteStepBox, cx, y, w, 32);
-        cx = r.take (S (74), w);
+        cx = r.take (semitonesW, w);
         place (pl.semitonesCaption, cx, y + 4, w, 28);
         r.gap (8);
-        cx = r.take (S (62), w);
+        cx = r.take (middleCW, w);
         place (p.notePlan.middleCButtonsLabel, cx, y + 4, w, 28);
         const int segmentX = r.pos;
         int pair = 0;
@@ -1074,9 +1131,10 @@ void AutosamplerPanelLayout::layOutExpert()
         rects.middleCSegment = { segmentX, y, pair, 32 };
 
         Cursor c3 { col3InnerX, col3InnerRight };
-        cx = c3.take (S (58), w);
+        const int sustainCaptionW = fit (o.sustainCaption, S (58));
+        cx = c3.take (sustainCaptionW, w);
         place (o.sustainCaption, cx, y + 4, w, 28);
-        const int sw = std::clamp (std::max (29, col3 - S (58)) - 24 - S (24) - 4, 0, c3.remaining());
+        const int sw = std::clamp (std::max (29, col3 - sustainCaptionW) - 24 - S (24) - 4, 0, c3.remaining());
         place (o.sustainSlider, col3InnerRight - sw, y, sw, 32);
         sustainRight = col3InnerRight;
         p.updateRoundRobinLinkControls();
@@ -1119,8 +1177,9 @@ void AutosamplerPanelLayout::layOutExpert()
         const auto& card = rects.settingsColumn2;
         const int ix = card.getX() + 12, iw = card.getWidth() - 24;
         const int base = std::max (25, col2) - 24;
-        const int T = V ? std::min (iw, std::max (104, std::min (140, panel_layout::roundAway (0.3 * base))))
-                        : std::min (iw, std::max (118, std::min (168, panel_layout::roundAway (0.36 * base))));
+        const int T = std::min (iw, std::max ({ V ? std::max (104, std::min (140, panel_layout::roundAway (0.3 * base)))
+                                                  : std::max (118, std::min (168, panel_layout::roundAway (0.36 * base))),
+                                                fit (pl.velocityLayersToggle, 0), fit (rr.roundRobinToggle, 0) }));
         const int g = std::min (8, iw - T);
         auto c = columnRows (card);
         int h = 0;
@@ -1132,7 +1191,7 @@ void AutosamplerPanelLayout::layOutExpert()
         if (pl.velocityLayersToggle.getToggleState())
         {
             pl.layersCaption.setText ("Velocities", juce::dontSendNotification);
-            cx = r.take (S (72), w);
+            cx = r.take (fit (pl.layersCaption, S (72)), w);
             place (pl.layersCaption, cx, y, w, h);
             r.gap (4);
             cx = r.take (r.remaining(), w);
@@ -1140,7 +1199,7 @@ void AutosamplerPanelLayout::layOutExpert()
         }
         else
         {
-            cx = r.take (24, w);
+            cx = r.take (fit (pl.velCaption, 24), w);
             place (pl.velCaption, cx, y, w, h);
             r.gap (4);
             cx = r.take (r.remaining(), w);
@@ -1206,13 +1265,24 @@ void AutosamplerPanelLayout::layOutExpert()
         rects.releaseTailSegment = juce::Rectangle<int> (tx, y, 208, h).expanded (2);
         c.gap (8);
         y = c.take (32, h);
-        place (o.fadeCaption, ix, y, S (32), h);
-        const int fx = ix + S (32) + 4;
+        const int fadeCaptionW = fit (o.fadeCaption, S (32));
+        place (o.fadeCaption, ix, y, fadeCaptionW, h);
+        const int fx = ix + fadeCaptionW + 4;
         place (o.releaseFadeSlider, fx, y, std::max (48, sustainRight - fx), h);
     }
 
+    if (settingsGiveWay)
+    {
+        // Left unplaced, the settings' controls get empty bounds below.
+        placed.resize (placedBeforeSettings);
+        for (auto* r : { &rects.settingsRowCard, &rects.settingsColumn1, &rects.settingsColumn2, &rects.settingsColumn3,
+                         &rects.roundRobinDivider, &rects.middleCSegment, &rects.loopModeSegment, &rects.loopAlgorithmSegment,
+                         &rects.releaseTailSegment, &rects.zoneSmoothingArea })
+            *r = {};
+    }
+
     // 9. The keyboard card and its action row.
-    const int columnsBottom = rects.settingsColumn1.getBottom() + 8;
+    const int columnsBottom = settingsGiveWay ? rects.scanCard.getBottom() + 8 : rects.settingsColumn1.getBottom() + 8;
     const int Y = std::min (std::max (H - KB, columnsBottom), std::max (k, columnsBottom));
     const int spareTop = s + S (16) + G + 73;
     rects.spareArea = { 8, spareTop, W - 16, std::max (0, Y - spareTop) };
@@ -1228,39 +1298,55 @@ void AutosamplerPanelLayout::layOutExpert()
             place (c, right, y, cw, 32);
             right -= std::clamp (8, 0, std::max (0, right - 12));
         };
-        fromRight (o.startAutosamplingButton, std::min (188, innerWidth));
-        fromRight (p.hardware.calibrationButton, 108);
+        fromRight (o.startAutosamplingButton, std::min (fit (o.startAutosamplingButton, 188), innerWidth));
+        fromRight (p.hardware.calibrationButton, fit (p.hardware.calibrationButton, 108));
         if (hw)
         {
-            fromRight (p.hardware.noiseFloorButton, 124);
+            fromRight (p.hardware.noiseFloorButton, fit (p.hardware.noiseFloorButton, 124));
         }
         else
         {
-            fromRight (o.monoToggle, 110);
-            fromRight (o.extendedGapToggle, 200);
+            fromRight (o.monoToggle, fit (o.monoToggle, 110));
+            fromRight (o.extendedGapToggle, fit (o.extendedGapToggle, 200));
         }
         place (o.statusLabel, 12, y, right - 12, 32);
         if (o.statusLabel.getMinimumHorizontalScale() != 1.0f)
             o.statusLabel.setMinimumHorizontalScale (1.0f);
     }
     {
-        Cursor k2 { Y + 4 + 32, std::max (Y + 36, H - 4) };
-        int h = 0;
-        k2.gap (8);
-        int y = k2.take (12, h);
-        place (o.captureProgressBar, 12, y, innerWidth, h);
-        k2.gap (10);
-        y = k2.take (20, h);
-        place (pl.rangeLabel, 12, y, innerWidth, h);
-        k2.gap (8);
-        y = k2.take (32, h);
-        place (pl.customNotesButton, 12 + (innerWidth - S (128)) / 2, y, S (128), h);
-        k2.gap (8);
-        y = k2.take (36, h);
-        place (pl.rangeSlider, 12, y, innerWidth, h);
-        k2.gap (8);
-        y = k2.take (k2.remaining(), h);
-        place (p.keyboard, 12, y, innerWidth, h);
+        // Rows that do not fit are left out, the plan's first (Custom Notes,
+        // the range slider, the range text), then the keys, the progress
+        // bar last; the kept rows stay in their order.
+        const int top = Y + 4 + 32, bottom = std::max (Y + 36, H - 4);
+        enum { progressRow, rangeTextRow, notesRow, sliderRow, keysRow };
+        const int gaps[] = { 8, 10, 8, 8, 8 }, heights[] = { 12, 20, 32, 36, 40 };
+        bool kept[] = { true, true, true, true, true };
+        const auto needed = [&]
+        {
+            int sum = 0;
+            for (int i = 0; i < 5; ++i)
+                sum += kept[i] ? gaps[i] + heights[i] : 0;
+            return sum;
+        };
+        for (const int dropped : { notesRow, sliderRow, rangeTextRow, keysRow, progressRow })
+            if (needed() > bottom - top)
+                kept[dropped] = false;
+        Cursor k2 { top, bottom };
+        const auto row = [&] (int which)
+        {
+            int h = 0;
+            if (! kept[which])
+                return juce::Rectangle<int>();
+            k2.gap (gaps[which]);
+            const int y = k2.take (which == keysRow ? k2.remaining() : heights[which], h);
+            return juce::Rectangle<int> (12, y, innerWidth, h);
+        };
+        place (o.captureProgressBar, row (progressRow));
+        place (pl.rangeLabel, row (rangeTextRow));
+        const auto notes = row (notesRow);
+        place (pl.customNotesButton, 12 + (innerWidth - S (128)) / 2, notes.getY(), notes.isEmpty() ? 0 : S (128), notes.getHeight());
+        place (pl.rangeSlider, row (sliderRow));
+        place (p.keyboard, row (keysRow));
     }
 
     // 10. Finish.
@@ -1269,7 +1355,6 @@ void AutosamplerPanelLayout::layOutExpert()
     if (p.fxChainPopup.layoutFxChainPopup && p.fxChainPopup.fxChainPopup != nullptr)
         p.fxChainPopup.layoutFxChainPopup();
     p.updateSplitCaptureRows();
-    p.repaint();
     if (scheduleMinimumHeightSync)
         scheduleMinimumHeightSync();
 }

@@ -23,6 +23,8 @@ struct MinimumHeightInputs
     float uiScale = 1.0f;
     bool easy = true, hardware = false, scanPanelShown = false, secondLayer = false;
     int dualLayerPlayMode = 0;
+    // What the scan-path field needs beyond its one row to show its folders.
+    int scanPathsExtra = 0;
 };
 int minimumContentHeight (const MinimumHeightInputs& in);
 
@@ -43,6 +45,8 @@ struct HardwareRowControls
     juce::Component* settingsButton;
     juce::Button *monitorToggle, *monoToggle, *refreshButton, *testButton;
     juce::Slider* monitorVolumeSlider;
+    // The switches' widths (their texts' room).
+    int monitorWidth = 96, monoWidth = 88;
 };
 // The two hardware bands: devices above, channel, monitor and tests below.
 // Returns the bottom of the second band.
@@ -132,6 +136,12 @@ private:
     // height); returns the x after the segment and its gap.
     int placeSourceRow (int R, int y, int h, std::pair<int, int> noticeStrip);
     int S (int n) const { return panel_layout::scaled (n, scale); }
+    // `base`, or the width the control's own text needs in the panel's look
+    // when that is more (the widths were drawn for a narrower system font).
+    int fit (const juce::Component& c, int base, int height = 32) const;
+    // The height beyond its 32 px row the scan-path field needs to show all
+    // of its folders (up to six lines).
+    int scanPathsExtra() const;
 
     AutosamplerComponent& p;
     float scale = 1.0f;

@@ -95,7 +95,9 @@ struct Painter
     {
         if (r.isEmpty())
             return;
-        const int tw = titleWidth (scale), th = titleHeight (scale);
+        // The box keeps within its rectangle: the Calibration title's would
+        // otherwise lie over the path pill beside it.
+        const int tw = std::min (titleWidth (scale), std::max (0, r.getWidth() - 11)), th = titleHeight (scale);
         g.setColour (entry (palette, 2));
         g.fillRect (r.getX() + 11, r.getY() + 3, tw, th);
         titleText ({ r.getX() + 14, r.getY() + 4, tw, th }, text);
@@ -127,6 +129,11 @@ struct Painter
     }
 };
 } // namespace
+
+int panelSectionTitleWidth (const juce::String& title, float uiScale)
+{
+    return 14 + (int) std::ceil (juce::Font (13.0f * uiScale, juce::Font::bold).getStringWidthFloat (title)) + 2;
+}
 
 juce::Rectangle<int> spinnerBoundsBeside (juce::Rectangle<int> k, int panelWidth)
 {
@@ -182,9 +189,12 @@ void paintAutosamplerPanel (juce::Graphics& g, const AutosamplerComponent& p)
             paint.deepShadow (scan);
             paint.raisedCard (scan);
         }
-        const auto sampling = grown (unionOf ({ &pl.baseNameField, &pl.noteStepBox, &pl.semitonesCaption, &pl.c3Button,
-                                                &pl.c4Button, &o.sustainSlider, &o.releaseFadeSlider }),
-                                     8);
+        // The card's top margin holds its title above the row.
+        auto sampling = grown (unionOf ({ &pl.baseNameField, &pl.noteStepBox, &pl.semitonesCaption, &pl.c3Button,
+                                          &pl.c4Button, &o.sustainSlider, &o.releaseFadeSlider }),
+                               8);
+        if (! sampling.isEmpty())
+            sampling.setTop (sampling.getY() - titleHeight (paint.scale));
         const auto range = grown (unionOf ({ &pl.rangeLabel, &pl.rangeSlider, &p.keyboard, &o.captureProgressBar }), 8);
         const auto action = grown (unionOf ({ &o.loopButton, &o.oneShotButton, &o.startAutosamplingButton, &o.statusLabel }), 8);
         for (auto group : { sampling, range, action })
@@ -193,7 +203,7 @@ void paintAutosamplerPanel (juce::Graphics& g, const AutosamplerComponent& p)
             paint.raisedCard (group);
         paint.sectionTitle (r.headerCard, "Source");
         if (! sampling.isEmpty())
-            paint.titleText ({ sampling.getX() + 4, sampling.getY() - 4, titleWidth (paint.scale), titleHeight (paint.scale) },
+            paint.titleText ({ sampling.getX() + 4, sampling.getY() + 2, titleWidth (paint.scale), titleHeight (paint.scale) },
                              "Sampling");
         paint.pathPill (o.pluginPathStatusLabel);
     }

@@ -9,6 +9,10 @@ class AutosamplerComponent;
 // would leave the panel.
 juce::Rectangle<int> spinnerBoundsBeside (juce::Rectangle<int> control, int panelWidth);
 
+// The width a section title needs in a rectangle of its own: its 14 px
+// inset and its text in the title font.
+int panelSectionTitleWidth (const juce::String& title, float uiScale);
+
 // Everything of the panel that is not a control: background, cards behind
 // the groups, layer backgrounds, dividers, section titles, the path pill and
 // the spinners of the work that runs.

@@ -1,5 +1,6 @@
 #include "autosampler/CaptureOptionControls.h"
 
+#include "app/BrindlexAutoLookAndFeel.h"
 #include "autosampler/PanelControlKit.h"
 #include "autosampler/SegmentButtonStyle.h"
 
@@ -12,6 +13,10 @@ CaptureOptionControls::CaptureOptionControls()
 {
     startAutosamplingButton.setComponentID ("BrindlexPrimaryAutosampleCTA");
     statusLabel.setJustificationType (juce::Justification::centredLeft);
+    // The capture summary is longer than the narrowest row: it wraps, using
+    // the line's whole height for three lines of the smaller text.
+    statusLabel.setComponentID (BrindlexAutoLookAndFeel::wrappingLabelId);
+    statusLabel.setBorderSize ({ 0, 5, 0, 5 });
     inputMeterLabel.setText ("Input gain: 0.0 dB (x1.00)", juce::dontSendNotification);
     pluginPathStatusLabel.setJustificationType (juce::Justification::centredLeft);
 

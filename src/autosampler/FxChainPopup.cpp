@@ -1,6 +1,7 @@
 #include "autosampler/FxChainPopup.h"
 #include "app/ComponentColours.h"
 
+#include "app/BrindlexAutoLookAndFeel.h"
 #include "app/ThemePalette.h"
 #include "autosampler/PanelControlKit.h"
 #include "autosampler/WindowPlacement.h"
@@ -33,10 +34,12 @@ int fxChainPopupContentWidth (float uiScale, bool easyWorkflowMode, bool secondL
 {
     const float s = juce::jlimit (1.0f, 1.25f, uiScale);
     const int a = juce::jmax (72, nearest (72.0f * s));
-    const int b = juce::jmax (22, nearest (22.0f * s));
+    const int b = juce::jmax (fxMoveButtonWidth, nearest ((float) fxMoveButtonWidth * s));
     const bool routes = ! easyWorkflowMode && secondLayerOn;
     const int c = routes ? 164 : 220;
-    const int d = routes ? 3 * juce::jmax (38, nearest (38.0f * s)) + 78 : 64;
+    // The slot labels grow with the text as the buttons do.
+    const int labelGrowth = juce::jmax (40, nearest (40.0f * s)) - 40;
+    const int d = (routes ? 3 * juce::jmax (38, nearest (38.0f * s)) + 78 : 64) + labelGrowth;
     const int w0 = d + juce::jmax (c, nearest ((float)c * s)) + 2 * (a + b);
     return juce::jmax (632, w0) + 28;
 }
@@ -89,6 +92,7 @@ FxChainPopup::FxChainPopup (EffectSlots& slotsToUse) : slots (slotsToUse)
     fxChainButton.onClick = [this] { showFxChainPopup(); };
     hintLabel.setText (hintText, juce::dontSendNotification);
     hintLabel.setJustificationType (juce::Justification::topLeft);
+    hintLabel.setComponentID (BrindlexAutoLookAndFeel::wrappingLabelId);
     scanFxButton.setTooltip ("Opens the normal Plugin Scan (Instruments + FX). Same sandbox pass as DAWs - no UI freeze.");
     scanFxButton.onClick = [this] { scanFxPlugins(); };
     for (auto* formatSwitch : { &vst3Switch, &auSwitch, &clapSwitch })
@@ -243,8 +247,20 @@ void FxChainPopup::layoutRows()
     }
 }
 
+void FxChainPopup::lookChanged()
+{
+    // A closed popup's controls take the look when it opens.
+    if (fxChainPopup != nullptr)
+        fxPopupContentPanel.sendLookAndFeelChange();
+}
+
 void FxChainPopup::showFxChainPopup()
 {
+    // The look's colours may have changed while the popup was closed.
+    if (contentLook != nullptr && &fxPopupContentPanel.getLookAndFeel() != contentLook)
+        fxPopupContentPanel.setLookAndFeel (contentLook);
+    else if (fxChainPopup == nullptr)
+        fxPopupContentPanel.sendLookAndFeelChange();
     if (rebuildPluginCatalogs)
         rebuildPluginCatalogs();
     if (fxChainPopup != nullptr)

@@ -21,6 +21,9 @@ public:
 // The popup's content width for the panel's UI scale (1.0 .. 1.25): wider
 // with the route buttons of two layers (Expert mode with "Second Layer" on).
 int fxChainPopupContentWidth (float uiScale, bool easyWorkflowMode, bool secondLayerOn);
+// The width of a slot's "Up" and "Dn" buttons at scale 1: their bold text
+// needs 16 px of the 8 px narrower text box (20 at 125 %).
+constexpr int fxMoveButtonWidth = 28;
 constexpr int fxChainPopupContentHeight = 304;
 
 // What one slot row shows while the popup is open or closed.
@@ -70,6 +73,11 @@ public:
     std::function<void()> scanPluginsWithFx;
     // Later refreshers, standing in until the panel has them.
     std::function<void()> dismissOpenCallOuts, layoutFxChainPopup, updateFxChainButtonColours, updateFxSlotLayerRouteButtons;
+    // The look the popup's controls are drawn with (the panel's), installed
+    // on the content when the popup opens; the theme's changes reach an open
+    // popup through `lookChanged`.
+    juce::LookAndFeel* contentLook = nullptr;
+    void lookChanged();
     std::function<void (const juce::String&)> showProgress; // the scan row's progress label
     // A capture, calibration or noise-floor run renders through the chain:
     // while it is active the slot choosers, "Load", Up / Dn and the routes

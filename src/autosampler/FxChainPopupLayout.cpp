@@ -64,7 +64,9 @@ FxSlotRowWidths fxSlotRowWidths (float s, bool dual)
 {
     FxSlotRowWidths w;
     w.dual = dual;
-    w.small = scaled (22, s);
+    // "FX 4" in large text needs more than 40 px.
+    w.label = scaled (40, s);
+    w.small = scaled (fxMoveButtonWidth, s);
     w.chooser = scaled (dual ? 164 : 220, s);
     w.button = scaled (72, s);
     w.route = scaled (38, s);
@@ -80,7 +82,7 @@ void layoutFxSlotRow (juce::Rectangle<int>& area, const FxSlotRowWidths& w, cons
         if (component != nullptr)
             component->setBounds (cell.getX(), cell.getY(), cell.getWidth(), rowHeight);
     };
-    place (c.label, 40);
+    place (c.label, w.label);
     takeLeft (row, 4);
     place (c.up, w.small);
     place (c.down, w.small);

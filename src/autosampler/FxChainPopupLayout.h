@@ -21,7 +21,7 @@ void layoutControlRow (juce::Rectangle<int>& row, int gap, std::vector<RowItem> 
 // The widths of the effect-chain popup's slot rows at a UI scale.
 struct FxSlotRowWidths
 {
-    int small = 22, chooser = 220, button = 72, route = 38;
+    int label = 40, small = fxMoveButtonWidth, chooser = 220, button = 72, route = 38;
     bool dual = false; // Expert mode with "Second Layer" on: the route buttons show
 };
 FxSlotRowWidths fxSlotRowWidths (float uiScale, bool dual);

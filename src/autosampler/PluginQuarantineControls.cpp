@@ -36,13 +36,20 @@ void PluginQuarantineControls::showQuarantineWindow()
     QuarantineListContent::Callbacks callbacks;
     callbacks.entries = [this, here] { return here() ? stores.quarantine.quarantineEntries : juce::StringArray(); };
     callbacks.retry = [this, here] (const juce::String& path)
-    { return here() && retryQuarantinedPlugin && retryQuarantinedPlugin (path); };
+    {
+        if (! here())
+            return false;
+        windowFollowsScan = true;
+        return retryQuarantinedPlugin && retryQuarantinedPlugin (path);
+    };
     callbacks.restore = [this, here] (const juce::String& path) { return here() && actions.restoreQuarantinedPlugin (path); };
     quarantineWindow = std::make_unique<QuarantineWindow> (std::move (callbacks),
                                                            [this, here]
                                                            {
-                                                               if (here())
-                                                                   quarantineWindow.reset();
+                                                               if (! here())
+                                                                   return;
+                                                               windowFollowsScan = false;
+                                                               quarantineWindow.reset();
                                                            });
     quarantineWindow->setVisible (true);
 }
@@ -50,6 +57,13 @@ void PluginQuarantineControls::showQuarantineWindow()
 void PluginQuarantineControls::clearQuarantine()
 {
     actions.clearQuarantine();
+}
+
+void PluginQuarantineControls::showScanProgress (const juce::String& text)
+{
+    if (windowFollowsScan && quarantineWindow != nullptr)
+        if (auto* content = quarantineWindow->getListContent())
+            content->showResult (text);
 }
 
 void PluginQuarantineControls::showHidePluginsDialog()

@@ -23,6 +23,9 @@ public:
     void showHidePluginsDialog();
     // "Clear Quarantine".
     void clearQuarantine();
+    // The scan's progress line: after a Retry in the open window the window
+    // shows it too, as the window (always on top) may cover the panel's.
+    void showScanProgress (const juce::String& text);
 
     QuarantineWindow* getQuarantineWindow() const noexcept { return quarantineWindow.get(); }
     void closeQuarantineWindow() { quarantineWindow.reset(); }
@@ -45,5 +48,7 @@ private:
     juce::KnownPluginList& instruments;
     EffectList& effects;
     std::unique_ptr<QuarantineWindow> quarantineWindow;
+    // Set by a Retry in the open window, cleared when it closes.
+    bool windowFollowsScan = false;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };

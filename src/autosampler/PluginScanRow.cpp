@@ -49,7 +49,7 @@ PluginScanRow::PluginScanRow (PluginScanQueue& q, PluginScanner& s, PluginHostFl
     scanPathsEditor.setMultiLine (true, true);
     scanPathsEditor.setReturnKeyStartsNewLine (true);
     scanPathsEditor.setTextToShowWhenEmpty (pluginScanPathHint(), juce::Colour (0xff9a9aa0));
-    scanPathsEditor.onTextChange = [this] { queue.searchPathText = scanPathsEditor.getText(); };
+    scanPathsEditor.onTextChange = [this] { pathsTextChanged(); };
     addAndMakeVisible (scanPathsEditor);
     addAndMakeVisible (progressLabel);
     addAndMakeVisible (statusLabel);
@@ -110,12 +110,33 @@ void PluginScanRow::refresh()
     quarantineSelectedButton.setEnabled (! scanner.isScanning());
     // The queue's end may have changed the boxes (both kinds turned on).
     showFlags();
+    if (onProgressShown)
+        onProgressShown (scanner.progressText);
 }
 
 void PluginScanRow::resetPluginScanPaths()
 {
     scanPathsEditor.setText (defaultPluginScanPathText(), juce::dontSendNotification);
+    pathsTextChanged();
+}
+
+int PluginScanRow::pathLinesShown() const
+{
+    return lastPathLines;
+}
+
+void PluginScanRow::pathsTextChanged()
+{
     queue.searchPathText = scanPathsEditor.getText();
+    int entries = 0;
+    for (const auto& line : juce::StringArray::fromLines (queue.searchPathText))
+        entries += line.trim().isNotEmpty() ? 1 : 0;
+    const int lines = juce::jlimit (2, maxPathLinesShown, entries);
+    if (lines == lastPathLines)
+        return;
+    lastPathLines = lines;
+    if (onPathLinesChanged)
+        onPathLinesChanged();
 }
 
 void PluginScanRow::addPluginSearchFolder()
@@ -129,7 +150,7 @@ void PluginScanRow::addPluginSearchFolder()
         if (text == scanPathsEditor.getText())
             return;
         scanPathsEditor.setText (text, juce::dontSendNotification);
-        queue.searchPathText = text;
+        pathsTextChanged();
     };
     if (chooseFolder)
     {

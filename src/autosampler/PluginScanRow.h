@@ -24,6 +24,15 @@ public:
     // Shows the chooser for "Add Folder..." and calls back with the chosen
     // folder (an empty file when cancelled). Empty: JUCE's folder chooser.
     std::function<void (std::function<void (const juce::File&)>)> chooseFolder;
+    // Told the progress text each refresh shows.
+    std::function<void (const juce::String& progress)> onProgressShown;
+    // Told when the scan-path field's text changes its number of lines.
+    std::function<void()> onPathLinesChanged;
+
+    // The lines the scan-path field shows whole: one per folder entry, at
+    // least 2 and at most 6 (more scroll).
+    int pathLinesShown() const;
+    static constexpr int maxPathLinesShown = 6;
 
     // Reads the scanner's texts and state into the labels and buttons.
     void refresh();
@@ -51,6 +60,11 @@ private:
     void boxClicked (juce::ToggleButton& clicked, std::initializer_list<juce::ToggleButton*> group);
     void storeFlags();
     void followThemeTextColour();
+    // The field's text changed (typed or set): the queue takes it, and the
+    // owner hears of a changed number of lines.
+    void pathsTextChanged();
+    // The lines the field shows, counted when its text changes.
+    int lastPathLines = 2;
 
     PluginScanQueue& queue;
     PluginScanner& scanner;

@@ -27,7 +27,7 @@ QuarantineListContent::QuarantineListContent (Callbacks c) : callbacks (std::mov
         if (path.isNotEmpty() && callbacks.restore && callbacks.restore (path))
             reloadEntries();
     };
-    hint.setText ("Select a quarantined plugin, then retry or restore it.", juce::dontSendNotification);
+    hint.setText (instructionsText, juce::dontSendNotification);
     setColourOf (hint, juce::Label::textColourId, juce::Colour (0xffc8c8ce));
     hint.setJustificationType (juce::Justification::centredLeft);
     reloadEntries();
@@ -58,6 +58,13 @@ juce::String QuarantineListContent::selectedPath() const
 {
     const auto row = list.getSelectedRow();
     return row >= 0 && row < entries.size() ? pathOf (entries[row]) : juce::String();
+}
+
+void QuarantineListContent::showResult (const juce::String& text)
+{
+    const auto shown = text.isEmpty() ? juce::String (instructionsText) : text;
+    if (hint.getText() != shown)
+        hint.setText (shown, juce::dontSendNotification);
 }
 
 void QuarantineListContent::updateSelectionButtons()

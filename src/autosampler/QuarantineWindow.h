@@ -25,6 +25,10 @@ public:
     // Both buttons are enabled exactly when a row is selected whose path (its
     // text before the first " | ") is not empty.
     void updateSelectionButtons();
+    // The line above the list shows a retry's progress or result; empty
+    // text brings the instructions back.
+    void showResult (const juce::String& text);
+    static constexpr const char* instructionsText = "Select a quarantined plugin, then retry or restore it.";
 
     void resized() override;
     int getNumRows() override;

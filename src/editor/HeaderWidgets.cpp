@@ -287,7 +287,11 @@ std::unique_ptr<juce::Drawable> makeSpeakerDrawable (bool loud)
     arcs->setStrokeType (juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     group->addAndMakeVisible (speaker.release());
     group->addAndMakeVisible (arcs.release());
-    group->setBoundingBox (juce::Rectangle<float> (0.0f, 0.0f, 22.0f, 24.0f));
+    // The content area first: a bounding box set over an empty content area
+    // gives a degenerate transform, which shrinks the icon to a speck.
+    const juce::Rectangle<float> frame (0.0f, 0.0f, 22.0f, 24.0f);
+    group->setContentArea (frame);
+    group->setBoundingBox (frame);
     return group;
 }
 

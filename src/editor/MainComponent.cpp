@@ -105,6 +105,8 @@ MainComponent::MainComponent()
                          juce::dontSendNotification);
     statusLabel.setFont (juce::Font (11.0f, juce::Font::plain));
     statusLabel.setJustificationType (juce::Justification::centredLeft);
+    // Paths and file names in it keep their case.
+    statusLabel.setComponentID (BrindlexLookAndFeel::keepsCaseLabelId);
     statusLabel.setColour (juce::Label::textColourId, juce::Colour (0xFFD5D5DA));
     addAndMakeVisible (statusLabel);
 

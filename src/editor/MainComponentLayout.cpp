@@ -652,13 +652,14 @@ void MainComponent::layoutEasyBand (int ox, int cw, int y0, int b1, float s)
 
     // The MIDI, target and format boxes, "Rescan" and the "MONO" column are
     // at least as wide as their texts need.
-    const int mw = juce::jmax (comboWidthForItems (midiInputBox), juce::jmax (142, juce::jmin (218, R (178.0f * s))));
+    const int mwLeast = comboWidthForItems (midiInputBox);
+    int mw = juce::jmax (mwLeast, juce::jmax (142, juce::jmin (218, R (178.0f * s))));
     const int rw = textButtonWidth (*this, rescanMidiButton, 32);
     const int zw = juce::jmax (44, juce::jmin (56, R (50.0f * s)));
-    const int fw = juce::jmax (comboWidthForItems (exportFormatBox),
-                               exportTargetBox.getSelectedId() == wavetableTargetId
-                                   ? juce::jmax (220, juce::jmin (300, R (260.0f * s)))
-                                   : juce::jmax (140, juce::jmin (200, R (170.0f * s))));
+    const int fwLeast = comboWidthForItems (exportFormatBox);
+    int fw = juce::jmax (fwLeast, exportTargetBox.getSelectedId() == wavetableTargetId
+                                      ? juce::jmax (220, juce::jmin (300, R (260.0f * s)))
+                                      : juce::jmax (140, juce::jmin (200, R (170.0f * s))));
     const int tw = juce::jmax (96, juce::jmin (124, R (108.0f * s)));
     const int targetW = juce::jmax (tw, comboWidthForItems (exportTargetBox));
     int lw = juce::jmax (156, juce::jmin (220, R (172.0f * s)));
@@ -687,25 +688,33 @@ void MainComponent::layoutEasyBand (int ox, int cw, int y0, int b1, float s)
         nw = n - 8;
     }
     const int freeRoom = A - F - 10;
-    const int pw = juce::jmax (72, juce::jmin (pp, freeRoom - nw - 186));
+    int pw = juce::jmax (72, juce::jmin (pp, freeRoom - nw - 186));
     if (freeRoom - nw - pw - 186 > 0)
         nw = juce::jmin (360, freeRoom - pw - 186);
 
     // Where the boxes' texts took the room the row has not got, the "Loop on
-    // Release" column narrows to its label and the name editor gives way
-    // further, rather than the two sides of the row running into each other.
+    // Release" column narrows to its label, the name editor and the peak
+    // slider give way further, then the format and MIDI boxes down to what
+    // their items need (the wide wavetable formats at the smallest window),
+    // rather than the two sides of the row running into each other.
     {
         const int lwLeast = juce::jmin (lw, measureHeaderLabelWidth (loopOnReleaseLabel));
         const auto total = [&]
         {
             return mw + rw + 34 + nw + tw + 20 + targetW + 20 + fw + 20 + pw + 20 + ow + 8 + 20 + lw + 20 + 2 * zw + 2;
         };
-        while (total() > A && (lw > lwLeast || nw > 56))
+        while (total() > A && (lw > lwLeast || nw > 56 || pw > 56 || fw > fwLeast || mw > mwLeast))
         {
             if (lw > lwLeast)
                 lw = juce::jmax (lwLeast, lw - 2);
-            else
+            else if (nw > 56)
                 nw = juce::jmax (56, nw - 2);
+            else if (pw > 56)
+                pw = juce::jmax (56, pw - 2);
+            else if (fw > fwLeast)
+                fw = juce::jmax (fwLeast, fw - 2);
+            else
+                mw = juce::jmax (mwLeast, mw - 2);
         }
     }
 
@@ -1764,7 +1773,13 @@ void MainComponent::updateWindowSizeLimits (juce::Component* anyComponentInWindo
     const int minW = limits.minWidth;
     window->setResizeLimits (limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight);
     if (window->getWidth() < minW || window->getHeight() < minH)
+    {
         window->setSize (juce::jmax (window->getWidth(), minW), juce::jmax (window->getHeight(), minH));
+        // A grown window keeps its place unless that takes part of it off its
+        // display (125 % text widens it by 300 px).
+        if (userArea.has_value() && ! userArea->contains (window->getBounds()))
+            keepWindowOnBestDisplay (window);
+    }
 }
 
 EditorWindowLimits editorWindowLimits (float textScale, int minimumHeight,

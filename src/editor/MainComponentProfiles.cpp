@@ -69,6 +69,7 @@ void MainComponent::applyEditorProfileState (const juce::var& editorObject)
         return;
     const auto& s = read->state;
 
+    const bool modeChanged = expertMode != s.expertMode;
     expertMode = s.expertMode;
     expertHeaderLayoutVersion = (juce::uint8) s.expertHeaderLayoutVersion;
     expertHeaderTabIndex = s.expertHeaderTabIndex;
@@ -159,7 +160,15 @@ void MainComponent::applyEditorProfileState (const juce::var& editorObject)
     updateExportOptionsForTarget();
     // An unchanged target sends no change, yet the wavetable profile may be new.
     refreshExportPackagingOptions();
+    // A changed way of working redraws as its buttons do: the cards take it,
+    // and the header the other mode painted goes.
+    if (modeChanged)
+    {
+        applyModeToCards();
+        layoutSampleCards();
+    }
     resized();
+    repaint();
 }
 
 void MainComponent::handLoopModeToPanelAndSamples()

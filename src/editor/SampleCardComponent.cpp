@@ -506,6 +506,7 @@ juce::Rectangle<int> SampleCardComponent::getHelixZoomBoundsIn (juce::Component&
 void SampleCardComponent::setTextScale (float scale)
 {
     const float s = juce::jlimit (1.0f, 1.25f, scale);
+    const bool changed = textScale < s || textScale > s;
     textScale = s;
 
     setFontIfDifferent (exportNameLabel, juce::Font (13.0f * s, juce::Font::bold));
@@ -522,6 +523,9 @@ void SampleCardComponent::setTextScale (float scale)
         setFontIfDifferent (*label, juce::Font (11.0f * s));
 
     cardLookAndFeels().setTextScale (s);
+    // The labels' widths follow their fonts ("Start trim" in large text).
+    if (changed)
+        resized();
     repaint();
 }
 

@@ -42,16 +42,29 @@ void labelledHandle (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour
     g.drawText (text, box, juce::Justification::centred, false);
 }
 // The Helix figures, below the row of loop flags and drawn over everything
-// else, so that an end flag in the corner leaves them readable.
-void drawHelixFigures (juce::Graphics& g, juce::Rectangle<int> area, int percent, double maxDiff, double meanDiff)
+// else, so that an end flag in the corner leaves them readable. Right-aligned,
+// but left of a loop marker's line that would run through them (a loop that
+// ends at the sample's end puts its line at the right edge).
+void drawHelixFigures (juce::Graphics& g, juce::Rectangle<int> area, int percent, double maxDiff, double meanDiff,
+                       std::initializer_list<float> markerLines)
 {
+    const juce::Font font (9.0f, juce::Font::bold);
     g.setColour (themeEntry (11));
-    g.setFont (juce::Font (9.0f, juce::Font::bold));
+    g.setFont (font);
     const juce::String text = "Helix " + juce::String (juce::jlimit (0, 100, percent)) + "%  maxDiff="
                             + juce::String (maxDiff, 6) + "  meanDiff=" + juce::String (meanDiff, 6);
     constexpr int flagRow = 14 + 2;
+    const int left = area.getX() + 6, right = area.getRight() - 6;
+    const int textWidth = (int) std::ceil (font.getStringWidthFloat (text)) + 1;
+    int end = right;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const float line : markerLines)
+            if (line > (float) (end - textWidth - 3) && line < (float) (end + 3))
+                end = (int) std::floor (line) - 4;
+    if (end - textWidth < left)
+        end = right;
     g.drawText (text,
-                juce::Rectangle<int> (area.getX() + 6, area.getY() + flagRow, juce::jmax (area.getWidth() - 12, 0),
+                juce::Rectangle<int> (left, area.getY() + flagRow, juce::jmax (end - left, 0),
                                       juce::jmax (area.getHeight() - flagRow - 4, 0)),
                 juce::Justification::topRight, false);
 }
@@ -532,7 +545,13 @@ void WaveformComponent::paint (juce::Graphics& g)
     if (shown)
         drawMarkers (g, area);
     if (helixFigures)
-        drawHelixFigures (g, area, s.helixAssistPercent, helixMetrics.maxDiff, helixMetrics.meanDiff);
+    {
+        // Where drawMarkers put the loop's lines.
+        const float W = (float) getWidth();
+        const auto lineAt = [W] (float x) { return juce::jlimit (1.0f, juce::jmax (W - 2.0f, 1.0f), x); };
+        drawHelixFigures (g, area, s.helixAssistPercent, helixMetrics.maxDiff, helixMetrics.meanDiff,
+                          { lineAt (sampleToX ((double) S)), lineAt (sampleToX ((double) E)) });
+    }
 
     const auto strip = getTransitionStrip();
     if (! framedLayout() && strip.getWidth() >= 1 && strip.getHeight() >= 1)

@@ -42,4 +42,7 @@ public:
     // the editor's coordinates.
     virtual std::vector<AutosamplerTourStep> buildAutosamplerTourSteps (juce::Component& editor) = 0;
     virtual juce::Rectangle<int> getTourStepTargetBounds (int stepId, juce::Component& editor) = 0;
+    // A second element the step explains that lies apart from the first
+    // (empty: none), lit by a spotlight of its own.
+    virtual juce::Rectangle<int> getTourStepSecondaryBounds (int /*stepId*/, juce::Component& /*editor*/) { return {}; }
 };

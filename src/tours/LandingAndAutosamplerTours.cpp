@@ -178,7 +178,16 @@ void GuidedTours::showExpertAutosamplerOnboardingTour()
             expertAutosamplerTourStepIds.push_back (step.stepId);
         }
     o.anchorForStep = [this] (int step) { return expertAutosamplerAnchor (step); };
-    o.secondaryAnchorForStep = nullptr;
+    o.secondaryAnchorForStep = [this] (int step) -> juce::Rectangle<int>
+    {
+        // Only while the primary anchor is the panel's own element.
+        auto* panel = host.autosamplerPanel();
+        auto* access = host.autosamplerTourAccess();
+        if (step < 1 || step >= (int) expertAutosamplerTourStepIds.size() || panel == nullptr || access == nullptr
+            || ! host.isAutosamplerOpen() || ! panel->isVisible())
+            return {};
+        return access->getTourStepSecondaryBounds (expertAutosamplerTourStepIds[(size_t) step], host.tourEditor());
+    };
     o.onStepChanged = [this] (int step) { handleExpertAutosamplerOnboardingStep (step); };
     presentSteps (std::move (steps), false);
 }

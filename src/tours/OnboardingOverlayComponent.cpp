@@ -151,14 +151,24 @@ int OnboardingOverlayComponent::cardYFor (int W, int H, int cw, int ch, int m) c
     // A card kept at the bottom or in the centre moves off its spotlight too,
     // as a following one does: the user must see what the step points at.
 
-    const auto overlaps = [&] (int top) { return juce::Rectangle<int> (W / 2 - cw / 2, top, cw, ch).intersects (spotlight); };
+    // A second spotlight is kept clear as well.
+    const auto overlaps = [&] (int top)
+    {
+        const juce::Rectangle<int> card (W / 2 - cw / 2, top, cw, ch);
+        return card.intersects (spotlight) || card.intersects (secondarySpotlight);
+    };
     if (overlaps (y))
     {
         std::vector<int> candidates;
-        if (spotlight.getY() - ch - 20 >= 16)
-            candidates.push_back (juce::jmin (spotlight.getY() - ch - 20, H - ch - 16));
-        if (spotlight.getBottom() + ch + 20 <= H - 16)
-            candidates.push_back (limit (spotlight.getBottom() + 20));
+        for (const auto& lit : { spotlight, secondarySpotlight })
+        {
+            if (lit.isEmpty())
+                continue;
+            if (lit.getY() - ch - 20 >= 16)
+                candidates.push_back (juce::jmin (lit.getY() - ch - 20, H - ch - 16));
+            if (lit.getBottom() + ch + 20 <= H - 16)
+                candidates.push_back (limit (lit.getBottom() + 20));
+        }
         candidates.push_back (juce::jmin (16, H - ch - 16));
         for (int candidate : candidates)
             if (! overlaps (candidate))

@@ -882,6 +882,15 @@ TEST (FakeDevicesClickThrough, TheSynthIsLearnedFromItsEditorAndPlayedFromTheCom
     ASSERT_TRUE (window.changes (window.onScreen (shadowPanel.splitRows.rows[0].sustain), [&] { window.clickAt (splitSpot); },
                                  "keys-7-split"));
 
+    // The scan box closed: in a window this short its open box has the
+    // settings cards' place.
+    if (shadowPanel.pluginControls.pluginScanSectionVisible)
+    {
+        ASSERT_TRUE (clickPanelControl (window, shadowPanel.pluginControls.scanAreaButton,
+                                        [&] { return window.onScreen (shadowPanel.roundRobin.roundRobinToggle); },
+                                        "keys-7-scan-closed"));
+    }
+
     // "Round Robin" on, "MIDI CC mapping...": where slot 1's Learn and its
     // parameter caption lie comes from the shadow's popup.
     auto& roundRobin = shadowPanel.roundRobin;

@@ -389,6 +389,82 @@ TEST (AutosamplerLookAndFeel, LightColoursForStockWidgets)
         EXPECT_EQ (lf.findColour (s.id).getARGB(), s.argb) << std::hex << s.id;
 }
 
+// The primary action (the Start button) is orange in both themes whatever
+// button colour the panel's passes left on it, the dark accent among them,
+// which the blue solid row would otherwise take first.
+TEST (AutosamplerLookAndFeel, ThePrimaryActionIsOrangeWhateverItsButtonColourInBothThemes)
+{
+    BrindlexAutoLookAndFeel look;
+    juce::TextButton start ("Start Autosampling");
+    start.setComponentID (BrindlexAutoLookAndFeel::primaryCallToActionId);
+    start.setLookAndFeel (&look);
+    start.setSize (188, 32);
+    for (const bool dark : { false, true })
+    {
+        darkThemeEnabled = dark;
+        const auto& p = getThemePalette();
+        for (const juce::uint32 colour : { 0xff2872ccu, 0xff2a7de1u, 0xff3a7bd5u, 0xffe8e8ecu, 0xffd6d5d1u, 0xfffaf9f7u,
+                                           p.accent, p.secondaryButtonOff, p.controlBackground })
+        {
+            start.setColour (juce::TextButton::buttonColourId, juce::Colour (colour));
+            const auto image = start.createComponentSnapshot (start.getLocalBounds(), true, 1.0f);
+            EXPECT_EQ (image.getPixelAt (12, 16).getARGB(), 0xffea580cu)
+                << (dark ? "dark, " : "light, ") << juce::String::toHexString ((juce::int64) colour);
+        }
+    }
+    darkThemeEnabled = false;
+    start.setLookAndFeel (nullptr);
+}
+
+// A disabled button, switch, combo box and text field are drawn apart from
+// their enabled looks in both themes: the look dims them.
+TEST (AutosamplerLookAndFeel, DisabledControlsAreDrawnDimmedInBothThemes)
+{
+    BrindlexAutoLookAndFeel look;
+    juce::TextButton button ("Loaded");
+    juce::ToggleButton toggle ("Second Layer");
+    juce::ComboBox box;
+    box.addItem ("Choose Plugin", 1);
+    box.setSelectedId (1, juce::dontSendNotification);
+    juce::TextEditor field;
+    field.setText ("Organ", false);
+    for (auto* c : std::initializer_list<juce::Component*> { &button, &toggle, &box, &field })
+    {
+        c->setLookAndFeel (&look);
+        c->setSize (160, 32);
+    }
+    for (const bool dark : { false, true })
+    {
+        darkThemeEnabled = dark;
+        const auto& p = getThemePalette();
+        button.setColour (juce::TextButton::buttonColourId, juce::Colour (dark ? p.controlBackground : 0xfff7f6f3u));
+        button.setColour (juce::TextButton::textColourOffId, juce::Colour (dark ? p.textPrimary : 0xff1a1a18u));
+        for (auto* c : std::initializer_list<juce::Component*> { &button, &toggle, &box, &field })
+        {
+            c->setEnabled (true);
+            const auto enabled = c->createComponentSnapshot (c->getLocalBounds(), true, 1.0f);
+            c->setEnabled (false);
+            const auto disabled = c->createComponentSnapshot (c->getLocalBounds(), true, 1.0f);
+            int changed = 0;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 160; ++x)
+                {
+                    const auto a = enabled.getPixelAt (x, y), b = disabled.getPixelAt (x, y);
+                    changed += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                                       + std::abs (a.getBlue() - b.getBlue()) + std::abs (a.getAlpha() - b.getAlpha())
+                                   > 60
+                                   ? 1
+                                   : 0;
+                }
+            EXPECT_GT (changed, 120) << (dark ? "dark " : "light ") << typeid (*c).name();
+            c->setEnabled (true);
+        }
+    }
+    darkThemeEnabled = false;
+    for (auto* c : std::initializer_list<juce::Component*> { &button, &toggle, &box, &field })
+        c->setLookAndFeel (nullptr);
+}
+
 // A real screenshot from the test's X server of a window showing every look,
 // in both themes; saved in the build tree for people to look at.
 TEST (LookAndFeelScreenshot, BothThemesOnScreen)

@@ -23,10 +23,13 @@
 #include "ClickThroughSupport.h"
 #include "LaunchSupport.h"
 #include "MenuWindows.h"
+#include "ScreenMode.h"
 #include "support/TestEnvironment.h"
 #include "support/WindowManager.h"
 
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
 
 #include <chrono>
 #include <thread>
@@ -39,8 +42,9 @@ using editor_test::pump;
 
 // The privacy question answered, the guided tours dismissed (their overlay
 // would take the clicks), light theme, the text size given and the
-// first-start size of a 1600 x 1000 area.
-bool prepareSettings (const juce::File& home, int textSizePct)
+// first-start size of a 1600 x 1000 area; without `storedBounds` the program
+// places its window itself, as on a first start.
+bool prepareSettings (const juce::File& home, int textSizePct, bool storedBounds = true)
 {
     const auto data = home.getChildFile (".config/Brindlex");
     return data.createDirectory()
@@ -50,10 +54,9 @@ bool prepareSettings (const juce::File& home, int textSizePct)
                                     "  <VALUE name=\"firstRunGuidedToursNeverAutoShow\" val=\"1\"/>\n"
                                     "  <VALUE name=\"uiDarkThemeEnabled\" val=\"0\"/>\n"
                                     "  <VALUE name=\"uiTextScalePct\" val=\""
-                                    + juce::String (textSizePct)
-                                    + "\"/>\n"
-                                      "  <VALUE name=\"mainWindowBounds\" val=\"20,20,1600,1000\"/>\n"
-                                      "</PROPERTIES>\n");
+                                    + juce::String (textSizePct) + "\"/>\n"
+                                    + (storedBounds ? "  <VALUE name=\"mainWindowBounds\" val=\"20,20,1600,1000\"/>\n" : "")
+                                    + "</PROPERTIES>\n");
 }
 
 class ProgramWindow : public click_through::ShadowedWindow
@@ -160,6 +163,26 @@ PreferencesSpots preferencesSpots (juce::Point<int> size)
     return spots;
 }
 
+// Settings > Preferences..., "UI scale", text size 125 % (its list opened,
+// closed again and stepped down with the arrow key); the window closed with
+// Escape. The Preferences window is kept as `<step>-preferences-125`.
+void chooseTextSize125InPreferences (ProgramWindow& window, const juce::String& step)
+{
+    const auto main = windowBoundsOnScreen (window.id);
+    click_through::choosePreferences (menu_windows::BarGeometry (main));
+    const auto prefs = settledWindow ("Preferences", { 400, 380 });
+    ASSERT_TRUE (prefs.has_value());
+    const auto spots = preferencesSpots ({ prefs->second.getWidth(), prefs->second.getHeight() });
+    window.clickAt (prefs->first, spots.uiScaleTab);
+    window.clickAt (prefs->first, spots.textSizeBox);
+    for (const auto* key : { "Escape", "Down" })
+        click_through::run ({ "xdotool", "key", key });
+    window.keep (editor_test::captureX11WindowImage (prefs->first), step + "-preferences-125");
+    window.clickAt (prefs->first, { prefs->second.getWidth() / 2, 60 });
+    click_through::run ({ "xdotool", "key", "Escape" });
+    click_through::waitFor ([] { return ! findViewableWindow ("Preferences").has_value(); }, 10s);
+}
+
 // The header's theme switch: the sun on its left half, the moon on its right.
 juce::Point<int> themeSwitchSpot (ProgramWindow& window, bool dark)
 {
@@ -239,22 +262,7 @@ void walk (const juce::File& home, int textSizePct)
         // Settings > Preferences..., "UI scale", text size 125 % (its list
         // opened, closed again and stepped down with the arrow key); the
         // window closed with Escape.
-        const auto chooseTextSize125 = [&]
-        {
-            const auto main = windowBoundsOnScreen (*id);
-            click_through::choosePreferences (menu_windows::BarGeometry (main));
-            const auto prefs = settledWindow ("Preferences", { 400, 380 });
-            ASSERT_TRUE (prefs.has_value());
-            const auto spots = preferencesSpots ({ prefs->second.getWidth(), prefs->second.getHeight() });
-            window.clickAt (prefs->first, spots.uiScaleTab);
-            window.clickAt (prefs->first, spots.textSizeBox);
-            for (const auto* key : { "Escape", "Down" })
-                click_through::run ({ "xdotool", "key", key });
-            window.keep (editor_test::captureX11WindowImage (prefs->first), juce::String (step) + "-preferences-125");
-            window.clickAt (prefs->first, { prefs->second.getWidth() / 2, 60 });
-            click_through::run ({ "xdotool", "key", "Escape" });
-            click_through::waitFor ([] { return ! findViewableWindow ("Preferences").has_value(); }, 10s);
-        };
+        const auto chooseTextSize125 = [&] { chooseTextSize125InPreferences (window, juce::String (step)); };
         stepTo ([&] {
             getUserSettings()->setValue ("uiTextScalePct", 125.0);
             shadow.applyUiScale (1.0f, false);
@@ -290,4 +298,190 @@ TEST (ThemeClickThrough, ThePanelReadsClearlyInBothThemesAndWorkflowsAtTextSize1
     }
     getUserSettings()->setValue ("uiTextScalePct", 100.0);
     getUserSettings()->setValue ("uiDarkThemeEnabled", false);
+}
+
+namespace
+{
+bool windowToolsInstalled()
+{
+    return juce::File ("/usr/bin/openbox").existsAsFile() && juce::File ("/usr/bin/xdotool").existsAsFile();
+}
+
+// How many pixels of an area differ clearly between two captures.
+int changedPixelsIn (const juce::Image& now, const juce::Image& before, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (now.getBounds()).getIntersection (before.getBounds());
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += click_through::colourDistance (now.getPixelAt (x, y), before.getPixelAt (x, y)) > 90 ? 1 : 0;
+    return count;
+}
+
+// The Start button's face as the window shows it: the most common colour of
+// a strip inside its left edge, clear of the outline and the centred text.
+juce::Colour startButtonFace (const juce::Image& shown, juce::Rectangle<int> button)
+{
+    return panel_contrast::dominantColour (shown, button.reduced (3, 5).removeFromLeft (std::max (4, button.getWidth() / 8)));
+}
+} // namespace
+
+// The light and the dark theme, each through every change of the panel's
+// state a user makes with its buttons (One Shot, Loop, Expert, Round Robin on
+// and off, the hardware source and back, Easy, the theme switch itself): the
+// Start button is the orange primary action after each of them.
+TEST (ThemeClickThrough, TheStartButtonStaysTheOrangePrimaryActionAfterEveryStateChangeInBothThemes)
+{
+    ASSERT_TRUE (windowToolsInstalled()) << "scripts/install-deps.sh installs openbox and xdotool";
+    const auto home = testing_support::makeTempFolder ("start-colour-click-through");
+    testing_support::WindowManager windowManager;
+    ASSERT_TRUE (windowManager.running());
+    ASSERT_TRUE (prepareSettings (home, 100));
+    getUserSettings()->setValue ("uiTextScalePct", 100.0);
+    getUserSettings()->setValue ("uiDarkThemeEnabled", false);
+
+    const auto stderrFile = home.getChildFile ("stderr.txt");
+    AppProcess program (home, {}, stderrFile);
+    ASSERT_TRUE (program.started());
+    const auto id = click_through::settledMainWindow();
+    ASSERT_TRUE (id.has_value()) << "the main window did not appear: " << stderrFile.loadFileAsString();
+    ProgramWindow window (*id, "start-colour-");
+    auto& shadow = window.shadow;
+    auto& panel = window.panel();
+
+    int step = 0;
+    // A control clicked in the shadow (or the shadow led by `inShadow`), then
+    // in the program at `spot` until the window's `judged` area differs from
+    // before; the Start button's face is then orange.
+    const auto changeAndCheck = [&] (const std::function<juce::Point<int>()>& spot,
+                                     const std::function<juce::Rectangle<int>()>& judged, const juce::String& state,
+                                     const std::function<void()>& inShadow)
+    {
+        const auto at = spot();
+        const auto before = window.capture();
+        inShadow();
+        pump (40);
+        window.followSize();
+        const auto name = juce::String (++step) + "-" + state;
+        juce::Image shown;
+        int changed = 0;
+        for (int attempt = 0; attempt < 3 && changed < 30; ++attempt)
+        {
+            window.clickAt (at);
+            click_through::waitFor ([&] { return (changed = changedPixelsIn (shown = window.capture(), before, judged())) >= 30; },
+                                    10s);
+        }
+        shown = window.capture();
+        window.keep (shown, name);
+        EXPECT_GE (changed, 30) << name << ": the window did not change where the step shows";
+        const auto face = startButtonFace (shown, window.onScreen (panel.options.startAutosamplingButton));
+        EXPECT_LE (click_through::colourDistance (face, juce::Colour (0xffea580c)), 40)
+            << name << ": the Start button's face is " << face.toDisplayString (true);
+    };
+    const auto centreOf = [&] (const juce::Component& c) { return [&window, &c] { return window.onScreen (c).getCentre(); }; };
+    const auto area = [&] (const juce::Component& c) { return [&window, &c] { return window.onScreen (c); }; };
+    const auto clicked = [] (juce::Button& b) { return [&b] { b.triggerClick(); }; };
+    const auto themeSwitch = [&] (bool dark) { return [&window, dark] { return themeSwitchSpot (window, dark); }; };
+
+    changeAndCheck (centreOf (shadow.autosampleButton), area (panel.options.startAutosamplingButton), "light-new-autosample",
+                    [&] { shadow.startNewAutosample(); });
+    ASSERT_TRUE (shadow.autosamplerOpen.load());
+    for (const bool dark : { false, true })
+    {
+        const juce::String theme (dark ? "dark" : "light");
+        if (dark)
+            changeAndCheck (themeSwitch (true), area (panel), "dark-theme", [&] { shadow.onThemeToggle (true); });
+        auto& o = panel.options;
+        auto& roundRobin = panel.roundRobin.roundRobinToggle;
+        changeAndCheck (centreOf (o.oneShotButton), area (o.oneShotButton), theme + "-one-shot", clicked (o.oneShotButton));
+        changeAndCheck (centreOf (o.loopButton), area (o.loopButton), theme + "-loop", clicked (o.loopButton));
+        changeAndCheck (centreOf (shadow.expertModeButton), area (panel), theme + "-expert", clicked (shadow.expertModeButton));
+        changeAndCheck (centreOf (roundRobin), area (roundRobin), theme + "-round-robin-on", clicked (roundRobin));
+        changeAndCheck (centreOf (roundRobin), area (roundRobin), theme + "-round-robin-off", clicked (roundRobin));
+        changeAndCheck (centreOf (o.oneShotButton), area (o.oneShotButton), theme + "-expert-one-shot", clicked (o.oneShotButton));
+        changeAndCheck (centreOf (panel.header.hardwareSourceButton), area (panel.header.hardwareSourceButton),
+                        theme + "-hardware", [&] { panel.sourceButtonClicked (true); });
+        changeAndCheck (centreOf (panel.header.pluginSourceButton), area (panel.header.pluginSourceButton), theme + "-plug-in",
+                        [&] { panel.sourceButtonClicked (false); });
+        changeAndCheck (centreOf (o.loopButton), area (o.loopButton), theme + "-expert-loop", clicked (o.loopButton));
+        changeAndCheck (centreOf (shadow.easyModeButton), area (panel), theme + "-easy", clicked (shadow.easyModeButton));
+    }
+    changeAndCheck (themeSwitch (false), area (panel), "light-again", [&] { shadow.onThemeToggle (false); });
+
+    const auto exitStatus = click_through::quitDiscardingChanges (program, *id);
+    ASSERT_TRUE (exitStatus.has_value()) << "the program did not end";
+    EXPECT_EQ (*exitStatus, 0) << stderrFile.loadFileAsString();
+    getUserSettings()->setValue ("uiDarkThemeEnabled", false);
+}
+
+// A first start on a 1600 x 1000 display places the 1312 px window at x 144;
+// text size 125 % in the preferences widens it to 1500 px, which would end
+// 56 px past the display's right edge where it stands: the whole window stays
+// on the display instead, inside its 10 px margin.
+TEST (ThemeClickThrough, TextSize125OnA1600By1000DisplayKeepsTheWholeWindowOnIt)
+{
+    ASSERT_TRUE (windowToolsInstalled()) << "scripts/install-deps.sh installs openbox and xdotool";
+    ScopedScreenMode display (1600, 1000);
+    ASSERT_TRUE (display.applied()) << "the X server did not take a 1600 x 1000 output mode";
+    const auto home = testing_support::makeTempFolder ("text-size-on-small-display");
+    testing_support::WindowManager windowManager;
+    ASSERT_TRUE (windowManager.running());
+    ASSERT_TRUE (prepareSettings (home, 100, false));
+    getUserSettings()->setValue ("uiTextScalePct", 100.0);
+    getUserSettings()->setValue ("uiDarkThemeEnabled", false);
+
+    const auto stderrFile = home.getChildFile ("stderr.txt");
+    AppProcess program (home, {}, stderrFile);
+    ASSERT_TRUE (program.started());
+    const auto id = click_through::settledMainWindow();
+    ASSERT_TRUE (id.has_value()) << "the main window did not appear: " << stderrFile.loadFileAsString();
+    const juce::Rectangle<int> screenArea (0, 0, 1600, 1000);
+    const auto first = windowBoundsOnScreen (*id);
+    EXPECT_EQ (first.getWidth(), 1312) << first.toString();
+    EXPECT_TRUE (screenArea.contains (first)) << first.toString();
+    ProgramWindow window (*id, "small-display-");
+    window.keep (window.capture(), "1-first-start");
+    // The panel open, as in the report: its right-hand buttons must stay seen.
+    const auto newAutosample = window.onScreen (window.shadow.autosampleButton).getCentre();
+    window.shadow.startNewAutosample();
+    pump (40);
+    window.followSize();
+    const auto landing = window.capture();
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        window.clickAt (newAutosample);
+        if (click_through::waitFor ([&] { return changedPixelsIn (window.capture(), landing, window.onScreen (window.panel())) > 500; }, 10s))
+            break;
+    }
+
+    chooseTextSize125InPreferences (window, "2");
+    ASSERT_TRUE (click_through::waitFor ([&] { return windowBoundsOnScreen (*id).getWidth() >= 1500; }, 15s))
+        << "the window did not widen: " << windowBoundsOnScreen (*id).toString();
+    // The window manager may take a moment to move what the program placed.
+    juce::Rectangle<int> placed;
+    click_through::waitFor ([&] { return screenArea.reduced (10).contains (placed = windowBoundsOnScreen (*id)); }, 10s);
+    EXPECT_TRUE (screenArea.reduced (10).contains (placed)) << "the window at " << placed.toString()
+                                                           << " leaves the 1600 x 1000 display's 10 px margin";
+    EXPECT_EQ (placed.getWidth(), 1500);
+    // Everything the editor shows at its right edge is on the display.
+    getUserSettings()->setValue ("uiTextScalePct", 125.0);
+    window.shadow.applyUiScale (1.0f, false);
+    window.followSize();
+    for (const juce::Component* rightmost : { (const juce::Component*) &window.shadow.autosampleButton,
+                                              (const juce::Component*) &window.panel().options.startAutosamplingButton,
+                                              (const juce::Component*) &window.panel().pluginControls.scanAreaButton })
+    {
+        EXPECT_TRUE (panel_contrast::shownWithin (*rightmost, window.shadow));
+        EXPECT_LE (placed.getX() + window.onScreen (*rightmost).getRight(), 1600);
+    }
+    Display* x11 = XOpenDisplay (nullptr);
+    ASSERT_NE (x11, nullptr);
+    const auto root = (unsigned long) DefaultRootWindow (x11);
+    XCloseDisplay (x11);
+    window.keep (editor_test::captureX11WindowImage (root).getClippedImage (screenArea).createCopy(), "3-text-125-on-the-display");
+
+    const auto exitStatus = click_through::quitDiscardingChanges (program, *id);
+    ASSERT_TRUE (exitStatus.has_value()) << "the program did not end";
+    EXPECT_EQ (*exitStatus, 0) << stderrFile.loadFileAsString();
+    getUserSettings()->setValue ("uiTextScalePct", 100.0);
 }

@@ -11,12 +11,12 @@ TEST (FxChainPopupTables, ContentWidthFollowsScaleAndRoutes)
         int width;
     };
     const Case cases[] = {
-        { 1.0f, true, false, 660 },  // W0 = 64 + 220 + 2 x 94 = 472
-        { 1.0f, false, true, 660 },  // W0 = 192 + 164 + 188 = 544
+        { 1.0f, true, false, 660 },  // W0 = 64 + 220 + 2 x 100 = 484
+        { 1.0f, false, true, 660 },  // W0 = 192 + 164 + 200 = 556
         { 1.0f, true, true, 660 },   // Easy mode has no routes
-        { 1.25f, false, true, 691 }, // a 90, b [27.5] = 28, d 3 x [47.5] + 78 = 222, [205]: 663
+        { 1.25f, false, true, 715 }, // a 90, b 35, d 3 x [47.5] + 78 + (50 - 40) = 232, [205]: 687
         { 1.25f, false, false, 660 },
-        { 2.0f, false, true, 691 },  // the scale stops at 1.25
+        { 2.0f, false, true, 715 },  // the scale stops at 1.25
         { 0.5f, false, true, 660 },
     };
     for (const auto& c : cases)

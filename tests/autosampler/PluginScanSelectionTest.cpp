@@ -412,6 +412,21 @@ TEST (PluginScanQueue, ChoicesAndTheTwoSkippedTexts)
     // The loaded instruments are unloaded even when nothing is due.
     EXPECT_EQ (f.unloads, 2);
     EXPECT_EQ (f.registrations, 2);
+
+    // A full rescan over listed folders none of which exists says so; one
+    // over no folder at all finds the paths empty.
+    const auto listedFolders = f.queue->searchPathText;
+    for (const auto& [paths, progress] : { std::pair<juce::String, juce::String> {
+                                               f.folder.getChildFile ("gone").getFullPathName() + ";\n~/.no-such-plugins",
+                                               "Full rescan skipped: none of the listed folders exists." },
+                                           { " ;\n", "Full rescan skipped: scan paths are empty." } })
+    {
+        f.queue->searchPathText = paths;
+        f.queue->beginPluginScan (true);
+        EXPECT_EQ (f.scanner->progressText, progress) << paths;
+        EXPECT_FALSE (f.scanner->isScanning());
+    }
+    f.queue->searchPathText = listedFolders;
     EXPECT_TRUE (f.folder.isDirectory());
     EXPECT_EQ (f.targets.failuresFile, f.folder.getChildFile ("plugin-scan-failures.txt"));
 }

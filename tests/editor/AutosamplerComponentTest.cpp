@@ -572,7 +572,8 @@ TEST (AutosamplerComponent, TheScanRowLivesInThePluginTabAndCollapses)
     pump (40);
     EXPECT_FALSE (tabs.isVisible());
     EXPECT_EQ (panel->pluginControls.scanAreaButton.getButtonText(), "Plugin scan...");
-    EXPECT_EQ (panel->getMinimumContentHeight(), shownHeight - 202) << "190 px of scan panel and its 12 px gap";
+    EXPECT_EQ (panel->getMinimumContentHeight(), shownHeight - 262)
+        << "190 px of scan panel, its 12 px gap and 60 px for the path field's six folders";
 
     panel->pluginControls.scanAreaButton.triggerClick();
     pump (40);

@@ -354,8 +354,8 @@ TEST (AutosamplerDualLayer, SplitDimsTheGlobalOptionsAndTheOpenChainWidensForThe
     panel.pluginLayers.splitModeButton.triggerClick();
     pump (40);
     ASSERT_EQ (panel.runtime.dualLayerPlayMode.load(), 1);
-    EXPECT_EQ (panel.fxChainPopup.fxPopupContentPanel.getWidth(), 691);
-    EXPECT_EQ (panel.fxChainPopup.rows[0].l1.getBounds(), juce::Rectangle<int> (527, 106, 48, 32));
+    EXPECT_EQ (panel.fxChainPopup.fxPopupContentPanel.getWidth(), 715);
+    EXPECT_EQ (panel.fxChainPopup.rows[0].l1.getBounds(), juce::Rectangle<int> (551, 106, 48, 32));
     auto& o = panel.options;
     EXPECT_FALSE (o.loopButton.isEnabled());
     EXPECT_EQ (o.oneShotButton.getTooltip(), CaptureOptionRows::splitLoopTooltip);

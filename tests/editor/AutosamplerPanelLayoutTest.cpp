@@ -85,7 +85,8 @@ TEST (AutosamplerPanelLayout, MinimumHeightFollowsWorkflowSourceScanAndLayers)
         int at100, at125;
     };
     const Case cases[] = {
-        { { true, false, false, 0 }, 520, 528 },  { { true, false, true, 0 }, 722, 778 },
+        // The scan box holds its path field's six default folders (60 px more).
+        { { true, false, false, 0 }, 520, 528 },  { { true, false, true, 0 }, 782, 838 },
         { { true, true, false, 0 }, 588, 602 },   { { true, true, true, 0 }, 588, 602 },
         { { false, false, false, 0 }, 692, 726 }, { { false, false, false, 1 }, 778, 812 },
         { { false, false, false, 2 }, 876, 910 }, { { false, true, false, 0 }, 770, 814 },

@@ -449,3 +449,58 @@ TEST (AutosamplerTheme, OnlyAPassThatChangesTheThemeRestylesTheTree)
     EXPECT_EQ (label->findColour (juce::TextEditor::highlightColourId), juce::Colour (0x594a9aeau));
     darkThemeEnabled = false;
 }
+
+// The FX chain popup's controls live outside the panel's tree: switched
+// while it is open, and opened after a switch made while it was closed, it
+// looks as a popup first opened in that theme.
+TEST (AutosamplerTheme, TheFxChainPopupShowsTheThemeItIsOpenedOrSwitchedIn)
+{
+    darkThemeEnabled = false;
+    auto panel = makePanel ("theme-fx-chain");
+    panel->setSize (1300, 900);
+    panel->applyThemeColours();
+    auto& popup = panel->fxChainPopup;
+    auto& content = popup.fxPopupContentPanel;
+    const auto openedLook = [&]
+    {
+        if (popup.fxChainPopup == nullptr)
+            popup.showFxChainPopup();
+        pump (20);
+        EXPECT_EQ (&content.getLookAndFeel(), &panel->autoLookAndFeel);
+        return content.createComponentSnapshot (content.getLocalBounds());
+    };
+    const auto switchTo = [&] (bool dark)
+    {
+        darkThemeEnabled = dark;
+        panel->applyThemeColours();
+        pump (20);
+    };
+    const auto close = [&]
+    {
+        popup.closeFxChainPopup();
+        pump (20);
+    };
+    const auto differing = [] (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return -1;
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return n;
+    };
+
+    const auto lightFirst = openedLook();
+    switchTo (true);
+    const auto darkSwitchedOpen = openedLook();
+    close();
+    const auto darkOpened = openedLook();
+    EXPECT_EQ (differing (darkSwitchedOpen, darkOpened), 0) << "switched to dark while open";
+    EXPECT_GT (differing (lightFirst, darkOpened), 0);
+    EXPECT_TRUE (poorContrast (content, content).isEmpty()) << poorContrast (content, content).joinIntoString ("\n");
+    close();
+    switchTo (false);
+    EXPECT_EQ (differing (openedLook(), lightFirst), 0) << "opened after a switch to light while closed";
+    close();
+}

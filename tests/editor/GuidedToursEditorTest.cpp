@@ -9,6 +9,7 @@
 #include "support/CapturedNotes.h"
 #include "tours/GuidedTours.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -141,9 +142,16 @@ protected:
             const auto lit = overlay().spotlight;
             if (lit.isEmpty() || lit.reduced (8).getIntersection (window).isEmpty())
                 missing.insert (step);
+            else if (overlay().cardCentred)
+                // A card kept in the centre moves off its spotlights where
+                // the window leaves room above or below or between them.
+                EXPECT_FALSE (cardCouldStayClear() && (lit.intersects (overlay().cardBounds)
+                                                       || overlay().secondarySpotlight.intersects (overlay().cardBounds)))
+                    << what << " step " << step << ": the card " << overlay().cardBounds.toString() << " covers its spotlight "
+                    << lit.toString() << " / " << overlay().secondarySpotlight.toString();
             else
                 EXPECT_FALSE (lit.intersects (overlay().cardBounds) && overlay().cardAtBottom == false
-                              && overlay().useCardArea == false && overlay().cardCentred == false)
+                              && overlay().useCardArea == false)
                     << what << " step " << step << ": the card covers its spotlight";
             if (step + 1 < count)
                 next();
@@ -151,6 +159,26 @@ protected:
         overlay().skipButton.triggerClick();
         pump (5);
         return missing;
+    }
+
+    // Whether the window has a free band above, below or between the
+    // spotlights as high as the card and its margins.
+    bool cardCouldStayClear()
+    {
+        const int H = editor->getHeight(), need = overlay().cardBounds.getHeight() + 36;
+        std::vector<juce::Range<int>> taken;
+        for (const auto& lit : { overlay().spotlight, overlay().secondarySpotlight })
+            if (! lit.isEmpty())
+                taken.push_back ({ lit.getY(), lit.getBottom() });
+        std::sort (taken.begin(), taken.end(), [] (auto a, auto b) { return a.getStart() < b.getStart(); });
+        int free = 0;
+        for (const auto& range : taken)
+        {
+            if (range.getStart() - free >= need)
+                return true;
+            free = std::max (free, range.getEnd());
+        }
+        return H - free >= need;
     }
 
     std::unique_ptr<editor_test::FreshHome> freshHome;
@@ -347,6 +375,9 @@ TEST_F (GuidedToursEditor, AFirstRunEasyTourThenAnAutosampleImportShowsThePostHa
 // top rows: id 7 with the hardware source, id 9 with a plug-in.
 TEST_F (GuidedToursEditor, ExpertAutosamplerTourTakesThePanelsStepsAndLiftsTheCard)
 {
+    // Tall enough for the second layer's rows: a window below the panel's
+    // minimum height leaves the keyboard card's lower rows out.
+    setWindowSize (1400, 1060);
     struct Case
     {
         const char* name;
@@ -436,6 +467,65 @@ TEST_F (GuidedToursEditor, ThePanelsStepsFollowTheControlsOwnVisibility)
     for (const int outside : { -1, 0, 13 })
         EXPECT_TRUE (p.getEasyTourStepBounds (outside, *editor).isEmpty()) << outside;
     p.setEasyWorkflowMode (true);
+}
+
+// The Expert autosampler tour's Calibration step on the plug-in source: the
+// status line and the calibration buttons in the action row far below it get
+// a spotlight each, and the card lies clear of both.
+TEST_F (GuidedToursEditor, TheCalibrationStepLightsItsTwoPlacesAndItsCardCoversNeither)
+{
+    setWindowSize (1600, 1000);
+    editor->startNewAutosample();
+    pump (20);
+    editor->autosampler->setEasyWorkflowMode (false);
+    pump (20);
+    tours().showExpertAutosamplerOnboardingTour();
+    const auto& ids = tours().expertAutosamplerTourStepIds;
+    const auto calibration = std::find (ids.begin(), ids.end(), 7);
+    ASSERT_NE (calibration, ids.end());
+    while (overlay().currentStep < (int) (calibration - ids.begin()))
+        next();
+    pump (20);
+    overlay().refreshSpotlight();
+    const auto& p = panel();
+    const auto statusLine = editor->getLocalArea (&p, p.options.pluginPathStatusLabel.getBounds());
+    const auto button = editor->getLocalArea (&p, p.hardware.calibrationButton.getBounds());
+    EXPECT_TRUE (overlay().spotlight.contains (statusLine.getCentre())) << overlay().spotlight.toString();
+    EXPECT_FALSE (overlay().spotlight.contains (button.getCentre())) << overlay().spotlight.toString();
+    EXPECT_TRUE (overlay().secondarySpotlight.contains (button.getCentre())) << overlay().secondarySpotlight.toString();
+    EXPECT_FALSE (overlay().cardBounds.intersects (overlay().spotlight)) << overlay().cardBounds.toString();
+    EXPECT_FALSE (overlay().cardBounds.intersects (overlay().secondarySpotlight)) << overlay().cardBounds.toString();
+    overlay().skipButton.triggerClick();
+    pump (5);
+}
+
+// On the Easy tour's steps that ask for the instrument chooser, its call-out
+// opens above the tour's dimming, where clicks reach it.
+TEST_F (GuidedToursEditor, TheChooserCallOutTheEasyTourAsksForLiesAboveItsOverlay)
+{
+    editor->startNewAutosample();
+    pump (20);
+    tours().showEasyOnboardingTour (false, false);
+    for (int step = 0; step < 4; ++step)
+        next();
+    pump (20);
+    ASSERT_TRUE (panel().tourKeepsPluginChoosersEnabled);
+    panel().openInstrumentChooserCallout (0);
+    pump (40);
+    juce::CallOutBox* box = nullptr;
+    for (auto* child : editor->getChildren())
+        if (auto* shown = dynamic_cast<juce::CallOutBox*> (child); shown != nullptr && shown->isVisible())
+            box = shown;
+    ASSERT_NE (box, nullptr) << "the call-out did not open in the editor";
+    EXPECT_GT (editor->getIndexOfChildComponent (box), editor->getIndexOfChildComponent (&overlay()));
+    const auto centre = box->getBounds().getCentre();
+    auto* hit = editor->getComponentAt (centre);
+    EXPECT_TRUE (hit == box || box->isParentOf (hit)) << "a click on the call-out reaches "
+                                                      << (hit != nullptr ? typeid (*hit).name() : "nothing");
+    box->dismiss();
+    pump (20);
+    overlay().skipButton.triggerClick();
+    pump (5);
 }
 
 // The Easy tour keeps the instrument choosers usable on its steps 4 to 12

@@ -206,6 +206,21 @@ TEST (HeaderWidgets, SpeakerGlyphMargins)
     PreviewVolumeSpeakerGlyph empty (nullptr, false);
     const auto image = render (empty, 20, 20);
     EXPECT_EQ (image.getPixelAt (10, 10).getAlpha(), 0);
+
+    // At the header's size (22 x 30) each speaker fills its box, not a speck.
+    for (const bool loud : { false, true })
+    {
+        auto speaker = makeSpeakerDrawable (loud);
+        PreviewVolumeSpeakerGlyph glyph (speaker.get(), false);
+        const auto drawn = render (glyph, 22, 30);
+        juce::Rectangle<int> ink;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 22; ++x)
+                if (drawn.getPixelAt (x, y).getAlpha() > 128)
+                    ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+        EXPECT_GE (ink.getWidth(), loud ? 12 : 8) << (loud ? "loud " : "quiet ") << ink.toString();
+        EXPECT_GE (ink.getHeight(), 14) << (loud ? "loud " : "quiet ") << ink.toString();
+    }
 }
 
 //==============================================================================

@@ -921,11 +921,12 @@ TEST_F (Layout, BandWidthsAtSeveralWindowWidthsInBothModes)
     // in 8-pixel steps when the row is too narrow; the peak slider keeps 72.
     const EasyCase easyCases[] = {
         // The target box shows "Tonverk+ (1 elmulti & 1 wav file)" on two
-        // lines; at 1000 "Loop on Release" narrows to its label and the name
-        // editor gives way below its usual floor.
+        // lines; at 1000 "Loop on Release" narrows to its label, the name
+        // editor and the peak slider give way below their usual floors and the
+        // format box to what its items need.
         { 1900, 178, 50, 170, 170, 108, 172, 360, 172 },
         { 1400, 178, 50, 170, 170, 108, 172, 112, 79 },
-        { 1000, 152, 44, 140, 170, 96, 102, 56, 72 },
+        { 1000, 152, 44, 97, 170, 96, 102, 56, 56 },
     };
     for (const auto& c : easyCases)
     {

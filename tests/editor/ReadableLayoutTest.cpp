@@ -6,8 +6,9 @@
 #include "app/WindowSizing.h"
 #include "app/settings/AppSettings.h"
 #include "editor/EditorTestDriving.h"
+#include "editor/ExportRules.h"
 #include "tours/GuidedTours.h"
-#include "editor/GlyphRecorder.h"
+#include "editor/TextFit.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"
 #include "editor/SampleCardLookAndFeels.h"
@@ -17,6 +18,11 @@
 namespace
 {
 using editor_test::GlyphRecorder;
+using text_fit::paintAlone;
+using text_fit::paintOwn;
+using text_fit::problemsWith;
+using text_fit::problemsWithPaintedText;
+using text_fit::showing;
 
 enum class Screen
 {
@@ -25,7 +31,8 @@ enum class Screen
     easy,
     expertLive,
     expertLoop,
-    expertExport
+    expertExport,
+    expertExportWavetable
 };
 
 const char* screenName (Screen s)
@@ -38,94 +45,14 @@ const char* screenName (Screen s)
         case Screen::expertLive: return "Expert Live Play";
         case Screen::expertLoop: return "Expert Loop Detection";
         case Screen::expertExport: return "Expert Export";
+        case Screen::expertExportWavetable: return "Expert Export, wavetable target";
     }
     return "";
 }
 
 juce::String describe (const juce::Component& c)
 {
-    juce::String path;
-    for (auto* p = &c; p != nullptr; p = p->getParentComponent())
-    {
-        juce::String name = p->getName();
-        if (auto* b = dynamic_cast<const juce::Button*> (p); b != nullptr && name.isEmpty())
-            name = "button \"" + b->getButtonText() + "\"";
-        if (auto* l = dynamic_cast<const juce::Label*> (p); l != nullptr && name.isEmpty())
-            name = "label \"" + l->getText() + "\"";
-        if (name.isEmpty())
-            name = typeid (*p).name();
-        path = name + (path.isEmpty() ? "" : " > ") + path;
-        if (dynamic_cast<const MainComponent*> (p) != nullptr)
-            break;
-    }
-    return path + " " + c.getBoundsInParent().toString();
-}
-
-bool showing (const juce::Component& c, const juce::Component& top)
-{
-    for (auto* p = &c; p != nullptr && p != &top; p = p->getParentComponent())
-        if (! p->isVisible() || p->getWidth() < 1 || p->getHeight() < 1)
-            return false;
-    return true;
-}
-
-// What is wrong with the glyphs a paint recorded; empty when the text reads whole.
-juce::String problemsWith (const GlyphRecorder& r, const juce::String& text)
-{
-    juce::StringArray problems;
-    const GlyphRecorder::Glyph* first = nullptr;
-    for (const auto& g : r.glyphs)
-    {
-        if (g.ink.isEmpty())
-            continue;
-        if (first == nullptr)
-            first = &g;
-        if (g.font.getHorizontalScale() < 0.99f)
-            problems.addIfNotAlreadyThere ("squeezed to " + juce::String (g.font.getHorizontalScale(), 2));
-        if (! g.clip.containsRectangle (g.ink.getSmallestIntegerContainer().reduced (1)))
-            problems.addIfNotAlreadyThere ("cut at its edge");
-    }
-    if (text.isNotEmpty())
-    {
-        if (first == nullptr)
-            problems.add ("not drawn");
-        else if (r.inkGlyphNumbers() != GlyphRecorder::inkGlyphsOf (text, first->font)
-                 && r.inkGlyphNumbers() != GlyphRecorder::inkGlyphsOf (text.toUpperCase(), first->font))
-            problems.add ("shortened (" + juce::String ((int) r.inkGlyphNumbers().size()) + " of "
-                          + juce::String ((int) GlyphRecorder::inkGlyphsOf (text, first->font).size()) + " glyphs)");
-    }
-    return problems.joinIntoString (", ");
-}
-
-// Shortened text in a component's own painting shows as two dots in a row.
-juce::String problemsWithPaintedText (const GlyphRecorder& r)
-{
-    auto problems = problemsWith (r, {});
-    int dots = 0;
-    for (const auto& g : r.glyphs)
-    {
-        const auto dot = GlyphRecorder::inkGlyphsOf (".", g.font);
-        dots = ! dot.empty() && g.number == dot[0] ? dots + 1 : (g.ink.isEmpty() ? dots : 0);
-        if (dots == 2)
-            return problems + (problems.isEmpty() ? "" : ", ") + "shortened";
-    }
-    return problems;
-}
-
-GlyphRecorder paintAlone (juce::Component& c)
-{
-    GlyphRecorder recorder (c.getLocalBounds());
-    juce::Graphics g (recorder);
-    c.paintEntireComponent (g, true);
-    return recorder;
-}
-
-GlyphRecorder paintOwn (juce::Component& c)
-{
-    GlyphRecorder recorder (c.getLocalBounds());
-    juce::Graphics g (recorder);
-    c.paint (g);
-    return recorder;
+    return text_fit::describe (c, c.findParentComponentOfClass<MainComponent>());
 }
 
 // Texts that are data rather than the program's words: file names, the status
@@ -245,23 +172,12 @@ protected:
 
     static void checkComboItems (juce::ComboBox& box, juce::StringArray& faults)
     {
-        auto* label = dynamic_cast<juce::Label*> (box.getChildComponent (0));
-        if (label == nullptr)
-            return;
-        const int selected = box.getSelectedItemIndex();
-        for (int i = 0; i < box.getNumItems(); ++i)
-        {
-            box.setSelectedItemIndex (i, juce::dontSendNotification);
-            const auto problems = problemsWith (paintAlone (*label), box.getItemText (i));
-            if (problems.isNotEmpty())
-                faults.add (describe (box) + " item \"" + box.getItemText (i) + "\": " + problems);
-        }
-        box.setSelectedItemIndex (selected, juce::dontSendNotification);
+        text_fit::checkComboItems (box, faults, box.findParentComponentOfClass<MainComponent>());
     }
 
     // Nothing the waveform paints later covers its words (the loop flags sit
-    // on the Helix figures otherwise), and the transition strip's curve keeps
-    // off its caption.
+    // on the Helix figures otherwise), no loop marker's line runs through
+    // them, and the transition strip's curve keeps off its caption.
     static void checkWaveformTextUncovered (SampleCardComponent& card, juce::StringArray& faults)
     {
         auto& waveform = card.waveform;
@@ -279,10 +195,22 @@ protected:
                     continue;
                 const bool later = f.order > g.order && f.colour.isOpaque();
                 const bool curveUnder = f.order < g.order && f.colour == curve && strip.contains (g.ink.getCentre());
-                if (later || curveUnder)
+                // The start and end markers' lines (green, red), unless the
+                // glyph is a flag's letter on its own box over the line.
+                const auto onABox = [&]
+                {
+                    for (const auto& box : r.fills)
+                        if (box.order > f.order && box.order < g.order && box.colour.isOpaque() && box.area.contains (g.ink))
+                            return true;
+                    return false;
+                };
+                const bool markerLine = (f.colour == juce::Colour (0xFF16A34Au) || f.colour == juce::Colour (0xFFDC2626u))
+                                        && f.area.getWidth() <= 3.0f && ! onABox();
+                if (later || curveUnder || markerLine)
                 {
                     faults.add ("painted by " + describe (waveform) + ": a glyph at " + g.ink.toString()
-                                + (later ? " is covered by a later fill " : " lies on the curve ") + f.area.toString());
+                                + (later ? " is covered by a later fill " : markerLine ? " is crossed by a marker line " : " lies on the curve ")
+                                + f.area.toString());
                     return;
                 }
             }
@@ -320,6 +248,9 @@ void showScreen (MainComponent& editor, Screen screen)
     if (screen != Screen::easy)
     {
         editor.expertHeaderTabIndex = screen == Screen::expertLive ? 0 : screen == Screen::expertLoop ? 1 : 2;
+        // The wavetable target widens the format box.
+        if (screen == Screen::expertExportWavetable)
+            editor.exportTargetBox.setSelectedId (ExportTargetIds::wavetable, juce::sendNotificationSync);
         editor.resized();
     }
 }
@@ -330,7 +261,8 @@ TEST_P (ReadableLayout, TextsReadWholeAndControlsDoNotOverlap)
     const auto c = GetParam();
     getUserSettings()->setValue (SettingsKeys::uiTextScalePct, c.textPct);
 
-    for (auto screen : { Screen::landing, Screen::collapsed, Screen::easy, Screen::expertLive, Screen::expertLoop, Screen::expertExport })
+    for (auto screen : { Screen::landing, Screen::collapsed, Screen::easy, Screen::expertLive, Screen::expertLoop,
+                         Screen::expertExport, Screen::expertExportWavetable })
     {
         SCOPED_TRACE (screenName (screen));
         MainComponent editor;
@@ -350,12 +282,59 @@ TEST_P (ReadableLayout, TextsReadWholeAndControlsDoNotOverlap)
     }
 }
 
-// The first-start size of a 1600 x 1000 display area and the smallest window
-// the text scale allows.
+// A 1600 x 1000 window, the first-start size on a 1600 x 1000 display (1312
+// x 920, 1500 wide with large text) and the smallest window the text scale
+// allows.
 INSTANTIATE_TEST_SUITE_P (
     Sizes, ReadableLayout,
-    ::testing::Values (Case { 1600, 1000, 100.0 }, Case { 1600, 1000, 125.0 },
+    ::testing::Values (Case { 1600, 1000, 100.0 }, Case { 1600, 1000, 125.0 }, Case { 1312, 920, 100.0 },
+                       Case { 1500, 920, 125.0 },
                        Case { WindowSizing::minimumWidthFor (1.0f), WindowSizing::baseMinimumHeight, 100.0 },
                        Case { WindowSizing::minimumWidthFor (1.25f), WindowSizing::baseMinimumHeight, 125.0 }),
     [] (const auto& info)
     { return std::to_string (info.param.width) + "x" + std::to_string (info.param.height) + "_text" + std::to_string ((int) info.param.textPct); });
+
+// The status line shows its text in the case it was written: the paths and
+// file names an export or a profile names read as they are named on a
+// case-sensitive file system.
+TEST (ReadableStatusLine, PathsAndFileNamesKeepTheirCase)
+{
+    MainComponent editor;
+    editor.setSize (1600, 1000);
+    showScreen (editor, Screen::easy);
+    editor.resized();
+    ASSERT_TRUE (showing (editor.statusLabel, editor));
+    const juce::String text ("Export done: 12 files in /home/Ana/Samples/Organ  |  Profile saved: First.brindlex");
+    editor.statusLabel.setText (text, juce::dontSendNotification);
+    const auto recorded = paintAlone (editor.statusLabel);
+    ASSERT_FALSE (recorded.glyphs.empty());
+    const auto font = recorded.glyphs.front().font;
+    EXPECT_EQ (recorded.inkGlyphNumbers(), GlyphRecorder::inkGlyphsOf (text, font));
+    EXPECT_NE (recorded.inkGlyphNumbers(), GlyphRecorder::inkGlyphsOf (text.toUpperCase(), font));
+}
+
+// Text size 125 % chosen while the cards show (as the preferences do): every
+// card's texts read whole at once, the one-shot card's "Start trim" too.
+TEST (ReadableCards, TextSize125ChosenWhileTheCardsShowKeepsTheirTextsWhole)
+{
+    getUserSettings()->setValue (SettingsKeys::uiTextScalePct, 100.0);
+    MainComponent editor;
+    editor.applyUiScale (1.0f, false);
+    editor.setSize (1500, 920);
+    showScreen (editor, Screen::easy);
+    editor.resized();
+    editor_test::pump (30);
+    getUserSettings()->setValue (SettingsKeys::uiTextScalePct, 125.0);
+    editor.applyUiScale (1.0f, false);
+    editor_test::pump (30);
+    juce::StringArray faults;
+    for (int i = 0; i < (int) editor.samples.size(); ++i)
+        if (auto* card = editor.sampleCardAt (i))
+            for (auto* child : card->getChildren())
+                if (showing (*child, editor))
+                    if (const auto text = text_fit::shownText (*child); text && text->isNotEmpty() && child != &card->exportNameLabel)
+                        if (const auto problems = problemsWith (paintAlone (*child), *text); problems.isNotEmpty())
+                            faults.add (describe (*child) + ": " + problems);
+    EXPECT_TRUE (faults.isEmpty()) << faults.joinIntoString ("\n");
+    getUserSettings()->removeValue (SettingsKeys::uiTextScalePct);
+}

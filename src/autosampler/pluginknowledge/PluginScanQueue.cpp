@@ -2,6 +2,7 @@
 
 #include "autosampler/pluginknowledge/PluginListUpkeep.h"
 #include "autosampler/pluginknowledge/CallIfSet.h"
+#include "autosampler/pluginknowledge/PluginSearchFolders.h"
 
 PluginScanQueue::PluginScanQueue (PluginScanner& s, PluginScanTargets& t, PluginScanQueueHooks h)
     : scanner (s), targets (t), hooks (std::move (h))
@@ -97,8 +98,12 @@ void PluginScanQueue::beginPluginScan (bool fullRescan)
         callIfSet (hooks.refreshPluginChooserLists);
         scanner.statusText = fullRescan ? "Full rescan found no plugins. Check your scan paths."
                                         : "No new plugins found. Use Full Rescan if you expect sub-instruments inside a bundle.";
-        scanner.progressText = fullRescan ? "Full rescan skipped: scan paths are empty."
-                                          : "Incremental scan skipped: no new or updated candidates.";
+        // Folders listed of which none is there are not "empty" scan paths.
+        const bool listedButMissing = ! splitPluginSearchPathText (searchPathText).isEmpty()
+                                      && resolvePluginSearchFolders (searchPathText, home).isEmpty();
+        scanner.progressText = ! fullRescan    ? "Incremental scan skipped: no new or updated candidates."
+                               : listedButMissing ? "Full rescan skipped: none of the listed folders exists."
+                                                  : "Full rescan skipped: scan paths are empty.";
         changed();
         return;
     }

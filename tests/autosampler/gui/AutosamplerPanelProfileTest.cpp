@@ -417,7 +417,7 @@ TEST (AutosamplerPanelProfile, EasyOrExpertFitsAnOpenEffectChainWindowToItsRows)
         bool easy;
         int width;
     };
-    for (const auto& c : { Case { 1.0f, true, 660 }, Case { 1.0f, false, 660 }, Case { 1.25f, false, 691 },
+    for (const auto& c : { Case { 1.0f, true, 660 }, Case { 1.0f, false, 660 }, Case { 1.25f, false, 715 },
                            Case { 1.25f, true, 660 } })
     {
         p.setUiScale (c.scale);

@@ -230,14 +230,14 @@ struct PopupLayoutRig : public ::testing::Test
 using FxChainPopupLayoutWindow = PopupLayoutRig;
 } // namespace
 
-TEST_F (FxChainPopupLayoutWindow, At125WithTwoLayersThePopupIs691WideAndItsRowsFitExactly)
+TEST_F (FxChainPopupLayoutWindow, At125WithTwoLayersThePopupIs715WideAndItsRowsFitExactly)
 {
     popup.showFxChainPopup();
     ASSERT_NE (popup.fxChainPopup, nullptr);
-    EXPECT_EQ (popup.fxPopupContentPanel.getWidth(), 691);
+    EXPECT_EQ (popup.fxPopupContentPanel.getWidth(), 715);
     EXPECT_EQ (popup.fxPopupContentPanel.getHeight(), 304);
 
-    EXPECT_EQ (popup.hintLabel.getBounds(), juce::Rectangle<int> (14, 14, 663, 44));
+    EXPECT_EQ (popup.hintLabel.getBounds(), juce::Rectangle<int> (14, 14, 687, 44));
     // CLAP then VST3; the hidden "AU" takes no room. Gap round(7.5) = 8.
     EXPECT_EQ (popup.clapSwitch.getBounds(), juce::Rectangle<int> (14, 66, 105, 32));
     EXPECT_EQ (popup.vst3Switch.getBounds(), juce::Rectangle<int> (127, 66, 102, 32));
@@ -245,23 +245,23 @@ TEST_F (FxChainPopupLayoutWindow, At125WithTwoLayersThePopupIs691WideAndItsRowsF
     {
         const int y = 106 + 36 * slot;
         const auto& row = popup.rows[(size_t)slot];
-        EXPECT_EQ (row.label.getBounds(), juce::Rectangle<int> (14, y, 40, 32)) << slot;
-        EXPECT_EQ (row.up.getBounds(), juce::Rectangle<int> (58, y, 28, 32)) << slot;
-        EXPECT_EQ (row.down.getBounds(), juce::Rectangle<int> (86, y, 28, 32)) << slot;
-        EXPECT_EQ (slots.fxSlotChoosers[(size_t)slot].getBounds(), juce::Rectangle<int> (118, y, 205, 32)) << slot;
+        EXPECT_EQ (row.label.getBounds(), juce::Rectangle<int> (14, y, 50, 32)) << slot;
+        EXPECT_EQ (row.up.getBounds(), juce::Rectangle<int> (68, y, 35, 32)) << slot;
+        EXPECT_EQ (row.down.getBounds(), juce::Rectangle<int> (103, y, 35, 32)) << slot;
+        EXPECT_EQ (slots.fxSlotChoosers[(size_t)slot].getBounds(), juce::Rectangle<int> (142, y, 205, 32)) << slot;
         EXPECT_EQ (overlays[(size_t)slot].getBounds(), slots.fxSlotChoosers[(size_t)slot].getBounds()) << slot;
-        EXPECT_EQ (row.load.getBounds(), juce::Rectangle<int> (331, y, 90, 32)) << slot;
-        EXPECT_EQ (row.showUi.getBounds(), juce::Rectangle<int> (429, y, 90, 32)) << slot;
-        EXPECT_EQ (row.l1.getBounds(), juce::Rectangle<int> (527, y, 48, 32)) << slot;
-        EXPECT_EQ (row.l2.getBounds(), juce::Rectangle<int> (575, y, 48, 32)) << slot;
-        EXPECT_EQ (row.both.getBounds(), juce::Rectangle<int> (623, y, 48, 32)) << slot;
+        EXPECT_EQ (row.load.getBounds(), juce::Rectangle<int> (355, y, 90, 32)) << slot;
+        EXPECT_EQ (row.showUi.getBounds(), juce::Rectangle<int> (453, y, 90, 32)) << slot;
+        EXPECT_EQ (row.l1.getBounds(), juce::Rectangle<int> (551, y, 48, 32)) << slot;
+        EXPECT_EQ (row.l2.getBounds(), juce::Rectangle<int> (599, y, 48, 32)) << slot;
+        EXPECT_EQ (row.both.getBounds(), juce::Rectangle<int> (647, y, 48, 32)) << slot;
         // The overlay lies above its chooser, so the click reaches it.
         auto& content = popup.fxPopupContentPanel;
         EXPECT_GT (content.getIndexOfChildComponent (&overlays[(size_t)slot]),
                    content.getIndexOfChildComponent (&slots.fxSlotChoosers[(size_t)slot]))
             << slot;
     }
-    EXPECT_EQ (popup.scanFxButton.getBounds(), juce::Rectangle<int> (14, 258, 663, 32));
+    EXPECT_EQ (popup.scanFxButton.getBounds(), juce::Rectangle<int> (14, 258, 687, 32));
 
     // Without the second layer the routes get no room.
     dual = false;

@@ -141,7 +141,12 @@ TEST (QuarantineWindow, ARetryThroughTheScanProgramTakesTheBundleOutAndReloads)
     PluginScannerSettings settings;
     settings.program = juce::File (BRINDLEX_FAKE_PLUGIN_SCAN);
     PluginScanner scanner (p.targets, settings);
-    PluginScanQueue queue (scanner, p.targets, {});
+    // The progress line as the panel's scan row shows it.
+    const auto showProgress = [&] { p.controls->showScanProgress (scanner.progressText); };
+    scanner.onDisplayChanged = showProgress;
+    PluginScanQueueHooks hooks;
+    hooks.onDisplayChanged = showProgress;
+    PluginScanQueue queue (scanner, p.targets, hooks);
     p.controls->retryQuarantinedPlugin = [&queue] (const juce::String& path) { return queue.retryQuarantinedPlugin (path); };
 
     const auto bundle = p.bundle ("Retried.vst3", false);
@@ -152,9 +157,15 @@ TEST (QuarantineWindow, ARetryThroughTheScanProgramTakesTheBundleOutAndReloads)
     pump();
     auto& content = contentOf (*p.controls);
     ASSERT_EQ (content.list.getSelectedRow(), 0);
+    // Progress elsewhere before a Retry here leaves the instructions.
+    showProgress();
+    EXPECT_EQ (content.hint.getText(), QuarantineListContent::instructionsText);
     content.retryButton.triggerClick();
     pump();
     ASSERT_TRUE (scanner.isScanning());
+    // The window (always on top) shows the retry's progress itself.
+    EXPECT_EQ (content.hint.getText(), scanner.progressText);
+    EXPECT_NE (content.hint.getText(), QuarantineListContent::instructionsText);
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
     while (scanner.isScanning() && std::chrono::steady_clock::now() < deadline)
@@ -167,4 +178,18 @@ TEST (QuarantineWindow, ARetryThroughTheScanProgramTakesTheBundleOutAndReloads)
     EXPECT_EQ (content.getEntries(), juce::StringArray ("/p/Other.vst3 | user"));
     EXPECT_EQ (content.list.getSelectedRow(), 0);
     EXPECT_TRUE (ScanFixture::find (p.instruments, "Retried").has_value());
+    EXPECT_TRUE (content.hint.getText().startsWith ("Plugin scan complete")) << content.hint.getText();
+
+    // A retry refused at once says why in the window too; a window opened
+    // again starts with the instructions.
+    content.retryButton.triggerClick();
+    pump();
+    EXPECT_EQ (content.hint.getText(), "Selected quarantined plugin file was not found.");
+    p.controls->getQuarantineWindow()->closeButtonPressed();
+    pump();
+    p.controls->showQuarantineWindow();
+    pump();
+    EXPECT_EQ (contentOf (*p.controls).hint.getText(), QuarantineListContent::instructionsText);
+    showProgress();
+    EXPECT_EQ (contentOf (*p.controls).hint.getText(), QuarantineListContent::instructionsText);
 }
