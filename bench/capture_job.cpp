@@ -16,7 +16,7 @@
 #include "support/Sanitizers.h"
 
 #include "autosampler/runtime/AutosamplerRuntime.h"
-#include "autosampler/CaptureJob.h"
+#include "autosampler/capture/CaptureJob.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 // input check's peak and onset (a note starting at the end, the slowest case)
 // should each cost at most 3 times the plain pass.
 #include "autosampler/HardwareInput.h"
-#include "autosampler/NoiseFloorAnalysis.h"
-#include "autosampler/VelocityCalibration.h"
+#include "autosampler/capture/NoiseFloorAnalysis.h"
+#include "autosampler/capture/VelocityCalibration.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 // the program reads that file and checks through `fail` what must hold.
 
 #include "app/settings/AppSettings.h"
-#include "autosampler/IsolatedNoteRender.h"
+#include "autosampler/capture/IsolatedNoteRender.h"
 #include "autosampler/pluginknowledge/PluginScanner.h"
 #include "autosampler/pluginknowledge/PluginScanResults.h"
 #include "platform/XmlScreen.h"

@@ -1,7 +1,7 @@
 // The panel's hardware row: its handlers, the measurement buttons and the
 // measurements' sinks, and the hardware part of a capture start.
 #include "autosampler/AutosamplerComponent.h"
-#include "autosampler/HardwareCaptureStart.h"
+#include "autosampler/capture/HardwareCaptureStart.h"
 
 void AutosamplerComponent::wireHardwareRow()
 {

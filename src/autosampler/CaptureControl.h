@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/CaptureJobRunner.h"
+#include "autosampler/capture/CaptureJobRunner.h"
 #include "autosampler/plan/CapturePlan.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/HardwareInputDevices.h"
+#include "autosampler/capture/HardwareInputDevices.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,11 +2,11 @@
 #include "app/ComponentColours.h"
 
 #include "autosampler/runtime/AutosamplerRuntime.h"
-#include "autosampler/HardwareCaptureStart.h"
+#include "autosampler/capture/HardwareCaptureStart.h"
 #include "autosampler/HardwareInput.h"
-#include "autosampler/NoiseFloorAnalysis.h"
+#include "autosampler/capture/NoiseFloorAnalysis.h"
 #include "autosampler/runtime/SoundSourceSwitch.h"
-#include "autosampler/VelocityCalibration.h"
+#include "autosampler/capture/VelocityCalibration.h"
 
 HardwarePanelRow::HardwarePanelRow (AutosamplerRuntime& r, HardwareSourceControls& c, HardwareInput& i, NotePreviews& p,
                                     NoiseFloorAnalysis& n, VelocityCalibration& v, PostToMessageThread post)

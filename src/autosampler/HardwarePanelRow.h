@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/HardwareDiagnostics.h"
+#include "autosampler/capture/HardwareDiagnostics.h"
 #include "autosampler/HardwareSourceControls.h"
 
 #include <functional>

@@ -4,7 +4,7 @@
 // measurement buttons following what runs; the device lists, the row's
 // refusals during a run, and the monitor volume against the editor's gain.
 #include "autosampler/AutosamplerComponent.h"
-#include "autosampler/HardwareCaptureStart.h"
+#include "autosampler/capture/HardwareCaptureStart.h"
 #include "autosampler/HardwareTestRig.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"

@@ -3,7 +3,7 @@
 // the capture's arguments and the editor's seam, and a choice already made
 // changes nothing when chosen again.
 #include "autosampler/AutosamplerComponent.h"
-#include "autosampler/CaptureJob.h"
+#include "autosampler/capture/CaptureJob.h"
 #include "editor/EditorTestDriving.h"
 #include "support/TestEnvironment.h"
 

@@ -15,12 +15,13 @@ set -uo pipefail
 
 layers=(plan pluginknowledge runtime capture panel)
 
-layer_index() { # name -> position, or nothing
-    local i
-    for i in "${!layers[@]}"; do
-        [ "${layers[$i]}" = "$1" ] && echo "$i" && return
-    done
-}
+declare -A layer_position # name -> position
+for i in "${!layers[@]}"; do
+    layer_position[${layers[$i]}]=$i
+done
+
+# Read with bash's own matching: a process per include line takes a minute.
+include_pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^">]+)[">]'
 
 # Prints one line per fault found under <autosampler folder>; the count of
 # faults is the exit status (at most 255).
@@ -31,26 +32,29 @@ check_tree() {
         rel="${file#"$root"/}"
         layer="${rel%%/*}"
         [ "$layer" = "$rel" ] && [ "$flat_is_panel" = 1 ] && layer=panel
-        if [ "$layer" = "$rel" ] || [ -z "$(layer_index "$layer")" ]; then
+        if [ "$layer" = "$rel" ] || [ -z "${layer_position[$layer]:-}" ]; then
             echo "$rel: outside the layers (${layers[*]})"
             faults=$((faults + 1))
             continue
         fi
-        own="$(layer_index "$layer")"
+        own="${layer_position[$layer]}"
         while IFS= read -r line; do
-            target="$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^">]+)[">].*/\1/' <<<"$line")"
+            target="$line"
+            [[ "$line" =~ $include_pattern ]] && target="${BASH_REMATCH[1]}"
             case "$target" in
                 *../*)
                     echo "$rel: includes by a relative path: $target"
                     faults=$((faults + 1))
                     ;;
                 autosampler/*)
-                    target_layer="$(cut -d/ -f2 <<<"$target")"
+                    target_layer="${target#*/}"
+                    target_layer="${target_layer%%/*}"
                     if [ "$flat_is_panel" = 1 ] && [ "$target" = "autosampler/$target_layer" ]; then
                         target_layer=panel
                         target="autosampler/panel/${target#autosampler/}"
                     fi
-                    target_index="$(layer_index "$target_layer")"
+                    target_index=""
+                    [ -n "$target_layer" ] && target_index="${layer_position[$target_layer]:-}"
                     if [ -z "$target_index" ] || [ "$target" = "autosampler/$target_layer" ]; then
                         echo "$rel: includes $target, which is in no layer"
                         faults=$((faults + 1))
@@ -139,6 +143,8 @@ cases=(
     "an include indented after the hash|runtime/Other.h|  #  include \"autosampler/panel/Panel.h\""
     "runtime includes the application's theme|runtime/Colour.cpp|#include \"app/ThemePalette.h\""
     "capture includes the tours|capture/Tour.cpp|#include \"tours/AutosamplerTourAccess.h\""
+    "capture includes the application's clean-up|capture/Job.cpp|#include \"app/LegacyCleanup.h\""
+    "capture shows a component|capture/Choose.cpp|#include <juce_gui_extra/juce_gui_extra.h>"
     "plug-in knowledge shows a component|pluginknowledge/Ask.cpp|#include <juce_gui_basics/juce_gui_basics.h>"
     "the plan includes the platform library|plan/Note.cpp|#include \"platform/RegularFile.h\""
     "a relative include|capture/Up.cpp|#include \"../panel/Panel.h\""

@@ -1,4 +1,4 @@
-#include "autosampler/NoiseFloorAnalysis.h"
+#include "autosampler/capture/NoiseFloorAnalysis.h"
 
 #include "autosampler/runtime/AutosamplerRuntime.h"
 

@@ -2,8 +2,8 @@
 
 #include "autosampler/runtime/AutosamplerRuntime.h"
 #include "autosampler/plan/CaptureNoteShaping.h"
-#include "autosampler/CapturePass.h"
-#include "autosampler/CaptureRunSettings.h"
+#include "autosampler/capture/CapturePass.h"
+#include "autosampler/capture/CaptureRunSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

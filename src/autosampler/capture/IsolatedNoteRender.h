@@ -1,7 +1,7 @@
 #pragma once
 
-#include "autosampler/CapturePass.h"
-#include "autosampler/CaptureRunSettings.h"
+#include "autosampler/capture/CapturePass.h"
+#include "autosampler/capture/CaptureRunSettings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,4 +1,4 @@
-#include "autosampler/VelocityCalibration.h"
+#include "autosampler/capture/VelocityCalibration.h"
 
 #include "autosampler/runtime/AutosamplerRuntime.h"
 #include "autosampler/runtime/PluginBusLayout.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "autosampler/plan/CaptureNoteShaping.h"
-#include "autosampler/CapturePass.h"
-#include "autosampler/CaptureRunSettings.h"
+#include "autosampler/capture/CapturePass.h"
+#include "autosampler/capture/CaptureRunSettings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

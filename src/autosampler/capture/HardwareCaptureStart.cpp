@@ -1,10 +1,10 @@
-#include "autosampler/HardwareCaptureStart.h"
+#include "autosampler/capture/HardwareCaptureStart.h"
 
 #include "autosampler/runtime/AutosamplerRuntime.h"
-#include "autosampler/HardwareInputDevices.h"
-#include "autosampler/NoiseFloorAnalysis.h"
+#include "autosampler/capture/HardwareInputDevices.h"
+#include "autosampler/capture/NoiseFloorAnalysis.h"
 #include "autosampler/runtime/NotePreviews.h"
-#include "autosampler/VelocityCalibration.h"
+#include "autosampler/capture/VelocityCalibration.h"
 
 HardwareCaptureStart prepareHardwareCapture (AutosamplerRuntime& runtime, HardwareInputDevices& input,
                                              NotePreviews& previews, const NoiseFloorAnalysis& noiseFloor,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/CaptureJobArguments.h"
+#include "autosampler/capture/CaptureJobArguments.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

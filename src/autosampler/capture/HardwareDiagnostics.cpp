@@ -1,4 +1,4 @@
-#include "autosampler/HardwareDiagnostics.h"
+#include "autosampler/capture/HardwareDiagnostics.h"
 
 #include "autosampler/runtime/AutosamplerRuntime.h"
 

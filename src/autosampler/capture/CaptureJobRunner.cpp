@@ -1,4 +1,4 @@
-#include "autosampler/CaptureJobRunner.h"
+#include "autosampler/capture/CaptureJobRunner.h"
 
 #include "autosampler/runtime/AutosamplerRuntime.h"
 

@@ -1,9 +1,9 @@
-#include "autosampler/HardwareNotePass.h"
+#include "autosampler/capture/HardwareNotePass.h"
 
 #include "autosampler/runtime/AutosamplerRuntime.h"
-#include "autosampler/NoiseFloorAnalysis.h"
+#include "autosampler/capture/NoiseFloorAnalysis.h"
 #include "autosampler/runtime/NotePreviews.h"
-#include "autosampler/VelocityCalibration.h"
+#include "autosampler/capture/VelocityCalibration.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/CaptureJob.h"
+#include "autosampler/capture/CaptureJob.h"
 
 #include <atomic>
 #include <functional>

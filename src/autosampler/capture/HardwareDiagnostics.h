@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/HardwareInputDevices.h"
+#include "autosampler/capture/HardwareInputDevices.h"
 
 #include <atomic>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "autosampler/CaptureJobArguments.h"
-#include "autosampler/HardwareNotePass.h"
+#include "autosampler/capture/CaptureJobArguments.h"
+#include "autosampler/capture/HardwareNotePass.h"
 #include "model/SampleModel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,7 +1,7 @@
-#include "autosampler/IsolatedNoteRender.h"
+#include "autosampler/capture/IsolatedNoteRender.h"
 
 #include "autosampler/runtime/AutosamplerRuntime.h"
-#include "autosampler/CaptureJobLog.h"
+#include "autosampler/capture/CaptureJobLog.h"
 #include "autosampler/plan/CaptureNoteShaping.h"
 #include "autosampler/runtime/RuntimeHostClient.h"
 #include "export/ExportResample.h"

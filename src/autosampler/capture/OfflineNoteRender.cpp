@@ -1,6 +1,6 @@
-#include "autosampler/OfflineNoteRender.h"
+#include "autosampler/capture/OfflineNoteRender.h"
 
-#include "autosampler/CaptureJobLog.h"
+#include "autosampler/capture/CaptureJobLog.h"
 #include "autosampler/plan/CaptureNoteShaping.h"
 #include "autosampler/runtime/PluginBusLayout.h"
 #include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"

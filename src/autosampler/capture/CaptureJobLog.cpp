@@ -1,4 +1,4 @@
-#include "autosampler/CaptureJobLog.h"
+#include "autosampler/capture/CaptureJobLog.h"
 
 #include "autosampler/pluginknowledge/PluginHostLog.h"
 #include "platform/StateFolder.h"

@@ -1,4 +1,4 @@
-#include "autosampler/HardwareInputDevices.h"
+#include "autosampler/capture/HardwareInputDevices.h"
 
 #include "app/settings/AppSettings.h"
 #include "autosampler/runtime/AutosamplerRuntime.h"

@@ -1,4 +1,4 @@
-#include "autosampler/CaptureRunSettings.h"
+#include "autosampler/capture/CaptureRunSettings.h"
 
 #include <cmath>
 
