@@ -1,6 +1,6 @@
 #include "editor/PanelHardwareLink.h"
 
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "autosampler/runtime/SplitRestore.h"
 
 namespace

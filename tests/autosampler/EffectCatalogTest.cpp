@@ -1,4 +1,4 @@
-#include "autosampler/EffectCatalog.h"
+#include "autosampler/panel/EffectCatalog.h"
 
 #include "autosampler/pluginknowledge/PluginHostFlags.h"
 #include "StoreTestSupport.h"

@@ -5,7 +5,7 @@
 // runtime, the source switch, the note previews and the hardware input.
 #include "FakeDeviceTypes.h"
 #include "PostedSteps.h"
-#include "autosampler/HardwareInput.h"
+#include "autosampler/panel/HardwareInput.h"
 #include "autosampler/runtime/MicrophoneAccess.h"
 #include "autosampler/runtime/SoundSourceSwitch.h"
 #include "autosampler/runtime/RuntimeTestSupport.h"

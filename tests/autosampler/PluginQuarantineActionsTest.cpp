@@ -4,7 +4,7 @@
 // the quarantine window's retry texts.
 #include "ScanTestFixture.h"
 #include "StoreTestSupport.h"
-#include "autosampler/EffectCatalog.h"
+#include "autosampler/panel/EffectCatalog.h"
 #include "autosampler/pluginknowledge/PluginKeys.h"
 #include "autosampler/pluginknowledge/PluginQuarantineActions.h"
 #include "autosampler/pluginknowledge/PluginScanQueue.h"

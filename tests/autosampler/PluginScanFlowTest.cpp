@@ -4,7 +4,7 @@
 // is the only one scanned again, and a restart has the lists without a scan.
 #include "ScanTestFixture.h"
 #include "StoreTestSupport.h"
-#include "autosampler/EffectCatalog.h"
+#include "autosampler/panel/EffectCatalog.h"
 #include "autosampler/pluginknowledge/PluginListUpkeep.h"
 #include "autosampler/pluginknowledge/PluginScanQueue.h"
 #include "autosampler/pluginknowledge/PluginSearchFolders.h"

@@ -2,7 +2,7 @@
 // it stores, and how damaged entry lines and oversized results are bounded.
 #include "ScanTestFixture.h"
 #include "autosampler/pluginknowledge/PluginKeys.h"
-#include "autosampler/PluginChooserLists.h"
+#include "autosampler/panel/PluginChooserLists.h"
 #include "autosampler/pluginknowledge/PluginScanner.h"
 
 namespace

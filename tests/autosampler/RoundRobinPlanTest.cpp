@@ -1,5 +1,5 @@
 #include "autosampler/plan/RoundRobinPlan.h"
-#include "autosampler/RoundRobinRow.h"
+#include "autosampler/panel/RoundRobinRow.h"
 
 #include "CapturePlanTestSupport.h"
 

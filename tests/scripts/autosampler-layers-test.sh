@@ -9,8 +9,7 @@
 # layers below it. Below the panel no file includes the application's,
 # editor's, preferences' or tours' headers (the settings store,
 # app/settings/, is below every layer) nor a JUCE GUI module: no component.
-# The plan includes nothing from src/ outside itself. Until the panel's files
-# move into panel/, the files left in src/autosampler itself are the panel's.
+# The plan includes nothing from src/ outside itself.
 set -uo pipefail
 
 layers=(plan pluginknowledge runtime capture panel)
@@ -26,12 +25,10 @@ include_pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^">]+)[">]'
 # Prints one line per fault found under <autosampler folder>; the count of
 # faults is the exit status (at most 255).
 check_tree() {
-    local root="$1" faults=0 file rel layer own line target target_layer target_index flat_is_panel=0
-    [ -d "$root/panel" ] || flat_is_panel=1
+    local root="$1" faults=0 file rel layer own line target target_layer target_index
     while IFS= read -r -d '' file; do
         rel="${file#"$root"/}"
         layer="${rel%%/*}"
-        [ "$layer" = "$rel" ] && [ "$flat_is_panel" = 1 ] && layer=panel
         if [ "$layer" = "$rel" ] || [ -z "${layer_position[$layer]:-}" ]; then
             echo "$rel: outside the layers (${layers[*]})"
             faults=$((faults + 1))
@@ -49,10 +46,6 @@ check_tree() {
                 autosampler/*)
                     target_layer="${target#*/}"
                     target_layer="${target_layer%%/*}"
-                    if [ "$flat_is_panel" = 1 ] && [ "$target" = "autosampler/$target_layer" ]; then
-                        target_layer=panel
-                        target="autosampler/panel/${target#autosampler/}"
-                    fi
                     target_index=""
                     [ -n "$target_layer" ] && target_index="${layer_position[$target_layer]:-}"
                     if [ -z "$target_index" ] || [ "$target" = "autosampler/$target_layer" ]; then
@@ -91,12 +84,9 @@ check_tree() {
 if [ "${1:-}" != --self-check ]; then
     root="$1/src/autosampler"
     [ -d "$root" ] || { echo "no folder $root"; exit 1; }
-    # A layer's folder may be missing only while files wait in the flat folder.
-    if [ -z "$(find "$root" -maxdepth 1 -type f -print -quit)" ]; then
-        for layer in "${layers[@]}"; do
-            [ -d "$root/$layer" ] || { echo "no layer folder $root/$layer"; exit 1; }
-        done
-    fi
+    for layer in "${layers[@]}"; do
+        [ -d "$root/$layer" ] || { echo "no layer folder $root/$layer"; exit 1; }
+    done
     check_tree "$root"
     faults=$?
     [ "$faults" -eq 0 ] && echo "The autosampler's layers include one way." && exit 0
@@ -158,12 +148,5 @@ for entry in "${cases[@]}"; do
     plant "$file" "$line"
     expect "$description" fails
 done
-# Before the panel's files move, the flat folder is the panel.
-fresh_tree
-rm -rf "$work/tree/panel"
-plant Panel.cpp '#include "autosampler/capture/Job.h"' '#include "autosampler/Panel.h"' '#include "tours/AutosamplerTourAccess.h"'
-expect "the flat folder as the panel" keeps
-plant capture/Up.cpp '#include "autosampler/Panel.h"'
-expect "capture includes a header of the flat panel" fails
 [ "$failures" -eq 0 ] && echo "Every planted fault was found." && exit 0
 exit 1

@@ -3,8 +3,8 @@
 // A panel's quarantine over a folder of stores, and ways to find and answer
 // the windows and boxes it opens.
 #include "../ScanTestFixture.h"
-#include "autosampler/EffectCatalog.h"
-#include "autosampler/PluginQuarantineControls.h"
+#include "autosampler/panel/EffectCatalog.h"
+#include "autosampler/panel/PluginQuarantineControls.h"
 
 namespace quarantine_test
 {

@@ -5,7 +5,7 @@
 #include "LoaderTestSupport.h"
 #include "pluginhost/PluginTestSupport.h"
 
-#include "autosampler/PanelTimer.h"
+#include "autosampler/panel/PanelTimer.h"
 #include "autosampler/runtime/PluginRuntimeSupervision.h"
 
 #include <csignal>
