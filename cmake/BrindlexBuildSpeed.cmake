@@ -8,7 +8,7 @@
 #   brindlex_reuse_pch(<target> HEADLESS|GUI [TESTS])
 #   brindlex_reuse_pch_for(<target> [TESTS] <libraries...>)  GUI when one of them is GUI code
 #   brindlex_add_test_pch()                          the TESTS variants, GoogleTest added
-#   brindlex_unity(<target>)                         our libraries, in batches of at most 8
+#   brindlex_unity(<target>)                         our libraries and test programs, in batches of at most 8
 #
 # Units that define a JUCE option before including JUCE (the X11 headers) take
 # neither: the precompiled header would come first and the option would be lost.
@@ -94,7 +94,7 @@ function(brindlex_reuse_pch_for target)
 endfunction()
 
 # Off for tools that want every source as its own unit (clangd, clang-tidy).
-option(BRINDLEX_UNITY_BUILD "Build our libraries in unity batches" ON)
+option(BRINDLEX_UNITY_BUILD "Build our libraries and test programs in unity batches" ON)
 
 function(brindlex_unity target)
     if(BRINDLEX_UNITY_BUILD)

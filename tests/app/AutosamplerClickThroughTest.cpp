@@ -48,7 +48,7 @@ bool installed (const char* program)
     return juce::File ("/usr/bin").getChildFile (program).existsAsFile();
 }
 
-bool waitFor (const std::function<bool()>& condition, std::chrono::milliseconds limit)
+bool waitForInAutosamplerClickThrough (const std::function<bool()>& condition, std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline)
@@ -113,7 +113,7 @@ public:
         {
             if (act)
                 act();
-            if (waitFor ([&]
+            if (waitForInAutosamplerClickThrough ([&]
                          {
                              const auto shown = capture();
                              withExpected = click_through::differingPixels (shown, area, expected);
@@ -218,7 +218,7 @@ bool startProgramRun (const juce::File& home, const std::function<void()>& click
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         clickStart();
-        if (waitFor ([&] { return programRunStarted (home); }, 30s))
+        if (waitForInAutosamplerClickThrough ([&] { return programRunStarted (home); }, 30s))
             return true;
     }
     return false;
@@ -230,7 +230,7 @@ bool showsWithin (ProgramWindow& window, juce::Rectangle<int> area, const juce::
     const auto expected = window.part (window.drawing(), area);
     const auto previous = window.part (before, area);
     int withExpected = 0, withPrevious = 0;
-    const bool shown = waitFor ([&]
+    const bool shown = waitForInAutosamplerClickThrough ([&]
                                 {
                                     const auto now = window.capture();
                                     withExpected = click_through::differingPixels (now, area, expected);
@@ -490,7 +490,7 @@ TEST (AutosamplerClickThrough, StartRendersTheVst3SynthIntoCardsAndStopCancels)
     for (int attempt = 0; attempt < 3 && ! findViewableWindow (question); ++attempt)
     {
         clickAt (again);
-        waitFor ([&] { return findViewableWindow (question).has_value(); }, 5s);
+        waitForInAutosamplerClickThrough ([&] { return findViewableWindow (question).has_value(); }, 5s);
     }
     window.keep ("capture-5-question");
     ASSERT_TRUE (answerBox (question, dontSave));

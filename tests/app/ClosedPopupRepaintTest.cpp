@@ -18,7 +18,7 @@ struct Backdrop : juce::Component
     juce::Rectangle<int> painted;
 };
 
-void pump (int ms)
+void pumpInClosedPopupRepaint (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
@@ -35,21 +35,21 @@ TEST (ClosedPopupRepaint, TheAreaUnderAClosedMenuIsDrawnAgainOnlyWithTheRepaint)
         backdrop.addToDesktop (0);
         backdrop.setVisible (true);
         backdrop.setWantsKeyboardFocus (true);
-        pump (300);
+        pumpInClosedPopupRepaint (300);
         // A menu closes at once while none of the program's windows has the focus.
         backdrop.grabKeyboardFocus();
-        pump (100);
+        pumpInClosedPopupRepaint (100);
 
         juce::PopupMenu menu;
         for (auto* name : { "Ableton Sampler", "Bento", "Decent Sampler", "SFZ" })
             menu.addItem (name, [] {});
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 200, 150, 160, 24 }));
-        pump (300);
+        pumpInClosedPopupRepaint (300);
         ASSERT_EQ (juce::ComponentPeer::getNumPeers(), 2); // the backdrop and the menu
         backdrop.painted = {};
 
         juce::PopupMenu::dismissAllActiveMenus();
-        pump (300);
+        pumpInClosedPopupRepaint (300);
         ASSERT_EQ (juce::ComponentPeer::getNumPeers(), 1);
 
         // The list hung below the box, over the backdrop's area from (100, 74) on.

@@ -54,12 +54,12 @@ using namespace std::chrono_literals;
 using click_through::waitFor;
 using editor_test::pump;
 
-bool installed (const char* program)
+bool installedInFakeDevicesClickThrough (const char* program)
 {
     return juce::File ("/usr/bin").getChildFile (program).existsAsFile();
 }
 
-void xdotool (const juce::StringArray& arguments)
+void xdotoolInFakeDevicesClickThrough (const juce::StringArray& arguments)
 {
     juce::StringArray command ("xdotool");
     command.addArray (arguments);
@@ -76,7 +76,7 @@ juce::Image screen()
     return editor_test::captureX11WindowImage (root);
 }
 
-void keep (const juce::Image& image, const juce::String& name)
+void keepInFakeDevicesClickThrough (const juce::Image& image, const juce::String& name)
 {
     EXPECT_TRUE (image.isValid() && editor_test::saveTestArtefact (image, "fake-devices-click-through-" + name)) << name;
 }
@@ -116,7 +116,7 @@ public:
     juce::Image keep (const juce::String& name) const
     {
         const auto image = click_through::settledCapture (id);
-        ::keep (image, name);
+        keepInFakeDevicesClickThrough (image, name);
         return image;
     }
 
@@ -154,10 +154,10 @@ public:
     {
         click_through::clickInWindow (window, chooserCentre);
         std::this_thread::sleep_for (600ms);
-        xdotool ({ "type", "--delay", "60", search });
+        xdotoolInFakeDevicesClickThrough ({ "type", "--delay", "60", search });
         std::this_thread::sleep_for (400ms);
-        ::keep (click_through::settledCapture (window), name);
-        xdotool ({ "key", "Return" });
+        keepInFakeDevicesClickThrough (click_through::settledCapture (window), name);
+        xdotoolInFakeDevicesClickThrough ({ "key", "Return" });
         std::this_thread::sleep_for (500ms);
     }
 };
@@ -171,7 +171,7 @@ juce::Array<juce::Component*> shadowWindows()
     return all;
 }
 
-int itemIndexContaining (const juce::ComboBox& box, const juce::String& text)
+int itemIndexContainingInFakeDevicesClickThrough (const juce::ComboBox& box, const juce::String& text)
 {
     for (int i = 0; i < box.getNumItems(); ++i)
         if (box.getItemText (i).contains (text))
@@ -225,7 +225,7 @@ juce::String newestShadowWindowTitle (const juce::Array<juce::Component*>& befor
 }
 
 // Closes the program's window with this title as a window manager does.
-bool closeProgramWindow (const std::string& title)
+bool closeProgramWindowInFakeDevicesClickThrough (const std::string& title)
 {
     for (int attempt = 0; attempt < 10 && findViewableWindow (title); ++attempt)
     {
@@ -242,7 +242,7 @@ struct Launch
 
     ::testing::AssertionResult start()
     {
-        if (! installed ("openbox") || ! installed ("xdotool"))
+        if (! installedInFakeDevicesClickThrough ("openbox") || ! installedInFakeDevicesClickThrough ("xdotool"))
             return ::testing::AssertionFailure() << "scripts/install-deps.sh installs openbox and xdotool";
         if (! windowManager.running())
             return ::testing::AssertionFailure() << "openbox did not start";
@@ -340,7 +340,7 @@ juce::Button& workflowButton (FakeDevicesWindow& window, bool easy)
     if (! question)
         return ::testing::AssertionFailure() << "\"Scan for Plugins\" asked nothing";
     if (auto answered = click_through::answerShownAlert ("Plugin Scan", incremental,
-                                                         [&] (const juce::Image& shown) { keep (shown, prefix + "-5-scan-question"); });
+                                                         [&] (const juce::Image& shown) { keepInFakeDevicesClickThrough (shown, prefix + "-5-scan-question"); });
         ! answered)
         return answered;
     const auto instrumentCache = data.getChildFile ("plugin-cache.xml");
@@ -370,7 +370,7 @@ juce::Button& workflowButton (FakeDevicesWindow& window, bool easy)
 ::testing::AssertionResult pickTheVst3Synth (FakeDevicesWindow& window, const juce::String& prefix)
 {
     auto& chooser = window.panel().pluginControls.layer1Chooser;
-    const auto synthItem = itemIndexContaining (chooser, "Brindlex Test VST3 Synth");
+    const auto synthItem = itemIndexContainingInFakeDevicesClickThrough (chooser, "Brindlex Test VST3 Synth");
     if (synthItem < 0)
         return ::testing::AssertionFailure() << "the chooser lists no VST3 synth: " << itemTexts (chooser);
     const auto chooserSpot = window.onScreen (chooser).getCentre();
@@ -380,8 +380,8 @@ juce::Button& workflowButton (FakeDevicesWindow& window, bool easy)
         ! picked)
         return picked;
     waitFor ([&] { return findViewableWindow ("Plugin UI").has_value(); }, 30s);
-    keep (screen(), prefix + "-synth-loaded-screen");
-    if (! closeProgramWindow ("Plugin UI"))
+    keepInFakeDevicesClickThrough (screen(), prefix + "-synth-loaded-screen");
+    if (! closeProgramWindowInFakeDevicesClickThrough ("Plugin UI"))
         return ::testing::AssertionFailure() << "the synth's editor did not close";
     return ::testing::AssertionSuccess();
 }
@@ -431,9 +431,9 @@ std::optional<unsigned long> openProfileChooser (const FakeDevicesWindow& window
             // A menu takes an item only from a pointer it has seen arrive over it.
             const juce::Point<int> item { menu->getX() + 30,
                                           menu->getY() + bar.menuBorder + bar.firstItemHeight * index + bar.firstItemHeight / 2 };
-            xdotool ({ "mousemove", juce::String (item.x), juce::String (item.y) });
+            xdotoolInFakeDevicesClickThrough ({ "mousemove", juce::String (item.x), juce::String (item.y) });
             std::this_thread::sleep_for (400ms);
-            xdotool ({ "click", "1" });
+            xdotoolInFakeDevicesClickThrough ({ "click", "1" });
             menu_windows::waitUntilNoPopup();
         }
         waitFor ([&] { return (chooser = findViewableWindow (title)).has_value(); }, 10s);
@@ -474,13 +474,13 @@ juce::Point<int> fileNameBoxFromBottomLeft (MainComponent& shadow, int command)
         const auto size = windowBoundsOnScreen (chooser);
         click_through::clickInWindow (chooser, { nameBox.x, size.getHeight() - nameBox.y });
         std::this_thread::sleep_for (300ms);
-        xdotool ({ "key", "ctrl+a", "BackSpace" });
-        xdotool ({ "type", "--delay", "20", file.getFullPathName() });
-        xdotool ({ "key", "Return" });
+        xdotoolInFakeDevicesClickThrough ({ "key", "ctrl+a", "BackSpace" });
+        xdotoolInFakeDevicesClickThrough ({ "type", "--delay", "20", file.getFullPathName() });
+        xdotoolInFakeDevicesClickThrough ({ "key", "Return" });
         std::this_thread::sleep_for (500ms);
         if (attempt == 0)
-            ::keep (click_through::settledCapture (chooser), name);
-        xdotool ({ "key", "Return" });
+            keepInFakeDevicesClickThrough (click_through::settledCapture (chooser), name);
+        xdotoolInFakeDevicesClickThrough ({ "key", "Return" });
         waitFor ([&] { return ! findViewableWindow (title).has_value(); }, 8s);
     }
     if (findViewableWindow (title))
@@ -494,10 +494,10 @@ void pressMiddleC (FakeDevicesWindow& window)
     const auto keyboard = window.onScreen (window.panel().keyboard);
     const juce::Point<int> middleC (keyboard.getX() + (int) (keyboard.getWidth() * 60.5 / 128.0),
                                     keyboard.getY() + keyboard.getHeight() * 4 / 5);
-    xdotool ({ "mousemove", "--window", juce::String ((juce::int64) window.id), juce::String (middleC.x), juce::String (middleC.y),
+    xdotoolInFakeDevicesClickThrough ({ "mousemove", "--window", juce::String ((juce::int64) window.id), juce::String (middleC.x), juce::String (middleC.y),
                "mousedown", "1" });
     std::this_thread::sleep_for (600ms);
-    xdotool ({ "mouseup", "1" });
+    xdotoolInFakeDevicesClickThrough ({ "mouseup", "1" });
 }
 
 // A click at a point of a window, again while the window titled `title` it
@@ -549,7 +549,7 @@ juce::String rightClickGain (unsigned long editor, const juce::File& pluginLog)
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         const auto size = windowBoundsOnScreen (editor);
-        xdotool ({ "mousemove", "--window", juce::String ((juce::int64) editor), juce::String (size.getWidth() / 2),
+        xdotoolInFakeDevicesClickThrough ({ "mousemove", "--window", juce::String ((juce::int64) editor), juce::String (size.getWidth() / 2),
                    juce::String (size.getHeight() / 2), "click", "3" });
         if (waitFor ([&] { return editorGainSteps (pluginLog).size() > before; }, 5s))
             return editorGainSteps (pluginLog)[before];
@@ -602,9 +602,9 @@ TEST (FakeDevicesClickThrough, ThePanelRowsScanLoadChainEffectsAndListTheFakeHar
         window.clickAt (window.onScreen (shadowPanel.pluginLayers.layer1ShowUiButton).getCentre());
         waitFor ([&] { return findViewableWindow ("Plugin UI").has_value(); }, 10s);
     }
-    keep (screen(), "rows-9-show-ui");
+    keepInFakeDevicesClickThrough (screen(), "rows-9-show-ui");
     EXPECT_TRUE (findViewableWindow ("Plugin UI").has_value()) << "\"Show UI\" showed no editor";
-    EXPECT_TRUE (closeProgramWindow ("Plugin UI"));
+    EXPECT_TRUE (closeProgramWindowInFakeDevicesClickThrough ("Plugin UI"));
 
     // 6. "FX Chain...": where its rows lie comes from the shadow's popup,
     // closed again before the program's opens (both share the title).
@@ -618,14 +618,14 @@ TEST (FakeDevicesClickThrough, ThePanelRowsScanLoadChainEffectsAndListTheFakeHar
     const auto fxChooserArea = inPopup (fxChooser);
     const auto downArea = inPopup (fx.rows[0].down);
     const auto rowsArea = inPopup (fx.rows[0].label).getUnion (inPopup (shadowPanel.effectSlots.fxSlotChoosers[1]));
-    const auto effectItem = itemIndexContaining (fxChooser, "Brindlex Test VST3 Effect");
+    const auto effectItem = itemIndexContainingInFakeDevicesClickThrough (fxChooser, "Brindlex Test VST3 Effect");
     fx.closeFxChainPopup();
     pump (60);
     ASSERT_GE (effectItem, 0) << itemTexts (fxChooser);
     const auto popup = openFxChain (window);
     ASSERT_TRUE (popup.has_value()) << "\"FX Chain...\" opened nothing";
     const auto empty = click_through::settledCapture (*popup);
-    keep (empty, "rows-10-fx-chain");
+    keepInFakeDevicesClickThrough (empty, "rows-10-fx-chain");
 
     // The test effect into FX 1 (typed into its call-out), then "Dn": FX 1
     // is empty again and FX 2 shows what FX 1 showed (chooser, "Loaded",
@@ -641,7 +641,7 @@ TEST (FakeDevicesClickThrough, ThePanelRowsScanLoadChainEffectsAndListTheFakeHar
                 break;
         }
         const auto after = click_through::settledCapture (*popup);
-        keep (after, name);
+        keepInFakeDevicesClickThrough (after, name);
         return after;
     };
     const auto loaded = popupAfter (
@@ -653,8 +653,8 @@ TEST (FakeDevicesClickThrough, ThePanelRowsScanLoadChainEffectsAndListTheFakeHar
     EXPECT_LT (changedPixels (moved, empty, slotArea (0)), 20) << "FX 1 kept something after \"Dn\"";
     EXPECT_LT (click_through::differingPixels (moved, slotArea (1), loaded.getClippedImage (slotArea (0))), 20)
         << "FX 2 does not show the effect FX 1 showed";
-    keep (screen(), "rows-13-fx-screen");
-    EXPECT_TRUE (closeProgramWindow ("FX Chain"));
+    keepInFakeDevicesClickThrough (screen(), "rows-13-fx-screen");
+    EXPECT_TRUE (closeProgramWindowInFakeDevicesClickThrough ("FX Chain"));
 
     // 7. "Round Robin" on, then "Real round robin..." opens its setup window
     // and Escape closes it.
@@ -683,12 +683,12 @@ TEST (FakeDevicesClickThrough, ThePanelRowsScanLoadChainEffectsAndListTheFakeHar
             window.clickAt (window.onScreen (realRoundRobin).getCentre());
             waitFor ([&] { return (setup = findViewableWindow (title)).has_value(); }, 10s);
         }
-        keep (screen(), "rows-14-round-robin-setup");
+        keepInFakeDevicesClickThrough (screen(), "rows-14-round-robin-setup");
         ASSERT_TRUE (setup.has_value()) << "\"Real round robin...\" opened nothing";
-        xdotool ({ "windowactivate", "--sync", juce::String ((juce::int64) *setup) });
-        xdotool ({ "key", "Escape" });
+        xdotoolInFakeDevicesClickThrough ({ "windowactivate", "--sync", juce::String ((juce::int64) *setup) });
+        xdotoolInFakeDevicesClickThrough ({ "key", "Escape" });
         EXPECT_TRUE (waitFor ([&] { return ! findViewableWindow (title).has_value(); }, 10s)) << "Escape left the setup open";
-        keep (screen(), "rows-15-round-robin-closed");
+        keepInFakeDevicesClickThrough (screen(), "rows-15-round-robin-closed");
     }
 
     // 8. "Hardware Synth", "Refresh devices", and the fake MIDI output chosen
@@ -701,9 +701,9 @@ TEST (FakeDevicesClickThrough, ThePanelRowsScanLoadChainEffectsAndListTheFakeHar
     window.keep ("rows-17-refreshed");
     window.clickAt (window.onScreen (hardware.midiOutputBox).getCentre());
     std::this_thread::sleep_for (800ms);
-    keep (screen(), "rows-18-midi-outputs-listed");
-    xdotool ({ "key", "Down" });
-    xdotool ({ "key", "Return" });
+    keepInFakeDevicesClickThrough (screen(), "rows-18-midi-outputs-listed");
+    xdotoolInFakeDevicesClickThrough ({ "key", "Down" });
+    xdotoolInFakeDevicesClickThrough ({ "key", "Return" });
     EXPECT_TRUE (waitFor ([&] { return fakeReport (home, "midi-open-ports").trim() == "1"; }, 10s))
         << "the fake MIDI output was not opened: " << fakeReport (home, "midi-open-ports");
     window.keep ("rows-19-midi-output-chosen");
@@ -734,8 +734,8 @@ TEST (FakeDevicesClickThrough, AHardwareSynthIsTestedMeasuredAndSampledIntoCards
 
     // 2. The fake MIDI output and the fake input, each the only entry of its list.
     window.clickAt (window.onScreen (hardware.midiOutputBox).getCentre());
-    xdotool ({ "key", "Down" });
-    xdotool ({ "key", "Return" });
+    xdotoolInFakeDevicesClickThrough ({ "key", "Down" });
+    xdotoolInFakeDevicesClickThrough ({ "key", "Return" });
     ASSERT_TRUE (waitFor ([&] { return fakeReport (home, "midi-open-ports").trim() == "1"; }, 10s))
         << "the fake MIDI output was not opened";
     ASSERT_TRUE (window.changes (window.onScreen (hardware.audioInputBox),
@@ -743,9 +743,9 @@ TEST (FakeDevicesClickThrough, AHardwareSynthIsTestedMeasuredAndSampledIntoCards
                                  {
                                      window.clickAt (window.onScreen (hardware.audioInputBox).getCentre());
                                      std::this_thread::sleep_for (500ms);
-                                     keep (screen(), "hardware-4-inputs-listed");
-                                     xdotool ({ "key", "Down" });
-                                     xdotool ({ "key", "Return" });
+                                     keepInFakeDevicesClickThrough (screen(), "hardware-4-inputs-listed");
+                                     xdotoolInFakeDevicesClickThrough ({ "key", "Down" });
+                                     xdotoolInFakeDevicesClickThrough ({ "key", "Return" });
                                  },
                                  "hardware-5-devices-chosen"));
 
@@ -792,13 +792,13 @@ TEST (FakeDevicesClickThrough, AHardwareSynthIsTestedMeasuredAndSampledIntoCards
     auto* sustainBox = click_through::sliderTextBox (sustain);
     ASSERT_NE (sustainBox, nullptr);
     window.clickAt (window.onScreen (*sustainBox).getCentre());
-    xdotool ({ "key", "ctrl+a", "BackSpace" });
-    xdotool ({ "type", "--delay", "60", "0.5" });
-    xdotool ({ "key", "Return" });
+    xdotoolInFakeDevicesClickThrough ({ "key", "ctrl+a", "BackSpace" });
+    xdotoolInFakeDevicesClickThrough ({ "type", "--delay", "60", "0.5" });
+    xdotoolInFakeDevicesClickThrough ({ "key", "Return" });
     window.clickAt (window.onScreen (shadowPanel.plan.noteStepBox).getCentre());
-    xdotool ({ "key", "Escape" });
+    xdotoolInFakeDevicesClickThrough ({ "key", "Escape" });
     for (int i = 0; i < 6; ++i)
-        xdotool ({ "key", "Down" });
+        xdotoolInFakeDevicesClickThrough ({ "key", "Down" });
     window.keep ("hardware-11-short-plan");
 
     // 6. Start: the planned notes reach the synth, and the samples come back
@@ -817,7 +817,7 @@ TEST (FakeDevicesClickThrough, AHardwareSynthIsTestedMeasuredAndSampledIntoCards
     // The panel's spinners turn while the run goes: the window never settles
     // before the cards come, so this picture is taken as it is.
     const auto running = window.capture();
-    keep (running, "hardware-12-running");
+    keepInFakeDevicesClickThrough (running, "hardware-12-running");
     // The cards take the place of the panel (its head row and status line
     // go) and of the landing screen.
     const auto panelHead = window.onScreen (shadowPanel.header.hardwareSourceButton).getUnion (window.onScreen (status));
@@ -872,7 +872,7 @@ TEST (FakeDevicesClickThrough, TheSynthIsLearnedFromItsEditorAndPlayedFromTheCom
                                  "keys-7-layer2-picked"));
     if (waitFor ([&] { return findViewableWindow ("Plugin (layer 2)").has_value(); }, 10s))
     {
-        EXPECT_TRUE (closeProgramWindow ("Plugin (layer 2)"));
+        EXPECT_TRUE (closeProgramWindowInFakeDevicesClickThrough ("Plugin (layer 2)"));
     }
     const auto splitSpot = window.onScreen (layers.splitModeButton).getCentre();
     shadowPanel.setDualLayerPlayMode (1);
@@ -925,13 +925,13 @@ TEST (FakeDevicesClickThrough, TheSynthIsLearnedFromItsEditorAndPlayedFromTheCom
     ASSERT_TRUE (setup.has_value()) << "\"MIDI CC mapping...\" opened nothing";
     std::this_thread::sleep_for (800ms);
     const auto unlearned = click_through::settledCapture (*setup);
-    keep (unlearned, "keys-8-round-robin-setup");
+    keepInFakeDevicesClickThrough (unlearned, "keys-8-round-robin-setup");
 
     // Learn opens the synth's editor; a click in it moves Detune, which the
     // slot takes: its parameter caption changes from "(none)".
     const auto editor = clickToOpen (*setup, learnSpot, "Plugin UI");
     ASSERT_TRUE (editor.has_value()) << "Learn opened no plug-in editor";
-    keep (screen(), "keys-9-learning");
+    keepInFakeDevicesClickThrough (screen(), "keys-9-learning");
     bool learned = false;
     for (int attempt = 0; attempt < 3 && ! learned; ++attempt)
     {
@@ -940,25 +940,25 @@ TEST (FakeDevicesClickThrough, TheSynthIsLearnedFromItsEditorAndPlayedFromTheCom
         learned = waitFor ([&] { return changedPixels (editor_test::captureX11WindowImage (*setup), unlearned, parameterArea) > 20; },
                            5s);
     }
-    keep (click_through::settledCapture (*setup), "keys-10-learned");
+    keepInFakeDevicesClickThrough (click_through::settledCapture (*setup), "keys-10-learned");
     EXPECT_TRUE (learned) << "the slot did not take the parameter moved in the synth's editor";
-    EXPECT_TRUE (closeProgramWindow ("Plugin UI"));
-    xdotool ({ "windowactivate", "--sync", juce::String ((juce::int64) *setup) });
-    xdotool ({ "key", "Escape" });
+    EXPECT_TRUE (closeProgramWindowInFakeDevicesClickThrough ("Plugin UI"));
+    xdotoolInFakeDevicesClickThrough ({ "windowactivate", "--sync", juce::String ((juce::int64) *setup) });
+    xdotoolInFakeDevicesClickThrough ({ "key", "Escape" });
     EXPECT_TRUE (waitFor ([&] { return ! findViewableWindow ("Round Robin").has_value(); }, 10s)) << "Escape left the setup open";
 
     // The computer's keys A S D F G H J K: each begins a note on the panel's
     // fake output (the synth stops at once on a release).
     const auto onsets = [&] { return fakeReport (home, "panel-output-onsets").getIntValue(); };
-    xdotool ({ "windowactivate", "--sync", juce::String ((juce::int64) window.id) });
+    xdotoolInFakeDevicesClickThrough ({ "windowactivate", "--sync", juce::String ((juce::int64) window.id) });
     std::this_thread::sleep_for (500ms);
     window.keep ("keys-11-before-keys");
     for (const auto* key : { "a", "s", "d", "f", "g", "h", "j", "k" })
     {
         const auto before = onsets();
-        xdotool ({ "keydown", key });
+        xdotoolInFakeDevicesClickThrough ({ "keydown", key });
         std::this_thread::sleep_for (250ms);
-        xdotool ({ "keyup", key });
+        xdotoolInFakeDevicesClickThrough ({ "keyup", key });
         EXPECT_TRUE (waitFor ([&] { return onsets() > before; }, 5s)) << "the key " << key << " played nothing";
         std::this_thread::sleep_for (200ms);
     }
@@ -996,7 +996,7 @@ TEST (FakeDevicesClickThrough, ExpertSplitAndTheSynthsGainComeBackThroughTheProf
                                  "profile-9-layer2-picked"));
     // A load may end with the synth's editor open over the panel.
     waitFor ([&] { return findViewableWindow ("Plugin UI").has_value(); }, 10s);
-    ASSERT_TRUE (closeProgramWindow ("Plugin UI"));
+    ASSERT_TRUE (closeProgramWindowInFakeDevicesClickThrough ("Plugin UI"));
     ASSERT_TRUE (clickPanelControl (window, layers.splitModeButton, [&] { return window.onScreen (shadowPanel); }, "profile-10-split"));
     ASSERT_TRUE (layers.splitNoteBox.isVisible());
 
@@ -1005,11 +1005,11 @@ TEST (FakeDevicesClickThrough, ExpertSplitAndTheSynthsGainComeBackThroughTheProf
     ASSERT_TRUE (editor.has_value()) << "\"Show UI\" showed no editor";
     const auto savedGain = rightClickGain (*editor, pluginLog);
     ASSERT_EQ (savedGain, "1.250") << "the right click did not move the synth's Gain from its default";
-    keep (screen(), "profile-11-gain-moved");
-    ASSERT_TRUE (closeProgramWindow ("Plugin UI"));
+    keepInFakeDevicesClickThrough (screen(), "profile-11-gain-moved");
+    ASSERT_TRUE (closeProgramWindowInFakeDevicesClickThrough ("Plugin UI"));
     // The pointer rests outside the window whenever the look is compared, so
     // no hover or tooltip comes into it.
-    const auto pointerAway = [] { xdotool ({ "mousemove", "1900", "1070" }); };
+    const auto pointerAway = [] { xdotoolInFakeDevicesClickThrough ({ "mousemove", "1900", "1070" }); };
     pointerAway();
     const auto asSaved = window.keep ("profile-12-as-saved");
 
@@ -1039,7 +1039,7 @@ TEST (FakeDevicesClickThrough, ExpertSplitAndTheSynthsGainComeBackThroughTheProf
     for (int step = 0; step < 12 && gain != "1.000" && gain.isNotEmpty(); ++step)
         gain = rightClickGain (*editor, pluginLog);
     ASSERT_EQ (gain, "1.000") << "steps: " << editorGainSteps (pluginLog).joinIntoString (", ");
-    ASSERT_TRUE (closeProgramWindow ("Plugin UI"));
+    ASSERT_TRUE (closeProgramWindowInFakeDevicesClickThrough ("Plugin UI"));
 
     // Layer, then Easy (the control the user sees).
     ASSERT_TRUE (clickPanelControl (window, layers.layerModeButton, [&] { return window.onScreen (shadowPanel); }, "profile-15-layer"));
@@ -1103,8 +1103,8 @@ TEST (FakeDevicesClickThrough, ExpertSplitAndTheSynthsGainComeBackThroughTheProf
     editor = showLayer1Editor (window);
     ASSERT_TRUE (editor.has_value()) << "\"Show UI\" showed no editor after the load";
     EXPECT_EQ (rightClickGain (*editor, pluginLog), "1.500") << "steps: " << editorGainSteps (pluginLog).joinIntoString (", ");
-    keep (screen(), "profile-20-gain-after-load");
-    ASSERT_TRUE (closeProgramWindow ("Plugin UI"));
+    keepInFakeDevicesClickThrough (screen(), "profile-20-gain-after-load");
+    ASSERT_TRUE (closeProgramWindowInFakeDevicesClickThrough ("Plugin UI"));
 
     const auto exitStatus = launch.quit();
     EXPECT_EQ (exitStatus.value_or (-1), 0) << launch.stderrFile.loadFileAsString();
@@ -1209,7 +1209,7 @@ bool middleCSounds (FakeDevicesWindow& window, const juce::File& home)
 // The pointer rests outside the program's windows, so no hover comes into a look.
 void pointerAway()
 {
-    xdotool ({ "mousemove", "1900", "1070" });
+    xdotoolInFakeDevicesClickThrough ({ "mousemove", "1900", "1070" });
     std::this_thread::sleep_for (300ms);
 }
 } // namespace
@@ -1257,7 +1257,7 @@ TEST (FakeDevicesClickThrough, TheClapEditorLayerTwosLoadAndTheFxSlotsShowMoveAn
     // editor open; closed, "Show UI" opens it again: the plug-in is asked to
     // create its editor in the program's window and draws its own X window
     // there.
-    ASSERT_GE (itemIndexContaining (controls.layer1Chooser, "Brindlex Test Synth"), 0) << itemTexts (controls.layer1Chooser);
+    ASSERT_GE (itemIndexContainingInFakeDevicesClickThrough (controls.layer1Chooser, "Brindlex Test Synth"), 0) << itemTexts (controls.layer1Chooser);
     const auto layer1Spot = window.onScreen (controls.layer1Chooser).getCentre();
     const auto clapSynthsBefore = loggedLines (pluginLog, "create org.brindlex.test.synth");
     ASSERT_TRUE (window.changes (window.onScreen (controls.layer1Chooser),
@@ -1267,8 +1267,8 @@ TEST (FakeDevicesClickThrough, TheClapEditorLayerTwosLoadAndTheFxSlotsShowMoveAn
         << pluginLog.loadFileAsString();
     if (waitFor ([&] { return findViewableWindow ("Plugin UI").has_value(); }, 10s))
     {
-        keep (screen(), "fx-9-clap-editor-after-load");
-        ASSERT_TRUE (closeProgramWindow ("Plugin UI"));
+        keepInFakeDevicesClickThrough (screen(), "fx-9-clap-editor-after-load");
+        ASSERT_TRUE (closeProgramWindowInFakeDevicesClickThrough ("Plugin UI"));
     }
     const auto created = loggedLines (pluginLog, "gui.create"), parented = loggedLines (pluginLog, "set_parent"),
                destroyed = loggedLines (pluginLog, "gui.destroy");
@@ -1280,9 +1280,9 @@ TEST (FakeDevicesClickThrough, TheClapEditorLayerTwosLoadAndTheFxSlotsShowMoveAn
     int drawn = 0;
     EXPECT_TRUE (waitFor ([&] { return (drawn = pixelsOfColour (editor_test::captureX11WindowImage (*editor), testClapEditorFill)) > 5000; }, 10s))
         << "the editor window shows " << drawn << " pixels of the plug-in's own drawing";
-    keep (screen(), "fx-10-clap-show-ui");
-    keep (editor_test::captureX11WindowImage (*editor), "fx-10-clap-editor-window");
-    ASSERT_TRUE (closeProgramWindow ("Plugin UI"));
+    keepInFakeDevicesClickThrough (screen(), "fx-10-clap-show-ui");
+    keepInFakeDevicesClickThrough (editor_test::captureX11WindowImage (*editor), "fx-10-clap-editor-window");
+    ASSERT_TRUE (closeProgramWindowInFakeDevicesClickThrough ("Plugin UI"));
     EXPECT_TRUE (waitFor ([&] { return loggedLines (pluginLog, "gui.destroy") > destroyed; }, 10s)) << "closing the editor destroyed no plug-in GUI";
 
     // 2. The VST3 synth picked for layer 2 while layer 1 is the CLAP synth:
@@ -1318,8 +1318,8 @@ TEST (FakeDevicesClickThrough, TheClapEditorLayerTwosLoadAndTheFxSlotsShowMoveAn
     ASSERT_GT (loggedLines (pluginLog, "initialize synth"), beforeLayer2) << "layer 2's \"Load Plugin\" loaded nothing";
     if (waitFor ([&] { return (layer2Editor = findViewableWindow ("Plugin (layer 2)")).has_value(); }, 10s))
     {
-        keep (screen(), "fx-15-layer2-editor");
-        ASSERT_TRUE (closeProgramWindow ("Plugin (layer 2)"));
+        keepInFakeDevicesClickThrough (screen(), "fx-15-layer2-editor");
+        ASSERT_TRUE (closeProgramWindowInFakeDevicesClickThrough ("Plugin (layer 2)"));
     }
     pointerAway();
     EXPECT_TRUE (waitFor ([&]
@@ -1352,7 +1352,7 @@ TEST (FakeDevicesClickThrough, TheClapEditorLayerTwosLoadAndTheFxSlotsShowMoveAn
     for (size_t slot = 0; slot < 2; ++slot)
         routeButtons[slot] = { inPopup (fx.rows[slot].l1), inPopup (fx.rows[slot].l2), inPopup (fx.rows[slot].both) };
     const auto popupSize = fx.fxPopupContentPanel.getBounds();
-    ASSERT_GE (itemIndexContaining (choosers[0], "Brindlex Test Effect"), 0) << itemTexts (choosers[0]);
+    ASSERT_GE (itemIndexContainingInFakeDevicesClickThrough (choosers[0], "Brindlex Test Effect"), 0) << itemTexts (choosers[0]);
     fx.closeFxChainPopup();
     pump (60);
 
@@ -1372,11 +1372,11 @@ TEST (FakeDevicesClickThrough, TheClapEditorLayerTwosLoadAndTheFxSlotsShowMoveAn
         }
         pointerAway();
         const auto after = click_through::settledCapture (*popup);
-        keep (after, name);
+        keepInFakeDevicesClickThrough (after, name);
         return std::pair { changed, after };
     };
     const auto empty = click_through::settledCapture (*popup);
-    keep (empty, "fx-17-fx-chain");
+    keepInFakeDevicesClickThrough (empty, "fx-17-fx-chain");
 
     // The VST3 effect into FX 1, the CLAP effect into FX 2, each through its
     // chooser's call-out; the pick loads, and the slot's Load reads "Loaded".
@@ -1401,8 +1401,8 @@ TEST (FakeDevicesClickThrough, TheClapEditorLayerTwosLoadAndTheFxSlotsShowMoveAn
         const auto effectEditor = clickToOpen (*popup, showUi1, "FX: Brindlex Test VST3 Effect");
         ASSERT_TRUE (effectEditor.has_value()) << "FX 1's \"Show UI\" showed no editor";
         const auto shown = click_through::settledCapture (*effectEditor);
-        keep (shown, "fx-20-fx1-editor-window");
-        keep (screen(), "fx-20-fx1-show-ui");
+        keepInFakeDevicesClickThrough (shown, "fx-20-fx1-editor-window");
+        keepInFakeDevicesClickThrough (screen(), "fx-20-fx1-show-ui");
         // Not a blank window: the parameter rows draw in colours apart from its fill.
         const auto fill = shown.getPixelAt (2, shown.getHeight() - 3);
         int drawnPixels = 0;
@@ -1415,17 +1415,17 @@ TEST (FakeDevicesClickThrough, TheClapEditorLayerTwosLoadAndTheFxSlotsShowMoveAn
         const auto thumb = firstSliderThumb (shown);
         ASSERT_NE (thumb, juce::Point<int>()) << "the effect's editor shows no slider";
         const auto editorId = juce::String ((juce::int64) *effectEditor);
-        xdotool ({ "mousemove", "--window", editorId, juce::String (thumb.x), juce::String (thumb.y), "mousedown", "1" });
+        xdotoolInFakeDevicesClickThrough ({ "mousemove", "--window", editorId, juce::String (thumb.x), juce::String (thumb.y), "mousedown", "1" });
         for (const auto x : { thumb.x - 40, thumb.x - 120, 2 })
         {
             std::this_thread::sleep_for (150ms);
-            xdotool ({ "mousemove", "--window", editorId, juce::String (x), juce::String (thumb.y) });
+            xdotoolInFakeDevicesClickThrough ({ "mousemove", "--window", editorId, juce::String (x), juce::String (thumb.y) });
         }
         std::this_thread::sleep_for (150ms);
-        xdotool ({ "mouseup", "1" });
+        xdotoolInFakeDevicesClickThrough ({ "mouseup", "1" });
         pointerAway();
-        keep (click_through::settledCapture (*effectEditor), "fx-20-fx1-gain-0");
-        EXPECT_TRUE (closeProgramWindow ("FX: Brindlex Test VST3 Effect"));
+        keepInFakeDevicesClickThrough (click_through::settledCapture (*effectEditor), "fx-20-fx1-gain-0");
+        EXPECT_TRUE (closeProgramWindowInFakeDevicesClickThrough ("FX: Brindlex Test VST3 Effect"));
     }
 
     // Both layers play middle C through FX 1 (every slot starts on "Both"):
@@ -1470,8 +1470,8 @@ TEST (FakeDevicesClickThrough, TheClapEditorLayerTwosLoadAndTheFxSlotsShowMoveAn
     EXPECT_TRUE (rejoined) << "FX 2's routes did not change with \"Both\"";
     EXPECT_EQ (litRoute (afterBoth, routeButtons[1]), 2);
     EXPECT_FALSE (middleCSounds (window, launch.home)) << "middle C sounded with the Gain-0 effect on both layers";
-    keep (screen(), "fx-25-fx-screen");
-    EXPECT_TRUE (closeProgramWindow ("FX Chain"));
+    keepInFakeDevicesClickThrough (screen(), "fx-25-fx-screen");
+    EXPECT_TRUE (closeProgramWindowInFakeDevicesClickThrough ("FX Chain"));
 
     // The profile saved now holds the routes as they ended: FX 1 "L2", FX 2 "Both".
     const auto saved = launch.home.getChildFile ("fx.profile");
@@ -1569,9 +1569,9 @@ TEST (FakeDevicesClickThrough, BrokenPluginsAreTaggedAndAHangingIsolatedLoadEnds
     shadowPanel.stores.stability.loadPluginStabilityStore();
     shadowPanel.refreshPluginChooserLists();
     pump (40);
-    EXPECT_GE (itemIndexContaining (chooser, "BrindlexExits (CLAP) [warn]"), 0) << itemTexts (chooser);
-    EXPECT_GE (itemIndexContaining (chooser, "BrindlexHangs (CLAP) [warn]"), 0) << itemTexts (chooser);
-    EXPECT_GE (itemIndexContaining (chooser, "Brindlex Test Synth (CLAP)"), 0) << itemTexts (chooser);
+    EXPECT_GE (itemIndexContainingInFakeDevicesClickThrough (chooser, "BrindlexExits (CLAP) [warn]"), 0) << itemTexts (chooser);
+    EXPECT_GE (itemIndexContainingInFakeDevicesClickThrough (chooser, "BrindlexHangs (CLAP) [warn]"), 0) << itemTexts (chooser);
+    EXPECT_GE (itemIndexContainingInFakeDevicesClickThrough (chooser, "Brindlex Test Synth (CLAP)"), 0) << itemTexts (chooser);
     const auto stability = data.getChildFile ("plugin-stability.xml").loadFileAsString();
     EXPECT_TRUE (stability.contains ("no-scan-output")) << stability;
     EXPECT_TRUE (stability.contains ("sandbox-timeout")) << stability;
@@ -1580,10 +1580,10 @@ TEST (FakeDevicesClickThrough, BrokenPluginsAreTaggedAndAHangingIsolatedLoadEnds
     const auto chooserSpot = window.onScreen (chooser).getCentre();
     click_through::clickInWindow (window.id, chooserSpot);
     std::this_thread::sleep_for (600ms);
-    xdotool ({ "type", "--delay", "60", "Brindlex" });
+    xdotoolInFakeDevicesClickThrough ({ "type", "--delay", "60", "Brindlex" });
     std::this_thread::sleep_for (600ms);
-    keep (screen(), "broken-7-tagged-in-callout");
-    xdotool ({ "key", "Escape" });
+    keepInFakeDevicesClickThrough (screen(), "broken-7-tagged-in-callout");
+    xdotoolInFakeDevicesClickThrough ({ "key", "Escape" });
     std::this_thread::sleep_for (600ms);
 
     // The VST3 synth: its isolated host hangs while it starts.
@@ -1652,7 +1652,7 @@ click_through::AlertButtonSpot backToStartSpot()
         if (findViewableWindow ("Save changes?"))
         {
             asked = true;
-            keep (screen(), "quit-asked");
+            keepInFakeDevicesClickThrough (screen(), "quit-asked");
             return ::testing::AssertionFailure() << "quitting asked \"Save changes?\"";
         }
         requestWindowClose (launch.window->id);
@@ -1732,17 +1732,17 @@ TEST (FakeDevicesClickThrough, ThePanelHandsBackAnswersAfterAClapEditorAndCloses
         for (int attempt = 0; attempt < 3 && findViewableWindow (title); ++attempt)
         {
             if (attempt > 0)
-                xdotool ({ "windowactivate", "--sync", juce::String ((juce::int64) shown) });
+                xdotoolInFakeDevicesClickThrough ({ "windowactivate", "--sync", juce::String ((juce::int64) shown) });
             std::this_thread::sleep_for (300ms);
-            xdotool ({ "key", "Escape" });
+            xdotoolInFakeDevicesClickThrough ({ "key", "Escape" });
             waitFor ([&] { return ! findViewableWindow (title).has_value(); }, 5s);
         }
         return ! findViewableWindow (title).has_value();
     };
     std::this_thread::sleep_for (1s);
-    keep (screen(), "hand-11-clap-editor");
+    keepInFakeDevicesClickThrough (screen(), "hand-11-clap-editor");
     ASSERT_TRUE (escapeIn (*editor, "Plugin UI")) << "Escape left the CLAP editor open";
-    keep (screen(), "hand-12-clap-editor-escaped");
+    keepInFakeDevicesClickThrough (screen(), "hand-12-clap-editor-escaped");
 
     // The panel answers the first click of each: "Show UI" ...
     click_through::clickInWindow (window.id, window.onScreen (shadowPanel.pluginLayers.layer1ShowUiButton).getCentre());
@@ -1753,7 +1753,7 @@ TEST (FakeDevicesClickThrough, ThePanelHandsBackAnswersAfterAClapEditorAndCloses
         editor = showLayer1Editor (window);
     ASSERT_TRUE (editor.has_value());
     std::this_thread::sleep_for (1s);
-    keep (screen(), "hand-13-show-ui-after-escape");
+    keepInFakeDevicesClickThrough (screen(), "hand-13-show-ui-after-escape");
     ASSERT_TRUE (escapeIn (*editor, "Plugin UI"));
     // ... the chooser's call-out ...
     // The call-out opens beside the chooser.
@@ -1763,8 +1763,8 @@ TEST (FakeDevicesClickThrough, ThePanelHandsBackAnswersAfterAClapEditorAndCloses
     click_through::clickInWindow (window.id, layer1Spot);
     EXPECT_TRUE (waitFor ([&] { return changedPixels (window.capture(), beforeCallout, callout) > 300; }, 5s))
         << "the chooser's call-out did not answer its first click after Escape";
-    keep (screen(), "hand-14-callout-after-escape");
-    xdotool ({ "key", "Escape" });
+    keepInFakeDevicesClickThrough (screen(), "hand-14-callout-after-escape");
+    xdotoolInFakeDevicesClickThrough ({ "key", "Escape" });
     std::this_thread::sleep_for (600ms);
     // ... and "FX Chain...".
     click_through::clickInWindow (window.id, window.onScreen (shadowPanel.fxChainPopup.fxChainButton).getCentre());
@@ -1775,7 +1775,7 @@ TEST (FakeDevicesClickThrough, ThePanelHandsBackAnswersAfterAClapEditorAndCloses
         fxChain = openFxChain (window);
     ASSERT_TRUE (fxChain.has_value());
     std::this_thread::sleep_for (800ms);
-    keep (screen(), "hand-15-fx-chain");
+    keepInFakeDevicesClickThrough (screen(), "hand-15-fx-chain");
 
     // 3. Home with the FX Chain open: only the panel's own question; "Back to
     // start" closes the FX Chain with the panel.
@@ -1790,12 +1790,12 @@ TEST (FakeDevicesClickThrough, ThePanelHandsBackAnswersAfterAClapEditorAndCloses
     ASSERT_FALSE (findViewableWindow ("Save changes?").has_value()) << "Home asked about unsaved changes with no samples";
     ASSERT_TRUE (question.has_value()) << "Home asked nothing";
     ASSERT_TRUE (click_through::answerShownAlert ("Return to start screen?", backToStart,
-                                                  [] (const juce::Image& shown) { keep (shown, "hand-16-home-question"); }));
+                                                  [] (const juce::Image& shown) { keepInFakeDevicesClickThrough (shown, "hand-16-home-question"); }));
     EXPECT_TRUE (waitFor ([&] { return ! findViewableWindow ("FX Chain").has_value(); }, 10s)) << "the FX Chain outlived the panel";
     shadow.closeAutosampler();
     shadow.startNewSessionAndMarkSaved();
     window.followSize();
-    keep (screen(), "hand-17-landing-after-home");
+    keepInFakeDevicesClickThrough (screen(), "hand-17-landing-after-home");
     EXPECT_FALSE (findViewableWindow ("Plugin UI").has_value());
 
     // 4. New Autosample, "Hardware Synth" and back to the plug-in source.
@@ -1879,11 +1879,11 @@ TEST (FakeDevicesClickThrough, TheImportsAndTheProfilesLoopOrOneShotReachThePane
     ASSERT_TRUE (chooser.has_value()) << "New Upload opened no chooser";
     const auto chooserSize = windowBoundsOnScreen (*chooser);
     click_through::clickInWindow (*chooser, { chooserSize.getWidth() / 2, chooserSize.getHeight() / 2 });
-    xdotool ({ "key", "--window", juce::String ((juce::int64) *chooser), "ctrl+a", "Return" });
+    xdotoolInFakeDevicesClickThrough ({ "key", "--window", juce::String ((juce::int64) *chooser), "ctrl+a", "Return" });
     std::optional<unsigned long> modeDialog;
     ASSERT_TRUE (waitFor ([&] { return (modeDialog = findViewableWindow ("Import Mode")).has_value(); }, 20s)) << "no import question";
     std::this_thread::sleep_for (500ms);
-    keep (screen(), "modes-2-import-question");
+    keepInFakeDevicesClickThrough (screen(), "modes-2-import-question");
     for (int attempt = 0; attempt < 4 && findViewableWindow ("Import Mode"); ++attempt)
     {
         click_through::clickInWindow (*modeDialog, oneShot);

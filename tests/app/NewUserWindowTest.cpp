@@ -42,7 +42,7 @@ using namespace std::chrono_literals;
 
 using editor_test::pump;
 
-bool installed (const char* program)
+bool installedInNewUserWindow (const char* program)
 {
     return juce::File ("/usr/bin").getChildFile (program).existsAsFile();
 }
@@ -92,10 +92,10 @@ int distance (juce::Colour a, juce::Colour b)
 }
 
 // The program's window as the user sees it, with the place of the editor in it.
-class ProgramWindow
+class NewUserWindowProgramWindow
 {
 public:
-    ProgramWindow (unsigned long id, int menuBarHeight) : window (id), top (menuBarHeight) {}
+    NewUserWindowProgramWindow (unsigned long id, int menuBarHeight) : window (id), top (menuBarHeight) {}
 
     juce::Image capture() const { return editor_test::captureX11WindowImage (window); }
 
@@ -196,7 +196,7 @@ int windowHeight (const juce::String& id)
     return 0;
 }
 
-void clickInWindow (const juce::String& id, juce::Point<int> at)
+void clickInWindowInNewUserWindow (const juce::String& id, juce::Point<int> at)
 {
     run ({ "xdotool", "mousemove", "--window", id, juce::String (at.x), juce::String (at.y), "click", "1" });
     std::this_thread::sleep_for (400ms);
@@ -346,7 +346,7 @@ void checkButtonColours (const juce::Image& image, juce::Rectangle<int> area, co
     EXPECT_GE (textPixels, 6) << what << ": its text in " << look.text.toDisplayString (false) << " does not show";
 }
 
-void checkCards (const juce::Image& image, const ProgramWindow& window, MainComponent& shadow, const juce::String& step)
+void checkCards (const juce::Image& image, const NewUserWindowProgramWindow& window, MainComponent& shadow, const juce::String& step)
 {
     const auto look = neutralCardButton();
     for (int i = 0; i < (int) shadow.samples.size(); ++i)
@@ -374,7 +374,7 @@ void checkCards (const juce::Image& image, const ProgramWindow& window, MainComp
 // second time the program asks its own Replace question, answered Replace.
 // The folder on the disk is checked after each export, and one click on File
 // after each export opens its menu.
-void exportTwiceThenOpenFile (const ProgramWindow& window, MainComponent& shadow, const juce::File& documents,
+void exportTwiceThenOpenFile (const NewUserWindowProgramWindow& window, MainComponent& shadow, const juce::File& documents,
                               const juce::String& tag)
 {
     const menu_windows::BarGeometry bar (windowBoundsOnScreen (window.window));
@@ -390,7 +390,7 @@ void exportTwiceThenOpenFile (const ProgramWindow& window, MainComponent& shadow
     for (int attempt = 0; attempt < 4 && ! easy; ++attempt)
     {
         window.click (shadow.easyModeButton, shadow);
-        easy = ! ProgramWindow::sameIn (window.settledCapture (tag + "8-easy"), expert, folderArea);
+        easy = ! NewUserWindowProgramWindow::sameIn (window.settledCapture (tag + "8-easy"), expert, folderArea);
     }
     ASSERT_TRUE (easy) << "Easy did not bring the header back";
     const auto choose = chooseSpot (shadow);
@@ -409,7 +409,7 @@ void exportTwiceThenOpenFile (const ProgramWindow& window, MainComponent& shadow
         if (chooser)
         {
             std::this_thread::sleep_for (500ms);
-            ProgramWindow::save (editor_test::captureX11WindowImage ((unsigned long) chooser->getLargeIntValue()),
+            NewUserWindowProgramWindow::save (editor_test::captureX11WindowImage ((unsigned long) chooser->getLargeIntValue()),
                                  tag + step);
         }
         return chooser;
@@ -419,7 +419,7 @@ void exportTwiceThenOpenFile (const ProgramWindow& window, MainComponent& shadow
     {
         for (int attempt = 0; attempt < 4 && waitForWindowNamed ("Export Folder", 1).has_value(); ++attempt)
         {
-            clickInWindow (chooser, choose);
+            clickInWindowInNewUserWindow (chooser, choose);
             for (int wait = 0; wait < 20 && waitForWindowNamed ("Export Folder", 1).has_value(); ++wait)
                 std::this_thread::sleep_for (250ms);
         }
@@ -462,12 +462,12 @@ void exportTwiceThenOpenFile (const ProgramWindow& window, MainComponent& shadow
     ASSERT_TRUE (question.has_value()) << "no Replace question about the earlier export";
     EXPECT_FALSE (waitForWindowNamed ("File already exists", 1).has_value());
     std::this_thread::sleep_for (300ms);
-    ProgramWindow::save (editor_test::captureX11WindowImage ((unsigned long) question->getLargeIntValue()),
+    NewUserWindowProgramWindow::save (editor_test::captureX11WindowImage ((unsigned long) question->getLargeIntValue()),
                          tag + "12-replace-question");
     // Answered again while it is still shown, as a busy machine can drop the first click.
     for (int attempt = 0; attempt < 10 && question.has_value(); ++attempt)
     {
-        clickInWindow (*question, placedIn (*question, replace));
+        clickInWindowInNewUserWindow (*question, placedIn (*question, replace));
         question = waitForWindowNamed ("Replace existing export\\?", 4);
     }
     ASSERT_FALSE (question.has_value()) << "Replace did not answer the question";
@@ -491,7 +491,7 @@ void exportTwiceThenOpenFile (const ProgramWindow& window, MainComponent& shadow
 
 TEST (NewUserWindow, SwitchesKeepEveryCardInThePaletteAndTheRootBoxAsItWas)
 {
-    ASSERT_TRUE (installed ("openbox") && installed ("xdotool")) << "scripts/install-deps.sh installs openbox and xdotool";
+    ASSERT_TRUE (installedInNewUserWindow ("openbox") && installedInNewUserWindow ("xdotool")) << "scripts/install-deps.sh installs openbox and xdotool";
 
     for (const bool startDark : { false, true })
     {
@@ -524,7 +524,7 @@ TEST (NewUserWindow, SwitchesKeepEveryCardInThePaletteAndTheRootBoxAsItWas)
             // can still be resizing the window when it first looks settled, so
             // the size is taken again before each judgement.
             const int menuBar = juce::LookAndFeel_V4().getDefaultMenuBarHeight();
-            ProgramWindow window (id, menuBar);
+            NewUserWindowProgramWindow window (id, menuBar);
             darkThemeEnabled = startDark;
             MainComponent shadow;
             const auto followWindowSize = [&]
@@ -557,7 +557,7 @@ TEST (NewUserWindow, SwitchesKeepEveryCardInThePaletteAndTheRootBoxAsItWas)
             const auto size = juce::StringArray::fromLines (geometry);
             const int cw = size[3].fromFirstOccurrenceOf ("=", false, false).getIntValue();
             const int ch = size[4].fromFirstOccurrenceOf ("=", false, false).getIntValue();
-            clickInWindow (*chooser, { cw / 2, ch / 2 });
+            clickInWindowInNewUserWindow (*chooser, { cw / 2, ch / 2 });
             run ({ "xdotool", "key", "--window", *chooser, "ctrl+a", "Return" });
 
             const auto modeDialog = waitForWindowNamed ("Import Mode");
@@ -567,14 +567,14 @@ TEST (NewUserWindow, SwitchesKeepEveryCardInThePaletteAndTheRootBoxAsItWas)
             const int foldedHeight = windowHeight (*modeDialog);
             for (int attempt = 0; attempt < 4 && windowHeight (*modeDialog) <= foldedHeight; ++attempt)
             {
-                clickInWindow (*modeDialog, spots.findNewLoops);
+                clickInWindowInNewUserWindow (*modeDialog, spots.findNewLoops);
                 for (int wait = 0; wait < 20 && windowHeight (*modeDialog) <= foldedHeight; ++wait)
                     std::this_thread::sleep_for (250ms);
             }
             ASSERT_GT (windowHeight (*modeDialog), foldedHeight) << "\"Find New Loops\" did not unfold the algorithms";
             for (int attempt = 0; attempt < 4 && waitForWindowNamed ("Import Mode", 1).has_value(); ++attempt)
             {
-                clickInWindow (*modeDialog, spots.xray);
+                clickInWindowInNewUserWindow (*modeDialog, spots.xray);
                 for (int wait = 0; wait < 20 && waitForWindowNamed ("Import Mode", 1).has_value(); ++wait)
                     std::this_thread::sleep_for (250ms);
             }
@@ -635,7 +635,7 @@ TEST (NewUserWindow, SwitchesKeepEveryCardInThePaletteAndTheRootBoxAsItWas)
             const auto cardsArea = window.onScreen (shadow.cardsViewport, shadow);
             // A few pixels of the texts' smoothing may come out differently
             // (measured: about 50); a missing control is hundreds.
-            const auto changed = ProgramWindow::differences (image, expert, cardsArea, tag + "6-differences");
+            const auto changed = NewUserWindowProgramWindow::differences (image, expert, cardsArea, tag + "6-differences");
             EXPECT_LT (changed.upToFirstOccurrenceOf (" ", false, false).getIntValue(), 200)
                 << "the cards do not look as before One Shot: " << changed << " (test-artefacts new-user-window-" << tag
                 << "4 and 6)";
@@ -651,7 +651,7 @@ TEST (NewUserWindow, SwitchesKeepEveryCardInThePaletteAndTheRootBoxAsItWas)
             // which the box's own editor draws a shade differently at the corners).
             for (auto area : { window.onScreen (card.exportNameLabel, shadow), window.onScreen (card.infoLabel, shadow),
                                window.onScreen (card.rootEditor, shadow).reduced (3) })
-                EXPECT_EQ (ProgramWindow::differences (image, beforeRoot, area, tag + "7-differences"), "")
+                EXPECT_EQ (NewUserWindowProgramWindow::differences (image, beforeRoot, area, tag + "7-differences"), "")
                     << "the card's name or root changed (test-artefacts new-user-window-" << tag << "7)";
 
             if (! startDark)
@@ -661,12 +661,12 @@ TEST (NewUserWindow, SwitchesKeepEveryCardInThePaletteAndTheRootBoxAsItWas)
             requestWindowClose (id);
             const auto question = waitForWindowNamed ("Save changes\\?");
             ASSERT_TRUE (question.has_value()) << "no question about the unsaved samples";
-            clickInWindow (*question, placedIn (*question, dontSave));
+            clickInWindowInNewUserWindow (*question, placedIn (*question, dontSave));
             // A busy machine can show the question before it takes clicks: answer
             // again while it is still there.
             for (int again = 0; again < 10 && waitForWindowNamed ("Save changes\\?", 4).has_value(); ++again)
                 if (const auto still = waitForWindowNamed ("Save changes\\?", 1))
-                    clickInWindow (*still, placedIn (*still, dontSave));
+                    clickInWindowInNewUserWindow (*still, placedIn (*still, dontSave));
             if (const auto unanswered = waitForWindowNamed ("Save changes\\?", 1))
                 ADD_FAILURE() << "\"Don't Save\" at " << dontSave.toString() << " did not answer the question, its window "
                               << run ({ "xdotool", "getwindowgeometry", *unanswered }).replace ("\n", "; ");

@@ -28,7 +28,7 @@ using namespace menu_windows;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-void sleepMs (int ms)
+void sleepMsInPreferencesClickThrough (int ms)
 {
     std::this_thread::sleep_for (std::chrono::milliseconds (ms));
 }
@@ -40,7 +40,7 @@ int shownWindowsTitled (const juce::String& title)
     return juce::StringArray::fromLines (ids).size() - (ids.isEmpty() ? 1 : 0);
 }
 
-void clickInWindow (unsigned long window, juce::Point<int> at)
+void clickInWindowInPreferencesClickThrough (unsigned long window, juce::Point<int> at)
 {
     run ("/usr/bin/xdotool", { "mousemove", "--window", juce::String ((juce::int64) window), juce::String (at.x),
                                juce::String (at.y), "click", "1" });
@@ -48,10 +48,10 @@ void clickInWindow (unsigned long window, juce::Point<int> at)
 
 // The pointer rests on an empty spot of the window first, so no hover
 // highlight differs between two pictures of the same state.
-juce::Image keep (unsigned long window, const juce::String& name)
+juce::Image keepInPreferencesClickThrough (unsigned long window, const juce::String& name)
 {
     run ("/usr/bin/xdotool", { "mousemove", "--window", juce::String ((juce::int64) window), "280", "590" });
-    sleepMs (300);
+    sleepMsInPreferencesClickThrough (300);
     auto image = editor_test::captureX11WindowImage (window);
     EXPECT_TRUE (editor_test::saveTestArtefact (image, "preferences-click-through-" + name)) << name;
     return image;
@@ -108,7 +108,7 @@ TEST (PreferencesClickThrough, FromTheLandingScreenThroughEveryTab)
     ASSERT_TRUE (privacy.has_value()) << errors();
     clickAt (privacy->second.getTopLeft() + juce::Point<int> (140, privacy->second.getHeight() - 39));
     for (int i = 0; i < 100 && findViewableWindow ("Privacy"); ++i)
-        sleepMs (50);
+        sleepMsInPreferencesClickThrough (50);
     ASSERT_FALSE (findViewableWindow ("Privacy").has_value());
 
     const auto main = settledWindow ("Brindlex", { 1200, 740 });
@@ -122,17 +122,17 @@ TEST (PreferencesClickThrough, FromTheLandingScreenThroughEveryTab)
     EXPECT_EQ (prefs->second.getHeight(), 600);
     EXPECT_EQ (shownWindowsTitled ("Preferences"), 1);
     const auto window = prefs->first;
-    sleepMs (300);
-    keep (window, "audio-midi");
+    sleepMsInPreferencesClickThrough (300);
+    keepInPreferencesClickThrough (window, "audio-midi");
 
     const auto tabs = tabCentres ({ prefs->second.getWidth(), prefs->second.getHeight() });
     const juce::StringArray names { "audio-midi", "ui-scale", "loop", "privacy" };
     std::vector<juce::Image> shots;
     for (int i = 1; i < 4; ++i)
     {
-        clickInWindow (window, tabs[(size_t) i]);
-        sleepMs (500);
-        shots.push_back (keep (window, names[i]));
+        clickInWindowInPreferencesClickThrough (window, tabs[(size_t) i]);
+        sleepMsInPreferencesClickThrough (500);
+        shots.push_back (keepInPreferencesClickThrough (window, names[i]));
     }
     // Each tab shows its own page.
     EXPECT_FALSE (sameImage (shots[0], shots[1]));
@@ -140,37 +140,37 @@ TEST (PreferencesClickThrough, FromTheLandingScreenThroughEveryTab)
 
     // The Loop page: a click near the left end of the slider moves the start
     // thumb there, which is not saved.
-    clickInWindow (window, tabs[2]);
-    sleepMs (400);
-    clickInWindow (window, { 14 + 24, 218 });
-    sleepMs (500);
-    const auto unsaved = keep (window, "loop-unsaved");
+    clickInWindowInPreferencesClickThrough (window, tabs[2]);
+    sleepMsInPreferencesClickThrough (400);
+    clickInWindowInPreferencesClickThrough (window, { 14 + 24, 218 });
+    sleepMsInPreferencesClickThrough (500);
+    const auto unsaved = keepInPreferencesClickThrough (window, "loop-unsaved");
     EXPECT_FALSE (sameImage (unsaved, shots[1])) << "the click changed nothing on the Loop page";
 
     // The command again: the same one window, showing the same values.
     choosePreferences (bar);
-    sleepMs (800);
+    sleepMsInPreferencesClickThrough (800);
     EXPECT_EQ (shownWindowsTitled ("Preferences"), 1);
     ASSERT_EQ (findViewableWindow ("Preferences"), window);
-    const auto again = keep (window, "loop-after-second-command");
+    const auto again = keepInPreferencesClickThrough (window, "loop-after-second-command");
     EXPECT_TRUE (sameImage (again, unsaved)) << "the window or its Loop values changed";
 
     // Escape closes it.
-    clickInWindow (window, { 300, 60 });
-    sleepMs (200);
+    clickInWindowInPreferencesClickThrough (window, { 300, 60 });
+    sleepMsInPreferencesClickThrough (200);
     run ("/usr/bin/xdotool", { "key", "Escape" });
     for (int i = 0; i < 100 && findViewableWindow ("Preferences"); ++i)
-        sleepMs (50);
+        sleepMsInPreferencesClickThrough (50);
     EXPECT_FALSE (findViewableWindow ("Preferences").has_value());
-    keep (main->first, "main-after-escape");
+    keepInPreferencesClickThrough (main->first, "main-after-escape");
 
     // Opened again: the stored (default) Loop values, not the discarded ones.
     choosePreferences (bar);
     const auto reopened = settledWindow ("Preferences", { 400, 380 });
     ASSERT_TRUE (reopened.has_value());
-    clickInWindow (reopened->first, tabs[2]);
-    sleepMs (500);
-    EXPECT_TRUE (sameImage (keep (reopened->first, "loop-reopened"), shots[1]));
+    clickInWindowInPreferencesClickThrough (reopened->first, tabs[2]);
+    sleepMsInPreferencesClickThrough (500);
+    EXPECT_TRUE (sameImage (keepInPreferencesClickThrough (reopened->first, "loop-reopened"), shots[1]));
 
     requestWindowClose (main->first);
     const auto status = app.waitForExit (30s);

@@ -78,7 +78,7 @@ std::optional<juce::String> waitForWindow (const juce::String& title, int minimu
     return std::nullopt;
 }
 
-void clickInWindow (const juce::String& id, juce::Point<int> at)
+void clickInWindowInQuarantineClickThrough (const juce::String& id, juce::Point<int> at)
 {
     run ({ "xdotool", "mousemove", "--window", id, juce::String (at.x), juce::String (at.y), "click", "1" });
     std::this_thread::sleep_for (400ms);
@@ -101,7 +101,7 @@ bool clickUntil (const std::function<void()>& click, const std::function<bool()>
     return done();
 }
 
-bool waitFor (const std::function<bool()>& done, std::chrono::seconds limit)
+bool waitForInQuarantineClickThrough (const std::function<bool()>& done, std::chrono::seconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline)
@@ -255,20 +255,20 @@ TEST (QuarantineClickThrough, HidesTwoPluginsRestoresTheEffectAndKeepsTheBundleO
         const auto scanSpot = onScreen (row.scanButton);
         ASSERT_TRUE (clickUntil ([&]
                                  {
-                                     clickInWindow (windowId, newAutosample);
-                                     clickInWindow (windowId, expert);
-                                     clickInWindow (windowId, scanSpot);
+                                     clickInWindowInQuarantineClickThrough (windowId, newAutosample);
+                                     clickInWindowInQuarantineClickThrough (windowId, expert);
+                                     clickInWindowInQuarantineClickThrough (windowId, scanSpot);
                                  },
                                  [&] { return waitForWindow ("Plugin Scan", 0, 1).has_value(); }))
             << "New Autosample, Expert and Scan for Plugins opened no scan question";
         keepScreen ("2-expert-scan-question");
         const auto scanQuestion = waitForWindow ("Plugin Scan");
         ASSERT_TRUE (scanQuestion.has_value());
-        ASSERT_TRUE (clickUntil ([&] { clickInWindow (*scanQuestion, placedIn (*scanQuestion, incremental)); },
+        ASSERT_TRUE (clickUntil ([&] { clickInWindowInQuarantineClickThrough (*scanQuestion, placedIn (*scanQuestion, incremental)); },
                                  [&] { return ! waitForWindow ("Plugin Scan", 0, 1).has_value(); }));
 
         // The scan ends with both kinds listed and the flags saved.
-        ASSERT_TRUE (waitFor ([&]
+        ASSERT_TRUE (waitForInQuarantineClickThrough ([&]
                               {
                                   const auto flags = data.getChildFile ("plugin-host-flags.xml").loadFileAsString();
                                   return flags.contains ("pluginScanLastIncludedFx=\"1\"")
@@ -289,12 +289,12 @@ TEST (QuarantineClickThrough, HidesTwoPluginsRestoresTheEffectAndKeepsTheBundleO
         ASSERT_EQ (dialogSpots.boxes.count (ticked[0]) + dialogSpots.boxes.count (ticked[1]), 2u);
         ASSERT_TRUE (dialogSpots.confirm.found());
         const auto quarantineSelected = onScreen (row.quarantineSelectedButton);
-        ASSERT_TRUE (clickUntil ([&] { clickInWindow (windowId, quarantineSelected); },
+        ASSERT_TRUE (clickUntil ([&] { clickInWindowInQuarantineClickThrough (windowId, quarantineSelected); },
                                  [&] { return waitForWindow ("Hide plugins", 0, 1).has_value(); }));
         keepScreen ("4-which-list");
         const auto question = waitForWindow ("Hide plugins");
         ASSERT_TRUE (question.has_value());
-        ASSERT_TRUE (clickUntil ([&] { clickInWindow (*question, placedIn (*question, both)); },
+        ASSERT_TRUE (clickUntil ([&] { clickInWindowInQuarantineClickThrough (*question, placedIn (*question, both)); },
                                  [&] { return waitForWindow ("Hide plugins", 700, 1).has_value(); }))
             << "\"Both\" opened no dialog";
 
@@ -303,17 +303,17 @@ TEST (QuarantineClickThrough, HidesTwoPluginsRestoresTheEffectAndKeepsTheBundleO
         ASSERT_TRUE (dialog.has_value());
         std::this_thread::sleep_for (500ms);
         for (const auto& text : ticked)
-            clickInWindow (*dialog, dialogSpots.boxes.at (text));
+            clickInWindowInQuarantineClickThrough (*dialog, dialogSpots.boxes.at (text));
         keepScreen ("5-ticked");
-        ASSERT_TRUE (clickUntil ([&] { clickInWindow (*dialog, dialogSpots.move); },
+        ASSERT_TRUE (clickUntil ([&] { clickInWindowInQuarantineClickThrough (*dialog, dialogSpots.move); },
                                  [&] { return waitForWindow ("Move to quarantine", 0, 1).has_value(); }));
         const auto confirm = waitForWindow ("Move to quarantine");
         ASSERT_TRUE (confirm.has_value());
         keepScreen ("6-confirm");
-        ASSERT_TRUE (clickUntil ([&] { clickInWindow (*confirm, placedIn (*confirm, dialogSpots.confirm)); },
+        ASSERT_TRUE (clickUntil ([&] { clickInWindowInQuarantineClickThrough (*confirm, placedIn (*confirm, dialogSpots.confirm)); },
                                  [&] { return readListFileLines (quarantineFile).size() == 2; }))
             << quarantineFile.loadFileAsString();
-        ASSERT_TRUE (waitFor ([&] { return ! waitForWindow ("Hide plugins", 0, 1).has_value(); }, 10s));
+        ASSERT_TRUE (waitForInQuarantineClickThrough ([&] { return ! waitForWindow ("Hide plugins", 0, 1).has_value(); }, 10s));
         keepScreen ("7-quarantined-2");
         const auto entries = readListFileLines (quarantineFile);
         EXPECT_TRUE (entries[0].startsWith (clapBundle.getFullPathName() + " | ")) << entries.joinIntoString ("\n");
@@ -323,26 +323,26 @@ TEST (QuarantineClickThrough, HidesTwoPluginsRestoresTheEffectAndKeepsTheBundleO
 
         // 3. "Show Quarantine", the effect selected, "Restore Selected".
         const auto showQuarantine = onScreen (row.showQuarantineButton);
-        ASSERT_TRUE (clickUntil ([&] { clickInWindow (windowId, showQuarantine); },
+        ASSERT_TRUE (clickUntil ([&] { clickInWindowInQuarantineClickThrough (windowId, showQuarantine); },
                                  [&] { return waitForWindow ("Quarantine", 0, 1).has_value(); }));
         const auto quarantineWindow = waitForWindow ("Quarantine");
         ASSERT_TRUE (quarantineWindow.has_value());
         std::this_thread::sleep_for (500ms);
         const auto spots = quarantineWindowSpots (entries, 1);
-        clickInWindow (*quarantineWindow, spots.row);
+        clickInWindowInQuarantineClickThrough (*quarantineWindow, spots.row);
         keepScreen ("8-quarantine-window");
-        ASSERT_TRUE (clickUntil ([&] { clickInWindow (*quarantineWindow, spots.restore); },
+        ASSERT_TRUE (clickUntil ([&] { clickInWindowInQuarantineClickThrough (*quarantineWindow, spots.restore); },
                                  [&] { return readListFileLines (quarantineFile).size() == 1; }))
             << quarantineFile.loadFileAsString();
-        ASSERT_TRUE (waitFor ([&] { return fxCache.loadFileAsString().contains ("Brindlex Test VST3 Effect"); }, 10s));
+        ASSERT_TRUE (waitForInQuarantineClickThrough ([&] { return fxCache.loadFileAsString().contains ("Brindlex Test VST3 Effect"); }, 10s));
         keepScreen ("9-restored");
         EXPECT_EQ (readListFileLines (quarantineFile)[0], entries[0]);
 
         // Back to Easy (the editor header's switch): the empty session has
         // nothing else to save on closing.
         const auto easy = onScreen (shadow.easyModeButton);
-        clickInWindow (windowId, easy);
-        clickInWindow (windowId, easy);
+        clickInWindowInQuarantineClickThrough (windowId, easy);
+        clickInWindowInQuarantineClickThrough (windowId, easy);
         keepScreen ("9b-easy-again");
     });
     ASSERT_TRUE (bounds.has_value());

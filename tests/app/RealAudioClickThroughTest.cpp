@@ -30,12 +30,12 @@ using namespace launch_support;
 using namespace std::chrono_literals;
 using testing_support::PrivatePulseServer;
 
-bool installed (const char* program)
+bool installedInRealAudioClickThrough (const char* program)
 {
     return juce::File ("/usr/bin").getChildFile (program).existsAsFile();
 }
 
-bool waitFor (const std::function<bool()>& condition, std::chrono::milliseconds limit)
+bool waitForInRealAudioClickThrough (const std::function<bool()>& condition, std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline)
@@ -47,7 +47,7 @@ bool waitFor (const std::function<bool()>& condition, std::chrono::milliseconds 
     return condition();
 }
 
-bool prepareSettings (const juce::File& data)
+bool prepareSettingsInRealAudioClickThrough (const juce::File& data)
 {
     return data.createDirectory()
            && data.getChildFile ("Brindlex.settings")
@@ -117,7 +117,7 @@ Heard recordWhile (const PrivatePulseServer& server, const std::function<void()>
 
 TEST (RealAudioClickThrough, TheClapSynthSoundsOnTheDefaultOutputFromThePanelKeyboardAndAComputerKey)
 {
-    ASSERT_TRUE (installed ("openbox") && installed ("xdotool")) << "scripts/install-deps.sh installs openbox and xdotool";
+    ASSERT_TRUE (installedInRealAudioClickThrough ("openbox") && installedInRealAudioClickThrough ("xdotool")) << "scripts/install-deps.sh installs openbox and xdotool";
     const auto home = testing_support::makeTempFolder ("real-audio-click-through");
 
     // The audio path, and the proof that it carries sound.
@@ -130,7 +130,7 @@ TEST (RealAudioClickThrough, TheClapSynthSoundsOnTheDefaultOutputFromThePanelKey
     testing_support::WindowManager windowManager;
     ASSERT_TRUE (windowManager.running());
     const auto data = home.getChildFile (".config/Brindlex");
-    ASSERT_TRUE (prepareSettings (data));
+    ASSERT_TRUE (prepareSettingsInRealAudioClickThrough (data));
     juce::File clap, vst3;
     ASSERT_TRUE (click_through::installTestPlugins (home, clap, vst3));
 
@@ -163,7 +163,7 @@ TEST (RealAudioClickThrough, TheClapSynthSoundsOnTheDefaultOutputFromThePanelKey
     for (int attempt = 0; attempt < 4 && ! window.changed (scanButton, before); ++attempt)
     {
         window.click (newAutosample);
-        waitFor ([&] { return window.changed (scanButton, before); }, 10s);
+        waitForInRealAudioClickThrough ([&] { return window.changed (scanButton, before); }, 10s);
     }
     window.keep ("2-new-autosample");
 
@@ -175,12 +175,12 @@ TEST (RealAudioClickThrough, TheClapSynthSoundsOnTheDefaultOutputFromThePanelKey
     for (int attempt = 0; attempt < 4 && ! question; ++attempt)
     {
         window.click (window.onScreen (panel->scanRow.scanButton).getCentre());
-        waitFor ([&] { return (question = findViewableWindow ("Plugin Scan")).has_value(); }, 10s);
+        waitForInRealAudioClickThrough ([&] { return (question = findViewableWindow ("Plugin Scan")).has_value(); }, 10s);
     }
     ASSERT_TRUE (question.has_value()) << "\"Scan for Plugins\" asked nothing";
     ASSERT_TRUE (click_through::answerShownAlert ("Plugin Scan", incremental, [&] (const juce::Image&) { window.keep ("3-question"); }));
     const auto cache = data.getChildFile ("plugin-cache.xml");
-    ASSERT_TRUE (waitFor ([&] { return cache.loadFileAsString().contains ("Brindlex Test Synth"); }, 120s))
+    ASSERT_TRUE (waitForInRealAudioClickThrough ([&] { return cache.loadFileAsString().contains ("Brindlex Test Synth"); }, 120s))
         << stderrFile.loadFileAsString();
     std::this_thread::sleep_for (1500ms);
     window.keep ("4-scanned");
@@ -205,7 +205,7 @@ TEST (RealAudioClickThrough, TheClapSynthSoundsOnTheDefaultOutputFromThePanelKey
         click_through::run ({ "xdotool", "type", "--delay", "60", "Brindlex Test Synth (CLAP)" });
         std::this_thread::sleep_for (400ms);
         click_through::run ({ "xdotool", "key", "Return" });
-        waitFor ([&] { return window.changed (loadButton, before); }, 15s);
+        waitForInRealAudioClickThrough ([&] { return window.changed (loadButton, before); }, 15s);
     }
     std::this_thread::sleep_for (1500ms);
     window.keep ("5-synth-loaded");
@@ -257,7 +257,7 @@ TEST (RealAudioClickThrough, TheClapSynthSoundsOnTheDefaultOutputFromThePanelKey
     for (int attempt = 0; attempt < 3 && ! chainWindow; ++attempt)
     {
         window.click (chainButton);
-        waitFor ([&] { return (chainWindow = findViewableWindow ("FX Chain")).has_value(); }, 10s);
+        waitForInRealAudioClickThrough ([&] { return (chainWindow = findViewableWindow ("FX Chain")).has_value(); }, 10s);
     }
     ASSERT_TRUE (chainWindow.has_value()) << "\"FX Chain...\" opened no window";
     std::this_thread::sleep_for (800ms);

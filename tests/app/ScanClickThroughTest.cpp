@@ -38,18 +38,18 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using editor_test::pump;
 
-bool installed (const char* program)
+bool installedInScanClickThrough (const char* program)
 {
     return juce::File ("/usr/bin").getChildFile (program).existsAsFile();
 }
 
-void keep (const juce::Image& image, const juce::String& name)
+void keepInScanClickThrough (const juce::Image& image, const juce::String& name)
 {
     EXPECT_TRUE (editor_test::saveTestArtefact (image, "scan-click-through-" + name)) << name;
 }
 
 // Waits up to the limit for the condition; true once it holds.
-bool waitFor (const std::function<bool()>& condition, std::chrono::milliseconds limit)
+bool waitForInScanClickThrough (const std::function<bool()>& condition, std::chrono::milliseconds limit)
 {
     const auto deadline = Clock::now() + limit;
     while (Clock::now() < deadline)
@@ -61,7 +61,7 @@ bool waitFor (const std::function<bool()>& condition, std::chrono::milliseconds 
     return condition();
 }
 
-void clickInWindow (unsigned long window, juce::Point<int> at)
+void clickInWindowInScanClickThrough (unsigned long window, juce::Point<int> at)
 {
     menu_windows::run ("/usr/bin/xdotool", { "mousemove", "--window", juce::String ((juce::int64) window), juce::String (at.x),
                                               juce::String (at.y), "click", "1" });
@@ -172,7 +172,7 @@ private:
 };
 
 // The program's main window with the shadow editor laid out as its content.
-class Window : public click_through::ShadowedWindow
+class ScanClickThroughWindow : public click_through::ShadowedWindow
 {
 public:
     using ShadowedWindow::ShadowedWindow;
@@ -190,7 +190,7 @@ public:
                 break;
             previous = next;
         }
-        keep (previous, name);
+        keepInScanClickThrough (previous, name);
         return previous;
     }
 
@@ -220,8 +220,8 @@ public:
             return ::testing::AssertionFailure() << "the shadow editor has no scan panel";
         for (int attempt = 0; attempt < 4; ++attempt)
         {
-            clickInWindow (id, button);
-            if (waitFor ([&]
+            clickInWindowInScanClickThrough (id, button);
+            if (waitForInScanClickThrough ([&]
                          {
                              followSize();
                              return ! same (capture(), before, onScreen (panel()->scanRow.scanButton));
@@ -232,7 +232,7 @@ public:
                 return ::testing::AssertionSuccess();
             }
         }
-        keep (capture(), name + "-no-scan-row");
+        keepInScanClickThrough (capture(), name + "-no-scan-row");
         return ::testing::AssertionFailure() << "New Autosample did not show the scan row";
     }
 
@@ -254,8 +254,8 @@ public:
         followSize();
         for (int attempt = 0; attempt < 4; ++attempt)
         {
-            clickInWindow (id, button);
-            if (waitFor ([&]
+            clickInWindowInScanClickThrough (id, button);
+            if (waitForInScanClickThrough ([&]
                          {
                              followSize();
                              return ! same (capture(), before, onScreen (panel()->scanTabs));
@@ -266,7 +266,7 @@ public:
                 return ::testing::AssertionSuccess();
             }
         }
-        keep (capture(), name + "-no-scan-panel");
+        keepInScanClickThrough (capture(), name + "-no-scan-panel");
         return ::testing::AssertionFailure() << "\"Plugin scan...\" did not open the scan panel";
     }
 
@@ -282,16 +282,16 @@ public:
         for (int attempt = 0; attempt < 4 && ! question; ++attempt)
         {
             followSize();
-            clickInWindow (id, onScreen (panel()->scanRow.scanButton).getCentre());
-            waitFor ([&] { return (question = findViewableWindow ("Plugin Scan")).has_value(); }, 10s);
+            clickInWindowInScanClickThrough (id, onScreen (panel()->scanRow.scanButton).getCentre());
+            waitForInScanClickThrough ([&] { return (question = findViewableWindow ("Plugin Scan")).has_value(); }, 10s);
         }
         if (! question)
         {
-            keep (capture(), name + "-no-question");
+            keepInScanClickThrough (capture(), name + "-no-question");
             return ::testing::AssertionFailure() << "\"Scan for Plugins\" asked nothing";
         }
         return click_through::answerShownAlert ("Plugin Scan", answer,
-                                                [&] (const juce::Image& question) { keep (question, name + "-question"); });
+                                                [&] (const juce::Image& question) { keepInScanClickThrough (question, name + "-question"); });
     }
 
     // The scan-path field as shown: its background (its most common colour)
@@ -330,16 +330,16 @@ public:
         {
             followSize();
             const auto toggle = onScreen (shadow.themeToggleButton);
-            clickInWindow (id, { dark ? toggle.getRight() - toggle.getWidth() / 4 : toggle.getX() + toggle.getWidth() / 4,
+            clickInWindowInScanClickThrough (id, { dark ? toggle.getRight() - toggle.getWidth() / 4 : toggle.getX() + toggle.getWidth() / 4,
                                  toggle.getCentreY() });
-            if (waitFor ([&] { return isDark (scanPathField (capture()).background) == dark; }, 10s))
+            if (waitForInScanClickThrough ([&] { return isDark (scanPathField (capture()).background) == dark; }, 10s))
             {
                 shadow.themeToggleButton.onToggle (dark);
                 settled (name);
                 return ::testing::AssertionSuccess();
             }
         }
-        keep (capture(), name + "-not-switched");
+        keepInScanClickThrough (capture(), name + "-not-switched");
         return ::testing::AssertionFailure() << "the theme switch did not turn the scan row " << (dark ? "dark" : "light");
     }
 
@@ -355,7 +355,7 @@ public:
 };
 
 // The scan-path field reads on its background: many pixels of text stand out.
-void expectReadableField (const Window::FieldLook& look, const juce::String& step)
+void expectReadableField (const ScanClickThroughWindow::FieldLook& look, const juce::String& step)
 {
     EXPECT_GE (look.textPixels, 150) << step << ": the scan-path field's text does not stand out from its background "
                                      << look.background.toDisplayString (false) << " (test-artefacts scan-click-through-*)";
@@ -378,7 +378,7 @@ std::map<juce::String, juce::String> settledStores (const juce::File& folder,
 }
 
 // The privacy question answered, the first-start size of a 1600 x 1000 area.
-::testing::AssertionResult prepareSettings (const juce::File& data)
+::testing::AssertionResult prepareSettingsInScanClickThrough (const juce::File& data)
 {
     if (data.createDirectory()
         && data.getChildFile ("Brindlex.settings")
@@ -394,7 +394,7 @@ std::map<juce::String, juce::String> settledStores (const juce::File& folder,
 
 TEST (ScanClickThrough, ScansOnlyWhatChangedAndTheListsSurviveARestart)
 {
-    ASSERT_TRUE (installed ("openbox") && installed ("xdotool") && installed ("xmllint"))
+    ASSERT_TRUE (installedInScanClickThrough ("openbox") && installedInScanClickThrough ("xdotool") && installedInScanClickThrough ("xmllint"))
         << "scripts/install-deps.sh installs openbox, xdotool and xmllint";
 
     auto home = testing_support::makeTempFolder ("scan-click-through");
@@ -402,7 +402,7 @@ TEST (ScanClickThrough, ScansOnlyWhatChangedAndTheListsSurviveARestart)
     ASSERT_TRUE (windowManager.running());
 
     const auto data = home.getChildFile (".config/Brindlex");
-    ASSERT_TRUE (prepareSettings (data));
+    ASSERT_TRUE (prepareSettingsInScanClickThrough (data));
     juce::File clap, vst3;
     ASSERT_TRUE (click_through::installTestPlugins (home, clap, vst3));
     const auto bin = home.getChildFile ("bin");
@@ -420,7 +420,7 @@ TEST (ScanClickThrough, ScansOnlyWhatChangedAndTheListsSurviveARestart)
         Program program (bin, home);
         const auto id = program.settledWindow();
         ASSERT_TRUE (id.has_value()) << "the main window did not appear: " << program.errors();
-        Window window (*id);
+        ScanClickThroughWindow window (*id);
         window.settled ("1-landing");
 
         // 1. New Autosample, the scan row, an incremental scan.
@@ -484,7 +484,7 @@ TEST (ScanClickThrough, ScansOnlyWhatChangedAndTheListsSurviveARestart)
         Program program (bin, home);
         const auto id = program.settledWindow();
         ASSERT_TRUE (id.has_value()) << "the main window did not appear after the restart: " << program.errors();
-        Window window (*id);
+        ScanClickThroughWindow window (*id);
         ASSERT_TRUE (window.openAutosampler ("9-restarted-scan-row"));
         EXPECT_EQ (startedChildren (children).size(), 3) << "the restart scanned";
         ASSERT_TRUE (window.openCollapsedScanPanel ("9b-restarted-scan-panel", instrumentCache));
@@ -510,13 +510,13 @@ TEST (ScanClickThrough, ScansOnlyWhatChangedAndTheListsSurviveARestart)
 // says so in the real window, exactly as the row draws that text.
 TEST (ScanClickThrough, ACrashMarkerShowsItsRecoveryInTheScanRowAndMarksThePluginWarn)
 {
-    ASSERT_TRUE (installed ("openbox") && installed ("xdotool")) << "scripts/install-deps.sh installs openbox and xdotool";
+    ASSERT_TRUE (installedInScanClickThrough ("openbox") && installedInScanClickThrough ("xdotool")) << "scripts/install-deps.sh installs openbox and xdotool";
 
     auto home = testing_support::makeTempFolder ("scan-crash-marker");
     testing_support::WindowManager windowManager;
     ASSERT_TRUE (windowManager.running());
     const auto data = home.getChildFile (".config/Brindlex");
-    ASSERT_TRUE (prepareSettings (data));
+    ASSERT_TRUE (prepareSettingsInScanClickThrough (data));
     const auto crashed = home.getChildFile (".clap/Crashed.clap");
     ASSERT_TRUE (crashed.getParentDirectory().createDirectory() && crashed.replaceWithText ("not a real plug-in"));
     const auto marker = data.getChildFile ("plugin-runtime-state.txt");
@@ -526,7 +526,7 @@ TEST (ScanClickThrough, ACrashMarkerShowsItsRecoveryInTheScanRowAndMarksThePlugi
     Program program (brindlexBinary().getParentDirectory(), home);
     const auto id = program.settledWindow();
     ASSERT_TRUE (id.has_value()) << "the main window did not appear: " << program.errors();
-    Window window (*id);
+    ScanClickThroughWindow window (*id);
     ASSERT_TRUE (window.openAutosampler ("crash-marker-1-scan-row"));
     const auto shown = window.settled ("crash-marker-1-scan-row");
 

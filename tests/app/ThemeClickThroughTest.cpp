@@ -44,7 +44,7 @@ using editor_test::pump;
 // would take the clicks), light theme, the text size given and the
 // first-start size of a 1600 x 1000 area; without `storedBounds` the program
 // places its window itself, as on a first start.
-bool prepareSettings (const juce::File& home, int textSizePct, bool storedBounds = true)
+bool prepareSettingsInThemeClickThrough (const juce::File& home, int textSizePct, bool storedBounds = true)
 {
     const auto data = home.getChildFile (".config/Brindlex");
     return data.createDirectory()
@@ -59,10 +59,10 @@ bool prepareSettings (const juce::File& home, int textSizePct, bool storedBounds
                                     + "</PROPERTIES>\n");
 }
 
-class ProgramWindow : public click_through::ShadowedWindow
+class ThemeClickThroughProgramWindow : public click_through::ShadowedWindow
 {
 public:
-    ProgramWindow (unsigned long windowId, juce::String prefixToUse)
+    ThemeClickThroughProgramWindow (unsigned long windowId, juce::String prefixToUse)
         : ShadowedWindow (windowId), prefix (std::move (prefixToUse))
     {
     }
@@ -166,7 +166,7 @@ PreferencesSpots preferencesSpots (juce::Point<int> size)
 // Settings > Preferences..., "UI scale", text size 125 % (its list opened,
 // closed again and stepped down with the arrow key); the window closed with
 // Escape. The Preferences window is kept as `<step>-preferences-125`.
-void chooseTextSize125InPreferences (ProgramWindow& window, const juce::String& step)
+void chooseTextSize125InPreferences (ThemeClickThroughProgramWindow& window, const juce::String& step)
 {
     const auto main = windowBoundsOnScreen (window.id);
     click_through::choosePreferences (menu_windows::BarGeometry (main));
@@ -184,7 +184,7 @@ void chooseTextSize125InPreferences (ProgramWindow& window, const juce::String& 
 }
 
 // The header's theme switch: the sun on its left half, the moon on its right.
-juce::Point<int> themeSwitchSpot (ProgramWindow& window, bool dark)
+juce::Point<int> themeSwitchSpot (ThemeClickThroughProgramWindow& window, bool dark)
 {
     const auto area = window.onScreen (window.shadow.themeToggleButton);
     return { area.getX() + area.getWidth() * (dark ? 3 : 1) / 4, area.getCentreY() };
@@ -198,7 +198,7 @@ void walk (const juce::File& home, int textSizePct)
         const auto stored = home.getChildFile (".config/Brindlex/Brindlex.settings").loadFileAsString();
         ASSERT_TRUE (stored.contains ("name=\"uiTextScalePct\" val=\"" + juce::String (textSizePct))) << stored;
     }
-    ASSERT_TRUE (prepareSettings (home, textSizePct));
+    ASSERT_TRUE (prepareSettingsInThemeClickThrough (home, textSizePct));
     // The shadow takes the same settings from this process's own.
     getUserSettings()->setValue ("uiTextScalePct", (double) textSizePct);
     getUserSettings()->setValue ("uiDarkThemeEnabled", false);
@@ -208,7 +208,7 @@ void walk (const juce::File& home, int textSizePct)
     ASSERT_TRUE (program.started());
     const auto id = click_through::settledMainWindow();
     ASSERT_TRUE (id.has_value()) << "the main window did not appear: " << stderrFile.loadFileAsString();
-    ProgramWindow window (*id, juce::String (textSizePct) + "-");
+    ThemeClickThroughProgramWindow window (*id, juce::String (textSizePct) + "-");
     auto& shadow = window.shadow;
     ASSERT_FLOAT_EQ (shadow.getBrindlexLookAndFeel().textScale, (float) textSizePct / 100.0f);
     window.keep (window.capture(), "1-landing");
@@ -320,7 +320,7 @@ int changedPixelsIn (const juce::Image& now, const juce::Image& before, juce::Re
 
 // The Start button's face as the window shows it: the most common colour of
 // a strip inside its left edge, clear of the outline and the centred text.
-juce::Colour startButtonFace (const juce::Image& shown, juce::Rectangle<int> button)
+juce::Colour startButtonFaceInThemeClickThrough (const juce::Image& shown, juce::Rectangle<int> button)
 {
     return panel_contrast::dominantColour (shown, button.reduced (3, 5).removeFromLeft (std::max (4, button.getWidth() / 8)));
 }
@@ -336,7 +336,7 @@ TEST (ThemeClickThrough, TheStartButtonStaysTheOrangePrimaryActionAfterEveryStat
     const auto home = testing_support::makeTempFolder ("start-colour-click-through");
     testing_support::WindowManager windowManager;
     ASSERT_TRUE (windowManager.running());
-    ASSERT_TRUE (prepareSettings (home, 100));
+    ASSERT_TRUE (prepareSettingsInThemeClickThrough (home, 100));
     getUserSettings()->setValue ("uiTextScalePct", 100.0);
     getUserSettings()->setValue ("uiDarkThemeEnabled", false);
 
@@ -345,7 +345,7 @@ TEST (ThemeClickThrough, TheStartButtonStaysTheOrangePrimaryActionAfterEveryStat
     ASSERT_TRUE (program.started());
     const auto id = click_through::settledMainWindow();
     ASSERT_TRUE (id.has_value()) << "the main window did not appear: " << stderrFile.loadFileAsString();
-    ProgramWindow window (*id, "start-colour-");
+    ThemeClickThroughProgramWindow window (*id, "start-colour-");
     auto& shadow = window.shadow;
     auto& panel = window.panel();
 
@@ -374,7 +374,7 @@ TEST (ThemeClickThrough, TheStartButtonStaysTheOrangePrimaryActionAfterEveryStat
         shown = window.capture();
         window.keep (shown, name);
         EXPECT_GE (changed, 30) << name << ": the window did not change where the step shows";
-        const auto face = startButtonFace (shown, window.onScreen (panel.options.startAutosamplingButton));
+        const auto face = startButtonFaceInThemeClickThrough (shown, window.onScreen (panel.options.startAutosamplingButton));
         EXPECT_LE (click_through::colourDistance (face, juce::Colour (0xffea580c)), 40)
             << name << ": the Start button's face is " << face.toDisplayString (true);
     };
@@ -426,7 +426,7 @@ TEST (ThemeClickThrough, TextSize125OnA1600By1000DisplayKeepsTheWholeWindowOnIt)
     const auto home = testing_support::makeTempFolder ("text-size-on-small-display");
     testing_support::WindowManager windowManager;
     ASSERT_TRUE (windowManager.running());
-    ASSERT_TRUE (prepareSettings (home, 100, false));
+    ASSERT_TRUE (prepareSettingsInThemeClickThrough (home, 100, false));
     getUserSettings()->setValue ("uiTextScalePct", 100.0);
     getUserSettings()->setValue ("uiDarkThemeEnabled", false);
 
@@ -439,7 +439,7 @@ TEST (ThemeClickThrough, TextSize125OnA1600By1000DisplayKeepsTheWholeWindowOnIt)
     const auto first = windowBoundsOnScreen (*id);
     EXPECT_EQ (first.getWidth(), 1312) << first.toString();
     EXPECT_TRUE (screenArea.contains (first)) << first.toString();
-    ProgramWindow window (*id, "small-display-");
+    ThemeClickThroughProgramWindow window (*id, "small-display-");
     window.keep (window.capture(), "1-first-start");
     // The panel open, as in the report: its right-hand buttons must stay seen.
     const auto newAutosample = window.onScreen (window.shadow.autosampleButton).getCentre();

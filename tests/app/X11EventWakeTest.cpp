@@ -26,7 +26,7 @@ struct Target : juce::Component
     int paints = 0, presses = 0;
 };
 
-void pump (int ms)
+void pumpInX11EventWake (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
@@ -63,7 +63,7 @@ protected:
         target.setBounds (100, 100, 300, 200);
         target.addToDesktop (juce::ComponentPeer::windowHasDropShadow);
         target.setVisible (true);
-        pump (400);
+        pumpInX11EventWake (400);
         ASSERT_TRUE (target.isShowing());
         ASSERT_NE (other.display, nullptr);
         int eventBase = 0, errorBase = 0, major = 0, minor = 0;
@@ -86,7 +86,7 @@ TEST_P (X11EventWakeTest, AClickReadDuringARoundTripArrives)
 {
     XTestFakeMotionEvent (other.display, -1, 250, 200, CurrentTime);
     XSync (other.display, False);
-    pump (100);
+    pumpInX11EventWake (100);
     target.presses = 0;
 
     XTestFakeButtonEvent (other.display, 1, True, CurrentTime);
@@ -94,7 +94,7 @@ TEST_P (X11EventWakeTest, AClickReadDuringARoundTripArrives)
     XSync (other.display, False);
     // The server has sent the click; JUCE's next request reads it with its reply.
     juceRoundTrip();
-    pump (300);
+    pumpInX11EventWake (300);
 
     // Without the wake the click waits for the next event on the socket:
     // the test sees the fault it guards against, so the case proves itself.

@@ -17,7 +17,7 @@
 
 namespace
 {
-void pump (int ms)
+void pumpInX11StillWindowNotices (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
@@ -90,7 +90,7 @@ TEST (X11StillWindowNotices, ANoticeOfNoMoveLeavesTheMenuOpenAndAMoveClosesIt)
         // As in the program: events Xlib queued are taken at once, so the
         // window's own placing has reached it before the menu opens.
         X11EventWake wake;
-        pump (300);
+        pumpInX11StillWindowNotices (300);
         auto notices = c.filtered ? std::make_unique<X11StillWindowNotices>() : nullptr;
         if (notices != nullptr)
         {
@@ -108,14 +108,14 @@ TEST (X11StillWindowNotices, ANoticeOfNoMoveLeavesTheMenuOpenAndAMoveClosesIt)
         menu.addItem (1, "Save Session");
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (window.getContentComponent()));
         for (int i = 0; i < 50 && ! menuOpen(); ++i)
-            pump (20);
+            pumpInX11StillWindowNotices (20);
         ASSERT_TRUE (menuOpen());
-        pump (200);
+        pumpInX11StillWindowNotices (200);
         ASSERT_TRUE (menuOpen()) << "the menu closed by itself";
 
         const int droppedBefore = notices != nullptr ? notices->dropped() : 0;
         sendNotice (id, area.translated (c.moveBy, 0));
-        pump (400);
+        pumpInX11StillWindowNotices (400);
         EXPECT_EQ (menuOpen(), c.staysOpen);
         if (notices != nullptr)
         {
@@ -123,6 +123,6 @@ TEST (X11StillWindowNotices, ANoticeOfNoMoveLeavesTheMenuOpenAndAMoveClosesIt)
         }
 
         juce::PopupMenu::dismissAllActiveMenus();
-        pump (100);
+        pumpInX11StillWindowNotices (100);
     }
 }

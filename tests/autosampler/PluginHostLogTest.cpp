@@ -24,7 +24,7 @@ const std::regex diagnosticsLine (R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \| (.*))");
 const std::regex liveTraceLine (R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \| tid=(\d+) \| (.*))");
 const std::regex resetLine (R"(--- plugin live trace reset \d{1,2} [A-Z][a-z][a-z] \d{4} \d{1,2}:\d\d:\d\d ---)");
 
-std::string bytesOf (const juce::File& file)
+std::string bytesOfInPluginHostLog (const juce::File& file)
 {
     juce::MemoryBlock block;
     file.loadFileAsData (block);
@@ -91,7 +91,7 @@ TEST (PluginHostLog, DiagnosticsLinesEndInCrLfAndOlderLinesStay)
         log.appendPluginHostDiagnostics (juce::CharPointer_UTF8 ("loadSelectedPlugin: begin \xc3\xa9"));
         log.flush();
         // A missing file and folder are created, with exactly one line.
-        const auto lines = linesOf (bytesOf (logs.diagnostics), "\r\n");
+        const auto lines = linesOf (bytesOfInPluginHostLog (logs.diagnostics), "\r\n");
         ASSERT_EQ (lines.size(), 1u);
         std::smatch match;
         ASSERT_TRUE (std::regex_match (lines[0], match, diagnosticsLine)) << lines[0];
@@ -101,12 +101,12 @@ TEST (PluginHostLog, DiagnosticsLinesEndInCrLfAndOlderLinesStay)
     // An older log with LF lines and no final line end of its own stays
     // byte for byte; new lines follow it.
     ASSERT_TRUE (logs.diagnostics.replaceWithText ("old one\nold two\r\n", false, false, nullptr));
-    const auto before = bytesOf (logs.diagnostics);
+    const auto before = bytesOfInPluginHostLog (logs.diagnostics);
     PluginHostLog log (logs.diagnostics, logs.trace);
     log.appendPluginHostDiagnostics ("first\nsecond\r\nthird\rsame line");
     log.appendPluginHostLiveTrace ("trace\nstays one line");
     log.flush();
-    const auto after = bytesOf (logs.diagnostics);
+    const auto after = bytesOfInPluginHostLog (logs.diagnostics);
     ASSERT_EQ (after.substr (0, before.size()), before);
     const auto added = linesOf (after.substr (before.size()), "\r\n");
     ASSERT_EQ (added.size(), 3u);
@@ -117,7 +117,7 @@ TEST (PluginHostLog, DiagnosticsLinesEndInCrLfAndOlderLinesStay)
     // A lone CR is no line end (as JUCE's text writer has it).
     EXPECT_EQ (added[2], "third\rsame line");
 
-    const auto trace = bytesOf (logs.trace);
+    const auto trace = bytesOfInPluginHostLog (logs.trace);
     ASSERT_TRUE (std::regex_match (trace, match, std::regex (R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \| tid=(\d+) \| trace\nstays one line\n)")))
         << trace;
     EXPECT_EQ (match[1].str(), std::to_string ((std::uint64_t) pthread_self()));
@@ -131,7 +131,7 @@ TEST (PluginHostLog, ResetEmptiesTheTraceAndComesBeforeLaterLines)
     log.flush();
     log.resetPluginLiveTrace();
     log.flush();
-    const auto onlyReset = linesOf (bytesOf (logs.trace), "\n");
+    const auto onlyReset = linesOf (bytesOfInPluginHostLog (logs.trace), "\n");
     ASSERT_EQ (onlyReset.size(), 1u);
     EXPECT_TRUE (std::regex_match (onlyReset[0], resetLine)) << onlyReset[0];
 
@@ -147,7 +147,7 @@ TEST (PluginHostLog, ResetEmptiesTheTraceAndComesBeforeLaterLines)
         log.appendPluginHostLiveTrace ("newer");
     }
     log.flush();
-    const auto lines = linesOf (bytesOf (logs.trace), "\n");
+    const auto lines = linesOf (bytesOfInPluginHostLog (logs.trace), "\n");
     ASSERT_EQ (lines.size(), 3u);
     EXPECT_TRUE (std::regex_match (lines[0], resetLine)) << lines[0];
     std::smatch match;
@@ -185,7 +185,7 @@ TEST (PluginHostLog, ManyThreadsLoseNoLine)
         EXPECT_EQ (log.droppedLineCount(), 0u);
     }
     std::set<std::string> seen;
-    for (const auto& line : linesOf (bytesOf (logs.diagnostics), "\r\n"))
+    for (const auto& line : linesOf (bytesOfInPluginHostLog (logs.diagnostics), "\r\n"))
     {
         std::smatch match;
         ASSERT_TRUE (std::regex_match (line, match, diagnosticsLine)) << line;
@@ -197,7 +197,7 @@ TEST (PluginHostLog, ManyThreadsLoseNoLine)
     std::map<std::string, std::string> threadOf;
     std::set<std::string> tids;
     size_t traceLines = 0;
-    for (const auto& line : linesOf (bytesOf (logs.trace), "\n"))
+    for (const auto& line : linesOf (bytesOfInPluginHostLog (logs.trace), "\n"))
     {
         std::smatch match;
         ASSERT_TRUE (std::regex_match (line, match, liveTraceLine)) << line;
@@ -225,11 +225,11 @@ TEST (PluginHostLog, LongTextsStayWhole)
         // The audio thread's copy is cut at a character boundary.
         log.appendFromAudioThread (PluginHostLogTarget::liveTrace, text.toRawUTF8());
     }
-    const auto diagnostics = linesOf (bytesOf (logs.diagnostics), "\r\n");
+    const auto diagnostics = linesOf (bytesOfInPluginHostLog (logs.diagnostics), "\r\n");
     ASSERT_EQ (diagnostics.size(), 2u);
     const auto expected = text.toStdString();
     EXPECT_TRUE (diagnostics[0].ends_with ("| " + expected) || diagnostics[1].ends_with ("| " + expected));
-    const auto trace = linesOf (bytesOf (logs.trace), "\n");
+    const auto trace = linesOf (bytesOfInPluginHostLog (logs.trace), "\n");
     ASSERT_EQ (trace.size(), 2u);
     EXPECT_TRUE (trace[0].ends_with ("| " + expected));
     EXPECT_TRUE (trace[1].ends_with ("| " + expected.substr (0, PluginHostLog::maxTextBytes - 1)));
@@ -287,7 +287,7 @@ TEST (PluginHostLog, TheCrashHandlerWritesWhatIsStillQueued)
     ASSERT_TRUE (WIFSIGNALED (status)) << "exit " << WEXITSTATUS (status);
     EXPECT_EQ (WTERMSIG (status), SIGSEGV);
 
-    const auto trace = linesOf (bytesOf (logs.trace), "\n");
+    const auto trace = linesOf (bytesOfInPluginHostLog (logs.trace), "\n");
     ASSERT_EQ (trace.size(), 21u);
     EXPECT_TRUE (std::regex_match (trace[0], resetLine)) << trace[0];
     // The handler works out local time without the C library: it must agree
@@ -301,7 +301,7 @@ TEST (PluginHostLog, TheCrashHandlerWritesWhatIsStillQueued)
         ASSERT_TRUE (std::regex_match (trace[(size_t) i + 1], match, liveTraceLine)) << trace[(size_t) i + 1];
         EXPECT_EQ (match[2].str(), "[RT] block " + std::to_string (i));
     }
-    const auto diagnostics = linesOf (bytesOf (logs.diagnostics), "\r\n");
+    const auto diagnostics = linesOf (bytesOfInPluginHostLog (logs.diagnostics), "\r\n");
     ASSERT_EQ (diagnostics.size(), 2u);
     EXPECT_TRUE (std::regex_match (diagnostics[0], std::regex (R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \| loadSelectedPlugin: begin)")));
     EXPECT_EQ (diagnostics[1], "second line");

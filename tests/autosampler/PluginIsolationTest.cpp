@@ -6,7 +6,7 @@
 
 namespace
 {
-juce::PluginDescription make (const char* format, const char* name, const char* maker)
+juce::PluginDescription makeInPluginIsolation (const char* format, const char* name, const char* maker)
 {
     auto d = store_test::describedPlugin (name, "/p/x", format);
     d.manufacturerName = maker;
@@ -16,23 +16,23 @@ juce::PluginDescription make (const char* format, const char* name, const char* 
 
 TEST (PluginIsolation, EntriesDecideIsolationAndItsFallback)
 {
-    const auto omnisphere = make ("VST3", "Omnisphere 2", "Spectrasonics");
-    const auto mini = make ("VST3", "MiniFreak V", "Arturia");
-    const auto modular = make ("VST3", "Modular", "Softube");
+    const auto omnisphere = makeInPluginIsolation ("VST3", "Omnisphere 2", "Spectrasonics");
+    const auto mini = makeInPluginIsolation ("VST3", "MiniFreak V", "Arturia");
+    const auto modular = makeInPluginIsolation ("VST3", "Modular", "Softube");
     const juce::StringArray allowList { "MiniFreak|Arturia", "Vital|" };
 
     struct Case { juce::PluginDescription plugin; juce::StringArray entries; bool isolated; bool mandatory; };
     const Case cases[] = {
-        { make ("CLAP", "Omnisphere", "Spectrasonics"), { "require:Omnisphere|" }, false, true },
-        { make ("clap", "Modular", "Softube"), { "Modular|Softube" }, false, false },
+        { makeInPluginIsolation ("CLAP", "Omnisphere", "Spectrasonics"), { "require:Omnisphere|" }, false, true },
+        { makeInPluginIsolation ("clap", "Modular", "Softube"), { "Modular|Softube" }, false, false },
         // The allow list wins over a plain entry, not over a mandatory one.
         { mini, { "MiniFreak|Arturia" }, false, false },
         { mini, { "!MiniFreak|Arturia" }, true, true },
         { mini, { "  ! MiniFreak|Arturia  " }, true, true },
         // Any maker, any letter case, and the fallback is blocked.
         { omnisphere, { "REQUIRE: Omnisphere|" }, true, true },
-        { make ("VST3", "omnisphere", "Someone Else"), { "require:Omnisphere|" }, true, true },
-        { make ("VST3", "Keyscape", "Spectrasonics"), { "require:Omnisphere|" }, false, false },
+        { makeInPluginIsolation ("VST3", "omnisphere", "Someone Else"), { "require:Omnisphere|" }, true, true },
+        { makeInPluginIsolation ("VST3", "Keyscape", "Spectrasonics"), { "require:Omnisphere|" }, false, false },
         { modular, { "Modular|Softube" }, true, false },
         { modular, { "modular|softube", "# Modular|Softube" }, true, false },
         { modular, { "|" }, true, false },

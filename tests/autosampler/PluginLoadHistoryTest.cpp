@@ -9,7 +9,7 @@
 
 namespace
 {
-juce::PluginDescription make (const char* format, const char* name)
+juce::PluginDescription makeInPluginLoadHistory (const char* format, const char* name)
 {
     return store_test::describedPlugin (name, "/p/x", format);
 }
@@ -171,11 +171,11 @@ TEST (FormatPreferences, KeepsTheLastFormatPerNameAndReadsBackTheSameBytes)
 {
     const auto file = testing_support::makeTempFolder ("format-prefs").getChildFile ("plugin-format-preferences.xml");
     PluginFormatPreferences preferences (file, {});
-    EXPECT_TRUE (preferences.rememberLoadedFormat (make ("VST3", "  Big Synth ")));
-    EXPECT_TRUE (preferences.rememberLoadedFormat (make ("VST3", "Pad <&\"> ")));
-    EXPECT_TRUE (preferences.rememberLoadedFormat (make (" AudioUnit ", "big SYNTH")));
-    EXPECT_TRUE (preferences.rememberLoadedFormat (make ("VST3", "   ")));
-    EXPECT_TRUE (preferences.rememberLoadedFormat (make ("", "Nameless format")));
+    EXPECT_TRUE (preferences.rememberLoadedFormat (makeInPluginLoadHistory ("VST3", "  Big Synth ")));
+    EXPECT_TRUE (preferences.rememberLoadedFormat (makeInPluginLoadHistory ("VST3", "Pad <&\"> ")));
+    EXPECT_TRUE (preferences.rememberLoadedFormat (makeInPluginLoadHistory (" AudioUnit ", "big SYNTH")));
+    EXPECT_TRUE (preferences.rememberLoadedFormat (makeInPluginLoadHistory ("VST3", "   ")));
+    EXPECT_TRUE (preferences.rememberLoadedFormat (makeInPluginLoadHistory ("", "Nameless format")));
 
     EXPECT_EQ (store_test::xmllintErrors (file), "");
     const auto written = store_test::bytesOf (file);

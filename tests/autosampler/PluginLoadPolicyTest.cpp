@@ -27,7 +27,7 @@ juce::String summary (const PluginLoadPolicy& p)
     return flags.joinIntoString (" ");
 }
 
-juce::PluginDescription make (const char* format, const char* name, const char* maker, const juce::String& file)
+juce::PluginDescription makeInPluginLoadPolicy (const char* format, const char* name, const char* maker, const juce::String& file)
 {
     auto d = store_test::describedPlugin (name, file, format);
     d.manufacturerName = maker;
@@ -58,32 +58,32 @@ TEST (PluginLoadPolicy, FollowsTheRulesInOrder)
 
     struct Case { juce::PluginDescription plugin; const char* reason; const char* expected; };
     const Case cases[] = {
-        { make ("CLAP", "Synth", "Waves", "/p/a.clap"), "", "medium 400 0 skipWarmup" },
-        { make ("clap", "Synth", "Native Instruments", "/p/a.clap"), "runtime-probe-failed",
+        { makeInPluginLoadPolicy ("CLAP", "Synth", "Waves", "/p/a.clap"), "", "medium 400 0 skipWarmup" },
+        { makeInPluginLoadPolicy ("clap", "Synth", "Native Instruments", "/p/a.clap"), "runtime-probe-failed",
           "medium 400 0 pauseOpen pauseClose skipWarmup strict noPersist simpleEmbed" },
-        { make ("VST3", "Kontakt", "Native Instruments", "/p/k.vst3"), "", "medium 2200 20 strict" },
-        { make ("VST3", "Kontakt", "native instruments", "/p/k.vst3"), "sandbox-timeout", "medium 2200 20 strict" },
-        { make ("VST3", "Exact", "Small Maker", exact), "", "low 200 4" },
-        { make ("VST3", "Larger", "Small Maker", larger), "", "medium 2200 20 strict" },
-        { make ("VST3", "Synth", "Small Maker", "/p/s.vst3"), "sandbox-timeout", "high 1500 16 isolated strict" },
-        { make ("VST3", "Synth", "Small Maker", "/p/s.vst3"), "preflight-timeout", "medium 1200 12 strict" },
-        { make ("AudioUnit", "Synth", "Small Maker", "com.maker.synth"), "", "medium 600 8" },
-        { make ("AudioUnit", "Modular", "Softube", "com.softube.modular"), "",
+        { makeInPluginLoadPolicy ("VST3", "Kontakt", "Native Instruments", "/p/k.vst3"), "", "medium 2200 20 strict" },
+        { makeInPluginLoadPolicy ("VST3", "Kontakt", "native instruments", "/p/k.vst3"), "sandbox-timeout", "medium 2200 20 strict" },
+        { makeInPluginLoadPolicy ("VST3", "Exact", "Small Maker", exact), "", "low 200 4" },
+        { makeInPluginLoadPolicy ("VST3", "Larger", "Small Maker", larger), "", "medium 2200 20 strict" },
+        { makeInPluginLoadPolicy ("VST3", "Synth", "Small Maker", "/p/s.vst3"), "sandbox-timeout", "high 1500 16 isolated strict" },
+        { makeInPluginLoadPolicy ("VST3", "Synth", "Small Maker", "/p/s.vst3"), "preflight-timeout", "medium 1200 12 strict" },
+        { makeInPluginLoadPolicy ("AudioUnit", "Synth", "Small Maker", "com.maker.synth"), "", "medium 600 8" },
+        { makeInPluginLoadPolicy ("AudioUnit", "Modular", "Softube", "com.softube.modular"), "",
           "high 1800 8 isolated pauseOpen pauseClose skipWarmup audioThreadWarmup strict" },
-        { make ("VST3", "Comp", "Waves", "/p/w.vst3"), "", "high 1800 4 isolated skipWarmup audioThreadWarmup strict" },
-        { make ("VST3", "Protected Synth", "Small Maker", "/p/p.vst3"), "",
+        { makeInPluginLoadPolicy ("VST3", "Comp", "Waves", "/p/w.vst3"), "", "high 1800 4 isolated skipWarmup audioThreadWarmup strict" },
+        { makeInPluginLoadPolicy ("VST3", "Protected Synth", "Small Maker", "/p/p.vst3"), "",
           "high 1800 4 isolated skipWarmup audioThreadWarmup strict" },
-        { make ("AudioUnit", "Vital", "Matt", "com.vital"), "history-crash", "high 1500 16 isolated strict noPersist simpleEmbed" },
-        { make ("AudioUnit", "Bass", "Small Maker", "com.maker.bass"), "history-crash",
+        { makeInPluginLoadPolicy ("AudioUnit", "Vital", "Matt", "com.vital"), "history-crash", "high 1500 16 isolated strict noPersist simpleEmbed" },
+        { makeInPluginLoadPolicy ("AudioUnit", "Bass", "Small Maker", "com.maker.bass"), "history-crash",
           "high 1500 16 isolated pauseOpen pauseClose strict noPersist simpleEmbed" },
-        { make ("AudioUnit", "Promars", "Maker", "jp.co.roland.px"), "", "medium 600 8 pauseOpen pauseClose strict noPersist" },
-        { make ("AudioUnit", "Juno", "Roland", "com.roland.juno"), "", "medium 600 8 pauseOpen pauseClose strict" },
-        { make ("VST3", "Promars", "Roland", "/p/promars.vst3"), "", "low 200 4" },
-        { make ("AudioUnit", "Pad", "ExtraBold Audio", "com.extrabold.pad"), "",
+        { makeInPluginLoadPolicy ("AudioUnit", "Promars", "Maker", "jp.co.roland.px"), "", "medium 600 8 pauseOpen pauseClose strict noPersist" },
+        { makeInPluginLoadPolicy ("AudioUnit", "Juno", "Roland", "com.roland.juno"), "", "medium 600 8 pauseOpen pauseClose strict" },
+        { makeInPluginLoadPolicy ("VST3", "Promars", "Roland", "/p/promars.vst3"), "", "low 200 4" },
+        { makeInPluginLoadPolicy ("AudioUnit", "Pad", "ExtraBold Audio", "com.extrabold.pad"), "",
           "medium 600 8 pauseOpen pauseClose strict noPersist simpleEmbed" },
-        { make ("VST3", "Pad", "Maker", "/p/extrabold.vst3"), "", "low 200 4" },
+        { makeInPluginLoadPolicy ("VST3", "Pad", "Maker", "/p/extrabold.vst3"), "", "low 200 4" },
         // The allow list clears the device pause that caution set.
-        { make ("AudioUnit", "MiniFreak V", "Arturia Pace", "com.arturia"), "",
+        { makeInPluginLoadPolicy ("AudioUnit", "MiniFreak V", "Arturia Pace", "com.arturia"), "",
           "high 1800 8 isolated skipWarmup audioThreadWarmup strict" },
     };
 
@@ -142,13 +142,13 @@ TEST (PluginLoadPolicy, BundleWalkStopsOncePast50MiB)
     EXPECT_EQ (pluginBundleBytes (bundle.getFullPathName(), 1LL << 40), 5 * 20 * 1024 * 1024);
 
     PluginStabilityStore stability ({}, {});
-    const auto policy = makePluginLoadPolicy (make ("VST3", "Big", "Small Maker", bundle.getFullPathName()), stability, {});
+    const auto policy = makePluginLoadPolicy (makeInPluginLoadPolicy ("VST3", "Big", "Small Maker", bundle.getFullPathName()), stability, {});
     EXPECT_EQ (summary (policy), "medium 2200 20 strict");
 }
 
 TEST (PluginLoadPolicy, NativeUiAllowListEntries)
 {
-    const auto arturia = make ("VST3", "MiniFreak V", "Arturia", "/p/mf.vst3");
+    const auto arturia = makeInPluginLoadPolicy ("VST3", "MiniFreak V", "Arturia", "/p/mf.vst3");
     struct Case { const char* entry; bool matches; };
     const Case cases[] = {
         { "MiniFreak|Arturia", true }, { "minifreak|ARTURIA", true }, { "|Arturia", true }, { "Mini|", true },

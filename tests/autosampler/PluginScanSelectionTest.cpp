@@ -377,7 +377,7 @@ struct QueueFixture : ScanFixture
     std::unique_ptr<PluginScanQueue> queue;
 };
 
-juce::String resultCommands (const juce::String& name)
+juce::String resultCommandsInPluginScanSelection (const juce::String& name)
 {
     return "write status=ok\nwrite instrument=true\nwrite name=" + name + "\nwrite format=VST3\nwrite uniqueId=7\nwrite numOutputs=2\n";
 }
@@ -434,7 +434,7 @@ TEST (PluginScanQueue, ChoicesAndTheTwoSkippedTexts)
 TEST (PluginScanQueue, BothBoxesOffScanBothAndAScanRunsToItsSummary)
 {
     QueueFixture f;
-    f.fakeBundle ("One.clap", resultCommands ("One"));
+    f.fakeBundle ("One.clap", resultCommandsInPluginScanSelection ("One"));
     f.flags.scanIncludeInstruments = f.flags.scanIncludeFx = false;
     f.queue->beginPluginScan (false);
     EXPECT_TRUE (f.flags.scanIncludeInstruments && f.flags.scanIncludeFx);
@@ -463,7 +463,7 @@ TEST (PluginScanQueue, BothBoxesOffScanBothAndAScanRunsToItsSummary)
 TEST (PluginScanQueue, RefusedWhileACaptureOrSourceSwitchRuns)
 {
     QueueFixture f;
-    f.fakeBundle ("One.clap", resultCommands ("One"));
+    f.fakeBundle ("One.clap", resultCommandsInPluginScanSelection ("One"));
     f.busy = true;
     f.queue->scanPlugins();
     f.queue->beginPluginScan (true);
@@ -477,7 +477,7 @@ TEST (PluginScanQueue, RefusedWhileACaptureOrSourceSwitchRuns)
 TEST (PluginScanQueue, RetryQueuesQuarantinedAndFailedBundlesThatExist)
 {
     QueueFixture f;
-    const auto kept = f.fakeBundle ("Kept.clap", resultCommands ("Kept"));
+    const auto kept = f.fakeBundle ("Kept.clap", resultCommandsInPluginScanSelection ("Kept"));
     const auto gone = f.plugins.getChildFile ("Gone.vst3");
     f.stores.quarantine.quarantineEntries.add (gone.getFullPathName() + " | plugin-crash");
     f.queue->retryQuarantinedPlugins();
@@ -512,7 +512,7 @@ TEST (PluginScanQueue, SkipEndsASleepingChildButNotOneThatEnded)
     EXPECT_TRUE (f.stores.stability.getPluginStabilityReason (*placeholder).contains ("manually-skipped-scan"));
 
     QueueFixture g;
-    g.fakeBundle ("Quick.clap", resultCommands ("Quick"));
+    g.fakeBundle ("Quick.clap", resultCommandsInPluginScanSelection ("Quick"));
     g.queue->beginPluginScan (true);
     ASSERT_TRUE (g.scanner->isChildRunning());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);

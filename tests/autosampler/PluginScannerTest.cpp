@@ -51,7 +51,7 @@ struct ScannerFixture : ScanFixture
     std::unique_ptr<PluginScanner> scanner;
 };
 
-juce::String resultCommands (const juce::String& name, int uniqueId)
+juce::String resultCommandsInPluginScanner (const juce::String& name, int uniqueId)
 {
     return "write status=ok\nwrite instrument=true\nwrite name=" + name + "\nwrite format=VST3\nwrite uniqueId="
            + juce::String (uniqueId) + "\nwrite numOutputs=2\nwrite preflight=ok\n";
@@ -85,7 +85,7 @@ juce::StringArray ourChildren()
     return children;
 }
 
-juce::StringArray resultFilesIn (const juce::File& folder)
+juce::StringArray scannerResultFilesIn (const juce::File& folder)
 {
     juce::StringArray names;
     for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "plugin-scan-result-*"))
@@ -104,13 +104,13 @@ TEST (PluginScanner, EachKindOfChildEndsAsItShould)
         juce::String reason;             // its stability reason
         int exitCode;
     } const cases[] = {
-        { "result", resultCommands ("Fake Synth", 11), "Fake Synth", "instrument-or-non-effect", 0 },
+        { "result", resultCommandsInPluginScanner ("Fake Synth", 11), "Fake Synth", "instrument-or-non-effect", 0 },
         { "exit 3, failure without a reason", "write status=fail\ncommit\nexit 3", "Case", "exit-3", 3 },
         { "exit 3 without a result", "exit 3", "Case", "no-scan-output", 3 },
         { "crash under the handler", "crash-handled", "Case", "plugin-crash-signal-11", 139 },
         { "crash without a handler", "crash", "Case", "no-scan-output", 139 },
         { "fail, then SIGKILL", "write status=fail\ncommit\nkill", "Case", "exit-137", 137 },
-        { "floods both streams", "flood 1048576\n" + resultCommands ("Loud Synth", 12), "Loud Synth", "instrument-or-non-effect", 0 },
+        { "floods both streams", "flood 1048576\n" + resultCommandsInPluginScanner ("Loud Synth", 12), "Loud Synth", "instrument-or-non-effect", 0 },
         { "exits 0 without a result", "exit 0", "Case", "no-scan-output", 0 },
     };
     for (const auto& c : cases)
@@ -123,7 +123,7 @@ TEST (PluginScanner, EachKindOfChildEndsAsItShould)
         EXPECT_EQ (f.scanner->getLastExitCode(), c.exitCode) << c.label;
         ASSERT_TRUE (ScanFixture::find (f.instruments, c.expectedInstrument).has_value()) << c.label;
         EXPECT_EQ (f.stores.stability.pluginStabilityReasons[bundle.getFullPathName()], c.reason) << c.label;
-        EXPECT_TRUE (resultFilesIn (f.folder).isEmpty()) << c.label;
+        EXPECT_TRUE (scannerResultFilesIn (f.folder).isEmpty()) << c.label;
         EXPECT_FALSE (f.scanner->getStateFile().exists()) << c.label;
     }
 }
@@ -131,7 +131,7 @@ TEST (PluginScanner, EachKindOfChildEndsAsItShould)
 TEST (PluginScanner, TimesOutJustPastTheLimitAndDeletesTheResult)
 {
     ScannerFixture f;
-    const auto bundle = f.fakeBundle ("Sleepy.vst3", resultCommands ("Sleepy", 3) + "commit\nsleep 60000");
+    const auto bundle = f.fakeBundle ("Sleepy.vst3", resultCommandsInPluginScanner ("Sleepy", 3) + "commit\nsleep 60000");
     ASSERT_TRUE (f.scanner->startQueue ({ bundle }, false, true, true));
     const auto pid = f.scanner->getChildProcessId();
     // The child writes its result and then sleeps.
@@ -175,7 +175,7 @@ TEST (PluginScanner, SkipKillsTheChildAndListsTheBundle)
 {
     ScannerFixture f;
     const auto stuck = f.fakeBundle ("Stuck.vst3", "sleep 60000");
-    const auto next = f.fakeBundle ("Next.vst3", resultCommands ("Next", 5));
+    const auto next = f.fakeBundle ("Next.vst3", resultCommandsInPluginScanner ("Next", 5));
     ASSERT_TRUE (f.scanner->startQueue ({ stuck, next }, false, true, true));
     EXPECT_TRUE (f.scanner->skipVisible && f.scanner->skipEnabled);
     const auto pid = f.scanner->getChildProcessId();
@@ -191,7 +191,7 @@ TEST (PluginScanner, SkipKillsTheChildAndListsTheBundle)
     EXPECT_FALSE (f.scanner->skipVisible);
 
     // "Skip" just after the child ended changes nothing: its result is read.
-    ASSERT_TRUE (f.scanner->startQueue ({ f.fakeBundle ("Quick.vst3", resultCommands ("Quick", 6)) }, false, true, true));
+    ASSERT_TRUE (f.scanner->startQueue ({ f.fakeBundle ("Quick.vst3", resultCommandsInPluginScanner ("Quick", 6)) }, false, true, true));
     const auto proc = juce::File ("/proc/" + juce::String (f.scanner->getChildProcessId()) + "/stat");
     for (int i = 0; i < 2000 && ! proc.loadFileAsString().fromLastOccurrenceOf (")", false, false).trim().startsWith ("Z"); ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
@@ -214,7 +214,7 @@ TEST (PluginScanner, TheEndOfAQueueSavesAndSaysWhetherAllWentWell)
     ScannerFixture f;
     int ended = 0;
     f.scanner->onQueueEnded = [&] { ++ended; };
-    ASSERT_TRUE (f.scanner->startQueue ({ f.fakeBundle ("Good.vst3", resultCommands ("Good", 1)) }, false, true, false));
+    ASSERT_TRUE (f.scanner->startQueue ({ f.fakeBundle ("Good.vst3", resultCommandsInPluginScanner ("Good", 1)) }, false, true, false));
     EXPECT_FALSE (f.scanner->startQueue ({}, false, true, true));
     ASSERT_TRUE (f.runToEnd());
     EXPECT_EQ (ended, 1);
@@ -237,7 +237,7 @@ TEST (PluginScanner, AHundredMixedBundlesLeaveNothingBehind)
         for (int i = 0; i < 100; ++i)
         {
             const auto name = "Bundle" + juce::String (i).paddedLeft ('0', 3);
-            queue.add (f.fakeBundle (name + ".vst3", i % 2 == 0 ? resultCommands ("Fake" + juce::String (i), 1000 + i)
+            queue.add (f.fakeBundle (name + ".vst3", i % 2 == 0 ? resultCommandsInPluginScanner ("Fake" + juce::String (i), 1000 + i)
                                                                : juce::String (kinds[(i / 2) % 5])));
         }
         ASSERT_TRUE (f.scanner->startQueue (queue, false, true, true));
@@ -245,7 +245,7 @@ TEST (PluginScanner, AHundredMixedBundlesLeaveNothingBehind)
         // Each bundle ended once: one instrument or placeholder apiece.
         EXPECT_EQ (f.instruments.getNumTypes(), 100);
         EXPECT_EQ (f.scanner->statusText, "Scanned VST3/AU/CLAP: 50 of 100 bundles could not be scanned.");
-        EXPECT_TRUE (resultFilesIn (f.folder).isEmpty());
+        EXPECT_TRUE (scannerResultFilesIn (f.folder).isEmpty());
 
         // Destroying the scanner mid-child kills and reaps it.
         ASSERT_TRUE (f.scanner->startQueue ({ f.fakeBundle ("Asleep.vst3", "sleep 60000") }, false, true, true));

@@ -14,7 +14,7 @@ juce::String tagsOf (const PluginStabilityStore& store, const juce::String& key)
 }
 
 // Exact bytes (replaceWithText would turn each LF into CR LF).
-bool writeRaw (const juce::File& file, const juce::String& text)
+bool writeRawInPluginStabilityStore (const juce::File& file, const juce::String& text)
 {
     return file.replaceWithText (text, false, false, nullptr);
 }
@@ -169,7 +169,7 @@ TEST (StabilityStore, MigratesScanFindingsAndSavesOnlyOnChange)
     {
         const auto file = storeFile ("stability-migrate");
         const auto text = juce::String ("<PLUGIN_STABILITY>\n<ENTRY key=\"k\" state=\" unstable \" reason=\"") + c.reason + "\"/>\n</PLUGIN_STABILITY>\n";
-        ASSERT_TRUE (writeRaw (file, text));
+        ASSERT_TRUE (writeRawInPluginStabilityStore (file, text));
         PluginStabilityStore store (file, {});
         store.loadPluginStabilityStore();
         EXPECT_EQ (store.pluginStabilityStates["k"].trim(), c.state) << c.reason;
@@ -210,7 +210,7 @@ TEST (StabilityStore, SavesEveryKeyAndReadsBackToTheSameBytes)
 TEST (StabilityStore, KeysDifferingOnlyInCaseShareOneEntryInFirstSeenOrder)
 {
     const auto file = storeFile ("stability-case");
-    ASSERT_TRUE (writeRaw (file, "<PLUGIN_STABILITY>\n"
+    ASSERT_TRUE (writeRawInPluginStabilityStore (file, "<PLUGIN_STABILITY>\n"
                                  "<ENTRY key=\"/p/Synth.vst3\" state=\"ok\" reason=\"a\"/>\n"
                                  "<ENTRY key=\"com.maker.x\" state=\"fail\" reason=\"\"/>\n"
                                  "<ENTRY key=\"/P/SYNTH.VST3\" state=\"warn\" reason=\"b\" mtimeMs=\"5\"/>\n"
@@ -263,13 +263,13 @@ TEST (IsolatedHostList, AppendsAndKeepsTheUsersLines)
     EXPECT_EQ (file.loadFileAsString(), header + "Modular|Softube\n");
 
     const char* commentsOnly = "# mine\r\n\r\n  # also mine";
-    ASSERT_TRUE (writeRaw (file, commentsOnly));
+    ASSERT_TRUE (writeRawInPluginStabilityStore (file, commentsOnly));
     IsolatedHostList commented (file, {});
     ASSERT_TRUE (commented.loadIsolatedHostList());
     EXPECT_EQ (commented.isolatedHostPlugins, juce::StringArray ("Modular|Softube"));
     EXPECT_EQ (file.loadFileAsString(), juce::String (commentsOnly) + "\nModular|Softube\n");
 
-    ASSERT_TRUE (writeRaw (file, "# keep\n  Alpha|Maker  \nAlpha|Maker\n"));
+    ASSERT_TRUE (writeRawInPluginStabilityStore (file, "# keep\n  Alpha|Maker  \nAlpha|Maker\n"));
     IsolatedHostList list (file, {});
     ASSERT_TRUE (list.loadIsolatedHostList());
     EXPECT_EQ (list.isolatedHostPlugins, juce::StringArray ({ "Alpha|Maker", "Alpha|Maker" }));
@@ -288,7 +288,7 @@ TEST (StabilityStore, FailedWritesKeepTheOldFilesAndAreLogged)
     juce::String earlierList ("# user notes\n");
     for (int i = 0; i < 20; ++i)
         earlierList << "Plugin number " << i << "|Some Maker\n";
-    ASSERT_TRUE (writeRaw (listFile, earlierList));
+    ASSERT_TRUE (writeRawInPluginStabilityStore (listFile, earlierList));
 
     const auto log = store_test::logOfSavesOverFileSizeLimit (static_cast<long> (earlierList.length() + 8), [&] (const PluginStoreLog& childLog)
     {

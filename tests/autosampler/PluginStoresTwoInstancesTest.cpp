@@ -25,7 +25,7 @@ StoreEntries entries (std::initializer_list<std::pair<const char*, const char*>>
     return list;
 }
 
-juce::String describe (const StoreEntries& list)
+juce::String describeInPluginStoresTwoInstances (const StoreEntries& list)
 {
     juce::StringArray parts;
     for (const auto& e : list)
@@ -75,7 +75,7 @@ TEST (PluginStoreMerge, KeepsTheOtherInstancesChangesAndOurOwn)
           entries ({ { "a", "9" }, { "z", "0" } }) },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (describe (mergeStoreEntries (c.base, c.ours, c.disk)), describe (c.merged)) << c.name;
+        EXPECT_EQ (describeInPluginStoresTwoInstances (mergeStoreEntries (c.base, c.ours, c.disk)), describeInPluginStoresTwoInstances (c.merged)) << c.name;
 }
 
 TEST (PluginStoresTwoInstances, AnotherInstancesSavesBetweenOursAreKept)

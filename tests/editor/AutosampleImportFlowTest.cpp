@@ -63,6 +63,28 @@ struct WhenCardsReach : juce::ComponentListener
     bool posted = false;
 };
 
+// Looks at the editor the moment the last card of a new set joins the view,
+// inside the slice that adds it: the report and the follow-ups it schedules
+// run only after that slice. A posted check could come too late: a timer
+// message queued before it, on a stalled message thread, may already run the
+// follow-up (and its undo step).
+struct WhenSetBuilt : juce::ComponentListener
+{
+    WhenSetBuilt (const MainComponent& e, size_t size, std::function<void()> a) : editor (e), setSize (size), action (std::move (a)) {}
+    void componentChildrenChanged (juce::Component& c) override
+    {
+        if (! acted && editor.samples.size() == setSize && (size_t) c.getNumChildComponents() == setSize)
+        {
+            acted = true;
+            action();
+        }
+    }
+    const MainComponent& editor;
+    size_t setSize;
+    std::function<void()> action;
+    bool acted = false;
+};
+
 class AutosampleImportFlow : public ::testing::Test
 {
 protected:
@@ -163,7 +185,7 @@ TEST_F (AutosampleImportFlow, HelixRunIsSmoothedLoopedBuiltInSlicesReportedAndLo
 
     // The history when the last card arrives, before any follow-up can run.
     bool undoEmptyWhenBuilt = false;
-    WhenCardsReach built (25, [&] { undoEmptyWhenBuilt = editor->undoSnapshots.empty() && editor->redoSnapshots.empty(); });
+    WhenSetBuilt built (*editor, 25, [&] { undoEmptyWhenBuilt = editor->undoSnapshots.empty() && editor->redoSnapshots.empty(); });
     editor->cardsContainer.addComponentListener (&built);
     handOff (unevenRun (24), true, "helix");
     EXPECT_TRUE (editor->lastZoneSmoothingSummary.startsWith ("Zone smoothing: ")) << editor->lastZoneSmoothingSummary;
@@ -179,6 +201,7 @@ TEST_F (AutosampleImportFlow, HelixRunIsSmoothedLoopedBuiltInSlicesReportedAndLo
 
     ASSERT_TRUE (waitForCompletion());
     editor->cardsContainer.removeComponentListener (&built);
+    EXPECT_TRUE (built.acted);
     EXPECT_TRUE (undoEmptyWhenBuilt);
     // The report's own state; the apply-to-all it schedules 150 ms later (with
     // its own undo step) may already run on a slow machine.

@@ -164,6 +164,14 @@ TEST (AutosamplerHardwareRow, TheMeasurementsRunFromTheRowAndItsButtonsFollowThe
     EXPECT_TRUE (p.noiseFloor.noiseFloorValid.load());
 
     // The input check plays the plan's range: its lowest and highest notes.
+    // Its result shows the gain in the meter's line; the meter takes the line
+    // back at its next reading, so the line is read as the result writes it.
+    juce::String lineAtResult;
+    p.hardwareRow.showInputGain = [&, show = p.hardwareRow.showInputGain] (const juce::String& text)
+    {
+        show (text);
+        lineAtResult = p.options.inputMeterLabel.getText();
+    };
     p.plan.rangeSlider.setMinAndMaxValues (60.0, 62.0, juce::sendNotificationSync);
     click (h.calibrationButton);
     EXPECT_EQ (h.calibrationButton.getButtonText(), "Stop");
@@ -171,7 +179,8 @@ TEST (AutosamplerHardwareRow, TheMeasurementsRunFromTheRowAndItsButtonsFollowThe
                             20000))
         << hw.status();
     EXPECT_EQ (h.calibrationButton.getButtonText(), "Input Check");
-    EXPECT_TRUE (p.options.inputMeterLabel.getText().startsWith ("Input gain: ")) << p.options.inputMeterLabel.getText();
+    EXPECT_EQ (lineAtResult, describeInputGain (p.velocityCalibration.calibratedInputGain.load()));
+    EXPECT_TRUE (lineAtResult.startsWith ("Input gain: ")) << lineAtResult;
     bool playedRangeEnd = false;
     for (const auto& [id, message] : hw.synth->received())
         playedRangeEnd = playedRangeEnd || (message.isNoteOn() && message.getNoteNumber() == 62 && message.getVelocity() == 127);

@@ -18,7 +18,7 @@ using editor_test::pump;
 
 namespace
 {
-std::unique_ptr<AutosamplerComponent> makePanel (const char* name)
+std::unique_ptr<AutosamplerComponent> makePanelInAutosamplerPanelLayout (const char* name)
 {
     return std::make_unique<AutosamplerComponent> (
         AutosamplerComponentSetup { testing_support::makeTempFolder (name), {}, {} });
@@ -77,7 +77,7 @@ int countLines (const juce::File& log, const juce::String& line)
 // second layer, at both ends of the UI scale.
 TEST (AutosamplerPanelLayout, MinimumHeightFollowsWorkflowSourceScanAndLayers)
 {
-    auto panel = makePanel ("layout-minimum-heights");
+    auto panel = makePanelInAutosamplerPanelLayout ("layout-minimum-heights");
     panel->setSize (1200, 1000);
     struct Case
     {
@@ -131,7 +131,7 @@ TEST (AutosamplerPanelLayout, HardwareRowSplitKeepsRoomForTheMonitorVolume)
         EXPECT_EQ (panel_layout::computeHardwareRowSplit (c.width, c.captionWidth), c.left) << c.width << ", " << c.captionWidth;
 
     // The panel's own "Monitor" caption, measured in its font.
-    auto panel = makePanel ("layout-monitor-split");
+    auto panel = makePanelInAutosamplerPanelLayout ("layout-monitor-split");
     auto& caption = panel->hardware.monitorVolumeCaption;
     const int measured = panel_layout::captionTextWidth (caption);
     EXPECT_GT (measured, 20);
@@ -145,7 +145,7 @@ TEST (AutosamplerPanelLayout, HardwareRowSplitKeepsRoomForTheMonitorVolume)
 // nothing.
 TEST (AutosamplerPanelLayout, MinimumHeightSyncsPostOnceAndReportChanges)
 {
-    auto panel = makePanel ("layout-minimum-sync");
+    auto panel = makePanelInAutosamplerPanelLayout ("layout-minimum-sync");
     panel->setSize (1200, 1000);
     pump (20);
     int reports = 0;
@@ -352,7 +352,7 @@ TEST (AutosamplerPanelLayout, TheEditorsLayoutPassesKeepThePanelsWindowsOpen)
 // The layout's named places for the Expert settings and the split rows.
 TEST (AutosamplerPanelLayout, ExpertColumnsAndSplitRowsFollowTheirRules)
 {
-    auto panel = makePanel ("layout-expert-rules");
+    auto panel = makePanelInAutosamplerPanelLayout ("layout-expert-rules");
     panel->setSize (1200, 1000);
     applyState (*panel, { false, false, false, 2 });
     const auto& r = panel->panelLayout.rects;
@@ -419,7 +419,7 @@ TEST (AutosamplerPanelPainting, SpinnersStayInsideAndEmptyGroupsDrawNothing)
         EXPECT_EQ (box.getCentreY(), c.control.getCentreY());
     }
 
-    auto panel = makePanel ("layout-painting");
+    auto panel = makePanelInAutosamplerPanelLayout ("layout-painting");
     panel->setSize (900, 800);
     applyState (*panel, { true, true, false, 0 });
     const auto background = juce::Colour (getThemePalette().panelBackground);

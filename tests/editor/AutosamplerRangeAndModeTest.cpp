@@ -12,7 +12,7 @@ using editor_test::pump;
 
 namespace
 {
-AutosamplerComponentSetup setupIn (const char* name)
+AutosamplerComponentSetup rangeAndModeSetupIn (const char* name)
 {
     return AutosamplerComponentSetup { testing_support::makeTempFolder (name), {}, {} };
 }
@@ -20,7 +20,7 @@ AutosamplerComponentSetup setupIn (const char* name)
 
 TEST (AutosamplerRangeAndMode, AKeyPreviewsTheFirstListedVelocityOrTheSlidersValue)
 {
-    AutosamplerComponent panel (setupIn ("range-preview"));
+    AutosamplerComponent panel (rangeAndModeSetupIn ("range-preview"));
     std::vector<std::pair<int, int>> previews;
     panel.noteRange.noteOnPreview = [&previews] (int note, int velocity) { previews.push_back ({ note, velocity }); };
 
@@ -40,7 +40,7 @@ TEST (AutosamplerRangeAndMode, AKeyPreviewsTheFirstListedVelocityOrTheSlidersVal
 
 TEST (AutosamplerRangeAndMode, ShiftClickPicksOnlyInCustomNotesAndNeverDuringARun)
 {
-    AutosamplerComponent panel (setupIn ("range-picks"));
+    AutosamplerComponent panel (rangeAndModeSetupIn ("range-picks"));
     panel.plan.customNotesButton.setToggleState (true, juce::dontSendNotification);
     panel.noteRange.customNotesClicked();
     ASSERT_TRUE (panel.keyboard.customSelectionMode);
@@ -60,7 +60,7 @@ TEST (AutosamplerRangeAndMode, ShiftClickPicksOnlyInCustomNotesAndNeverDuringARu
 
 TEST (AutosamplerRangeAndMode, LoopAndOneShotRestyleWithoutTogglingAndLoopFillsInHelix)
 {
-    AutosamplerComponent panel (setupIn ("capture-mode"));
+    AutosamplerComponent panel (rangeAndModeSetupIn ("capture-mode"));
     panel.setSize (900, 700);
     panel.setEasyWorkflowMode (false);
     auto& o = panel.options;

@@ -22,33 +22,33 @@ namespace
 {
 using editor_test::pump;
 
-struct PanelState
+struct AutosamplerReadableLayoutPanelState
 {
     bool easy = true, hardware = false, scanOpen = false;
     int layers = 0; // 0 off, 1 both layers, 2 keyboard split
 };
 
-juce::String fileNameOf (const PanelState& s)
+juce::String fileNameOf (const AutosamplerReadableLayoutPanelState& s)
 {
     return juce::String (s.easy ? "easy" : "expert") + (s.hardware ? "-hardware" : "-plugin") + (s.scanOpen ? "-scan" : "")
            + (s.layers == 1 ? "-layers" : s.layers == 2 ? "-split" : "");
 }
 
-juce::String describe (const PanelState& s)
+juce::String describeInAutosamplerReadableLayout (const AutosamplerReadableLayoutPanelState& s)
 {
     return juce::String (s.easy ? "Easy" : "Expert") + (s.hardware ? " hardware" : " plug-in")
            + (s.scanOpen ? ", scan box open" : "") + (s.layers == 1 ? ", second layer" : s.layers == 2 ? ", split" : "");
 }
 
 // The states a user reaches with the panel's own controls.
-const PanelState panelStates[] = {
+const AutosamplerReadableLayoutPanelState panelStates[] = {
     { true, false, false, 0 },  { true, false, true, 0 },  { true, true, false, 0 },
     { false, false, false, 0 }, { false, false, true, 0 }, { false, false, false, 1 },
     { false, false, true, 1 },  { false, false, false, 2 }, { false, false, true, 2 },
     { false, true, false, 0 },
 };
 
-void applyState (MainComponent& editor, AutosamplerComponent& panel, const PanelState& s)
+void applyStateInAutosamplerReadableLayout (MainComponent& editor, AutosamplerComponent& panel, const AutosamplerReadableLayoutPanelState& s)
 {
     (s.easy ? editor.easyModeButton : editor.expertModeButton).triggerClick();
     pump (5);
@@ -127,9 +127,9 @@ TEST_P (AutosamplerReadableLayout, FixedTextsReadWholeNothingCoversAndDisabledCo
         editor->onThemeToggle (dark);
         for (const auto& state : panelStates)
         {
-            applyState (*editor, *panel, state);
+            applyStateInAutosamplerReadableLayout (*editor, *panel, state);
             sizeWindow (*editor, size.smallest);
-            SCOPED_TRACE ((describe (state) + (dark ? ", dark" : ", light") + ", window " + editor->getBounds().toString()).toStdString());
+            SCOPED_TRACE ((describeInAutosamplerReadableLayout (state) + (dark ? ", dark" : ", light") + ", window " + editor->getBounds().toString()).toStdString());
             ASSERT_EQ (panel->isEasyWorkflowMode(), state.easy);
             ASSERT_EQ (panel->runtime.sourceIsHardwareMode.load(), state.hardware);
             const auto faults = panel_looks::faultsOf (*panel);
@@ -159,7 +159,7 @@ TEST_P (AutosamplerReadableLayout, FixedTextsReadWholeNothingCoversAndDisabledCo
                 pump (5);
             }
         }
-        applyState (*editor, *panel, {});
+        applyStateInAutosamplerReadableLayout (*editor, *panel, {});
     }
 }
 

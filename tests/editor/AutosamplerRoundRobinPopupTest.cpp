@@ -15,7 +15,7 @@ using editor_test::pumpUntil;
 
 namespace
 {
-void click (juce::Button& button)
+void clickInAutosamplerRoundRobinPopup (juce::Button& button)
 {
     button.triggerClick();
     pump (30);
@@ -44,7 +44,7 @@ struct Panel
         panel->hardwareInputDeviceManager.addAudioDeviceType (std::move (type));
         panel->setSize (1000, 1200);
         panel->setEasyWorkflowMode (false);
-        click (panel->roundRobin.roundRobinToggle);
+        clickInAutosamplerRoundRobinPopup (panel->roundRobin.roundRobinToggle);
     }
     ~Panel()
     {
@@ -81,7 +81,7 @@ TEST (AutosamplerRoundRobinPopups, BothButtonsOpenTheirWindowAndEscapeClosesLike
     EXPECT_TRUE (rr.realRoundRobinButton.isVisible());
 
     // "MIDI CC mapping...": the setup popup around its controls.
-    click (rr.setupButton);
+    clickInAutosamplerRoundRobinPopup (rr.setupButton);
     ASSERT_NE (p.setupWindow(), nullptr);
     EXPECT_EQ (p.setupWindow()->getName(), "Round Robin");
     EXPECT_TRUE (p.setupWindow()->isVisible());
@@ -112,7 +112,7 @@ TEST (AutosamplerRoundRobinPopups, BothButtonsOpenTheirWindowAndEscapeClosesLike
     EXPECT_EQ (escaped.getComponent(), nullptr);
 
     // The close button ends the same way.
-    click (rr.setupButton);
+    clickInAutosamplerRoundRobinPopup (rr.setupButton);
     ASSERT_NE (p.setupWindow(), nullptr);
     juce::Component::SafePointer<RrPopupWindow> closed (p.setupWindow());
     closed->closeButtonPressed();
@@ -122,8 +122,8 @@ TEST (AutosamplerRoundRobinPopups, BothButtonsOpenTheirWindowAndEscapeClosesLike
     EXPECT_EQ (closed.getComponent(), nullptr);
 
     // "Real round robin..." in its own window; back to the setup closes it.
-    click (rr.setupButton);
-    click (rr.realRoundRobinButton);
+    clickInAutosamplerRoundRobinPopup (rr.setupButton);
+    clickInAutosamplerRoundRobinPopup (rr.realRoundRobinButton);
     EXPECT_EQ (rr.roundRobinMode, 1);
     EXPECT_EQ (p.setupWindow(), nullptr);
     ASSERT_NE (p.realWindow(), nullptr);
@@ -132,8 +132,8 @@ TEST (AutosamplerRoundRobinPopups, BothButtonsOpenTheirWindowAndEscapeClosesLike
     keepPicture (*p.realWindow(), "rr-real-round-robin");
     EXPECT_TRUE (p.realWindow()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_EQ (p.realWindow(), nullptr);
-    click (rr.realRoundRobinButton);
-    click (rr.setupButton);
+    clickInAutosamplerRoundRobinPopup (rr.realRoundRobinButton);
+    clickInAutosamplerRoundRobinPopup (rr.setupButton);
     EXPECT_EQ (rr.roundRobinMode, 0);
     EXPECT_EQ (p.realWindow(), nullptr);
     ASSERT_NE (p.setupWindow(), nullptr);
@@ -151,7 +151,7 @@ TEST (AutosamplerRoundRobinPopups, EasyModeAndRoundRobinOffCloseThePopups)
 {
     Panel p;
     auto& rr = p.panel->roundRobin;
-    click (rr.setupButton);
+    clickInAutosamplerRoundRobinPopup (rr.setupButton);
     ASSERT_NE (p.setupWindow(), nullptr);
     p.panel->loader.roundRobinLearnSlot = 1;
     p.panel->setEasyWorkflowMode (true);
@@ -162,12 +162,12 @@ TEST (AutosamplerRoundRobinPopups, EasyModeAndRoundRobinOffCloseThePopups)
 
     p.panel->setEasyWorkflowMode (false);
     EXPECT_TRUE (rr.setupButton.isVisible());
-    click (rr.realRoundRobinButton);
+    clickInAutosamplerRoundRobinPopup (rr.realRoundRobinButton);
     ASSERT_NE (p.realWindow(), nullptr);
-    click (rr.roundRobinToggle);
+    clickInAutosamplerRoundRobinPopup (rr.roundRobinToggle);
     EXPECT_EQ (p.realWindow(), nullptr);
     EXPECT_FALSE (rr.setupButton.isVisible());
-    click (rr.setupButton);
+    clickInAutosamplerRoundRobinPopup (rr.setupButton);
     EXPECT_EQ (p.setupWindow(), nullptr) << "nothing opens while Round Robin is off";
 }
 
@@ -181,7 +181,7 @@ TEST (AutosamplerRoundRobinPopups, LinkedToVelocityOpensTheSetupWithTheLayerCoun
     pump (20);
     EXPECT_EQ (rr.setupButton.getButtonText(), "MIDI CC") << "compact beside the velocity row";
     ASSERT_TRUE (rr.linkedButton.isVisible());
-    click (rr.linkedButton);
+    clickInAutosamplerRoundRobinPopup (rr.linkedButton);
     ASSERT_NE (p.setupWindow(), nullptr);
     for (int slot = 0; slot < 2; ++slot)
     {
@@ -197,7 +197,7 @@ TEST (AutosamplerRoundRobinPopups, SourceSwitchesReopenTheSetupPopupWithTheNewSo
     Panel p;
     auto& rr = p.panel->roundRobin;
     p.panel->loader.roundRobinSlots[0].hardwareMidiCc = 74;
-    click (rr.setupButton);
+    clickInAutosamplerRoundRobinPopup (rr.setupButton);
     ASSERT_NE (p.setupWindow(), nullptr);
     EXPECT_EQ (rr.slotControls[0].controllerCaption.getText(), "or CC");
     keepPicture (*p.setupWindow(), "rr-setup-plugin-source");
@@ -205,7 +205,7 @@ TEST (AutosamplerRoundRobinPopups, SourceSwitchesReopenTheSetupPopupWithTheNewSo
     rr.slotControls[0].learnButton.setButtonText ("...");
     juce::Component::SafePointer<RrPopupWindow> before (p.setupWindow());
 
-    click (p.panel->header.hardwareSourceButton);
+    clickInAutosamplerRoundRobinPopup (p.panel->header.hardwareSourceButton);
     ASSERT_TRUE (pumpUntil ([&] { return ! p.panel->sourceSwitch.sourceSwitchInProgress.load(); }, 5000));
     ASSERT_TRUE (p.panel->runtime.sourceIsHardwareMode.load());
     ASSERT_NE (p.setupWindow(), nullptr);
@@ -223,7 +223,7 @@ TEST (AutosamplerRoundRobinPopups, SourceSwitchesReopenTheSetupPopupWithTheNewSo
     keepPicture (*p.setupWindow(), "rr-setup-hardware-source");
 
     juce::Component::SafePointer<RrPopupWindow> hardwarePopup (p.setupWindow());
-    click (p.panel->header.pluginSourceButton);
+    clickInAutosamplerRoundRobinPopup (p.panel->header.pluginSourceButton);
     ASSERT_TRUE (pumpUntil ([&] { return ! p.panel->sourceSwitch.sourceSwitchInProgress.load(); }, 5000));
     ASSERT_FALSE (p.panel->runtime.sourceIsHardwareMode.load());
     pump (20);

@@ -20,7 +20,7 @@ using panel_contrast::poorContrast;
 
 namespace
 {
-std::unique_ptr<AutosamplerComponent> makePanel (const char* name, std::optional<PanelLogoLookup> logo = {})
+std::unique_ptr<AutosamplerComponent> makePanelInAutosamplerTheme (const char* name, std::optional<PanelLogoLookup> logo = {})
 {
     AutosamplerComponentSetup setup;
     setup.storeFolder = testing_support::makeTempFolder (name);
@@ -74,7 +74,7 @@ constexpr const char* svgText = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewB
 // still lays the panel out.
 TEST (AutosamplerTheme, TheTextScaleIsClampedAndRefontsTheLabelsThatCarryTheirOwnFont)
 {
-    auto panel = makePanel ("theme-scale");
+    auto panel = makePanelInAutosamplerTheme ("theme-scale");
     panel->setSize (1300, 900);
     panel->setUiScale (0.5f);
     EXPECT_FLOAT_EQ (panel->autoLookAndFeel.uiScale, 1.0f);
@@ -113,7 +113,7 @@ TEST (AutosamplerTheme, TheTextScaleIsClampedAndRefontsTheLabelsThatCarryTheirOw
 // highlight, light to dark leaves the shadow and label background transparent.
 TEST (AutosamplerTheme, EachThemeWritesItsColumnOfTheLookAndTheControls)
 {
-    auto panel = makePanel ("theme-columns");
+    auto panel = makePanelInAutosamplerTheme ("theme-columns");
     const auto& dark = buildDarkThemePalette();
     darkThemeEnabled = true;
     panel->applyThemeColours();
@@ -198,7 +198,7 @@ TEST (AutosamplerTheme, ThePanelLogoIsLookedForNearTheExecutable)
         ASSERT_TRUE (tree.bin.getSiblingFile ("Resources").getChildFile ("brindlex_logo_dark.svg").createDirectory());
         const auto fifth = LogoTree::put (tree.logos (5), svgText);
         EXPECT_EQ (findBundledAssetFrom (tree.resources, tree.executable, "brindlex_logo_dark.svg"), fifth);
-        auto panel = makePanel ("logo-fifth", tree.lookup());
+        auto panel = makePanelInAutosamplerTheme ("logo-fifth", tree.lookup());
         ASSERT_NE (panel->logoDrawable, nullptr);
         EXPECT_EQ (panel->logoDrawable->getParentComponent(), panel.get());
         EXPECT_FALSE (panel->header.titleLabel.isVisible());
@@ -208,7 +208,7 @@ TEST (AutosamplerTheme, ThePanelLogoIsLookedForNearTheExecutable)
         LogoTree tree;
         LogoTree::put (tree.logos (6), svgText);
         EXPECT_EQ (findBundledAssetFrom (tree.resources, tree.executable, "brindlex_logo_dark.svg"), juce::File());
-        auto panel = makePanel ("logo-sixth", tree.lookup());
+        auto panel = makePanelInAutosamplerTheme ("logo-sixth", tree.lookup());
         EXPECT_EQ (panel->logoDrawable, nullptr);
         EXPECT_TRUE (panel->header.titleLabel.isVisible());
         EXPECT_EQ (panel->header.titleLabel.getText(), "Brindlex");
@@ -216,14 +216,14 @@ TEST (AutosamplerTheme, ThePanelLogoIsLookedForNearTheExecutable)
     {
         LogoTree tree;
         LogoTree::put (tree.bin.getSiblingFile ("Resources"), "<html><body/></html>");
-        auto panel = makePanel ("logo-not-svg", tree.lookup (true));
+        auto panel = makePanelInAutosamplerTheme ("logo-not-svg", tree.lookup (true));
         EXPECT_EQ (panel->logoDrawable, nullptr);
         EXPECT_TRUE (panel->header.titleLabel.isVisible());
     }
     {
         // Nothing on disk: the copy compiled into the program.
         LogoTree tree;
-        auto panel = makePanel ("logo-compiled", tree.lookup (true));
+        auto panel = makePanelInAutosamplerTheme ("logo-compiled", tree.lookup (true));
         EXPECT_NE (panel->logoDrawable, nullptr);
         EXPECT_FALSE (panel->header.titleLabel.isVisible());
     }
@@ -240,8 +240,8 @@ TEST (AutosamplerTheme, EachPanelGetsItsOwnLogoAndAChangedFileIsReadAgain)
         return panel.logoDrawable != nullptr ? panel.logoDrawable->getDrawableBounds().getWidth() : -1.0f;
     };
     LogoTree::put (tree.resources, svgText);
-    auto first = makePanel ("logo-first", tree.lookup());
-    auto second = makePanel ("logo-second", tree.lookup());
+    auto first = makePanelInAutosamplerTheme ("logo-first", tree.lookup());
+    auto second = makePanelInAutosamplerTheme ("logo-second", tree.lookup());
     ASSERT_NE (first->logoDrawable, nullptr);
     ASSERT_NE (second->logoDrawable, nullptr);
     EXPECT_NE (first->logoDrawable.get(), second->logoDrawable.get());
@@ -252,13 +252,13 @@ TEST (AutosamplerTheme, EachPanelGetsItsOwnLogoAndAChangedFileIsReadAgain)
 
     LogoTree::put (tree.resources, "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 40 10\">"
                                    "<rect width=\"40\" height=\"10\"/></svg>");
-    EXPECT_FLOAT_EQ (widthOf (*makePanel ("logo-wider", tree.lookup())), 40.0f);
+    EXPECT_FLOAT_EQ (widthOf (*makePanelInAutosamplerTheme ("logo-wider", tree.lookup())), 40.0f);
     LogoTree::put (tree.resources, "<html><body/></html>");
-    const auto notSvg = makePanel ("logo-html", tree.lookup (true));
+    const auto notSvg = makePanelInAutosamplerTheme ("logo-html", tree.lookup (true));
     EXPECT_EQ (notSvg->logoDrawable, nullptr);
     EXPECT_TRUE (notSvg->header.titleLabel.isVisible());
     LogoTree::put (tree.resources, svgText);
-    EXPECT_FLOAT_EQ (widthOf (*makePanel ("logo-again", tree.lookup())), 20.0f);
+    EXPECT_FLOAT_EQ (widthOf (*makePanelInAutosamplerTheme ("logo-again", tree.lookup())), 20.0f);
     EXPECT_FLOAT_EQ (widthOf (*first), 20.0f) << "a panel keeps the logo it was given";
 }
 
@@ -426,7 +426,7 @@ TEST (AutosamplerTheme, OnlyAPassThatChangesTheThemeRestylesTheTree)
     };
     darkThemeEnabled = false;
     {
-        auto panel = makePanel ("theme-restyle");
+        auto panel = makePanelInAutosamplerTheme ("theme-restyle");
         Probe probe;
         panel->addChildComponent (probe);
         panel->applyThemeColours();
@@ -443,7 +443,7 @@ TEST (AutosamplerTheme, OnlyAPassThatChangesTheThemeRestylesTheTree)
     }
 
     darkThemeEnabled = true;
-    auto panel = makePanel ("theme-built-dark");
+    auto panel = makePanelInAutosamplerTheme ("theme-built-dark");
     auto* label = dynamic_cast<juce::Label*> (panel->plan.noteStepBox.getChildComponent (0));
     ASSERT_NE (label, nullptr);
     EXPECT_EQ (label->findColour (juce::TextEditor::highlightColourId), juce::Colour (0x594a9aeau));
@@ -456,7 +456,7 @@ TEST (AutosamplerTheme, OnlyAPassThatChangesTheThemeRestylesTheTree)
 TEST (AutosamplerTheme, TheFxChainPopupShowsTheThemeItIsOpenedOrSwitchedIn)
 {
     darkThemeEnabled = false;
-    auto panel = makePanel ("theme-fx-chain");
+    auto panel = makePanelInAutosamplerTheme ("theme-fx-chain");
     panel->setSize (1300, 900);
     panel->applyThemeColours();
     auto& popup = panel->fxChainPopup;

@@ -22,7 +22,7 @@ std::vector<SampleCardComponent*> allCardsOf (const MainComponent& editor)
 }
 
 // The program's menus, for a window like the main one.
-struct Menus : juce::MenuBarModel
+struct EditorWiringMenus : juce::MenuBarModel
 {
     juce::StringArray getMenuBarNames() override { return BrindlexMenuBar::getMenuBarNames(); }
     juce::PopupMenu getMenuForIndex (int index, const juce::String&) override
@@ -106,7 +106,7 @@ TEST_F (EditorWiring, ReleaseTailRebuildsEveryPreview)
 
 TEST_F (EditorWiring, ThemeReachesEveryCardAndTheWindowsMenus)
 {
-    Menus menus;
+    EditorWiringMenus menus;
     auto* raw = editor.release();
     {
         juce::DocumentWindow window ("Brindlex", juce::Colours::black, juce::DocumentWindow::allButtons);
@@ -193,7 +193,7 @@ TEST_F (EditorWiring, UndoRefillsTheListsAndLeavesNoViewInTheOldSet)
 
 TEST_F (EditorWiring, ClicksAnywhereInTheWindowTakeTheFocusOffATextField)
 {
-    Menus menus;
+    EditorWiringMenus menus;
     auto* raw = editor.release();
     juce::DocumentWindow window ("Brindlex", juce::Colours::black, juce::DocumentWindow::allButtons);
     window.setContentOwned (raw, true);

@@ -12,7 +12,7 @@
 
 namespace
 {
-SampleModel loopedNote (const juce::String& name, int root)
+SampleModel loopedNoteInExportHeader (const juce::String& name, int root)
 {
     return export_ui_test::makeNote (name, root, { 48000, 1, 48000.0, 10000, 40000, true });
 }
@@ -129,7 +129,7 @@ TEST_F (ExportHeader, EachTargetSetsItsDefaults)
         EXPECT_EQ (defaults->audioFormatId.has_value(), c.format != nullptr);
 
         MainComponent editor;
-        editor.samples = { loopedNote ("pad_c3", 48), loopedNote ("pad_c4", 60) };
+        editor.samples = { loopedNoteInExportHeader ("pad_c3", 48), loopedNoteInExportHeader ("pad_c4", 60) };
         editor.rebuildSampleCards();
         pick (editor, c.id == 3 ? 4 : 3); // away from the target under test
         editor.exportFormatBox.setSelectedId (3, juce::dontSendNotification);
@@ -153,7 +153,7 @@ TEST_F (ExportHeader, EachTargetSetsItsDefaults)
     // Loop on Release: no default of its own for WAV, so a refresh with a
     // usable loop decides; in One Shot mode without loops it is forced off.
     MainComponent editor;
-    editor.samples = { loopedNote ("a", 60) };
+    editor.samples = { loopedNoteInExportHeader ("a", 60) };
     editor.samples[0].hasExistingLoop = false;
     editor.loopModeEnabled = false;
     editor.rebuildSampleCards();
@@ -223,7 +223,7 @@ TEST_F (ExportHeader, LoopOnlyPopupOnlyForTonverk)
 {
     MainComponent editor;
     editor.setSize (1400, 900);
-    editor.samples = { loopedNote ("a", 60) };
+    editor.samples = { loopedNoteInExportHeader ("a", 60) };
     editor.rebuildSampleCards();
 
     pick (editor, 2);
@@ -250,7 +250,7 @@ TEST_F (ExportHeader, LoopOnlyPopupOnlyForTonverk)
 TEST_F (ExportHeader, WavetableTargetDimsTheOptionsAndBackRestoresThem)
 {
     MainComponent editor;
-    editor.samples = { loopedNote ("a", 60) };
+    editor.samples = { loopedNoteInExportHeader ("a", 60) };
     editor.rebuildSampleCards();
 
     const std::vector<juce::Component*> options { &editor.tailModeBox,         &editor.exportPeakSlider,
@@ -302,7 +302,7 @@ TEST_F (ExportHeader, PeakAnnouncesOneDecimal)
 TEST_F (ExportHeader, ApplyToAllNamesEverySampleWithTheTrimmedName)
 {
     MainComponent editor;
-    editor.samples = { loopedNote ("x_c3", 48), loopedNote ("x_c4", 60) };
+    editor.samples = { loopedNoteInExportHeader ("x_c3", 48), loopedNoteInExportHeader ("x_c4", 60) };
     editor.rebuildSampleCards();
     pick (editor, 6); // WAV
     const auto namesBefore = std::vector<juce::String> { editor.samples[0].exportName, editor.samples[1].exportName };

@@ -14,7 +14,7 @@ namespace
 using editor_test::loopedNote;
 
 // A panel that records what the editor hands it.
-struct RecordingPanel : AutosamplerPanel
+struct HeaderModesRecordingPanel : AutosamplerPanel
 {
     void setCaptureLoopMode (bool loop) override { captureLoop = loop; }
     bool isCaptureLoopMode() const override { return captureLoop; }
@@ -302,7 +302,7 @@ TEST_F (HeaderModes, RestoreTakesTheLoopChoiceFromTheFocusedSample)
 
 TEST_F (HeaderModes, AutosamplerHandBackWithARecordingPanel)
 {
-    auto owned = std::make_unique<RecordingPanel>();
+    auto owned = std::make_unique<HeaderModesRecordingPanel>();
     auto* panel = owned.get();
     editor->installAutosamplerPanel (std::move (owned));
     EXPECT_EQ (panel->gains.first, &editor->editorPreviewGain);

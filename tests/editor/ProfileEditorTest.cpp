@@ -37,7 +37,7 @@ struct ChooserHook
 };
 
 // The state as one text, so a failure shows the member that differs.
-juce::String describe (const EditorProfileState& state)
+juce::String describeInProfileEditor (const EditorProfileState& state)
 {
     return juce::JSON::toString (editorProfileStateToJson (state), true);
 }
@@ -109,14 +109,14 @@ TEST_F (ProfileEditorTest, SaveWritesTheProfileNameAndLoadBringsSettingsBack)
     EXPECT_EQ (hook.shown[2].initial, folder); // the remembered folder
     hook.shown[2].onChosen (file);
     EXPECT_EQ (loaded.statusLabel.getText(), "Profile loaded: my.profile");
-    EXPECT_EQ (describe (loaded.captureEditorProfileState()), describe (before));
+    EXPECT_EQ (describeInProfileEditor (loaded.captureEditorProfileState()), describeInProfileEditor (before));
 
     // A refused file changes nothing.
     const auto broken = folder.getChildFile ("broken.profile");
     ASSERT_TRUE (broken.replaceWithText (R"({"formatVersion": 0, "editor": {"expertMode": false}})"));
     EXPECT_FALSE (loaded.readProfileFile (broken));
     EXPECT_EQ (loaded.statusLabel.getText(), "Profile load failed: Unknown profile format version.");
-    EXPECT_EQ (describe (loaded.captureEditorProfileState()), describe (before));
+    EXPECT_EQ (describeInProfileEditor (loaded.captureEditorProfileState()), describeInProfileEditor (before));
 }
 
 TEST_F (ProfileEditorTest, AnEmptyPresetListKeepsTheLibraryAndAFullOneKeepsTheOldFileAside)

@@ -50,7 +50,7 @@ const char* screenName (Screen s)
     return "";
 }
 
-juce::String describe (const juce::Component& c)
+juce::String describeInReadableLayout (const juce::Component& c)
 {
     return text_fit::describe (c, c.findParentComponentOfClass<MainComponent>());
 }
@@ -143,7 +143,7 @@ protected:
                 {
                     const auto problems = problemsWith (paintAlone (c), text);
                     if (problems.isNotEmpty())
-                        faults.add (describe (c) + ": " + problems);
+                        faults.add (describeInReadableLayout (c) + ": " + problems);
                     return;
                 }
             }
@@ -158,7 +158,7 @@ protected:
         {
             const auto problems = problemsWithPaintedText (paintOwn (c));
             if (problems.isNotEmpty())
-                faults.add ("painted by " + describe (c) + ": " + problems);
+                faults.add ("painted by " + describeInReadableLayout (c) + ": " + problems);
         };
         painted (editor);
         for (int i = 0; i < (int) editor.samples.size(); ++i)
@@ -208,7 +208,7 @@ protected:
                                         && f.area.getWidth() <= 3.0f && ! onABox();
                 if (later || curveUnder || markerLine)
                 {
-                    faults.add ("painted by " + describe (waveform) + ": a glyph at " + g.ink.toString()
+                    faults.add ("painted by " + describeInReadableLayout (waveform) + ": a glyph at " + g.ink.toString()
                                 + (later ? " is covered by a later fill " : markerLine ? " is crossed by a marker line " : " lies on the curve ")
                                 + f.area.toString());
                     return;
@@ -227,7 +227,7 @@ protected:
         for (size_t i = 0; i < shown.size(); ++i)
             for (size_t j = i + 1; j < shown.size(); ++j)
                 if (shown[i]->getBoundsInParent().intersects (shown[j]->getBoundsInParent()))
-                    faults.add (describe (*shown[i]) + " overlaps " + describe (*shown[j]));
+                    faults.add (describeInReadableLayout (*shown[i]) + " overlaps " + describeInReadableLayout (*shown[j]));
     }
 };
 
@@ -334,7 +334,7 @@ TEST (ReadableCards, TextSize125ChosenWhileTheCardsShowKeepsTheirTextsWhole)
                 if (showing (*child, editor))
                     if (const auto text = text_fit::shownText (*child); text && text->isNotEmpty() && child != &card->exportNameLabel)
                         if (const auto problems = problemsWith (paintAlone (*child), *text); problems.isNotEmpty())
-                            faults.add (describe (*child) + ": " + problems);
+                            faults.add (describeInReadableLayout (*child) + ": " + problems);
     EXPECT_TRUE (faults.isEmpty()) << faults.joinIntoString ("\n");
     getUserSettings()->removeValue (SettingsKeys::uiTextScalePct);
 }

@@ -8,7 +8,7 @@
 
 namespace
 {
-SampleModel looped (int frames, juce::int64 start, juce::int64 end, int channels = 1, float value = 0.5f)
+SampleModel loopedInSampleCardRules (int frames, juce::int64 start, juce::int64 end, int channels = 1, float value = 0.5f)
 {
     SampleModel s;
     s.sampleRate = 48000.0;
@@ -43,7 +43,7 @@ TEST (CardCrossfadeLaw, SliderToFramesFollowsTheSquareLaw)
 
 TEST (CardCrossfadeLaw, SliderPositionInvertsTheLaw)
 {
-    auto s = looped (4000, 0, 1000);
+    auto s = loopedInSampleCardRules (4000, 0, 1000);
     for (auto [xf, slider] : { std::pair<int, double> { 500, 100.0 }, { 125, 50.0 }, { 0, 0.0 }, { 900, 100.0 } })
     {
         s.crossfadeSamples = xf;
@@ -64,7 +64,7 @@ TEST (CardNudge, StaysWithinTheLoopAndTheSample)
     for (const auto& c : { Case { 1, 0, 101, 500 }, Case { -200, 0, 0, 500 }, Case { 1000, 0, 489, 500 },
                            Case { 0, -1000, 100, 111 }, Case { 0, 1000, 100, 999 }, Case { -5, 5, 95, 505 } })
     {
-        auto s = looped (1000, 100, 500);
+        auto s = loopedInSampleCardRules (1000, 100, 500);
         s.crossfadeSamples = 10;
         EXPECT_TRUE (nudgeLoop (s, c.startDelta, c.endDelta));
         EXPECT_EQ (s.loopStart, c.start) << c.startDelta << "/" << c.endDelta;
@@ -72,12 +72,12 @@ TEST (CardNudge, StaysWithinTheLoopAndTheSample)
         EXPECT_EQ (s.loopBoundsAuthority, 1);
     }
 
-    auto untouched = looped (1000, 100, 500);
+    auto untouched = loopedInSampleCardRules (1000, 100, 500);
     EXPECT_FALSE (nudgeLoop (untouched, 0, 0));
     EXPECT_EQ (untouched.loopBoundsAuthority, 0);
 
     // The start side can force the end past length - 1.
-    auto shortOne = looped (50, 40, 45);
+    auto shortOne = loopedInSampleCardRules (50, 40, 45);
     shortOne.crossfadeSamples = 20;
     nudgeLoop (shortOne, 0, 5);
     EXPECT_EQ (shortOne.loopEnd, 61);
@@ -85,7 +85,7 @@ TEST (CardNudge, StaysWithinTheLoopAndTheSample)
 
 TEST (CardTrimLimits, FollowLoopCrossfadeAndPreviews)
 {
-    auto s = looped (10000, 2000, 6000);
+    auto s = loopedInSampleCardRules (10000, 2000, 6000);
     auto limits = cardTrimLimits (s);
     EXPECT_EQ (limits.startMaximum, 2000);
     EXPECT_EQ (limits.endMaximum, 3968);
@@ -99,7 +99,7 @@ TEST (CardTrimLimits, FollowLoopCrossfadeAndPreviews)
     const int helixCrossfade = (int) std::lround (0.1 * 0.7 * 4000);
     EXPECT_EQ (cardTrimLimits (s).startMaximum, 2000 - helixCrossfade);
 
-    SampleModel noLoop = looped (10000, 0, 0);
+    SampleModel noLoop = loopedInSampleCardRules (10000, 0, 0);
     noLoop.hasExistingLoop = false;
     noLoop.trimStartPreview = 50;
     noLoop.trimEndPreview = 100;
@@ -107,14 +107,14 @@ TEST (CardTrimLimits, FollowLoopCrossfadeAndPreviews)
     EXPECT_EQ (limits.startMaximum, 9899);
     EXPECT_EQ (limits.endMaximum, 9949);
 
-    auto oneShot = looped (10000, 2000, 6000);
+    auto oneShot = loopedInSampleCardRules (10000, 2000, 6000);
     oneShot.oneShot = true;
     EXPECT_EQ (cardTrimLimits (oneShot).startMaximum, 9999);
 }
 
 TEST (CardTrimApply, StartCutMovesLoopSnapshotsAndFadesIn)
 {
-    auto s = looped (10000, 2000, 6000);
+    auto s = loopedInSampleCardRules (10000, 2000, 6000);
     s.loopSnapshots[1].valid = true;
     s.loopSnapshots[1].loopStart = 2000;
     s.loopSnapshots[1].loopEnd = 6000;
@@ -171,7 +171,7 @@ TEST (CardTrimApply, LimitsAndSkippedRequests)
              Case { "single-frame sample", true, false, false, 1, 1, false, 0, 0 },
          })
     {
-        auto s = looped (c.frames, c.looped ? 2000 : 0, c.looped ? 6000 : 0);
+        auto s = loopedInSampleCardRules (c.frames, c.looped ? 2000 : 0, c.looped ? 6000 : 0);
         s.hasExistingLoop = c.looped;
         const auto outcome = applyTrim (s, c.startSide, c.requested, c.fade);
         EXPECT_EQ (outcome.changed, c.changed) << c.what;
@@ -182,12 +182,12 @@ TEST (CardTrimApply, LimitsAndSkippedRequests)
         }
     }
 
-    auto endFade = looped (10000, 2000, 6000);
+    auto endFade = loopedInSampleCardRules (10000, 2000, 6000);
     applyTrim (endFade, false, 1, true);
     EXPECT_EQ (endFade.audio.getSample (0, 9999), 0.0f);
     EXPECT_EQ (endFade.audio.getSample (0, 9998), 0.5f);
 
-    auto startFade = looped (100, 50, 90);
+    auto startFade = loopedInSampleCardRules (100, 50, 90);
     startFade.hasExistingLoop = false;
     applyTrim (startFade, true, 4, true);
     for (int k = 0; k < 4; ++k)
@@ -196,7 +196,7 @@ TEST (CardTrimApply, LimitsAndSkippedRequests)
 
 TEST (CardTrimApply, EndCutFitsLoopAndSnapshots)
 {
-    auto s = looped (10000, 2000, 6000);
+    auto s = loopedInSampleCardRules (10000, 2000, 6000);
     s.loopSnapshots[0].valid = true;
     s.loopSnapshots[0].loopStart = 7000;
     s.loopSnapshots[0].loopEnd = 9000;
@@ -234,7 +234,7 @@ TEST (CardTrimApply, StatusTexts)
 
 TEST (CardSnapshots, StoreRestoreAndLengthCheck)
 {
-    auto s = looped (5000, 1000, 3000);
+    auto s = loopedInSampleCardRules (5000, 1000, 3000);
     s.crossfadeSamples = 200;
     s.crossfadeCurve = "late";
     s.helixMode = true;
@@ -285,13 +285,13 @@ TEST (CardSnapshots, StoreRestoreAndLengthCheck)
 TEST (CardSeamScore, PerfectSeamsFlipsAndBands)
 {
     // A steady level joins without jump, slope or shape change: 100.
-    auto flat = looped (20000, 4000, 12000, 2, 0.5f);
+    auto flat = loopedInSampleCardRules (20000, 4000, 12000, 2, 0.5f);
     EXPECT_EQ (cardSeamlessPercent (flat), 100.0f);
 
     // A ramp: slopes agree but the level jumps at the seam. Under a crossfade
     // the bands judge it; played as it lies, a step 8000 times the loop's own
     // is a click and rates "Poor".
-    auto ramp = looped (20000, 4000, 12000);
+    auto ramp = loopedInSampleCardRules (20000, 4000, 12000);
     for (int i = 0; i < 20000; ++i)
         ramp.audio.setSample (0, i, (float) i / 20000.0f);
     ramp.crossfadeSamples = 500;
@@ -302,7 +302,7 @@ TEST (CardSeamScore, PerfectSeamsFlipsAndBands)
     EXPECT_LT (cardSeamlessPercent (ramp), 30.0f);
 
     // Slopes of opposite sign cap the score at 35.
-    auto flip = looped (20000, 4000, 12000, 1, 0.45f);
+    auto flip = loopedInSampleCardRules (20000, 4000, 12000, 1, 0.45f);
     flip.audio.setSample (0, 11998, 0.44f); // rising into the end
     flip.audio.setSample (0, 4001, 0.44f);  // falling out of the start
     EXPECT_TRUE (measureLoopSeam (flip.audio, 4000, 12000, -1, 48000.0).slopeSignFlip);
@@ -319,7 +319,7 @@ TEST (CardSeamScore, PerfectSeamsFlipsAndBands)
     EXPECT_LE (scoreLoopSeam (flipped, 2200, false, -1, 48000.0), 35.0f);
 
     // Fewer than 8 frames: no measurement.
-    auto tiny = looped (7, 1, 5);
+    auto tiny = loopedInSampleCardRules (7, 1, 5);
     EXPECT_EQ (cardSeamlessPercent (tiny), 0.0f);
     EXPECT_EQ (measureLoopSeam (tiny.audio, 1, 5, -1, 48000.0).correlation, 0.0f);
 
@@ -342,18 +342,18 @@ TEST (CardSeamScore, PerfectSeamsFlipsAndBands)
 
 TEST (CardInfoLine, Texts)
 {
-    auto stereo = looped (153600, 24000, 96000, 2);
+    auto stereo = loopedInSampleCardRules (153600, 24000, 96000, 2);
     stereo.rootNote = 60;
     EXPECT_EQ (cardInfoText (stereo), "Loopstart 24000 samples/0.5 sec  |  Loopend 96000 samples/2.0 sec  |  Total 3.2 s  |  "
                                       "c3 (60)  |  Stereo  |  48kHz");
 
-    auto mono = looped (44100, 0, 0, 1);
+    auto mono = loopedInSampleCardRules (44100, 0, 0, 1);
     mono.hasExistingLoop = false;
     mono.sampleRate = 44100.0;
     mono.rootNote = 127;
     EXPECT_EQ (cardInfoText (mono), "Total 1.0 s  |  g8 (127)  |  Mono  |  44.1kHz");
 
-    auto oneShot = looped (96000, 100, 200, 1);
+    auto oneShot = loopedInSampleCardRules (96000, 100, 200, 1);
     oneShot.oneShot = true;
     oneShot.rootNote = -1;
     EXPECT_EQ (cardInfoText (oneShot), "Total 2.0 s  |  Root ?  |  Mono  |  48kHz");

@@ -74,7 +74,7 @@ juce::Point<int> keyCentre (const AutosamplerKeyboardComponent& keyboard, int no
 }
 
 // The pointer as the window system reports it to the window under it.
-class Pointer
+class ScreenKeyboardPointer
 {
 public:
     void press (juce::Component& target, juce::Point<int> local)
@@ -171,7 +171,7 @@ protected:
     FreshSettings settings;
     std::unique_ptr<juce::DocumentWindow> window;
     MainComponent* editor = nullptr;
-    Pointer pointer;
+    ScreenKeyboardPointer pointer;
 };
 
 class ScreenKeyboardEditor : public ::testing::Test

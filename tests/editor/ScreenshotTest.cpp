@@ -23,7 +23,7 @@ public:
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (cardMarker)); }
 };
 
-struct Shot
+struct WindowShot
 {
     int width = 0, height = 0;
     std::vector<std::uint32_t> pixels;
@@ -36,7 +36,7 @@ juce::Colour blend (juce::uint32 under, juce::uint32 over)
     return juce::Colour (under).overlaidWith (juce::Colour (over));
 }
 
-::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance = 2)
+::testing::AssertionResult nearInScreenshot (juce::Colour actual, juce::Colour expected, int tolerance = 2)
 {
     const int d = juce::jmax (std::abs (actual.getRed() - expected.getRed()),
                               std::abs (actual.getGreen() - expected.getGreen()),
@@ -87,7 +87,7 @@ protected:
         }
     }
 
-    Shot capture (const juce::String& name)
+    WindowShot capture (const juce::String& name)
     {
         if (! editor->isOnDesktop())
         {
@@ -99,7 +99,7 @@ protected:
         editor->repaint();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
 
-        Shot shot;
+        WindowShot shot;
         auto* peer = editor->getPeer();
         EXPECT_NE (peer, nullptr);
         if (peer == nullptr)
@@ -124,10 +124,10 @@ protected:
         return shot;
     }
 
-    void expectHeaderRow (const Shot& shot)
+    void expectHeaderRow (const WindowShot& shot)
     {
         // Row 1 is dark in both themes: a gradient from 0x222226 to 0x1c1c20.
-        EXPECT_TRUE (near (shot.at (2, 40), juce::Colour (0xff1c1c20), 6));
+        EXPECT_TRUE (nearInScreenshot (shot.at (2, 40), juce::Colour (0xff1c1c20), 6));
     }
 
     std::unique_ptr<MainComponent> editor;
@@ -145,22 +145,22 @@ TEST_F (Screenshots, LandingInBothThemes)
         const auto& p = getThemePalette();
 
         expectHeaderRow (shot);
-        EXPECT_TRUE (near (shot.at (60, 500), juce::Colour (p.windowBackground)));
-        EXPECT_TRUE (near (shot.at (130, 500), juce::Colour (p.landingCardFill)));
+        EXPECT_TRUE (nearInScreenshot (shot.at (60, 500), juce::Colour (p.windowBackground)));
+        EXPECT_TRUE (nearInScreenshot (shot.at (130, 500), juce::Colour (p.landingCardFill)));
 
         const auto card = editor->landingUploadCardBounds;
         ASSERT_FALSE (card.isEmpty());
-        EXPECT_TRUE (near (shot.at (card.getX() + 10, card.getBottom() - 10), juce::Colour (p.spare19)));
+        EXPECT_TRUE (nearInScreenshot (shot.at (card.getX() + 10, card.getBottom() - 10), juce::Colour (p.spare19)));
         // The accent tile: the card's blue at alpha 0x33 over its surface.
-        EXPECT_TRUE (near (shot.at (card.getCentreX() - 18, card.getY() + 30),
+        EXPECT_TRUE (nearInScreenshot (shot.at (card.getCentreX() - 18, card.getY() + 30),
                            blend (p.spare19, 0x334b8ee6), 3));
         const auto autosample = editor->landingAutosampleCardBounds;
-        EXPECT_TRUE (near (shot.at (autosample.getCentreX() - 18, autosample.getY() + 30),
+        EXPECT_TRUE (nearInScreenshot (shot.at (autosample.getCentreX() - 18, autosample.getY() + 30),
                            blend (p.spare19, 0x335eb8a4), 3));
 
         const auto zone = editor->landingDropZoneBounds;
         ASSERT_FALSE (zone.isEmpty());
-        EXPECT_TRUE (near (shot.at (zone.getX() + 6, zone.getCentreY()), juce::Colour (p.spare26)));
+        EXPECT_TRUE (nearInScreenshot (shot.at (zone.getX() + 6, zone.getCentreY()), juce::Colour (p.spare26)));
     }
 }
 
@@ -174,20 +174,20 @@ TEST_F (Screenshots, EasyWithAFewSamplesLight)
     expectHeaderRow (shot);
     EXPECT_EQ (editor->headerHeight(), 156);
     // The header panel's gradient starts at 0x313138 under its one-pixel outline.
-    EXPECT_TRUE (near (shot.at (40, 45 + 14), juce::Colour (0xff313138), 3));
+    EXPECT_TRUE (nearInScreenshot (shot.at (40, 45 + 14), juce::Colour (0xff313138), 3));
     ASSERT_FALSE (editor->headerSeparatorLines.empty());
     const auto line = editor->headerSeparatorLines.front();
-    EXPECT_TRUE (near (shot.at (line.x, line.top + 3), juce::Colour (0xff4a4a58), 0));
-    EXPECT_TRUE (near (shot.at (1392, 150), juce::Colour (0xff151518), 0)); // status strip
+    EXPECT_TRUE (nearInScreenshot (shot.at (line.x, line.top + 3), juce::Colour (0xff4a4a58), 0));
+    EXPECT_TRUE (nearInScreenshot (shot.at (1392, 150), juce::Colour (0xff151518), 0)); // status strip
 
     const auto cardOnScreen = editor->cards[0]->getScreenBounds() - editor->getScreenPosition();
-    EXPECT_TRUE (near (shot.at (cardOnScreen.getCentreX(), cardOnScreen.getCentreY()), juce::Colour (cardMarker), 0));
-    EXPECT_TRUE (near (shot.at (18, 400), juce::Colour (p.windowBackground), 0));
+    EXPECT_TRUE (nearInScreenshot (shot.at (cardOnScreen.getCentreX(), cardOnScreen.getCentreY()), juce::Colour (cardMarker), 0));
+    EXPECT_TRUE (nearInScreenshot (shot.at (18, 400), juce::Colour (p.windowBackground), 0));
 
     const auto fab = editor->keyboardFabButton.getBounds();
     EXPECT_EQ (fab, juce::Rectangle<int> (659, 866, 82, 34));
-    EXPECT_TRUE (near (shot.at (fab.getX() + 2, fab.getBottom() - 2), juce::Colour (0xff1c1c20), 0));
-    EXPECT_TRUE (near (shot.at (fab.getX() + 8, fab.getBottom() - 8), juce::Colour (0xffe8e8ec), 8)); // white key
+    EXPECT_TRUE (nearInScreenshot (shot.at (fab.getX() + 2, fab.getBottom() - 2), juce::Colour (0xff1c1c20), 0));
+    EXPECT_TRUE (nearInScreenshot (shot.at (fab.getX() + 8, fab.getBottom() - 8), juce::Colour (0xffe8e8ec), 8)); // white key
 }
 
 TEST_F (Screenshots, ExpertWithAFewSamplesDark)
@@ -203,15 +203,15 @@ TEST_F (Screenshots, ExpertWithAFewSamplesDark)
     expectHeaderRow (shot);
     EXPECT_EQ (editor->headerHeight(), 219);
     // The strip's panel below the tab bar (y0 + 54) and its dividers.
-    EXPECT_TRUE (near (shot.at (40, 45 + 54 + 2), juce::Colour (0xff313138), 3));
+    EXPECT_TRUE (nearInScreenshot (shot.at (40, 45 + 54 + 2), juce::Colour (0xff313138), 3));
     ASSERT_FALSE (editor->headerSeparatorLines.empty());
     const auto line = editor->headerSeparatorLines.front();
-    EXPECT_TRUE (near (shot.at (line.x, line.top + 3), juce::Colour (0xff4a4a58), 0));
-    EXPECT_TRUE (near (shot.at (1392, 45 + 173 - 10), juce::Colour (0xff151518), 0)); // status strip, 28 high
+    EXPECT_TRUE (nearInScreenshot (shot.at (line.x, line.top + 3), juce::Colour (0xff4a4a58), 0));
+    EXPECT_TRUE (nearInScreenshot (shot.at (1392, 45 + 173 - 10), juce::Colour (0xff151518), 0)); // status strip, 28 high
 
     const auto cardOnScreen = editor->cards[1]->getScreenBounds() - editor->getScreenPosition();
-    EXPECT_TRUE (near (shot.at (cardOnScreen.getCentreX(), cardOnScreen.getCentreY()), juce::Colour (cardMarker), 0));
-    EXPECT_TRUE (near (shot.at (18, 400), juce::Colour (p.windowBackground), 0));
+    EXPECT_TRUE (nearInScreenshot (shot.at (cardOnScreen.getCentreX(), cardOnScreen.getCentreY()), juce::Colour (cardMarker), 0));
+    EXPECT_TRUE (nearInScreenshot (shot.at (18, 400), juce::Colour (p.windowBackground), 0));
 }
 
 TEST_F (Screenshots, ImportProgressOverlay)
@@ -229,14 +229,14 @@ TEST_F (Screenshots, ImportProgressOverlay)
     const auto& p = getThemePalette();
 
     // Everything below the header is dimmed; the header is not.
-    EXPECT_TRUE (near (shot.at (18, 400), blend (p.windowBackground, 0x5a222226), 2));
-    EXPECT_TRUE (near (shot.at (1392, 150), juce::Colour (0xff151518), 0));
+    EXPECT_TRUE (nearInScreenshot (shot.at (18, 400), blend (p.windowBackground, 0x5a222226), 2));
+    EXPECT_TRUE (nearInScreenshot (shot.at (1392, 150), juce::Colour (0xff151518), 0));
 
     // Box 620 wide at (390, 390); bar track at y + 40, half filled.
     const int x = 390, y = 390;
-    EXPECT_TRUE (near (shot.at (x + 20, y + 100), blend (blend (p.windowBackground, 0x5a222226).getARGB(), 0xf61b1b1d), 3));
-    EXPECT_TRUE (near (shot.at (x + 16 + 100, y + 46), juce::Colour (0xff2563eb), 0));
-    EXPECT_TRUE (near (shot.at (x + 16 + 500, y + 46), juce::Colour (0xff2d2d33), 0));
+    EXPECT_TRUE (nearInScreenshot (shot.at (x + 20, y + 100), blend (blend (p.windowBackground, 0x5a222226).getARGB(), 0xf61b1b1d), 3));
+    EXPECT_TRUE (nearInScreenshot (shot.at (x + 16 + 100, y + 46), juce::Colour (0xff2563eb), 0));
+    EXPECT_TRUE (nearInScreenshot (shot.at (x + 16 + 500, y + 46), juce::Colour (0xff2d2d33), 0));
 
     editor->stopImportThread();
 }
@@ -252,15 +252,15 @@ TEST_F (Screenshots, FindLoopProgressBox)
     auto shot = capture ("progress-find-loop");
     ASSERT_EQ (shot.pixels.size(), 1400u * 900u);
     const auto& p = getThemePalette();
-    EXPECT_TRUE (near (shot.at (18, 400), juce::Colour (p.windowBackground), 0)); // not dimmed
+    EXPECT_TRUE (nearInScreenshot (shot.at (18, 400), juce::Colour (p.windowBackground), 0)); // not dimmed
     // The box lies over a (magenta) card.
-    EXPECT_TRUE (near (shot.at (x + 20, y + 95), blend (cardMarker, 0xf61b1b1d), 3));
-    EXPECT_TRUE (near (shot.at (x + 16 + 50, y + 56), juce::Colour (0xff2563eb), 0));
-    EXPECT_TRUE (near (shot.at (x + 16 + 300, y + 56), juce::Colour (0xff2d2d33), 0));
+    EXPECT_TRUE (nearInScreenshot (shot.at (x + 20, y + 95), blend (cardMarker, 0xf61b1b1d), 3));
+    EXPECT_TRUE (nearInScreenshot (shot.at (x + 16 + 50, y + 56), juce::Colour (0xff2563eb), 0));
+    EXPECT_TRUE (nearInScreenshot (shot.at (x + 16 + 300, y + 56), juce::Colour (0xff2d2d33), 0));
 
     // Without a fraction: a spinner, no bar.
     editor->setFindLoopProgress (-1.0, "");
     shot = capture ("progress-find-loop-spinner");
-    EXPECT_TRUE (near (shot.at (x + 16 + 300, y + 56), blend (cardMarker, 0xf61b1b1d), 3));
+    EXPECT_TRUE (nearInScreenshot (shot.at (x + 16 + 300, y + 56), blend (cardMarker, 0xf61b1b1d), 3));
     editor->findLoopRunning = false;
 }

@@ -59,7 +59,7 @@ juce::String slicedMap (const juce::String& sample)
     return text;
 }
 
-juce::Button* buttonWithText (juce::Component& parent, const juce::String& text)
+juce::Button* buttonWithTextInTonverkImportFlow (juce::Component& parent, const juce::String& text)
 {
     for (auto* child : parent.getChildren())
         if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
@@ -141,7 +141,7 @@ TEST (TonverkImportModeDialog, ButtonsSendTheirSelection)
         EXPECT_TRUE (dialog.helixButton.getToggleState());
         EXPECT_EQ (dialog.helixButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff3a7bd5));
         for (const auto* text : c.clicks)
-            buttonWithText (dialog, text)->triggerClick();
+            buttonWithTextInTonverkImportFlow (dialog, text)->triggerClick();
         pump (50);
         ASSERT_EQ (chosen.size(), 1u) << c.clicks.back();
         EXPECT_EQ (chosen[0].mode, c.mode) << c.clicks.front();

@@ -15,7 +15,7 @@ namespace
 {
 using editor_test::pumpUntil;
 
-std::vector<SampleModel> noteSet (int count)
+std::vector<SampleModel> noteSetInUndoCardReuse (int count)
 {
     std::vector<SampleModel> set;
     for (int i = 0; i < count; ++i)
@@ -30,15 +30,15 @@ std::vector<SampleModel> noteSet (int count)
     return set;
 }
 
-struct Editor
+struct UndoCardReuseEditor
 {
     std::unique_ptr<MainComponent> editor = std::make_unique<MainComponent>();
 
-    explicit Editor (int count)
+    explicit UndoCardReuseEditor (int count)
     {
         editor->expertMode = true;
         editor->setSize (1400, 900);
-        editor->samples = noteSet (count);
+        editor->samples = noteSetInUndoCardReuse (count);
         editor->rebuildSampleCards();
         finishBuild();
         editor->focusSample (0);
@@ -74,7 +74,7 @@ struct Editor
 // Everything a control shows or holds: kind, visibility, bounds, alpha,
 // enablement, every colour given to it (sorted, as the order they were first
 // given in differs), texts, switches, ranges, values and tooltips.
-juce::String describe (juce::Component& c)
+juce::String describeInUndoCardReuse (juce::Component& c)
 {
     juce::String d;
     d << typeid (c).name() << (c.isVisible() ? " shown " : " hidden ") << c.getBounds().toString() << " alpha "
@@ -101,7 +101,7 @@ juce::String describe (juce::Component& c)
 juce::StringArray cardState (SampleCardComponent& card)
 {
     juce::StringArray lines;
-    lines.add (describe (card));
+    lines.add (describeInUndoCardReuse (card));
     lines.add (juce::String ("playing ") + (card.playing ? "yes" : "no") + " mode " + juce::String (card.playbackMode)
                + " preview due " + (card.previewRebuildPending ? "yes" : "no") + " update pending "
                + (card.isUpdatePending() ? "yes" : "no") + " timer " + (card.isTimerRunning() ? "yes" : "no")
@@ -116,13 +116,13 @@ juce::StringArray cardState (SampleCardComponent& card)
                + (card.waveform.playheadVisible ? "yes" : "no") + " wavetable "
                + (card.waveform.wavetableMode ? "yes" : "no"));
     for (auto* child : card.getChildren())
-        lines.add (describe (*child));
+        lines.add (describeInUndoCardReuse (*child));
     return lines;
 }
 
 // The two editors' cards show the same: same state, same pixels, each card
 // on the sample at its index.
-void expectSameCards (Editor& kept, Editor& built, const char* after)
+void expectSameCards (UndoCardReuseEditor& kept, UndoCardReuseEditor& built, const char* after)
 {
     SCOPED_TRACE (after);
     ASSERT_EQ (kept.editor->cards.size(), kept.editor->samples.size());
@@ -156,7 +156,7 @@ void expectSameCards (Editor& kept, Editor& built, const char* after)
 
 // Changes to the samples, each shown on its card as the editor shows it, and
 // to what is the cards' own (zoom, Move Both, Batch, audition, highlight).
-void editEverything (Editor& e)
+void editEverything (UndoCardReuseEditor& e)
 {
     auto& editor = *e.editor;
     editor.pushUndoSnapshot();
@@ -204,7 +204,7 @@ void editEverything (Editor& e)
 // its cards, so that it builds every card anew as the editor always did.
 TEST (UndoCardReuse, ReusedCardsShowTheRestoredSamplesAsNewCardsWould)
 {
-    Editor kept (4), built (4);
+    UndoCardReuseEditor kept (4), built (4);
     editEverything (kept);
     editEverything (built);
     kept.markCards();
@@ -247,7 +247,7 @@ TEST (UndoCardReuse, ReusedCardsShowTheRestoredSamplesAsNewCardsWould)
 // it are built anew; the set growing or shrinking gets a card per sample.
 TEST (UndoCardReuse, CardsInUseAreBuiltAnewAndTheSetMayChangeSize)
 {
-    Editor e (4);
+    UndoCardReuseEditor e (4);
     auto& editor = *e.editor;
     editor.pushUndoSnapshot();
     e.card (1).rootEditor.getEditor(); // clicked into, as a first click does
@@ -267,7 +267,7 @@ TEST (UndoCardReuse, CardsInUseAreBuiltAnewAndTheSetMayChangeSize)
         SCOPED_TRACE (change.name);
         const auto previous = editor.samples.size();
         editor.pushUndoSnapshot();
-        editor.samples = noteSet (change.count);
+        editor.samples = noteSetInUndoCardReuse (change.count);
         editor.rebuildSampleCards();
         e.finishBuild();
         editor.undo();
@@ -289,7 +289,7 @@ TEST (UndoCardReuse, CardsInUseAreBuiltAnewAndTheSetMayChangeSize)
 // them too, and a new undo or redo before the slices ran loses no card.
 TEST (UndoCardReuse, KeptCardsBeyondTheFirstSliceWaitHidden)
 {
-    Editor e (60);
+    UndoCardReuseEditor e (60);
     auto& editor = *e.editor;
     editor.pushUndoSnapshot();
     editor.samples[40].rootNote = 70;

@@ -31,7 +31,7 @@ SampleModel tone (int root, int frames = 4800)
     return s;
 }
 
-void pump (int ms = 50)
+void pumpInUnsavedChanges (int ms = 50)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
@@ -106,7 +106,7 @@ TEST_F (UnsavedChanges, OnlyWorkSinceTheLastSaveOrOpenCounts)
     {
         editor->openSessionFile (session);
         ASSERT_EQ (editor->statusLabel.getText(), "Session loaded: Set.brindlex");
-        pump (200); // what the open leaves for later is not a change either
+        pumpInUnsavedChanges (200); // what the open leaves for later is not a change either
         ASSERT_FALSE (editor->hasUnsavedChanges()) << "right after the open, before " << c.what;
         c.change (*editor);
         EXPECT_EQ (editor->hasUnsavedChanges(), c.counts) << c.what;
@@ -124,7 +124,7 @@ TEST_F (UnsavedChanges, ANewSessionWithoutSamplesHasNothingToSave)
         std::function<void (MainComponent&)> change;
     } switches[] = {
         { "opening the autosampler", [] (MainComponent& e) { e.startNewAutosample(); } },
-        { "switching to Expert", [] (MainComponent& e) { e.startNewSessionAndMarkSaved(); e.expertModeButton.triggerClick(); pump(); } },
+        { "switching to Expert", [] (MainComponent& e) { e.startNewSessionAndMarkSaved(); e.expertModeButton.triggerClick(); pumpInUnsavedChanges(); } },
         { "switching the panel to Expert and One Shot",
           [] (MainComponent& e)
           {
@@ -286,8 +286,8 @@ juce::AlertWindow* shownAlert()
 juce::AlertWindow* waitForAlert()
 {
     for (int i = 0; i < 100 && shownAlert() == nullptr; ++i)
-        pump (20);
-    pump (200); // let it paint before it is clicked or captured
+        pumpInUnsavedChanges (20);
+    pumpInUnsavedChanges (200); // let it paint before it is clicked or captured
     return shownAlert();
 }
 
@@ -308,7 +308,7 @@ juce::Button* alertButton (juce::AlertWindow& alert, const juce::String& text)
         return ::testing::AssertionFailure() << "no button \"" << text << "\"";
     button->triggerClick();
     for (int i = 0; i < 50 && shownAlert() == &alert; ++i)
-        pump (20);
+        pumpInUnsavedChanges (20);
     if (shownAlert() == &alert)
         return ::testing::AssertionFailure() << "the alert stayed after \"" << text << "\"";
     return ::testing::AssertionSuccess();
@@ -332,7 +332,7 @@ TEST_F (UnsavedChanges, ClickThroughInTheRealWindow)
     auto& e = window->editor();
     int choosers = 0;
     e.launchFileChooser = [&] (auto&, auto&, int, auto onChosen) { ++choosers; onChosen (juce::File()); };
-    pump (300);
+    pumpInUnsavedChanges (300);
 
     // Nothing loaded: closing quits at once.
     window->closeButtonPressed();
@@ -353,7 +353,7 @@ TEST_F (UnsavedChanges, ClickThroughInTheRealWindow)
 
     // A second close while it waits opens no second question.
     window->closeButtonPressed();
-    pump (100);
+    pumpInUnsavedChanges (100);
     int alerts = 0;
     for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
         alerts += dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)) != nullptr ? 1 : 0;
@@ -374,7 +374,7 @@ TEST_F (UnsavedChanges, ClickThroughInTheRealWindow)
     ASSERT_TRUE (clickButton (*alert, "Cancel"));
     EXPECT_EQ (choosers, 0);
     window->repaint(); // the test's loop reads no X events, so no expose repaints the place the alert covered
-    pump (300);
+    pumpInUnsavedChanges (300);
     saveScreenshot (*window, "after-cancel");
 
     // Close again; Don't Save quits.
@@ -396,5 +396,5 @@ TEST_F (UnsavedChanges, ClickThroughInTheRealWindow)
     EXPECT_FALSE (e.hasUnsavedChanges());
 
     window.reset();
-    pump (50);
+    pumpInUnsavedChanges (50);
 }

@@ -6,7 +6,7 @@
 
 namespace
 {
-juce::MouseEvent mouseAt (juce::Component& c, float x, float y, juce::ModifierKeys mods = {})
+juce::MouseEvent mouseAtInWaveformMouse (juce::Component& c, float x, float y, juce::ModifierKeys mods = {})
 {
     const auto now = juce::Time::getCurrentTime();
     const juce::Point<float> p (x, y);
@@ -56,10 +56,10 @@ protected:
     // Press at x, drag to each x in turn, release.
     void drag (float fromX, std::initializer_list<float> toX, float y = 50.0f)
     {
-        view.mouseDown (mouseAt (view, fromX, y));
+        view.mouseDown (mouseAtInWaveformMouse (view, fromX, y));
         for (float x : toX)
-            view.mouseDrag (mouseAt (view, x, y));
-        view.mouseUp (mouseAt (view, toX.size() > 0 ? *(toX.end() - 1) : fromX, y));
+            view.mouseDrag (mouseAtInWaveformMouse (view, x, y));
+        view.mouseUp (mouseAtInWaveformMouse (view, toX.size() > 0 ? *(toX.end() - 1) : fromX, y));
     }
 
     SampleModel sample;
@@ -196,30 +196,30 @@ TEST_F (WaveformMouse, OneShotAndWavetableRegions)
 TEST_F (WaveformMouse, CtrlWheelZoomsAndPlainWheelScrollsTheParent)
 {
     const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
-    view.mouseWheelMove (mouseAt (view, 500.0f, 130.0f, ctrl), wheel (0.2f));
+    view.mouseWheelMove (mouseAtInWaveformMouse (view, 500.0f, 130.0f, ctrl), wheel (0.2f));
     EXPECT_FLOAT_EQ (view.zoom, 1.15f);
-    view.mouseWheelMove (mouseAt (view, 500.0f, 130.0f, ctrl), wheel (-0.2f));
+    view.mouseWheelMove (mouseAtInWaveformMouse (view, 500.0f, 130.0f, ctrl), wheel (-0.2f));
     EXPECT_NEAR (view.zoom, 1.0f, 1.0e-5);
-    view.mouseWheelMove (mouseAt (view, 500.0f, 130.0f, ctrl), wheel (-0.2f));
+    view.mouseWheelMove (mouseAtInWaveformMouse (view, 500.0f, 130.0f, ctrl), wheel (-0.2f));
     EXPECT_EQ (view.zoom, 1.0f);
     for (int i = 0; i < 40; ++i)
-        view.mouseWheelMove (mouseAt (view, 500.0f, 130.0f, ctrl), wheel (1.0f));
+        view.mouseWheelMove (mouseAtInWaveformMouse (view, 500.0f, 130.0f, ctrl), wheel (1.0f));
     EXPECT_EQ (view.zoom, 40.0f);
     EXPECT_EQ (parent.wheelEvents, 0);
 
     // Over the wave area with the strip present, Ctrl scrolls instead; so do
     // plain and tiny wheel events anywhere.
-    view.mouseWheelMove (mouseAt (view, 500.0f, 50.0f, ctrl), wheel (0.2f));
-    view.mouseWheelMove (mouseAt (view, 500.0f, 130.0f), wheel (0.2f));
-    view.mouseWheelMove (mouseAt (view, 500.0f, 50.0f), wheel (-0.2f));
-    view.mouseWheelMove (mouseAt (view, 500.0f, 130.0f, ctrl), wheel (0.0005f));
+    view.mouseWheelMove (mouseAtInWaveformMouse (view, 500.0f, 50.0f, ctrl), wheel (0.2f));
+    view.mouseWheelMove (mouseAtInWaveformMouse (view, 500.0f, 130.0f), wheel (0.2f));
+    view.mouseWheelMove (mouseAtInWaveformMouse (view, 500.0f, 50.0f), wheel (-0.2f));
+    view.mouseWheelMove (mouseAtInWaveformMouse (view, 500.0f, 130.0f, ctrl), wheel (0.0005f));
     EXPECT_EQ (parent.wheelEvents, 4);
     EXPECT_EQ (view.zoom, 40.0f);
 
     // Without a strip (height <= 100) the wave area is the zoom target.
     view.setSize (1000, 100);
     view.zoom = 1.0f;
-    view.mouseWheelMove (mouseAt (view, 500.0f, 50.0f, ctrl), wheel (0.2f));
+    view.mouseWheelMove (mouseAtInWaveformMouse (view, 500.0f, 50.0f, ctrl), wheel (0.2f));
     EXPECT_FLOAT_EQ (view.zoom, 1.15f);
 }
 

@@ -26,12 +26,12 @@ namespace
 {
 using Status = ExportOutcome::Status;
 
-std::vector<SampleModel> noteSet (int count = 6)
+std::vector<SampleModel> noteSetInExportJob (int count = 6)
 {
     return export_test::makeNoteSet ("Pad", count, 48000.0, 24000, 2);
 }
 
-ExportJobOptions optionsFor (const juce::String& target, bool folder, const juce::File& chosen)
+ExportJobOptions optionsForInExportJob (const juce::String& target, bool folder, const juce::File& chosen)
 {
     ExportJobOptions o;
     o.targetId = target;
@@ -118,7 +118,7 @@ TEST (ExportJob, SfzFolderExportReadsBack)
     const auto folder = root.getChildFile ("Pad");
     std::vector<ExportProgress> reports;
 
-    const auto outcome = runMultisampleExport (noteSet(), optionsFor ("other", true, folder),
+    const auto outcome = runMultisampleExport (noteSetInExportJob(), optionsForInExportJob ("other", true, folder),
                                                [&] (const ExportProgress& p) { reports.push_back (p); });
 
     ASSERT_EQ (outcome.status, Status::done) << outcome.statusLine;
@@ -149,7 +149,7 @@ TEST (ExportJob, SfzZipExportPassesUnzipAndReadsBack)
 {
     const auto root = testing_support::makeTempFolder ("job-sfz-zip");
     // The extension is added when the user left it out.
-    const auto outcome = runMultisampleExport (noteSet(), optionsFor ("other", false, root.getChildFile ("Pad")));
+    const auto outcome = runMultisampleExport (noteSetInExportJob(), optionsForInExportJob ("other", false, root.getChildFile ("Pad")));
     ASSERT_EQ (outcome.status, Status::done) << outcome.statusLine;
 
     const auto zipFile = root.getChildFile ("Pad.zip");
@@ -175,9 +175,9 @@ TEST (ExportJob, SfzZipExportPassesUnzipAndReadsBack)
 TEST (ExportJob, WavExportPutsTheSamplesInTheFolder)
 {
     const auto folder = testing_support::makeTempFolder ("job-wav").getChildFile ("Takes");
-    auto options = optionsFor ("wav", true, folder);
+    auto options = optionsForInExportJob ("wav", true, folder);
     options.audioFormatId = 3; // 48 kHz / 16 bit: no resampling
-    const auto outcome = runMultisampleExport (noteSet (3), options);
+    const auto outcome = runMultisampleExport (noteSetInExportJob (3), options);
     ASSERT_EQ (outcome.status, Status::done) << outcome.statusLine;
 
     const auto files = everythingUnder (folder);
@@ -210,7 +210,7 @@ TEST (ExportJob, CancelMidExportLeavesNoPartialDestination)
     {
         const auto before = everythingUnder (root);
         ExportCancelToken cancel;
-        const auto outcome = runMultisampleExport (noteSet(), optionsFor ("other", c.folder, c.chosen),
+        const auto outcome = runMultisampleExport (noteSetInExportJob(), optionsForInExportJob ("other", c.folder, c.chosen),
                                                    [&] (const ExportProgress& p)
                                                    {
                                                        if (p.samplesDone == 2)
@@ -236,7 +236,7 @@ TEST (ExportJob, ExistingDestinationSurvivesAFailedExport)
     root.getChildFile ("Pad.zip").replaceWithText ("earlier archive");
     const auto before = everythingUnder (root);
 
-    auto noLoops = noteSet();
+    auto noLoops = noteSetInExportJob();
     for (auto& s : noLoops)
         s.hasExistingLoop = false;
 
@@ -249,7 +249,7 @@ TEST (ExportJob, ExistingDestinationSurvivesAFailedExport)
     };
     for (const auto& c : cases)
     {
-        auto options = optionsFor ("other", c.folder, c.folder ? folder : root.getChildFile ("Pad.zip"));
+        auto options = optionsForInExportJob ("other", c.folder, c.folder ? folder : root.getChildFile ("Pad.zip"));
         options.loopOnly = c.loopOnly;
         if (c.diskFull)
             options.temporaryWavWriter = [] (const juce::File&, const juce::MemoryBlock&) { return juce::Result::fail ("The disk is full."); };
@@ -276,15 +276,15 @@ TEST (ExportJob, TemporaryWriteFailingPartWayFailsTheExport)
 {
     const auto root = testing_support::makeTempFolder ("job-partway");
     const auto folder = root.getChildFile ("Pad");
-    ASSERT_EQ (runMultisampleExport (noteSet(), optionsFor ("other", true, folder)).status, Status::done);
-    ASSERT_EQ (runMultisampleExport (noteSet(), optionsFor ("other", false, root.getChildFile ("Pad.zip"))).status, Status::done);
+    ASSERT_EQ (runMultisampleExport (noteSetInExportJob(), optionsForInExportJob ("other", true, folder)).status, Status::done);
+    ASSERT_EQ (runMultisampleExport (noteSetInExportJob(), optionsForInExportJob ("other", false, root.getChildFile ("Pad.zip"))).status, Status::done);
     std::map<juce::String, juce::MemoryBlock> before;
     for (const auto& name : everythingUnder (root))
         root.getChildFile (name).loadFileAsData (before[name]);
 
     for (const bool folderMode : { true, false })
     {
-        auto options = optionsFor ("other", folderMode, folderMode ? folder : root.getChildFile ("Pad.zip"));
+        auto options = optionsForInExportJob ("other", folderMode, folderMode ? folder : root.getChildFile ("Pad.zip"));
         int writes = 0;
         options.temporaryWavWriter = [&] (const juce::File& file, const juce::MemoryBlock& bytes)
         {
@@ -293,7 +293,7 @@ TEST (ExportJob, TemporaryWriteFailingPartWayFailsTheExport)
             return file.replaceWithData (bytes.getData(), bytes.getSize()) ? juce::Result::ok() : juce::Result::fail ("?");
         };
 
-        const auto outcome = runMultisampleExport (noteSet(), options);
+        const auto outcome = runMultisampleExport (noteSetInExportJob(), options);
         EXPECT_EQ (outcome.status, Status::failed);
         EXPECT_EQ (outcome.statusLine, diskFullLine (folderMode));
         EXPECT_EQ (writes, 3) << "the export goes on after the disk filled up";
@@ -332,7 +332,7 @@ TEST (ExportJob, TraversalNamesStayInside)
         {
             const auto name = "Inside" + juce::String (++run);
             const auto chosen = parent.getChildFile (folderMode ? name : name + ".zip");
-            auto options = optionsFor ("other", folderMode, chosen);
+            auto options = optionsForInExportJob ("other", folderMode, chosen);
             options.patchNameText = patch;
             const auto outcome = runMultisampleExport (samples, options);
             ASSERT_EQ (outcome.status, Status::done) << patch << " " << outcome.statusLine;
@@ -369,7 +369,7 @@ TEST (ExportJob, TwoSamplesNeverShareAFile)
     samples.push_back (export_test::makeNote ("Pad C3", 48, 48000.0, 4800, 2, true));
     samples.push_back (export_test::makeNote ("Pad C3", 60, 48000.0, 4800, 2, true));
 
-    auto options = optionsFor ("wav", true, folder);
+    auto options = optionsForInExportJob ("wav", true, folder);
     const auto outcome = runMultisampleExport (samples, options);
     ASSERT_EQ (outcome.status, Status::done) << outcome.statusLine;
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.wav"), 2);
@@ -388,7 +388,7 @@ TEST (ExportJob, LongNamesKeepTheirSuffixAndExtension)
         samples.push_back (export_test::makeNote (longName + "_c3_v64", 48, 48000.0, 4800, 2, true));
         samples.push_back (export_test::makeNote (longName + "_c3_v127", 60, 48000.0, 4800, 2, true));
 
-        auto options = optionsFor (target, true, folder);
+        auto options = optionsForInExportJob (target, true, folder);
         options.patchNameText = juce::String::repeatedString ("p", 199);
         const auto outcome = runMultisampleExport (samples, options);
         ASSERT_EQ (outcome.status, Status::done) << outcome.statusLine;
@@ -416,15 +416,15 @@ TEST (ExportJob, NothingChosenOrNothingToDo)
     const auto root = testing_support::makeTempFolder ("job-nothing");
 
     // A cancelled dialog: nothing to report.
-    const auto notStarted = runMultisampleExport (noteSet(), optionsFor ("other", true, {}));
+    const auto notStarted = runMultisampleExport (noteSetInExportJob(), optionsForInExportJob ("other", true, {}));
     EXPECT_EQ (notStarted.status, Status::notStarted);
     EXPECT_TRUE (notStarted.statusLine.isEmpty());
 
     // Export toggles all off: the chosen folder is created, then the job stops.
-    auto samples = noteSet();
+    auto samples = noteSetInExportJob();
     for (auto& s : samples)
         s.includeInExport = false;
-    const auto skipped = runMultisampleExport (samples, optionsFor ("other", true, root.getChildFile ("Pad")));
+    const auto skipped = runMultisampleExport (samples, optionsForInExportJob ("other", true, root.getChildFile ("Pad")));
     EXPECT_EQ (skipped.status, Status::skipped);
     EXPECT_EQ (skipped.statusLine, "Export skipped: no samples selected (toggle Export on at least one sample).");
     EXPECT_TRUE (root.getChildFile ("Pad").isDirectory());
@@ -448,12 +448,12 @@ TEST (ExportJob, RunnerReportsOnTheMessageThreadAndCancels)
         runner.onFinished = [&] (const ExportOutcome& o) { finished.push_back (o); };
 
         // As the editor does it: the model is prepared first, then copied.
-        auto model = noteSet();
+        auto model = noteSetInExportJob();
         prepareSamplesForExport (model);
-        auto options = optionsFor ("other", true, root.getChildFile ("Pad"));
+        auto options = optionsForInExportJob ("other", true, root.getChildFile ("Pad"));
         options.samplesPrepared = true;
         ASSERT_TRUE (runner.start (copySamplesForExport (model), options));
-        EXPECT_FALSE (runner.start (noteSet(), optionsFor ("other", true, root.getChildFile ("Again"))));
+        EXPECT_FALSE (runner.start (noteSetInExportJob(), optionsForInExportJob ("other", true, root.getChildFile ("Again"))));
         for (int i = 0; i < 400 && finished.empty(); ++i)
             mm->runDispatchLoopUntil (10);
         ASSERT_EQ (finished.size(), 1u);
@@ -464,7 +464,7 @@ TEST (ExportJob, RunnerReportsOnTheMessageThreadAndCancels)
 
         // Cancelled before the first sample: nothing is written.
         finished.clear();
-        ASSERT_TRUE (runner.start (noteSet(), optionsFor ("other", true, root.getChildFile ("Cancelled"))));
+        ASSERT_TRUE (runner.start (noteSetInExportJob(), optionsForInExportJob ("other", true, root.getChildFile ("Cancelled"))));
         runner.cancel();
         for (int i = 0; i < 400 && finished.empty(); ++i)
             mm->runDispatchLoopUntil (10);
@@ -474,7 +474,7 @@ TEST (ExportJob, RunnerReportsOnTheMessageThreadAndCancels)
 
         // Destroyed while running: joins, and reports nothing afterwards.
         finished.clear();
-        ASSERT_TRUE (runner.start (noteSet(), optionsFor ("other", true, root.getChildFile ("Dropped"))));
+        ASSERT_TRUE (runner.start (noteSetInExportJob(), optionsForInExportJob ("other", true, root.getChildFile ("Dropped"))));
     }
     mm->runDispatchLoopUntil (50);
     EXPECT_TRUE (finished.empty());
@@ -486,11 +486,11 @@ TEST (ExportJob, UnwritableDestinationsAreReported)
     const auto blocker = root.getChildFile ("file.txt");
     ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
 
-    const auto folder = runMultisampleExport (noteSet (2), optionsFor ("other", true, blocker.getChildFile ("Pad")));
+    const auto folder = runMultisampleExport (noteSetInExportJob (2), optionsForInExportJob ("other", true, blocker.getChildFile ("Pad")));
     EXPECT_EQ (folder.status, Status::failed);
     EXPECT_EQ (folder.statusLine, "Export failed: could not create folder. \"" + blocker.getFullPathName() + "\" is a file, not a folder.");
 
-    const auto zip = runMultisampleExport (noteSet (2), optionsFor ("other", false, root.getChildFile ("missing/Pad.zip")));
+    const auto zip = runMultisampleExport (noteSetInExportJob (2), optionsForInExportJob ("other", false, root.getChildFile ("missing/Pad.zip")));
     EXPECT_EQ (zip.status, Status::failed);
     EXPECT_EQ (zip.statusLine, "Export failed: could not write ZIP file. The folder \""
                                    + root.getChildFile ("missing").getFullPathName() + "\" does not exist.");
@@ -523,14 +523,14 @@ TEST (ExportJob, DeliveredFilesGetOrdinaryPermissionsAndWaitingWavsStayPrivate)
         const auto temporary = root.getChildFile ("shared-temp");
         ASSERT_TRUE (temporary.createDirectory());
         const bool ableton = juce::String (c.target) == "ableton";
-        auto options = optionsFor (c.target, c.folder && ! ableton, root.getChildFile (ableton ? "Pad.adv" : "Pad"));
+        auto options = optionsForInExportJob (c.target, c.folder && ! ableton, root.getChildFile (ableton ? "Pad.adv" : "Pad"));
         options.isAbleton = ableton;
         options.ableton.sampleFolder = root.getChildFile ("Samples");
         options.temporaryFolder = temporary;
 
         // Where the WAVs wait just before the preset is written, and their modes.
         std::map<juce::String, int> waiting;
-        const auto outcome = runMultisampleExport (noteSet (3), options, [&] (const ExportProgress& p)
+        const auto outcome = runMultisampleExport (noteSetInExportJob (3), options, [&] (const ExportProgress& p)
         {
             if (p.text != "Writing preset")
                 return;
@@ -598,10 +598,10 @@ TEST (ExportJob, DeliveryFailuresSayWhy)
     {
         SCOPED_TRACE (c.what);
         const bool ableton = juce::String (c.target) == "ableton";
-        auto options = optionsFor (c.target, c.folder, c.chosen);
+        auto options = optionsForInExportJob (c.target, c.folder, c.chosen);
         options.isAbleton = ableton;
         options.ableton.sampleFolder = root.getChildFile ("Samples");
-        const auto outcome = runMultisampleExport (noteSet (2), options, [&] (const ExportProgress& p)
+        const auto outcome = runMultisampleExport (noteSetInExportJob (2), options, [&] (const ExportProgress& p)
         {
             if (c.removeFolderMidway && p.text == "Writing preset")
                 c.chosen.deleteRecursively();

@@ -35,7 +35,7 @@ std::vector<SampleModel> mixedSet()
     return set;
 }
 
-ExportJobOptions optionsFor (const juce::String& target, bool folder, const juce::File& chosen, int threads)
+ExportJobOptions optionsForInExportParallel (const juce::String& target, bool folder, const juce::File& chosen, int threads)
 {
     ExportJobOptions o;
     o.targetId = target;
@@ -104,7 +104,7 @@ Delivered exportWith (const juce::String& target, bool folder, const juce::File&
     Delivered d;
     root.createDirectory();
     const auto chosen = root.getChildFile (folder ? "Keys" : "Keys.zip");
-    d.outcome = runMultisampleExport (mixedSet(), optionsFor (target, folder, chosen, threads),
+    d.outcome = runMultisampleExport (mixedSet(), optionsForInExportParallel (target, folder, chosen, threads),
                                       [&] (const ExportProgress& p)
                                       { d.progress.push_back (p.text + " " + juce::String (p.samplesDone) + "/" + juce::String (p.samplesTotal)); });
     d.statusLine = d.outcome.statusLine.replace (root.getFullPathName(), "<root>");
@@ -164,7 +164,7 @@ TEST (ExportParallel, CancelWhileRenderingAheadLeavesNothing)
         {
             const auto place = root.getChildFile ("out");
             ASSERT_TRUE (place.createDirectory());
-            auto options = optionsFor ("other", folder, place.getChildFile (folder ? "Keys" : "Keys.zip"), 4);
+            auto options = optionsForInExportParallel ("other", folder, place.getChildFile (folder ? "Keys" : "Keys.zip"), 4);
             options.temporaryFolder = temporary;
             ExportCancelToken cancel;
             int lastReported = -1;

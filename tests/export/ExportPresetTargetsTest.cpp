@@ -45,7 +45,7 @@ juce::File writeText (const juce::File& folder, const juce::String& name, const 
     return file;
 }
 
-ExportJobOptions optionsFor (const juce::String& target, bool folder, const juce::File& chosen)
+ExportJobOptions optionsForInExportPresetTargets (const juce::String& target, bool folder, const juce::File& chosen)
 {
     ExportJobOptions o;
     o.targetId = target;
@@ -223,7 +223,7 @@ TEST (ExportPresetTargets, FolderExportsLayOutEachTarget)
     };
     for (const auto& c : cases)
     {
-        auto options = optionsFor (c.target, true, root.getChildFile (c.chosen));
+        auto options = optionsForInExportPresetTargets (c.target, true, root.getChildFile (c.chosen));
         options.decentBackgroundPicture = picture;
         const auto outcome = runMultisampleExport (export_test::makeNoteSet ("Pad", 6, 48000.0, 12000, 2), options);
         ASSERT_EQ (outcome.status, Status::done) << c.target << ": " << outcome.statusLine;
@@ -253,7 +253,7 @@ TEST (ExportPresetTargets, ZipExportsLayOutEachTarget)
     for (const auto& c : cases)
     {
         const auto chosen = root.getChildFile (juce::String (c.target) + ".zip");
-        auto options = optionsFor (c.target, false, chosen);
+        auto options = optionsForInExportPresetTargets (c.target, false, chosen);
         options.decentBackgroundPicture = c.picture;
         const auto outcome = runMultisampleExport (export_test::makeNoteSet ("Pad", 6, 48000.0, 12000, 2), options);
         ASSERT_EQ (outcome.status, Status::done) << c.target << ": " << outcome.statusLine;
@@ -268,7 +268,7 @@ TEST (ExportPresetTargets, BitwigArchiveHoldsTheDocumentAndEveryWav)
 {
     const auto root = testing_support::makeTempFolder ("preset-bitwig");
     const auto chosen = root.getChildFile ("Pad");
-    auto options = optionsFor ("bitwig", false, chosen);
+    auto options = optionsForInExportPresetTargets ("bitwig", false, chosen);
     options.patchNameText = "";
     auto set = export_test::makeNoteSet ("Lead", 6, 48000.0, 12000, 2);
     set[1].fileName = "Lead C#3.wav"; // "#" becomes "s" inside the archive
@@ -315,7 +315,7 @@ TEST (ExportPresetTargets, OpXyKeyRangesComeFromThePitchOrder)
     std::vector<SampleModel> set;
     for (const int note : { 72, 48, 60 })
         set.push_back (export_test::makeNote ("Keys " + juce::String (note), note, 48000.0, 6000, 2, note != 60));
-    auto options = optionsFor ("op-xy", true, root.getChildFile ("Keys"));
+    auto options = optionsForInExportPresetTargets ("op-xy", true, root.getChildFile ("Keys"));
     options.patchNameText = "";
     const auto outcome = runMultisampleExport (set, options);
     ASSERT_EQ (outcome.status, Status::done) << outcome.statusLine;
@@ -344,7 +344,7 @@ TEST (ExportPresetTargets, OpXyRootFolderNameIsTheFolderItLiesIn)
     {
         SCOPED_TRACE (c.what);
         const auto chosen = root.getChildFile (juce::String (c.what).replaceCharacter (' ', '-') + ".zip");
-        auto options = optionsFor ("op-xy", false, chosen);
+        auto options = optionsForInExportPresetTargets ("op-xy", false, chosen);
         options.patchNameText = c.patch;
         const auto outcome = runMultisampleExport (export_test::makeNoteSet ("Pad", 2, 48000.0, 4800, 1), options);
         ASSERT_EQ (outcome.status, Status::done) << outcome.statusLine;

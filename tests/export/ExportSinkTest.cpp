@@ -6,7 +6,7 @@
 
 namespace
 {
-juce::File writeText (const juce::File& file, const juce::String& text)
+juce::File writeTextInExportSink (const juce::File& file, const juce::String& text)
 {
     file.replaceWithText (text);
     return file;
@@ -109,9 +109,9 @@ TEST (ExportSink, ARemovedExportFolderIsTheReason)
 TEST (ExportSink, FolderFilesArriveOnlyWhenCommitted)
 {
     const auto folder = testing_support::makeTempFolder ("sink-folder");
-    writeText (folder.getChildFile ("Pad.sfz"), "old preset");
-    writeText (folder.getChildFile ("notes.txt"), "mine");
-    const auto source = writeText (testing_support::makeTempFolder ("sink-src").getChildFile ("a.wav"), "new wav");
+    writeTextInExportSink (folder.getChildFile ("Pad.sfz"), "old preset");
+    writeTextInExportSink (folder.getChildFile ("notes.txt"), "mine");
+    const auto source = writeTextInExportSink (testing_support::makeTempFolder ("sink-src").getChildFile ("a.wav"), "new wav");
 
     auto sink = ExportSink::forFolder (folder);
     sink->addFile (source, 9, "Pad/Pad C3.wav");
@@ -136,15 +136,15 @@ TEST (ExportSink, FolderFilesArriveOnlyWhenCommitted)
 TEST (ExportSink, WorkFolderFilesAreMovedIn)
 {
     const auto folder = testing_support::makeTempFolder ("sink-work");
-    writeText (folder.getChildFile ("Pad C3.wav"), "old wav");
-    const auto outside = writeText (testing_support::makeTempFolder ("sink-work-src").getChildFile ("b.wav"), "copied");
+    writeTextInExportSink (folder.getChildFile ("Pad C3.wav"), "old wav");
+    const auto outside = writeTextInExportSink (testing_support::makeTempFolder ("sink-work-src").getChildFile ("b.wav"), "copied");
 
     EXPECT_EQ (ExportSink::forZip()->workFolder(), juce::File());
 
     auto sink = ExportSink::forFolder (folder);
     const auto work = sink->workFolder();
     ASSERT_TRUE (work.isAChildOf (folder));
-    const auto rendered = writeText (work.getChildFile ("render.wav"), "rendered");
+    const auto rendered = writeTextInExportSink (work.getChildFile ("render.wav"), "rendered");
     sink->addFile (rendered, 9, "Pad/Pad C3.wav");
     sink->addFile (outside, 9, "Pad/Sub/Pad D3.wav");
     ASSERT_TRUE (sink->allWritesOk());
@@ -160,7 +160,7 @@ TEST (ExportSink, WorkFolderFilesAreMovedIn)
     // The staged file vanishes before the delivery: nothing moves.
     auto failing = ExportSink::forFolder (folder);
     sink.reset();
-    const auto doomed = writeText (failing->workFolder().getChildFile ("render.wav"), "newer");
+    const auto doomed = writeTextInExportSink (failing->workFolder().getChildFile ("render.wav"), "newer");
     failing->addFile (doomed, 9, "Pad/Pad C3.wav");
     ASSERT_TRUE (failing->allWritesOk());
     for (const auto& entry : juce::RangedDirectoryIterator (failing->workFolder(), true, "Pad C3.wav"))
@@ -174,7 +174,7 @@ TEST (ExportSink, WorkFolderFilesAreMovedIn)
 TEST (ExportSink, DiscardedFolderExportLeavesNothing)
 {
     const auto folder = testing_support::makeTempFolder ("sink-discard");
-    writeText (folder.getChildFile ("Pad.sfz"), "old preset");
+    writeTextInExportSink (folder.getChildFile ("Pad.sfz"), "old preset");
     {
         auto sink = ExportSink::forFolder (folder);
         const char data[] = "new";
@@ -188,8 +188,8 @@ TEST (ExportSink, DiscardedFolderExportLeavesNothing)
 TEST (ExportSink, ZipReplacesTheDestinationOnlyWhenComplete)
 {
     const auto folder = testing_support::makeTempFolder ("sink-zip");
-    const auto destination = writeText (folder.getChildFile ("Pad.zip"), "earlier archive");
-    const auto source = writeText (folder.getChildFile ("source.wav"), "wav bytes");
+    const auto destination = writeTextInExportSink (folder.getChildFile ("Pad.zip"), "earlier archive");
+    const auto source = writeTextInExportSink (folder.getChildFile ("source.wav"), "wav bytes");
 
     // A source that is gone by the time the archive is written fails the
     // write; the earlier archive survives and no temporary file is left.

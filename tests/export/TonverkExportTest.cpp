@@ -31,7 +31,7 @@ ExportJobOptions tonverkOptions (const juce::String& target, bool folder, const 
     return o;
 }
 
-juce::String runProgram (const juce::StringArray& arguments, int& exitCode)
+juce::String runProgramInTonverkExport (const juce::StringArray& arguments, int& exitCode)
 {
     juce::ChildProcess process;
     if (! process.start (arguments))
@@ -78,14 +78,14 @@ TEST (TonverkExport, PooledZipHoldsOneWavAndItsMapping)
 
     const auto zip = root.getChildFile ("Pad.zip");
     int exitCode = -1;
-    const auto listing = runProgram ({ "unzip", "-l", zip.getFullPathName() }, exitCode);
+    const auto listing = runProgramInTonverkExport ({ "unzip", "-l", zip.getFullPathName() }, exitCode);
     EXPECT_EQ (exitCode, 0) << listing;
     EXPECT_TRUE (listing.contains ("Pad/Pad.wav")) << listing;
     EXPECT_TRUE (listing.contains ("Pad/Pad.elmulti")) << listing;
     EXPECT_EQ (listing.indexOf (".wav"), listing.lastIndexOf (".wav")) << listing;
 
     const auto extracted = root.getChildFile ("x");
-    runProgram ({ "unzip", "-q", zip.getFullPathName(), "-d", extracted.getFullPathName() }, exitCode);
+    runProgramInTonverkExport ({ "unzip", "-q", zip.getFullPathName(), "-d", extracted.getFullPathName() }, exitCode);
     ASSERT_EQ (exitCode, 0);
     const auto text = extracted.getChildFile ("Pad/Pad.elmulti").loadFileAsString();
     const auto probe = probeWithSndfile (extracted.getChildFile ("Pad/Pad.wav"));

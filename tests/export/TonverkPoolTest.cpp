@@ -31,7 +31,7 @@ TonverkPoolItem item (int frames, int channels = 1, float value = 0.25f, int rat
     return i;
 }
 
-int intOf (const juce::var& region, const char* key)
+int intOfInTonverkPool (const juce::var& region, const char* key)
 {
     return static_cast<int> (region.getProperty (key, -1));
 }
@@ -96,14 +96,14 @@ TEST (TonverkPool, ItemsSitAtTheirOffsetsWithGapsBetween)
     {
         const auto& r = pool.regions[i];
         EXPECT_EQ (r.getProperty ("fileName", {}).toString(), "Pad.wav");
-        EXPECT_EQ (intOf (r, "trimStartExport"), trims[i].start);
-        EXPECT_EQ (intOf (r, "trimEndExclusiveExport"), trims[i].end);
+        EXPECT_EQ (intOfInTonverkPool (r, "trimStartExport"), trims[i].start);
+        EXPECT_EQ (intOfInTonverkPool (r, "trimEndExclusiveExport"), trims[i].end);
         EXPECT_EQ (r.getDynamicObject()->hasProperty ("elmultiOmitTrimEnd"), trims[i].omitEnd);
     }
-    EXPECT_EQ (intOf (pool.regions[1], "loopStart"), 5900);
-    EXPECT_EQ (intOf (pool.regions[1], "loopEndExclusive"), 6700);
-    EXPECT_EQ (intOf (pool.regions[1], "crossfadeSamples"), 32);
-    EXPECT_EQ (intOf (pool.regions[1], "rrIndex"), 2);
+    EXPECT_EQ (intOfInTonverkPool (pool.regions[1], "loopStart"), 5900);
+    EXPECT_EQ (intOfInTonverkPool (pool.regions[1], "loopEndExclusive"), 6700);
+    EXPECT_EQ (intOfInTonverkPool (pool.regions[1], "crossfadeSamples"), 32);
+    EXPECT_EQ (intOfInTonverkPool (pool.regions[1], "rrIndex"), 2);
     EXPECT_FALSE (pool.regions[0].getDynamicObject()->hasProperty ("loopStart"));
 
     const auto text = writeElmultiText (pool.regions, "Pad", false, true);
@@ -153,7 +153,7 @@ TEST (TonverkPool, SingleItemsAndEmptyItems)
         items.push_back (item (700));
         ASSERT_EQ (pool.build (std::move (items)), juce::String());
         EXPECT_EQ (probeWithSndfile (pool.file)->frames, 700);
-        EXPECT_EQ (intOf (pool.regions[0], "trimStartExport"), 0);
+        EXPECT_EQ (intOfInTonverkPool (pool.regions[0], "trimStartExport"), 0);
         EXPECT_TRUE (pool.regions[0].getDynamicObject()->hasProperty ("elmultiOmitTrimEnd"));
     }
     {

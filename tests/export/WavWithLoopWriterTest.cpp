@@ -35,7 +35,7 @@ juce::AudioBuffer<float> buffer (int channels, int frames, float value = 0.0f)
     return b;
 }
 
-juce::MemoryBlock write (const juce::AudioBuffer<float>& b, int rate, int bits, int start, int end, int note, bool loops)
+juce::MemoryBlock writeInWavWithLoopWriter (const juce::AudioBuffer<float>& b, int rate, int bits, int start, int end, int note, bool loops)
 {
     juce::MemoryBlock out;
     EXPECT_TRUE (writeWavWithSmplChunk (out, b, rate, bits, start, end, note, loops));
@@ -64,7 +64,7 @@ int signed24 (const juce::MemoryBlock& b, size_t offset)
 
 TEST (WavWithSmplChunk, StereoSixteenBitWithoutLoopIsByteExact)
 {
-    const auto wav = write (buffer (2, 1000), 44100, 16, 0, 0, 60, false);
+    const auto wav = writeInWavWithLoopWriter (buffer (2, 1000), 44100, 16, 0, 0, 60, false);
 
     ASSERT_EQ (wav.getSize(), 4088u);
     EXPECT_EQ (wavWithSmplChunkSize (2, 1000, 16, false), 4088);
@@ -95,7 +95,7 @@ TEST (WavWithSmplChunk, StereoSixteenBitWithoutLoopIsByteExact)
 
 TEST (WavWithSmplChunk, LoopRecordStoresTheInclusiveEnd)
 {
-    const auto wav = write (buffer (2, 1000), 48000, 16, 100, 900, 72, true);
+    const auto wav = writeInWavWithLoopWriter (buffer (2, 1000), 48000, 16, 100, 900, 72, true);
 
     ASSERT_EQ (wav.getSize(), 4088u + 24u);
     EXPECT_EQ (u32 (wav, 4), 4104u);
@@ -127,7 +127,7 @@ TEST (WavWithSmplChunk, LoopPointsAreClampedIntoTheData)
 
     for (const auto& c : cases)
     {
-        const auto wav = write (buffer (1, c.frames), 44100, 16, c.start, c.endExclusive, 60, true);
+        const auto wav = writeInWavWithLoopWriter (buffer (1, c.frames), 44100, 16, c.start, c.endExclusive, 60, true);
         const size_t s = smplOffset (wav);
         EXPECT_EQ (u32 (wav, s + 52), juce::uint32 (c.writtenStart)) << c.start << ".." << c.endExclusive;
         EXPECT_EQ (u32 (wav, s + 56), juce::uint32 (c.writtenEnd)) << c.start << ".." << c.endExclusive;
@@ -140,7 +140,7 @@ TEST (WavWithSmplChunk, LoopPointsAreClampedIntoTheData)
 
 TEST (WavWithSmplChunk, OddTwentyFourBitDataIsPadded)
 {
-    const auto wav = write (buffer (1, 3, 0.25f), 44100, 24, 0, 0, 60, false);
+    const auto wav = writeInWavWithLoopWriter (buffer (1, 3, 0.25f), 44100, 24, 0, 0, 60, false);
 
     EXPECT_EQ (u32 (wav, 40), 9u);
     EXPECT_EQ (u16 (wav, 32), 3);
@@ -170,8 +170,8 @@ TEST (WavWithSmplChunk, SampleValueMapping)
     for (int i = 0; i < b.getNumSamples(); ++i)
         b.setSample (0, i, cases[i].x);
 
-    const auto wav16 = write (b, 44100, 16, 0, 0, 60, false);
-    const auto wav24 = write (b, 44100, 24, 0, 0, 60, false);
+    const auto wav16 = writeInWavWithLoopWriter (b, 44100, 16, 0, 0, 60, false);
+    const auto wav24 = writeInWavWithLoopWriter (b, 44100, 24, 0, 0, 60, false);
     for (size_t i = 0; i < std::size (cases); ++i)
     {
         EXPECT_EQ (signed16 (wav16, 44 + i * 2), cases[i].pcm16) << cases[i].x;
@@ -183,7 +183,7 @@ TEST (WavWithSmplChunk, DepthsOtherThanTwentyFourWriteSixteenBit)
 {
     for (int bits : { 8, 16, 20, 32, 0 })
     {
-        const auto wav = write (buffer (2, 10), 44100, bits, 0, 0, 60, false);
+        const auto wav = writeInWavWithLoopWriter (buffer (2, 10), 44100, bits, 0, 0, 60, false);
         EXPECT_EQ (u16 (wav, 34), 16) << bits;
         EXPECT_EQ (u32 (wav, 40), 40u) << bits;
         EXPECT_EQ (writtenWavBitDepth (bits), 16);
@@ -201,7 +201,7 @@ TEST (WavWithSmplChunk, UnityNoteAndSamplePeriod)
     };
     for (const auto& c : cases)
     {
-        const auto wav = write (buffer (1, 4), c.rate, 16, 0, 0, c.note, false);
+        const auto wav = writeInWavWithLoopWriter (buffer (1, 4), c.rate, 16, 0, 0, c.note, false);
         const size_t s = smplOffset (wav);
         EXPECT_EQ (u32 (wav, s + 16), c.period) << c.rate;
         EXPECT_EQ (u32 (wav, s + 20), c.writtenNote) << c.note;
@@ -210,7 +210,7 @@ TEST (WavWithSmplChunk, UnityNoteAndSamplePeriod)
 
 TEST (WavWithSmplChunk, EmptyBufferStillGivesOneSilentFrame)
 {
-    const auto wav = write (juce::AudioBuffer<float> (0, 0), 44100, 16, 0, 0, 60, false);
+    const auto wav = writeInWavWithLoopWriter (juce::AudioBuffer<float> (0, 0), 44100, 16, 0, 0, 60, false);
     EXPECT_EQ (u16 (wav, 22), 1);
     EXPECT_EQ (u32 (wav, 40), 2u);
     EXPECT_EQ (signed16 (wav, 44), 0);
@@ -242,7 +242,7 @@ TEST (WavWithSmplChunk, LibsndfileReadsFormatSamplesAndLoopAsWritten)
 
                 const int loopStart = 137 + channels;
                 const int loopEnd = 1900 - bits; // exclusive
-                const auto wav = write (b, rate, bits, loopStart, loopEnd, 57, true);
+                const auto wav = writeInWavWithLoopWriter (b, rate, bits, loopStart, loopEnd, 57, true);
 
                 const auto file = folder.getChildFile ("t" + juce::String (bits) + "_" + juce::String (rate) + "_" + juce::String (channels) + ".wav");
                 ASSERT_TRUE (file.replaceWithData (wav.getData(), wav.getSize()));

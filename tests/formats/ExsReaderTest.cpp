@@ -17,15 +17,15 @@ using namespace exs_test;
 
 namespace
 {
-std::vector<ExsZone> read (const Instrument& instrument, juce::String& error)
+std::vector<ExsZone> readInExsReader (const Instrument& instrument, juce::String& error)
 {
     return readExsInstrumentData (instrument.block(), "test.exs", error);
 }
 
-std::vector<ExsZone> read (const Instrument& instrument)
+std::vector<ExsZone> readInExsReader (const Instrument& instrument)
 {
     juce::String error;
-    return read (instrument, error);
+    return readInExsReader (instrument, error);
 }
 
 // A sample named `name` and one zone of chunk id 0 playing it.
@@ -116,7 +116,7 @@ TEST (ExsReader, FindsChunksOnlyWhereTheSignatureStands)
     i.add (Sample { 0, "a.wav" });
     i.add (Zone {});
     ASSERT_EQ (i.starts[0] % 2, 1u);
-    const auto zones = read (i);
+    const auto zones = readInExsReader (i);
     ASSERT_EQ (zones.size(), 1u);
     EXPECT_EQ (zones[0].sampleName, "a.wav");
 }
@@ -149,7 +149,7 @@ TEST (ExsReader, ZoneDataSizesDecideWhichFieldsAreRead)
         z.options = 0x08;
         z.sliceLength = 500;
         z.dataSize = c.dataSize;
-        const auto zones = read (oneZone (z, "Piano_D3.wav"));
+        const auto zones = readInExsReader (oneZone (z, "Piano_D3.wav"));
         ASSERT_EQ (zones.size(), 1u) << c.dataSize;
         EXPECT_EQ (zones[0].rootNote, c.expectedRoot) << c.dataSize;
         EXPECT_EQ (zones[0].keyLow, c.expectedRoot) << c.dataSize;
@@ -162,7 +162,7 @@ TEST (ExsReader, ZoneDataSizesDecideWhichFieldsAreRead)
     Zone tooShort;
     tooShort.dataSize = 95;
     juce::String error;
-    EXPECT_TRUE (read (oneZone (tooShort), error).empty());
+    EXPECT_TRUE (readInExsReader (oneZone (tooShort), error).empty());
     EXPECT_EQ (error, "No usable zones found in EXS file: test.exs");
 }
 
@@ -187,7 +187,7 @@ TEST (ExsReader, SampleEndFollowsTheSliceLengthAndLoopsNeedAnEndPastTheStart)
         z.end = c.end;
         z.sliceLength = c.slice;
         z.dataSize = 124;
-        const auto zones = read (oneZone (z));
+        const auto zones = readInExsReader (oneZone (z));
         ASSERT_EQ (zones.size(), 1u);
         EXPECT_EQ (zones[0].sampleStart, (juce::int64) c.start);
         EXPECT_EQ (zones[0].sampleEnd, c.expectedEnd) << c.start << " " << c.end << " " << c.slice;
@@ -213,7 +213,7 @@ TEST (ExsReader, SampleEndFollowsTheSliceLengthAndLoopsNeedAnEndPastTheStart)
         z.loopOptions = c.options;
         z.loopStart = c.start;
         z.loopEnd = c.end;
-        const auto zones = read (oneZone (z));
+        const auto zones = readInExsReader (oneZone (z));
         ASSERT_EQ (zones.size(), 1u);
         EXPECT_EQ (zones[0].loopOn, c.options == 1);
         EXPECT_EQ (zones[0].loopStart, c.expectedStart) << c.start << ".." << c.end;
@@ -238,7 +238,7 @@ TEST (ExsReader, ResolvesSampleNamesByZoneIdAndSampleIndex)
         z.id = c.zoneId;
         z.sampleIndex = c.sampleIndex;
         i.add (z);
-        const auto zones = read (i);
+        const auto zones = readInExsReader (i);
         ASSERT_EQ (zones.size(), 1u);
         EXPECT_EQ (zones[0].sampleName, c.expected) << c.zoneId << "/" << c.sampleIndex;
     }
@@ -252,7 +252,7 @@ TEST (ExsReader, ResolvesSampleNamesByZoneIdAndSampleIndex)
     z.secondSampleIndex = 1;
     z.dataSize = 108;
     second.add (z);
-    EXPECT_EQ (read (second).at (0).sampleName, "b.wav");
+    EXPECT_EQ (readInExsReader (second).at (0).sampleName, "b.wav");
 
     Instrument byId;
     byId.add (Sample { 42, "id.wav" });
@@ -260,7 +260,7 @@ TEST (ExsReader, ResolvesSampleNamesByZoneIdAndSampleIndex)
     other.id = 3;
     other.sampleIndex = 42;
     byId.add (other);
-    EXPECT_EQ (read (byId).at (0).sampleName, "id.wav");
+    EXPECT_EQ (readInExsReader (byId).at (0).sampleName, "id.wav");
 }
 
 TEST (ExsReader, SampleNamesComeFromInsideTheirChunkOnly)
@@ -274,7 +274,7 @@ TEST (ExsReader, SampleNamesComeFromInsideTheirChunkOnly)
     b.id = 1;
     b.sampleIndex = 1;
     i.add (a).add (b);
-    const auto zones = read (i);
+    const auto zones = readInExsReader (i);
     ASSERT_EQ (zones.size(), 2u);
     EXPECT_EQ (zones[0].sampleName, "Long Name.wav");
     EXPECT_EQ (zones[1].sampleName, "Short Chunk.wav");
@@ -289,7 +289,7 @@ TEST (ExsReader, SampleNamesComeFromInsideTheirChunkOnly)
         cut.add (Sample { 0, "Pool.wav" + juce::String::repeatedString ("X", 300), "Pool.wav", size });
         cut.add (Zone {});
         const auto expected = size >= 592 ? "Pool.wav" + juce::String::repeatedString ("X", 248) : juce::String ("Pool.wav");
-        EXPECT_EQ (read (cut).at (0).sampleName, expected);
+        EXPECT_EQ (readInExsReader (cut).at (0).sampleName, expected);
     }
 
     // Latin-1 bytes and blanks around the name.
@@ -299,7 +299,7 @@ TEST (ExsReader, SampleNamesComeFromInsideTheirChunkOnly)
     for (size_t k = 0; k < sizeof (name); ++k)
         c.u8 (420 + k, name[k]);
     latin.append (c).add (Zone {});
-    EXPECT_EQ (read (latin).at (0).sampleName, juce::String (juce::CharPointer_UTF8 ("Cr\xc3\xa9me.wav")));
+    EXPECT_EQ (readInExsReader (latin).at (0).sampleName, juce::String (juce::CharPointer_UTF8 ("Cr\xc3\xa9me.wav")));
 }
 
 TEST (ExsReader, RootKeysComeFromSampleNamesWhenTheFileHasNone)
@@ -318,7 +318,7 @@ TEST (ExsReader, RootKeysComeFromSampleNamesWhenTheFileHasNone)
     {
         Zone z;
         z.root = z.keyLow = z.keyHigh = 0;
-        const auto zones = read (oneZone (z, c.name));
+        const auto zones = readInExsReader (oneZone (z, c.name));
         ASSERT_EQ (zones.size(), 1u);
         EXPECT_EQ (zones[0].rootNote, c.expected) << c.name;
         EXPECT_EQ (zones[0].keyLow, c.expected) << c.name;
@@ -327,7 +327,7 @@ TEST (ExsReader, RootKeysComeFromSampleNamesWhenTheFileHasNone)
 
     Zone keyed; // a file root wins over the name
     keyed.root = 48;
-    EXPECT_EQ (read (oneZone (keyed, "Cello_C3.wav")).at (0).rootNote, 48);
+    EXPECT_EQ (readInExsReader (oneZone (keyed, "Cello_C3.wav")).at (0).rootNote, 48);
 }
 
 TEST (ExsReader, GroupsLendTheirNameAndAValidVelocityRange)
@@ -344,7 +344,7 @@ TEST (ExsReader, GroupsLendTheirNameAndAValidVelocityRange)
     b.velocityHigh = 6;
     c.group = 3;
     i.add (a).add (b).add (c);
-    const auto zones = read (i);
+    const auto zones = readInExsReader (i);
     ASSERT_EQ (zones.size(), 3u);
     EXPECT_EQ (zones[0].groupName, "Legato:Forte");
     EXPECT_EQ (zones[0].velocityLow, 20);
@@ -366,7 +366,7 @@ TEST (ExsReader, ZonesWithoutNamesAreDropped)
     b.sampleIndex = 1;
     i.add (a).add (b);
     juce::String error;
-    EXPECT_TRUE (read (i, error).empty());
+    EXPECT_TRUE (readInExsReader (i, error).empty());
     EXPECT_EQ (error, "No usable zones found in EXS file: test.exs");
 }
 
@@ -394,7 +394,7 @@ TEST (ExsReader, CutOrForgedFilesKeepTheZonesBeforeTheDamage)
         for (size_t k = 0; k < zoneChunks.size(); ++k)
             whole += zoneEnd (k) <= length ? 1 : 0;
         juce::String error;
-        const auto zones = read (cut, error);
+        const auto zones = readInExsReader (cut, error);
         ASSERT_EQ (zones.size(), whole) << "cut at " << length;
         EXPECT_EQ (zones.empty(), error.isNotEmpty()) << "cut at " << length;
     }
@@ -406,7 +406,7 @@ TEST (ExsReader, CutOrForgedFilesKeepTheZonesBeforeTheDamage)
             auto damaged = full;
             for (size_t b = 0; b < 4; ++b)
                 damaged.data[full.starts[chunk] + 4 + b] = (juce::uint8) ((size >> (8 * b)) & 0xff);
-            const auto zones = read (damaged);
+            const auto zones = readInExsReader (damaged);
             size_t before = 0;
             for (const auto start : zoneChunks)
                 before += start < full.starts[chunk] ? 1 : 0;

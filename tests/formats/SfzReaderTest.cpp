@@ -12,7 +12,7 @@
 
 namespace
 {
-std::vector<SfzRegion> read (const juce::String& text)
+std::vector<SfzRegion> readInSfzReader (const juce::String& text)
 {
     return readSfzRegions (text);
 }
@@ -47,7 +47,7 @@ TEST (SfzReader, HeadersAndInheritance)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto regions = read (c.text);
+        const auto regions = readInSfzReader (c.text);
         juce::StringArray expected;
         for (const auto* s : c.samples)
             expected.add (s);
@@ -55,7 +55,7 @@ TEST (SfzReader, HeadersAndInheritance)
     }
 
     // A "<" without ">" leaves the line to the opcode parser: lokey still reaches the region.
-    EXPECT_EQ (read ("<region>sample=a.wav <broken lokey=7")[0].lokey, 7);
+    EXPECT_EQ (readInSfzReader ("<region>sample=a.wav <broken lokey=7")[0].lokey, 7);
 }
 
 TEST (SfzReader, ScopesNestAndEachHeaderResetsTheNarrowerOnes)
@@ -99,7 +99,7 @@ TEST (SfzReader, ScopesNestAndEachHeaderResetsTheNarrowerOnes)
           "a 2 - -; b - - -" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (describe (read (c.text)), c.regions) << c.name;
+        EXPECT_EQ (describe (readInSfzReader (c.text)), c.regions) << c.name;
 }
 
 TEST (SfzReader, SpecialTextsReadInLinearTime)
@@ -129,21 +129,21 @@ TEST (SfzReader, SpecialTextsReadInLinearTime)
     for (const auto& c : cases)
     {
         const auto started = std::chrono::steady_clock::now();
-        const auto regions = read (c.text);
+        const auto regions = readInSfzReader (c.text);
         EXPECT_EQ (regions.size(), c.regions) << c.name;
         // Far above a linear reading, far below a quadratic one.
         EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (5)) << c.name;
     }
 
-    const auto spaced = read ("<region>sample=a" + blanks + "b.wav" + blanks + "lokey=3")[0];
+    const auto spaced = readInSfzReader ("<region>sample=a" + blanks + "b.wav" + blanks + "lokey=3")[0];
     EXPECT_EQ (spaced.sample, "a" + blanks + "b.wav");
     EXPECT_EQ (spaced.lokey, 3);
-    EXPECT_EQ (read ("<group>" + manyOpcodes + "tune=1\n" + manyRegions)[19999].tune, 1);
+    EXPECT_EQ (readInSfzReader ("<group>" + manyOpcodes + "tune=1\n" + manyRegions)[19999].tune, 1);
 }
 
 TEST (SfzReader, DefaultPathSurvivesGlobalAndGroupHeaders)
 {
-    const auto regions = read ("<control>\ndefault_path=Samples\\Piano\\\n<global>\n<master>\n<group>\n<region>sample=A.wav\n"
+    const auto regions = readInSfzReader ("<control>\ndefault_path=Samples\\Piano\\\n<global>\n<master>\n<group>\n<region>sample=A.wav\n"
                                "<group>default_path=Other/\n<region>sample=B.wav\n<region>sample=C.wav default_path=\"Own\\\\x\"\n"
                                "<master>\n<group>\n<region>sample=D.wav");
     ASSERT_EQ (regions.size(), 4u);
@@ -166,7 +166,7 @@ TEST (SfzReader, OpcodeValuesHoldSpacesAndStopAtTheNextName)
     EXPECT_EQ (unicode["sw_label"], juce::String::fromUTF8 ("Légato fort"));
     EXPECT_EQ (unicode[juce::String::fromUTF8 ("größe").toStdString()], "1");
 
-    const auto regions = read ("<region>sample=x.wav\nsample=y.wav");
+    const auto regions = readInSfzReader ("<region>sample=x.wav\nsample=y.wav");
     ASSERT_EQ (regions.size(), 1u);
     EXPECT_EQ (regions[0].sample, "y.wav"); // a later line replaces the value
 }
@@ -175,12 +175,12 @@ TEST (SfzReader, AValueAtTheEndOfTheTextIsReadWithinIt)
 {
     // An empty value that ends the text: nothing past the text is read (the
     // sanitizer build of the SFZ fuzz target found four bytes read past it).
-    EXPECT_TRUE (read ("<region>sample=").empty());
-    EXPECT_TRUE (read ("<region>sample=   ").empty());
+    EXPECT_TRUE (readInSfzReader ("<region>sample=").empty());
+    EXPECT_TRUE (readInSfzReader ("<region>sample=   ").empty());
     SfzOpcodeMap map;
     parseSfzOpcodes ("sample=", map);
     EXPECT_EQ (map["sample"], "");
-    const auto regions = read ("<region>sample=a.wav lokey=");
+    const auto regions = readInSfzReader ("<region>sample=a.wav lokey=");
     ASSERT_EQ (regions.size(), 1u);
     EXPECT_EQ (regions[0].sample, "a.wav");
     EXPECT_FALSE (regions[0].lokey.has_value());
@@ -211,7 +211,7 @@ TEST (SfzReader, ValueRules)
     EXPECT_EQ (parseSfzFrameValue ("0"), 0);
     EXPECT_EQ (parseSfzFrameValue ("12345678901"), 12345678901LL);
 
-    const auto r = read ("<region>sample=a.wav loop_start=-10 loop_end=+0 tune=5000 transpose=-300 lovel=-4 hivel=300 "
+    const auto r = readInSfzReader ("<region>sample=a.wav loop_start=-10 loop_end=+0 tune=5000 transpose=-300 lovel=-4 hivel=300 "
                          "loop_mode=Loop_Continuous key=c5 offset=10 end=99")[0];
     EXPECT_EQ (r.loopStart, 0);
     EXPECT_FALSE (r.loopEnd.has_value());
@@ -224,8 +224,8 @@ TEST (SfzReader, ValueRules)
     EXPECT_EQ (r.offset, 10);
     EXPECT_EQ (r.end, 99);
 
-    EXPECT_EQ (read ("<region>sample=a.wav sw_label=Legato group_label=X")[0].label, "Legato");
-    EXPECT_EQ (read ("<region>sample=a.wav group_label= Fast ")[0].label, "Fast");
+    EXPECT_EQ (readInSfzReader ("<region>sample=a.wav sw_label=Legato group_label=X")[0].label, "Legato");
+    EXPECT_EQ (readInSfzReader ("<region>sample=a.wav group_label= Fast ")[0].label, "Fast");
 }
 
 TEST (SfzReader, CommentsAndPaths)
@@ -233,14 +233,14 @@ TEST (SfzReader, CommentsAndPaths)
     EXPECT_EQ (stripSfzLineComments ("lokey=60 // the low key"), "lokey=60 ");
     EXPECT_EQ (stripSfzLineComments ("lokey=60 ; old style"), "lokey=60 ");
     EXPECT_EQ (stripSfzLineComments ("a//b;c"), "a");
-    const auto regions = read ("<region> sample=Piano;C4.wav lokey=1\n<region> sample=http://x/y.wav // remote");
+    const auto regions = readInSfzReader ("<region> sample=Piano;C4.wav lokey=1\n<region> sample=http://x/y.wav // remote");
     ASSERT_EQ (regions.size(), 2u);
     EXPECT_EQ (regions[0].sample, "Piano"); // a ";" inside a path cuts it
     EXPECT_EQ (regions[1].sample, "http:");
 
     EXPECT_EQ (normalizeSfzPath ("  \"..\\Samples\\\\A3.wav\" "), "../Samples/A3.wav");
     EXPECT_EQ (normalizeSfzPath ("a////b"), "a/b");
-    EXPECT_EQ (read ("<region>sample=a.wav\r<region>sample=b.wav\r\n<region>sample=c.wav").size(), 3u);
+    EXPECT_EQ (readInSfzReader ("<region>sample=a.wav\r<region>sample=b.wav\r\n<region>sample=c.wav").size(), 3u);
 }
 
 //==============================================================================

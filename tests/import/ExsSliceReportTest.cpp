@@ -49,7 +49,7 @@ juce::File writeConsolidatedInstrument (const juce::File& folder)
     return exs;
 }
 
-void runRoute (const juce::File& exs)
+void runRouteInExsSliceReport (const juce::File& exs)
 {
     std::vector<SampleModel> samples;
     juce::String error;
@@ -94,11 +94,11 @@ TEST (ExsSliceReport, AConsolidatedPoolIsReportedOnTheDesktop)
     report.deleteFile();
 
     unsetenv ("BRINDLEX_DEBUG_EXS_SLICES");
-    runRoute (exs);
+    runRouteInExsSliceReport (exs);
     EXPECT_FALSE (report.exists());
 
     setenv ("BRINDLEX_DEBUG_EXS_SLICES", "1", 1);
-    runRoute (exs);
+    runRouteInExsSliceReport (exs);
     unsetenv ("BRINDLEX_DEBUG_EXS_SLICES");
     setExsContentFolderSource ({});
 

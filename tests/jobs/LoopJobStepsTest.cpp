@@ -148,7 +148,7 @@ struct AppliedLoop
     bool operator== (const AppliedLoop&) const = default;
 };
 
-AppliedLoop applied (const SampleModel& s, float score)
+AppliedLoop appliedInLoopJobSteps (const SampleModel& s, float score)
 {
     return { s.loopStart, s.loopEnd, s.crossfadeSamples, s.crossfadeCurve, s.fluxMode, s.helixMode, score };
 }
@@ -188,7 +188,7 @@ TEST (FindLoopResult, WorkerPrecomputedApplyEqualsApplyingOnTheMessageThread)
         applyFindLoopResultToSample (plain, plainResult, c.arrival);
         const float plainScore = computeSeamlessMatchScore (plain.audio, (int) plain.loopStart, (int) plain.loopEnd, plain.rootNote,
                                                             plain.crossfadeSamples, flux, plain.sampleRate);
-        EXPECT_TRUE (applied (fast, findLoopSeamlessMatchScore (fast, result, flux)) == applied (plain, plainScore)) << c.name;
+        EXPECT_TRUE (appliedInLoopJobSteps (fast, findLoopSeamlessMatchScore (fast, result, flux)) == appliedInLoopJobSteps (plain, plainScore)) << c.name;
     }
 }
 

@@ -5,18 +5,18 @@ using namespace jobs_test;
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double rateInLoopSearch = 48000.0;
 
 // A 220 Hz note of 2 s with a slow decay.
 const juce::AudioBuffer<float>& toneMono()
 {
-    static const auto tone = makeDecayingTone (220.0, rate, 2.0, 1, 1.5);
+    static const auto tone = makeDecayingTone (220.0, rateInLoopSearch, 2.0, 1, 1.5);
     return tone;
 }
 
 const juce::AudioBuffer<float>& toneStereo()
 {
-    static const auto tone = makeDecayingTone (220.0, rate, 2.0, 2, 1.5);
+    static const auto tone = makeDecayingTone (220.0, rateInLoopSearch, 2.0, 2, 1.5);
     return tone;
 }
 
@@ -39,7 +39,7 @@ TEST_F (LoopSearch, SustainSearchRefusesFluxAndEmptyLoops)
     for (const auto& c : cases)
     {
         int start = c.start, end = c.end, crossfade = -7;
-        EXPECT_FALSE (searchLoopInSustainRegion (toneMono(), c.algorithm, 40, false, true, 57, rate, start, end, &crossfade, 0, nullptr))
+        EXPECT_FALSE (searchLoopInSustainRegion (toneMono(), c.algorithm, 40, false, true, 57, rateInLoopSearch, start, end, &crossfade, 0, nullptr))
             << c.name;
         EXPECT_EQ (start, c.start) << c.name;
         EXPECT_EQ (end, c.end) << c.name;
@@ -70,7 +70,7 @@ TEST_F (LoopSearch, SustainSearchStaysNearTheGivenLoop)
         const int n = c.limit > 0 ? c.limit : c.buffer.getNumSamples();
         const int givenStart = 30000, givenEnd = 60000;
         int start = givenStart, end = givenEnd, crossfade = -1;
-        ASSERT_TRUE (searchLoopInSustainRegion (c.buffer, c.algorithm, 40, c.fitToRange, c.easyRange, 57, rate, start, end, &crossfade, c.limit, nullptr))
+        ASSERT_TRUE (searchLoopInSustainRegion (c.buffer, c.algorithm, 40, c.fitToRange, c.easyRange, 57, rateInLoopSearch, start, end, &crossfade, c.limit, nullptr))
             << c.name;
         EXPECT_GE (start, 0) << c.name;
         EXPECT_GT (end, start + 2) << c.name;
@@ -78,7 +78,7 @@ TEST_F (LoopSearch, SustainSearchStaysNearTheGivenLoop)
         // the windows around the given loop bound the result unless the easy range moved them
         if (! c.easyRange)
         {
-            const auto local = currentLoopWindows (givenStart, givenEnd, n, rate);
+            const auto local = currentLoopWindows (givenStart, givenEnd, n, rateInLoopSearch);
             EXPECT_GE (start, local.startLow) << c.name;
             EXPECT_LE (start, local.startHigh) << c.name;
             EXPECT_GE (end, local.endLow) << c.name;
@@ -98,7 +98,7 @@ TEST_F (LoopSearch, SustainSearchOnTinyBuffersWritesNoLoopOutsideThem)
         for (const int algorithm : { 1, 2 })
         {
             int start = 0, end = 50, crossfade = 0;
-            const bool written = searchLoopInSustainRegion (buffer, algorithm, 40, false, true, 60, rate, start, end, &crossfade, 0, nullptr);
+            const bool written = searchLoopInSustainRegion (buffer, algorithm, 40, false, true, 60, rateInLoopSearch, start, end, &crossfade, 0, nullptr);
             if (written)
             {
                 EXPECT_GE (start, 0) << frames;
@@ -119,7 +119,7 @@ namespace
 {
 SampleModel toneSample (bool stereo)
 {
-    auto s = makeSample (stereo ? toneStereo() : toneMono(), rate);
+    auto s = makeSample (stereo ? toneStereo() : toneMono(), rateInLoopSearch);
     s.rootNote = 57;
     return withLoop (std::move (s), 36000, 76000);
 }
@@ -203,9 +203,9 @@ TEST_F (LoopSearch, AutoLoopLeavesSamplesItMustNotSearch)
     pending.helixManualPending = true;
     auto noLoop = toneSample (false);
     noLoop.hasExistingLoop = false;
-    auto tiny = withLoop (makeSample (makeLevels ({ { 3, 0.5f } }), rate), 0, 3);
-    auto shortLoop = withLoop (makeSample (toneMono(), rate), 1000, 1002);
-    auto noAudio = withLoop (makeSample (juce::AudioBuffer<float> (1, 0), rate), 1000, 40000);
+    auto tiny = withLoop (makeSample (makeLevels ({ { 3, 0.5f } }), rateInLoopSearch), 0, 3);
+    auto shortLoop = withLoop (makeSample (toneMono(), rateInLoopSearch), 1000, 1002);
+    auto noAudio = withLoop (makeSample (juce::AudioBuffer<float> (1, 0), rateInLoopSearch), 1000, 40000);
     noAudio.length = 96000;
 
     Case cases[] = {
@@ -239,8 +239,8 @@ TEST_F (LoopSearch, AutoLoopKeepsLoopsInsideOddSamples)
     // ends up no later than the easy window allows.
     auto suspicious = withLoop (toneSample (true), 200, 900);
 
-    auto silent = withLoop (makeSample (makeLevels ({ { 48000, 0.0f } }), rate), 10000, 40000);
-    auto twelveFrames = withLoop (makeSample (makeLevels ({ { 12, 0.4f } }), rate), 1, 9);
+    auto silent = withLoop (makeSample (makeLevels ({ { 48000, 0.0f } }), rateInLoopSearch), 10000, 40000);
+    auto twelveFrames = withLoop (makeSample (makeLevels ({ { 12, 0.4f } }), rateInLoopSearch), 1, 9);
     auto lowRate = withLoop (makeSample (makeDecayingTone (50.0, 800.0, 4.0, 1, 2.0), 800.0), 1000, 2500);
 
     struct Case
@@ -268,7 +268,7 @@ TEST_F (LoopSearch, AutoLoopKeepsLoopsInsideOddSamples)
         }
 
     // The easy window of the suspicious loop: 52 % into the audible region.
-    const auto [first, last] = findAudibleRange (suspicious.audio, 0, rate);
+    const auto [first, last] = findAudibleRange (suspicious.audio, 0, rateInLoopSearch);
     const int n = suspicious.audio.getNumSamples();
     const int rs = std::max (std::min (n - 2, first), 0), re = std::min (n - 1, last);
     for (const int algorithm : { 1, 2 })

@@ -41,7 +41,8 @@ TEST (KeyboardPresetLibrary, ReadingCases)
         bool seeded, backup;
     };
     // A library nested this deep used to crash every start; now it counts as damaged.
-    const auto deep = "{\"items\": [{\"name\": \"a\"}, " + std::string (60000, '[') + std::string (60000, ']') + "]}";
+    std::string deep = "{\"items\": [{\"name\": \"a\"}, ";
+    deep.append (60000, '[').append (60000, ']').append ("]}");
     const Case cases[] = {
         { "nested too deep", "keyboard-presets.json", deep.c_str(), { "melancholia", "a-new-day" }, 0, true, true },
         { "current file with a selection", "keyboard-presets.json",

@@ -163,7 +163,8 @@ TEST (KeyboardPresetFiles, ImportErrors)
 {
     const auto folder = testing_support::makeTempFolder ("import");
     // Nested far past what the recursive parser survives, yet only 120 KB.
-    const auto deep = "{\"name\": \"a\", \"x\": " + std::string (60000, '[') + std::string (60000, ']') + "}";
+    std::string deep = "{\"name\": \"a\", \"x\": ";
+    deep.append (60000, '[').append (60000, ']').append ("}");
     const std::pair<const char*, const char*> cases[] = {
         { deep.c_str(), "Invalid JSON." },
         { R"({"formatVersion": 2, "items": [{"name": "a"}]})", "Not a Brindlex keyboard preset file." },

@@ -12,7 +12,7 @@ using namespace loop_test;
 
 namespace
 {
-bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0, int to = -1)
+bool identicalInSeamSmoothing (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0, int to = -1)
 {
     if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
         return false;
@@ -43,21 +43,21 @@ Smoothed smooth (int loopStart, int loopEnd, int root, double rate, double secon
 TEST (SmoothRenderedSeam, GuardsLeaveTheBufferAlone)
 {
     const auto atLastFrame = smooth (10000, 48000, 57, 48000.0); // loop end is the frame count
-    EXPECT_TRUE (identical (atLastFrame.after, atLastFrame.before));
+    EXPECT_TRUE (identicalInSeamSmoothing (atLastFrame.after, atLastFrame.before));
 
     auto s = smooth (10000, 30000, 57, 48000.0);
     auto rendered = s.before;
     juce::AudioBuffer<float> monoSource (1, s.source.getNumSamples());
     monoSource.copyFrom (0, 0, s.source, 0, 0, s.source.getNumSamples());
     LoopEngine::smoothRenderedSeam (rendered, monoSource, 10000, 30000, 57, 48000.0);
-    EXPECT_TRUE (identical (rendered, s.before));
+    EXPECT_TRUE (identicalInSeamSmoothing (rendered, s.before));
 
     juce::AudioBuffer<float> shorter (2, s.source.getNumSamples() - 1);
     LoopEngine::smoothRenderedSeam (rendered, shorter, 10000, 30000, 57, 48000.0);
-    EXPECT_TRUE (identical (rendered, s.before));
+    EXPECT_TRUE (identicalInSeamSmoothing (rendered, s.before));
 
     LoopEngine::smoothRenderedSeam (rendered, s.source, 30000, 30001, 57, 48000.0); // loop of one frame
-    EXPECT_TRUE (identical (rendered, s.before));
+    EXPECT_TRUE (identicalInSeamSmoothing (rendered, s.before));
 }
 
 class SmoothedSeam : public ::testing::TestWithParam<std::tuple<int, double>>
@@ -70,7 +70,7 @@ TEST_P (SmoothedSeam, LoopKeptContinuationStartsAtLoopAndEndsSilent)
     const auto [root, rate] = GetParam();
     const int start = 12000, end = 31234;
     const auto s = smooth (start, end, root, rate);
-    EXPECT_TRUE (identical (s.after, s.before, 0, end));
+    EXPECT_TRUE (identicalInSeamSmoothing (s.after, s.before, 0, end));
     for (int ch = 0; ch < 2; ++ch)
     {
         EXPECT_FLOAT_EQ (s.after.getSample (ch, end), s.after.getSample (ch, start));
@@ -83,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, SmoothedSeam, ::testing::Values (std::tuple { 5
 TEST (SmoothRenderedSeam, OutOfRangeRateActsAs48k)
 {
     const auto at48k = smooth (12000, 31234, -1, 48000.0);
-    EXPECT_TRUE (identical (smooth (12000, 31234, -1, 400.0).after, at48k.after));
-    EXPECT_TRUE (identical (smooth (12000, 31234, -1, 500000.0).after, at48k.after));
+    EXPECT_TRUE (identicalInSeamSmoothing (smooth (12000, 31234, -1, 400.0).after, at48k.after));
+    EXPECT_TRUE (identicalInSeamSmoothing (smooth (12000, 31234, -1, 500000.0).after, at48k.after));
 }
 
 // A loop of 7 frames or fewer repeats with its own length: in the first fifth
@@ -149,7 +149,7 @@ TEST (SmoothRenderedSeam, SharedWeightsEqualFrameByFrame)
         LoopEngine::smoothRenderedSeam (shared, c.source, c.loopStart, c.loopEnd, c.root, c.rate);
         auto direct = rendered;
         seamsmoothing::continueLoopDirect (plan, direct, c.source);
-        EXPECT_FALSE (identical (shared, rendered));
+        EXPECT_FALSE (identicalInSeamSmoothing (shared, rendered));
         for (int ch = 0; ch < shared.getNumChannels(); ++ch)
             EXPECT_EQ (std::memcmp (shared.getReadPointer (ch), direct.getReadPointer (ch), sizeof (float) * (size_t) shared.getNumSamples()), 0)
                 << "channel " << ch;

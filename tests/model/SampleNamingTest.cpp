@@ -6,8 +6,8 @@
 
 namespace
 {
-std::string show (const std::optional<int>& v) { return v ? std::to_string (*v) : "none"; }
-std::string show (const std::optional<juce::String>& v) { return v ? v->toStdString() : "none"; }
+std::string showInSampleNaming (const std::optional<int>& v) { return v ? std::to_string (*v) : "none"; }
+std::string showInSampleNaming (const std::optional<juce::String>& v) { return v ? v->toStdString() : "none"; }
 constexpr int none = -1000;
 std::optional<int> opt (int v) { return v == none ? std::nullopt : std::optional<int> (v); }
 } // namespace
@@ -26,7 +26,7 @@ TEST (SampleNaming, LeadingInteger)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (show (parseLeadingInteger (c.text)), show (opt (c.expected))) << c.text;
+        EXPECT_EQ (showInSampleNaming (parseLeadingInteger (c.text)), showInSampleNaming (opt (c.expected))) << c.text;
 }
 
 TEST (SampleNaming, NotesFromNames)
@@ -48,7 +48,7 @@ TEST (SampleNaming, NotesFromNames)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (show (parseNoteFromSampleName (c.name, c.middleCIs3)), show (opt (c.expected)))
+        EXPECT_EQ (showInSampleNaming (parseNoteFromSampleName (c.name, c.middleCIs3)), showInSampleNaming (opt (c.expected)))
             << c.name << " middleCIs3=" << c.middleCIs3;
 }
 
@@ -69,7 +69,7 @@ TEST (SampleNaming, VelocitiesFromNames)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (show (parseVelocityFromSampleName (c.name)), show (opt (c.expected))) << c.name;
+        EXPECT_EQ (showInSampleNaming (parseVelocityFromSampleName (c.name)), showInSampleNaming (opt (c.expected))) << c.name;
 }
 
 TEST (SampleNaming, LayerNumberEndings)
@@ -98,7 +98,7 @@ TEST (SampleNaming, RoundRobinsFromNames)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (show (parseRoundRobinFromSampleName (c.name)), show (opt (c.expected))) << c.name;
+        EXPECT_EQ (showInSampleNaming (parseRoundRobinFromSampleName (c.name)), showInSampleNaming (opt (c.expected))) << c.name;
 }
 
 TEST (SampleNaming, LayerBeforeRoundRobin)
@@ -121,7 +121,7 @@ TEST (SampleNaming, Dynamics)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (show (parseDynamicsFromSampleName (c.name)),
+        EXPECT_EQ (showInSampleNaming (parseDynamicsFromSampleName (c.name)),
                    c.expected != nullptr ? std::string (c.expected) : std::string ("none")) << c.name;
 
     const struct { const char* mark; int velocity; } velocities[] = {
@@ -130,7 +130,7 @@ TEST (SampleNaming, Dynamics)
 
     for (const auto& v : velocities)
     {
-        EXPECT_EQ (show (dynamicsToVelocity (v.mark)), show (opt (v.velocity))) << v.mark;
+        EXPECT_EQ (showInSampleNaming (dynamicsToVelocity (v.mark)), showInSampleNaming (opt (v.velocity))) << v.mark;
         EXPECT_EQ (isDynamicsMark (v.mark), v.velocity != none) << v.mark;
     }
 }
@@ -200,7 +200,7 @@ TEST (SampleNaming, SampleOperationsUseSourceNamesInOrder)
     restored.fileName = "Piano_C3_V90.wav";
     applyVelocityFromSampleName (restored);
     EXPECT_EQ (restored.autosampleVelocity, 90);
-    EXPECT_EQ (show (readSampleNameVelocity (restored)), "90");
+    EXPECT_EQ (showInSampleNaming (readSampleNameVelocity (restored)), "90");
 
     SampleModel dyn;
     dyn.audioFile = juce::File ("/tmp/mf_Cello_C2.wav");
@@ -229,7 +229,7 @@ TEST (SampleNaming, SampleOperationsUseSourceNamesInOrder)
     EXPECT_EQ (plain.importRoundRobinIndex, -1);
     EXPECT_TRUE (plain.importDynamicsLayer.isEmpty());
     EXPECT_EQ (plain.autosampleVelocity, 77);
-    EXPECT_EQ (show (readSampleNameVelocity (plain)), "77");
+    EXPECT_EQ (showInSampleNaming (readSampleNameVelocity (plain)), "77");
     EXPECT_EQ (makeSampleGroupKey ("Warm Pad"), "warm pad");
 }
 
@@ -241,11 +241,11 @@ TEST (SampleNaming, ReadSampleNameVelocityRespectsLayerNumbers)
     EXPECT_FALSE (readSampleNameVelocity (s).has_value());
 
     s.autosampleUsedVelocityLayers = true;
-    EXPECT_EQ (show (readSampleNameVelocity (s)), "64");
+    EXPECT_EQ (showInSampleNaming (readSampleNameVelocity (s)), "64");
 
     SampleModel e;
     e.exportName = "Piano c3 v77";
-    EXPECT_EQ (show (readSampleNameVelocity (e)), "77");
+    EXPECT_EQ (showInSampleNaming (readSampleNameVelocity (e)), "77");
     e.importUsedRoundRobinLayers = true;
     EXPECT_FALSE (readSampleNameVelocity (e).has_value());
 }
@@ -276,7 +276,7 @@ TEST (SampleNaming, VeryLongNamesParseCleanly)
         (void) parseLeadingInteger (name);
     }
 
-    EXPECT_EQ (show (parseVelocityFromSampleName (juce::String::repeatedString ("x", 1'000'000) + "_V64")), "64");
-    EXPECT_EQ (show (parseNoteFromSampleName (juce::String::repeatedString (" ", 1'000'000) + "C3", true)), "60");
-    EXPECT_EQ (show (parseLeadingInteger (juce::String::repeatedString ("9", 1'000'000))), "none");
+    EXPECT_EQ (showInSampleNaming (parseVelocityFromSampleName (juce::String::repeatedString ("x", 1'000'000) + "_V64")), "64");
+    EXPECT_EQ (showInSampleNaming (parseNoteFromSampleName (juce::String::repeatedString (" ", 1'000'000) + "C3", true)), "60");
+    EXPECT_EQ (showInSampleNaming (parseLeadingInteger (juce::String::repeatedString ("9", 1'000'000))), "none");
 }

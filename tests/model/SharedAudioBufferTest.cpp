@@ -21,7 +21,7 @@ Buffer ramp (int channels, int frames, float scale)
     return b;
 }
 
-bool sameAudio (const Buffer& a, const Buffer& b)
+bool sameAudioInSharedAudioBuffer (const Buffer& a, const Buffer& b)
 {
     if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
         return false;
@@ -86,7 +86,7 @@ TEST (SharedAudioBuffer, AWriteOnEitherSideOfACopyLeavesTheOtherAsItWas)
             const auto& other = writeTheCopy ? a : b;
             write.apply (written);
 
-            EXPECT_TRUE (sameAudio (other, original));
+            EXPECT_TRUE (sameAudioInSharedAudioBuffer (other, original));
             EXPECT_FALSE (written.sharesBufferWith (other));
 
             // The write itself lands as it does on a buffer nobody shares.
@@ -96,7 +96,7 @@ TEST (SharedAudioBuffer, AWriteOnEitherSideOfACopyLeavesTheOtherAsItWas)
             EXPECT_EQ (written.getNumSamples(), alone.getNumSamples());
             if (write.definedContent)
             {
-                EXPECT_TRUE (sameAudio (written, alone));
+                EXPECT_TRUE (sameAudioInSharedAudioBuffer (written, alone));
             }
         }
 }
@@ -181,7 +181,7 @@ TEST (SharedAudioBuffer, OwnerAndWorkerWriteWhileTheOtherReads)
         std::thread worker ([job = std::move (job), &before, &workerMismatches, &workerWrote, round]() mutable
         {
             for (int pass = 0; pass < 3; ++pass)
-                if (! sameAudio (job->audio, before))
+                if (! sameAudioInSharedAudioBuffer (job->audio, before))
                     ++workerMismatches;
             if (round % 2 == 0)
             {
@@ -212,13 +212,13 @@ TEST (SharedAudioBuffer, OwnerAndWorkerWriteWhileTheOtherReads)
             default: expected.setSample (0, frames - 1, mark); break;
         }
         while (! workerWrote.load())
-            if (! sameAudio (owner.audio, expected))
+            if (! sameAudioInSharedAudioBuffer (owner.audio, expected))
             {
                 ++ownerMismatches;
                 break;
             }
         worker.join();
-        if (! sameAudio (owner.audio, expected))
+        if (! sameAudioInSharedAudioBuffer (owner.audio, expected))
             ++ownerMismatches;
     }
     EXPECT_EQ (workerMismatches.load(), 0);
@@ -275,10 +275,10 @@ TEST (SharedAudioBuffer, EveryWriteToAViewCopiesItsFramesAndLeavesTheSourceAlone
             write.apply (view);
 
             EXPECT_FALSE (view.isView());
-            EXPECT_TRUE (sameAudio (sibling, framesOf (original, 16, 32)));
+            EXPECT_TRUE (sameAudioInSharedAudioBuffer (sibling, framesOf (original, 16, 32)));
             if (sourceHeld)
             {
-                EXPECT_TRUE (sameAudio (source, original));
+                EXPECT_TRUE (sameAudioInSharedAudioBuffer (source, original));
             }
 
             // The write lands as it does on a buffer of those frames held alone.
@@ -288,7 +288,7 @@ TEST (SharedAudioBuffer, EveryWriteToAViewCopiesItsFramesAndLeavesTheSourceAlone
             EXPECT_EQ (view.getNumSamples(), alone.getNumSamples());
             if (write.definedContent)
             {
-                EXPECT_TRUE (sameAudio (view, alone));
+                EXPECT_TRUE (sameAudioInSharedAudioBuffer (view, alone));
             }
         }
 }
@@ -322,7 +322,7 @@ TEST (SharedAudioBuffer, KeepingFramesCutsInPlaceWhenAloneAndViewsWhenShared)
         shared.keepFrames (c.start, c.count, c.giveBack);
         EXPECT_TRUE (shared.isView());
         EXPECT_EQ (shared.getReadPointer (1), other.getReadPointer (1) + c.start);
-        EXPECT_TRUE (sameAudio (other, original));
+        EXPECT_TRUE (sameAudioInSharedAudioBuffer (other, original));
 
         for (const auto* kept : { &alone, &shared })
         {

@@ -20,7 +20,7 @@ bool screened (const std::string& text)
     return jsonNestingWithinLimits (text.data(), text.size());
 }
 
-juce::MemoryBlock bytesOf (const std::string& text)
+juce::MemoryBlock bytesOfInJsonReader (const std::string& text)
 {
     return juce::MemoryBlock (text.data(), text.size());
 }
@@ -81,7 +81,7 @@ TEST (JsonReader, ParsingRefusesWhatTheScreenOrUtf8Refuses)
     {
         SCOPED_TRACE (c.what);
         juce::var fromBytes ("untouched"), fromText ("untouched");
-        EXPECT_EQ (parseScreenedJson (bytesOf (c.bytes), fromBytes), c.parsed);
+        EXPECT_EQ (parseScreenedJson (bytesOfInJsonReader (c.bytes), fromBytes), c.parsed);
         if (! c.parsed)
         {
             EXPECT_EQ (fromBytes, juce::var ("untouched"));

@@ -10,7 +10,7 @@ using namespace plugintest;
 namespace
 {
 
-constexpr double rate = 48000.0;
+constexpr double rateInVst3AgainstJuce = 48000.0;
 constexpr int blockSize = 256;
 
 // JUCE's own VST3 hosting is the reference the library's VST3 host is held to.
@@ -49,7 +49,7 @@ TEST_F (Vst3AgainstJuce, SameMidiGivesIdenticalSamplesAndParameters)
     EXPECT_EQ (list.getNumTypes(), 6);
 
     juce::String error;
-    auto reference = formats.createPluginInstance (*synthDescription, rate, blockSize, error);
+    auto reference = formats.createPluginInstance (*synthDescription, rateInVst3AgainstJuce, blockSize, error);
     ASSERT_NE (reference, nullptr) << error;
     std::string phError;
     auto plugin = ph::vst3_load (bundle, 0, phError);
@@ -65,9 +65,9 @@ TEST_F (Vst3AgainstJuce, SameMidiGivesIdenticalSamplesAndParameters)
                           (phParams[i].defaultValue - phParams[i].min) / (phParams[i].max - phParams[i].min));
     }
 
-    reference->setPlayConfigDetails (0, 2, rate, blockSize);
-    reference->prepareToPlay (rate, blockSize);
-    ASSERT_TRUE (plugin->activate (rate, blockSize));
+    reference->setPlayConfigDetails (0, 2, rateInVst3AgainstJuce, blockSize);
+    reference->prepareToPlay (rateInVst3AgainstJuce, blockSize);
+    ASSERT_TRUE (plugin->activate (rateInVst3AgainstJuce, blockSize));
 
     // Gain 0.5 and detune 20 cents, set through each host's own parameter route.
     juceParams[0]->setValueNotifyingHost (0.25f);

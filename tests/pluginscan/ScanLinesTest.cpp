@@ -37,7 +37,7 @@ ScanChecks noPreflight (const juce::PluginDescription&, bool)
     return {};
 }
 
-juce::String scanned (const juce::OwnedArray<juce::PluginDescription>& list, bool effects,
+juce::String scannedInScanLines (const juce::OwnedArray<juce::PluginDescription>& list, bool effects,
                       const std::function<ScanChecks (const juce::PluginDescription&, bool)>& preflight = noPreflight)
 {
     return scanLinesFor (list, effects, preflight).joinIntoString ("\n");
@@ -50,7 +50,7 @@ TEST (ScanLines, InstrumentFoundListsInstrumentsAndEffects)
     add (list, "Piano", "Instrument", true);
     add (list, "Verb", "Fx", false);
     add (list, "Organ", "Instrument", true);
-    EXPECT_EQ (scanned (list, false),
+    EXPECT_EQ (scannedInScanLines (list, false),
                "status=ok\ninstrument=true\n" + keys ("", "Piano", "Instrument", true)
                    + "\npreflight=ok\nruntimeProbe=ok\npluginCount=2\n" + keys ("plugin[0].", "Piano", "Instrument", true)
                    + "\n" + keys ("plugin[1].", "Organ", "Instrument", true) + "\neffectCount=1\n"
@@ -61,7 +61,7 @@ TEST (ScanLines, WordTestsStandInForMissingFlags)
 {
     juce::OwnedArray<juce::PluginDescription> list;
     add (list, "Lead", "Synth", false);
-    const auto lines = scanned (list, false);
+    const auto lines = scannedInScanLines (list, false);
     EXPECT_TRUE (lines.contains ("\npluginCount=1\n" + keys ("plugin[0].", "Lead", "Synth", false) + "\neffectCount=1\n"))
         << lines;
 }
@@ -77,7 +77,7 @@ TEST (ScanLines, PreflightOutcomesAndTheirReasons)
             checks.runtimeProbe.warn ("exception-during-runtime-probe");
         return checks;
     };
-    EXPECT_TRUE (scanned (list, false, failing)
+    EXPECT_TRUE (scannedInScanLines (list, false, failing)
                      .contains ("\npreflight=warn\npreflightReason=exception-during-preflight\nruntimeProbe=warn\n"
                                 "runtimeProbeReason=exception-during-runtime-probe\npluginCount=1\n"));
 }
@@ -87,7 +87,7 @@ TEST (ScanLines, EffectFound)
     juce::OwnedArray<juce::PluginDescription> list;
     add (list, "Piano", "Instrument", true);
     add (list, "Verb", "Fx", false);
-    EXPECT_EQ (scanned (list, true), "status=ok\ninstrument=false\nreason=effect\n" + keys ("", "Verb", "Fx", false) + "\npreflight=ok");
+    EXPECT_EQ (scannedInScanLines (list, true), "status=ok\ninstrument=false\nreason=effect\n" + keys ("", "Verb", "Fx", false) + "\npreflight=ok");
 }
 
 TEST (ScanLines, NoInstrumentListsEffectsThenTheFirstAgain)
@@ -95,7 +95,7 @@ TEST (ScanLines, NoInstrumentListsEffectsThenTheFirstAgain)
     juce::OwnedArray<juce::PluginDescription> list;
     add (list, "Verb", "Fx", false);
     add (list, "Echo", "Fx", false);
-    EXPECT_EQ (scanned (list, false), "status=ok\ninstrument=false\nreason=effect-or-non-instrument\neffectCount=2\n"
+    EXPECT_EQ (scannedInScanLines (list, false), "status=ok\ninstrument=false\nreason=effect-or-non-instrument\neffectCount=2\n"
                                           + keys ("effect[0].", "Verb", "Fx", false) + "\n"
                                           + keys ("effect[1].", "Echo", "Fx", false) + "\n" + keys ("", "Verb", "Fx", false));
 }
@@ -104,8 +104,8 @@ TEST (ScanLines, NoEffectAndNoDescriptions)
 {
     juce::OwnedArray<juce::PluginDescription> list;
     add (list, "Piano", "Instrument", true);
-    EXPECT_EQ (scanned (list, true), "status=ok\ninstrument=true\nreason=instrument-or-non-effect");
-    EXPECT_EQ (scanned ({}, false), "status=fail\nreason=no-types-found");
+    EXPECT_EQ (scannedInScanLines (list, true), "status=ok\ninstrument=true\nreason=instrument-or-non-effect");
+    EXPECT_EQ (scannedInScanLines ({}, false), "status=fail\nreason=no-types-found");
 }
 
 TEST (ScanLines, ValuesCannotForgeKeys)

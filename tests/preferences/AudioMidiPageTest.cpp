@@ -12,7 +12,7 @@ namespace
 {
 using prefs_test::FakeHardwareLink;
 
-void pump (int ms = 50)
+void pumpInAudioMidiPage (int ms = 50)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
@@ -181,7 +181,7 @@ TEST_F (AudioMidiPage, ARunningCaptureKeepsItsInputDeviceAndMidiPort)
     page->midiOutputBox.setSelectedItemIndex (1, juce::sendNotificationSync);
     content->audioMidiTab->windowClosing();
     content.reset();
-    pump();
+    pumpInAudioMidiPage();
 
     EXPECT_EQ (link.devices.manager.getCurrentAudioDevice(), device);
     EXPECT_EQ (link.devices.script->closes, closesBefore);
@@ -232,17 +232,17 @@ TEST_F (AudioMidiPage, TheOutputSelectorIsRebuiltOnlyForAnotherDeviceOrChannelCo
 
     // Another rate on the same device keeps the selector.
     ASSERT_EQ (output.openOutput (44100.0), "");
-    pump();
+    pumpInAudioMidiPage();
     EXPECT_EQ (page->outputSelector.get(), first);
 
     output.script->outputChannelCount = 2;
     ASSERT_EQ (output.openOutput (44100.0), "");
-    pump();
+    pumpInAudioMidiPage();
     EXPECT_NE (page->outputSelector.get(), first);
     EXPECT_EQ (page->outputSelectorChannels, 2);
 
     page->reconnectButton.triggerClick();
-    pump();
+    pumpInAudioMidiPage();
     EXPECT_EQ (reconnects, 1);
 }
 
@@ -251,13 +251,13 @@ TEST_F (AudioMidiPage, InputChangesAreStoredThroughThePanel)
     FakeHardwareLink link (midi);
     ASSERT_EQ (link.openInput(), "");
     auto page = makePage (&link);
-    pump(); // the notification of the re-open arrives after it
+    pumpInAudioMidiPage(); // the notification of the re-open arrives after it
     const int before = link.inputSetupsSaved;
 
     auto setup = link.devices.manager.getAudioDeviceSetup();
     setup.sampleRate = 44100.0;
     ASSERT_EQ (link.devices.manager.setAudioDeviceSetup (setup, true), "");
-    pump();
+    pumpInAudioMidiPage();
     EXPECT_EQ (link.inputSetupsSaved, before + 1);
 }
 

@@ -14,7 +14,7 @@
 
 namespace
 {
-void pump (int ms = 50)
+void pumpInSettingsPages (int ms = 50)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
@@ -108,21 +108,21 @@ TEST_F (SettingsPages, LoopApplyStoresAndResetStoresNothing)
         EXPECT_EQ (page.readoutLabel.getText(), "40 % - 85 %  (45 pp span)");
         // Reset onto the stored defaults leaves it saved.
         page.resetButton.triggerClick();
-        pump();
+        pumpInSettingsPages();
         EXPECT_FALSE (page.applyButton.isEnabled());
 
         page.rangeSlider.setMinValue (35, juce::sendNotificationSync);
         page.rangeSlider.setMaxValue (90, juce::sendNotificationSync);
         EXPECT_FALSE (getUserSettings()->containsKey ("helixEasyLoopStartPct"));
         page.applyButton.triggerClick();
-        pump();
+        pumpInSettingsPages();
         EXPECT_EQ (getUserSettings()->getDoubleValue ("helixEasyLoopStartPct"), 35.0);
         EXPECT_EQ (getUserSettings()->getDoubleValue ("helixEasyLoopEndPct"), 90.0);
         EXPECT_EQ (page.statusLabel.getText(), "Saved: 35 % - 90 %.");
         EXPECT_FALSE (page.applyButton.isEnabled());
 
         page.resetButton.triggerClick();
-        pump();
+        pumpInSettingsPages();
         EXPECT_EQ (thumbs (page), std::make_pair (40.0, 85.0));
         EXPECT_TRUE (page.applyButton.isEnabled());
         EXPECT_EQ (getUserSettings()->getDoubleValue ("helixEasyLoopStartPct"), 35.0);
@@ -145,13 +145,13 @@ TEST_F (SettingsPages, UiScalePagePreselectsAndCallsOnlyOnChange)
 
     // Reset changes both boxes here, so both handlers run.
     page.resetButton.triggerClick();
-    pump (100);
+    pumpInSettingsPages (100);
     EXPECT_EQ (ui, (std::vector<float> { 1.25f, 1.0f }));
     EXPECT_EQ (text, std::vector<float> { 1.0f });
 
     // With both at 100 already, Reset calls nothing.
     page.resetButton.triggerClick();
-    pump (100);
+    pumpInSettingsPages (100);
     EXPECT_EQ (ui.size(), 2u);
     EXPECT_EQ (text.size(), 1u);
 
@@ -189,7 +189,7 @@ TEST_F (SettingsPages, PrivacySwitchStartsAndStopsReportingAtOnce)
                "and any in-flight reports stop immediately.");
 
     page.consentToggle.triggerClick();
-    pump();
+    pumpInSettingsPages();
     ASSERT_TRUE (crashReportingRunning);
     EXPECT_EQ (page.statusLabel.getText(), "Status: reporting is active.");
     EXPECT_EQ (page.statusLabel.findColour (juce::Label::textColourId), juce::Colour (0xFF7FCF8A));
@@ -201,7 +201,7 @@ TEST_F (SettingsPages, PrivacySwitchStartsAndStopsReportingAtOnce)
     ASSERT_EQ (started, 1);
 
     page.consentToggle.triggerClick();
-    pump();
+    pumpInSettingsPages();
     EXPECT_FALSE (crashReportingRunning);
     EXPECT_EQ (page.statusLabel.getText(), "Status: reporting is off.");
     EXPECT_EQ (aborted, 1) << "the transfer in flight was not stopped";
@@ -226,17 +226,17 @@ TEST_F (SettingsPages, PrivacyFollowsConsentGivenElsewhereWithoutStoringAgain)
     };
     // The start-up question answered "Yes, send reports" while the page is open.
     SentryConsentDialog::showAsyncOnce();
-    pump (100);
+    pumpInSettingsPages (100);
     auto* dialog = SentryConsentDialog::getShowingDialog();
     ASSERT_NE (dialog, nullptr);
     auto* question = dynamic_cast<SentryConsentDialog::Content*> (dialog->getContentComponent());
     ASSERT_NE (question, nullptr);
     question->yesButton.triggerClick();
-    pump (20);
+    pumpInSettingsPages (20);
     ASSERT_EQ (getUserSettings()->getIntValue (SettingsKeys::sentryConsent), 1);
     const auto start = juce::Time::getMillisecondCounter();
     while (! page.consentToggle.getToggleState() && juce::Time::getMillisecondCounter() - start < 2000)
-        pump (10);
+        pumpInSettingsPages (10);
     EXPECT_TRUE (page.consentToggle.getToggleState());
     EXPECT_LE (juce::Time::getMillisecondCounter() - start, 600u);
     EXPECT_EQ (stores, 0);

@@ -13,7 +13,7 @@ using namespace session_fixtures;
 
 namespace
 {
-const juce::Time fixedTime (2026, 11, 16, 4, 5, 6, 789);
+const juce::Time fixedTimeInSessionDocument (2026, 11, 16, 4, 5, 6, 789);
 
 void describe (const juce::String& block, const juce::var& object, juce::StringArray& lines)
 {
@@ -21,7 +21,7 @@ void describe (const juce::String& block, const juce::var& object, juce::StringA
         lines.add (block + " " + member.name.toString() + " " + jsonTypeName (member.value));
 }
 
-juce::StringArray goldenLines()
+juce::StringArray goldenLinesInSessionDocument()
 {
     const auto file = juce::File (BRINDLEX_SOURCE_DIR).getChildFile ("tests/session/golden/session-json-structure.txt");
     juce::StringArray lines;
@@ -35,13 +35,13 @@ juce::StringArray goldenLines()
 juce::StringArray goldenKeys (const juce::String& block)
 {
     juce::StringArray keys;
-    for (const auto& line : goldenLines())
+    for (const auto& line : goldenLinesInSessionDocument())
         if (line.upToFirstOccurrenceOf (" ", false, false) == block)
             keys.add (line.fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false));
     return keys;
 }
 
-juce::var parse (const juce::String& text)
+juce::var parseInSessionDocument (const juce::String& text)
 {
     juce::var v;
     EXPECT_TRUE (juce::JSON::parse (text, v).wasOk()) << text;
@@ -52,15 +52,15 @@ juce::var parse (const juce::String& text)
 TEST (SessionDocument, MembersFollowTheGoldenOrderAndTypes)
 {
     const auto content = makeFullSession();
-    const auto text = sessionDocumentText (content.samples, content.ui, fixedTime);
-    const auto doc = parse (text);
+    const auto text = sessionDocumentText (content.samples, content.ui, fixedTimeInSessionDocument);
+    const auto doc = parseInSessionDocument (text);
 
     juce::StringArray lines;
     describe ("root", doc, lines);
     describe ("ui", doc["ui"], lines);
     describe ("sample", doc["samples"][0], lines);
     describe ("snapshot", doc["samples"][0]["loopSnapshots"][0], lines);
-    EXPECT_EQ (lines.joinIntoString ("\n"), goldenLines().joinIntoString ("\n"));
+    EXPECT_EQ (lines.joinIntoString ("\n"), goldenLinesInSessionDocument().joinIntoString ("\n"));
 
     // Every sample and snapshot object has the same shape, and the arrays their fixed sizes.
     for (int i = 0; i < doc["samples"].size(); ++i)
@@ -97,7 +97,7 @@ TEST (SessionDocument, MembersFollowTheGoldenOrderAndTypes)
 TEST (SessionDocument, IsOneLineOfRawUtf8InTheOneLineForm)
 {
     const auto content = makeFullSession(); // names and texts hold umlauts, quotes, tabs and line breaks
-    const auto text = sessionDocumentText (content.samples, content.ui, fixedTime);
+    const auto text = sessionDocumentText (content.samples, content.ui, fixedTimeInSessionDocument);
     const std::string bytes = text.toStdString();
 
     EXPECT_TRUE (text.startsWith ("{\"formatVersion\": 2, \"appVersion\": \"2.1.0\", \"savedAt\": \""));
@@ -166,7 +166,7 @@ TEST (SessionDocument, JsonWriterEscapesAndNumbersAreValidJson)
     EXPECT_EQ (output.trim(), juce::String (values.size()));
 
     // Read back, every text and every finite double is what was written.
-    const auto back = parse (text);
+    const auto back = parseInSessionDocument (text);
     int i = 0;
     for (auto* t : texts)
         EXPECT_EQ (back[i++].toString(), juce::String::fromUTF8 (t));
@@ -202,7 +202,7 @@ TEST (SessionDocument, DerivedValues)
     content.ui.batchLoopSnapshots[0].pop_back();
     content.ui.batchLoopSnapshotFilled[1] = false;
     content.ui.selectedLoopAlgorithm = 7;
-    const auto doc = parse (sessionDocumentText (content.samples, content.ui, fixedTime));
+    const auto doc = parseInSessionDocument (sessionDocumentText (content.samples, content.ui, fixedTimeInSessionDocument));
 
     EXPECT_EQ ((int) doc["samples"][0]["loopBoundsAuthority"], 0);
     EXPECT_EQ ((int) doc["samples"][1]["loopBoundsAuthority"], 1);
@@ -220,7 +220,7 @@ TEST (SessionDocument, DerivedValues)
 
 TEST (SessionDocument, SavedAtIsLocalIsoTimeWithMillisecondsAndOffset)
 {
-    const auto text = formatSessionTimestamp (fixedTime).toStdString();
+    const auto text = formatSessionTimestamp (fixedTimeInSessionDocument).toStdString();
     EXPECT_TRUE (std::regex_match (text, std::regex (R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d))"))) << text;
     EXPECT_EQ (text.substr (0, 23), "2026-12-16T04:05:06.789");
 }

@@ -14,7 +14,7 @@ using namespace wavetable_test;
 
 namespace
 {
-float peakOf (const std::vector<float>& x)
+float peakOfInWavetableMutations (const std::vector<float>& x)
 {
     float peak = 0.0f;
     for (const auto v : x)
@@ -87,7 +87,7 @@ TEST (WavetableMutations, EveryIdGivesANormalisedBankOfTheSameSize)
         {
             const auto table = tableOf (result, t);
             ASSERT_TRUE (std::all_of (table.begin(), table.end(), [] (float v) { return std::isfinite (v); })) << "table " << t;
-            EXPECT_NEAR (peakOf (table), wavetablePeakLevel, 1.0e-6f) << "table " << t;
+            EXPECT_NEAR (peakOfInWavetableMutations (table), wavetablePeakLevel, 1.0e-6f) << "table " << t;
             EXPECT_NEAR (meanOf (table.data(), 2048), 0.0, 1.0e-5) << "table " << t;
         }
         EXPECT_GT (largestDifference (result.samples, plain.samples), 1.0e-3) << "the mutation changed nothing";
@@ -156,7 +156,7 @@ TEST (WavetableMutations, SpectralStepsLeaveFramesWithoutAPowerOfTwoAlone)
     {
         const auto shaped = frameMutated (source, id, 0.8f);
         EXPECT_GT (largestDifference (shaped, tidied (source)), 1.0e-2) << "id " << id;
-        EXPECT_NEAR (peakOf (shaped), wavetablePeakLevel, 1.0e-6f) << "id " << id;
+        EXPECT_NEAR (peakOfInWavetableMutations (shaped), wavetablePeakLevel, 1.0e-6f) << "id " << id;
     }
 
     // Through the whole bank the final normalisation still runs.
@@ -268,7 +268,7 @@ TEST (WavetableMutations, LimiterAnchorsTheFundamental)
                 << c.what << ", harmonic " << k;
         for (int k = 2; k <= 8; ++k)
             EXPECT_LE (std::abs (dftBin (table, k)) / fundamental, 0.82 + 1.0e-5) << c.what << ", harmonic " << k;
-        EXPECT_NEAR (peakOf (table), wavetablePeakLevel, 1.0e-6f) << c.what;
+        EXPECT_NEAR (peakOfInWavetableMutations (table), wavetablePeakLevel, 1.0e-6f) << c.what;
     }
 
     // A silent fundamental is set as a cosine; a present one keeps its phase.
@@ -312,7 +312,7 @@ TEST (WavetableMutations, AnalysisVisitsEveryHarmonicBinOnce)
     std::iota (expected.begin(), expected.end(), 1);
     EXPECT_EQ (visited, expected);
     EXPECT_NEAR (magnitudes[3] / magnitudes[1], 0.5, 1.0e-5);
-    EXPECT_NEAR (peakOf (table), wavetablePeakLevel, 1.0e-6f) << "the tidy step ran";
+    EXPECT_NEAR (peakOfInWavetableMutations (table), wavetablePeakLevel, 1.0e-6f) << "the tidy step ran";
 }
 
 // The scatter of each table comes from the drand48 family's generator seeded

@@ -21,7 +21,7 @@ using profile_test::parse;
 
 using testing_support::pumpMessagesUntil;
 
-void pump (double seconds)
+void pumpInAutosamplerPanelProfile (double seconds)
 {
     pumpMessagesUntil ([] { return false; }, seconds);
 }
@@ -47,7 +47,7 @@ struct PanelRig
     void settle()
     {
         pumpMessagesUntil ([this] { return ! panel.sourceSwitch.sourceSwitchInProgress.load(); }, 20.0);
-        pump (0.15);
+        pumpInAutosamplerPanelProfile (0.15);
         pumpMessagesUntil ([this] { return ! panel.sourceSwitch.sourceSwitchInProgress.load(); }, 20.0);
     }
 
@@ -427,7 +427,7 @@ TEST (AutosamplerPanelProfile, EasyOrExpertFitsAnOpenEffectChainWindowToItsRows)
         EXPECT_EQ (p.fxChainPopup.fxChainPopup->getHeight(), 304 + p.fxChainPopup.fxChainPopup->getTitleBarHeight());
     }
     p.fxChainPopup.closeFxChainPopup();
-    pump (0.05);
+    pumpInAutosamplerPanelProfile (0.05);
 }
 
 TEST (AutosamplerPanelProfile, WhileANoiseFloorRunHoldsThePluginsTheSourceStaysAndTheLoadSaysSo)

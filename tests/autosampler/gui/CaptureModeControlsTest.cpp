@@ -38,25 +38,25 @@ struct Rig
     juce::StringArray log;
 };
 
-const juce::Colour segmentOn (0xff3a7bd5), segmentOff (0xffe8e8ec);
+const juce::Colour segmentOnInCaptureModeControls (0xff3a7bd5), segmentOffInCaptureModeControls (0xffe8e8ec);
 } // namespace
 
 TEST (CaptureModeControls, LoopAndOneShotNeverToggleTheirOwnState)
 {
     Rig rig;
-    EXPECT_EQ (Rig::fill (rig.options.loopButton), segmentOn);
-    EXPECT_EQ (Rig::fill (rig.options.oneShotButton), segmentOff);
+    EXPECT_EQ (Rig::fill (rig.options.loopButton), segmentOnInCaptureModeControls);
+    EXPECT_EQ (Rig::fill (rig.options.oneShotButton), segmentOffInCaptureModeControls);
     for (int round = 0; round < 2; ++round)
     {
         rig.options.oneShotButton.triggerClick();
         Rig::pump();
         EXPECT_FALSE (rig.loop);
-        EXPECT_EQ (Rig::fill (rig.options.oneShotButton), segmentOn);
-        EXPECT_EQ (Rig::fill (rig.options.loopButton), segmentOff);
+        EXPECT_EQ (Rig::fill (rig.options.oneShotButton), segmentOnInCaptureModeControls);
+        EXPECT_EQ (Rig::fill (rig.options.loopButton), segmentOffInCaptureModeControls);
         rig.options.loopButton.triggerClick();
         Rig::pump();
         EXPECT_TRUE (rig.loop);
-        EXPECT_EQ (Rig::fill (rig.options.loopButton), segmentOn);
+        EXPECT_EQ (Rig::fill (rig.options.loopButton), segmentOnInCaptureModeControls);
         for (auto* b : { &rig.options.loopButton, &rig.options.oneShotButton })
             EXPECT_FALSE (b->getToggleState());
     }
@@ -74,7 +74,7 @@ TEST (CaptureModeControls, LoopSelectsHelixBeforeTheSummaryOnlyWhenNothingIsSele
     rig.log.clear();
     rig.mode.loopClicked();
     EXPECT_EQ (rig.log.joinIntoString (", "), "algorithm 3, buttons, summary");
-    EXPECT_EQ (Rig::fill (rig.options.helixButton), segmentOn);
+    EXPECT_EQ (Rig::fill (rig.options.helixButton), segmentOnInCaptureModeControls);
 
     rig.options.selectLoopAlgorithm (1);
     rig.log.clear();
@@ -92,17 +92,17 @@ TEST (CaptureModeControls, TheAlgorithmAndBlendButtonsFollowTheChoice)
     for (int k = 0; k < 4; ++k)
     {
         EXPECT_TRUE (rig.options.helixBlendButtons[k].isEnabled());
-        EXPECT_EQ (Rig::fill (rig.options.helixBlendButtons[k]), k == 1 ? segmentOn : segmentOff);
+        EXPECT_EQ (Rig::fill (rig.options.helixBlendButtons[k]), k == 1 ? segmentOnInCaptureModeControls : segmentOffInCaptureModeControls);
     }
     EXPECT_EQ (rig.options.helixBlendCaption.getAlpha(), 1.0f);
 
     // Another algorithm: the blend no longer applies.
     rig.options.selectLoopAlgorithm (2);
     rig.mode.syncLoopAlgorithmButtons();
-    EXPECT_EQ (Rig::fill (rig.options.xrayButton), segmentOn);
-    EXPECT_EQ (Rig::fill (rig.options.helixButton), segmentOff);
+    EXPECT_EQ (Rig::fill (rig.options.xrayButton), segmentOnInCaptureModeControls);
+    EXPECT_EQ (Rig::fill (rig.options.helixButton), segmentOffInCaptureModeControls);
     EXPECT_FALSE (rig.options.helixBlendButtons[1].isEnabled());
-    EXPECT_EQ (Rig::fill (rig.options.helixBlendButtons[1]), segmentOff);
+    EXPECT_EQ (Rig::fill (rig.options.helixBlendButtons[1]), segmentOffInCaptureModeControls);
     EXPECT_NEAR (rig.options.helixBlendCaption.getAlpha(), 0.55f, 0.01f);
 
     // One Shot: no algorithm applies.
@@ -110,7 +110,7 @@ TEST (CaptureModeControls, TheAlgorithmAndBlendButtonsFollowTheChoice)
     for (auto* b : { &rig.options.fluxButton, &rig.options.xrayButton, &rig.options.helixButton })
     {
         EXPECT_FALSE (b->isEnabled());
-        EXPECT_EQ (Rig::fill (*b), segmentOff);
+        EXPECT_EQ (Rig::fill (*b), segmentOffInCaptureModeControls);
     }
 }
 

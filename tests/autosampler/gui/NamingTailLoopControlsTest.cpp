@@ -12,9 +12,9 @@ using namespace panel_row_test;
 
 namespace
 {
-struct Rig
+struct NamingTailLoopControlsRig
 {
-    Rig()
+    NamingTailLoopControlsRig()
     {
         controls.updateCaptureSummary = log.hook ("summary");
         controls.updateLoopAlgorithmButtons = log.hook ("buttons");
@@ -33,7 +33,7 @@ struct Rig
 
 TEST (NamingTailLoopControls, ExactlyOneTailModeIsOnAndTrueZeroLocksTheFade)
 {
-    Rig rig;
+    NamingTailLoopControlsRig rig;
     auto& o = rig.options;
     EXPECT_TRUE (o.shortTailButton.getToggleState());
     EXPECT_FALSE (o.trueZeroButton.getToggleState());
@@ -66,7 +66,7 @@ TEST (NamingTailLoopControls, ExactlyOneTailModeIsOnAndTrueZeroLocksTheFade)
 
 TEST (NamingTailLoopControls, AnAlgorithmButtonSelectsQuietlyAndRefreshesOnce)
 {
-    Rig rig;
+    NamingTailLoopControlsRig rig;
     auto& o = rig.options;
     EXPECT_EQ (o.loopAlgorithmChoiceId(), 3);
     struct Case
@@ -97,7 +97,7 @@ TEST (NamingTailLoopControls, AnAlgorithmButtonSelectsQuietlyAndRefreshesOnce)
 
 TEST (NamingTailLoopControls, TheNameStartsEmptyAndReturnKeepsWhatWasTyped)
 {
-    Rig rig;
+    NamingTailLoopControlsRig rig;
     auto& p = rig.plan;
     EXPECT_EQ (p.baseNameField.getText(), "");
     EXPECT_EQ (p.baseNameField.getTextToShowWhenEmpty(), "Name your sample");

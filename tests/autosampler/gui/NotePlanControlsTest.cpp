@@ -14,9 +14,9 @@ using namespace panel_row_test;
 
 namespace
 {
-struct Rig
+struct NotePlanControlsRig
 {
-    Rig()
+    NotePlanControlsRig()
     {
         panel_kit::fill (splitNote, panel_kit::noteLetters(), 1, 1);
         panel_kit::fill (splitOctave, panel_kit::octaves(), 1, 1);
@@ -59,7 +59,7 @@ struct Rig
 
 TEST (NotePlanControls, ConstructionShowsTheDefaultsAndPostsOneSummaryForEachValue)
 {
-    Rig rig;
+    NotePlanControlsRig rig;
     EXPECT_TRUE (rig.log.entries.isEmpty()) << rig.log.take();
     pump();
     // Step (with its repaint), sustain and velocity: one refresh each.
@@ -90,7 +90,7 @@ TEST (NotePlanControls, ConstructionShowsTheDefaultsAndPostsOneSummaryForEachVal
 
 TEST (NotePlanControls, TheNoteStepIsOneToTwelveAndKeepsTheRangeSelectorsInStep)
 {
-    Rig rig;
+    NotePlanControlsRig rig;
     rig.settle();
     auto& step = rig.plan.noteStepBox;
     ASSERT_EQ (step.getNumItems(), 12);
@@ -139,7 +139,7 @@ TEST (NotePlanControls, MiddleCRenamesTheRangeAndSplitNoteWithoutMovingThem)
     };
     for (const auto& c : cases)
     {
-        Rig rig;
+        NotePlanControlsRig rig;
         rig.settle();
         rig.splitMidi = c.splitMidi;
         auto& button = c.middleCId == 2 ? rig.plan.c4Button : rig.plan.c3Button;
@@ -157,7 +157,7 @@ TEST (NotePlanControls, MiddleCRenamesTheRangeAndSplitNoteWithoutMovingThem)
     }
 
     // A second click on the chosen button keeps it chosen: the click never toggles.
-    Rig rig;
+    NotePlanControlsRig rig;
     for (int round = 0; round < 2; ++round)
     {
         rig.plan.c4Button.triggerClick();
@@ -173,7 +173,7 @@ TEST (NotePlanControls, MiddleCRenamesTheRangeAndSplitNoteWithoutMovingThem)
 
 TEST (NotePlanControls, VelocityLayersSwapTheSliderForTheListAndEasyShowsNeither)
 {
-    Rig rig;
+    NotePlanControlsRig rig;
     rig.settle();
     auto& p = rig.plan;
     const auto shown = [&p]
@@ -197,7 +197,7 @@ TEST (NotePlanControls, VelocityLayersSwapTheSliderForTheListAndEasyShowsNeither
 
 TEST (NotePlanControls, ReturnAndEscapeInTheVelocityListKeepTheTextAndHandTheKeysBack)
 {
-    Rig rig;
+    NotePlanControlsRig rig;
     rig.settle();
     auto& list = rig.plan.velocityLayerValues;
     EXPECT_FALSE (list.isMultiLine());

@@ -9,9 +9,9 @@
 
 namespace
 {
-struct Rig
+struct NoteRangeControlsRig
 {
-    Rig()
+    NoteRangeControlsRig()
     {
         range.updateCaptureSummary = [this] { ++summaries; };
         range.repaintPanel = [this] { ++repaints; };
@@ -94,7 +94,7 @@ TEST (NoteRangeControls, SelectorsAndMidiNotesConvertUnderBothConventions)
 
 TEST (NoteRangeControls, TheSelectorsSetTheSliderAndTheKeyboardSpan)
 {
-    Rig rig;
+    NoteRangeControlsRig rig;
     // c1 .. c6 at the start.
     EXPECT_EQ (rig.plan.easyStartNote.getSelectedId(), c);
     EXPECT_EQ (rig.plan.easyStartOctave.getSelectedId(), 2);
@@ -121,7 +121,7 @@ TEST (NoteRangeControls, TheSelectorsSetTheSliderAndTheKeyboardSpan)
 
 TEST (NoteRangeControls, AnEndBelowTheStartMovesTheEndToTheStart)
 {
-    Rig rig;
+    NoteRangeControlsRig rig;
     rig.selectStart (c, 4);  // 60
     rig.selectEnd (g, 3);    // 55
     EXPECT_EQ (rig.slider(), std::make_pair (60, 60));
@@ -132,7 +132,7 @@ TEST (NoteRangeControls, AnEndBelowTheStartMovesTheEndToTheStart)
 
 TEST (NoteRangeControls, MovingTheSliderKeepsTheRangeAndMovesTheSelectors)
 {
-    Rig rig;
+    NoteRangeControlsRig rig;
     rig.plan.rangeSlider.setMinAndMaxValues (41.0, 77.0, juce::sendNotificationSync);
     EXPECT_EQ (rig.range.rangeStartNote, 41);
     EXPECT_EQ (rig.range.rangeEndNote, 77);
@@ -144,10 +144,10 @@ TEST (NoteRangeControls, MovingTheSliderKeepsTheRangeAndMovesTheSelectors)
 
 TEST (NoteRangeControls, CustomNotesOnThenOffRestoresTheRangeAndTheControls)
 {
-    Rig rig;
+    NoteRangeControlsRig rig;
     rig.plan.rangeSlider.setMinAndMaxValues (41.0, 77.0, juce::sendNotificationSync);
 
-    Rig::click (rig.plan.customNotesButton);
+    NoteRangeControlsRig::click (rig.plan.customNotesButton);
     EXPECT_TRUE (rig.plan.customNoteSelectionActive);
     EXPECT_TRUE (rig.plan.customNotesButton.getToggleState());
     for (juce::Component* off : { (juce::Component*) &rig.plan.noteStepBox, (juce::Component*) &rig.plan.everyCaption,
@@ -165,7 +165,7 @@ TEST (NoteRangeControls, CustomNotesOnThenOffRestoresTheRangeAndTheControls)
     rig.plan.rangeSlider.setMinAndMaxValues (50.0, 52.0, juce::sendNotificationSync);
     EXPECT_EQ (rig.range.rangeStartNote, 41);
 
-    Rig::click (rig.plan.customNotesButton);
+    NoteRangeControlsRig::click (rig.plan.customNotesButton);
     EXPECT_FALSE (rig.plan.customNoteSelectionActive);
     EXPECT_EQ (rig.slider(), std::make_pair (41, 77));
     EXPECT_EQ (rig.endSelection(), std::make_pair (6, 5));
@@ -176,19 +176,19 @@ TEST (NoteRangeControls, CustomNotesOnThenOffRestoresTheRangeAndTheControls)
 
     // The dark palette dims with its muted text colour.
     darkThemeEnabled = true;
-    Rig::click (rig.plan.customNotesButton);
+    NoteRangeControlsRig::click (rig.plan.customNotesButton);
     EXPECT_EQ (rig.plan.semitonesCaption.findColour (juce::Label::textColourId), juce::Colour (buildDarkThemePalette().textMuted));
     darkThemeEnabled = false;
 }
 
 TEST (NoteRangeControls, ShiftClickPicksAndUnpicksNotesAndTheSliderFollows)
 {
-    Rig rig;
+    NoteRangeControlsRig rig;
     // Outside the mode a Shift+click picks nothing.
     rig.range.keyboardShiftClick (60);
     EXPECT_TRUE (rig.plan.customSelectedMidiNotes.isEmpty());
 
-    Rig::click (rig.plan.customNotesButton);
+    NoteRangeControlsRig::click (rig.plan.customNotesButton);
     for (int note : { 72, 48, 60 })
         rig.keyboard.onShiftClickNote (note);
     EXPECT_EQ (rig.plan.customSelectedMidiNotes, juce::Array<int> ({ 48, 60, 72 }));
@@ -217,14 +217,14 @@ TEST (NoteRangeControls, ShiftClickPicksAndUnpicksNotesAndTheSliderFollows)
 
     // Entering the mode again starts an empty pick list.
     rig.running = false;
-    Rig::click (rig.plan.customNotesButton);
-    Rig::click (rig.plan.customNotesButton);
+    NoteRangeControlsRig::click (rig.plan.customNotesButton);
+    NoteRangeControlsRig::click (rig.plan.customNotesButton);
     EXPECT_TRUE (rig.plan.customSelectedMidiNotes.isEmpty());
 }
 
 TEST (NoteRangeControls, AKeyPreviewsThePlansFirstVelocity)
 {
-    Rig rig;
+    NoteRangeControlsRig rig;
     rig.plan.singleVelocitySlider.setValue (99.0, juce::dontSendNotification);
     struct Case
     {

@@ -18,7 +18,7 @@ namespace
 {
 using Entry = PluginChooserCallout::Entry;
 
-void pump (double seconds = 0.06)
+void pumpInPluginChooserCallout (double seconds = 0.06)
 {
     testing_support::pumpMessagesUntil ([] { return false; }, seconds);
 }
@@ -104,7 +104,7 @@ struct CalloutRig
     ~CalloutRig()
     {
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        pump();
+        pumpInPluginChooserCallout();
     }
 
     juce::String loadedName() const
@@ -273,14 +273,14 @@ TEST (PluginChooserCallout, CommitsChoicesOnlyAndClearsBeforeClosing)
     EXPECT_EQ (callout->getVisibleEntries().size(), rows.size());
     EXPECT_EQ (callout->list.getSelectedRow(), 0);
     EXPECT_EQ (callout->clearButton.getTooltip(), "Close");
-    pump();
+    pumpInPluginChooserCallout();
     ASSERT_EQ (openCallout (parent), callout) << "clearing the text keeps the call-out open";
 
     callout->searchField.setText ("beta", true);
     testing_support::pumpMessagesUntil ([&] { return callout->getVisibleEntries().size() == 1; }, 5.0);
     callout->searchField.onReturnKey();
     EXPECT_EQ (chosen, std::vector<int> ({ 3 }));
-    pump();
+    pumpInPluginChooserCallout();
     EXPECT_EQ (openCallout (parent), nullptr) << "a commit closes the call-out";
 
     // A click on a row commits it.
@@ -289,7 +289,7 @@ TEST (PluginChooserCallout, CommitsChoicesOnlyAndClearsBeforeClosing)
                                                       0.0f, 0.0f, 0.0f, 0.0f, callout, callout, juce::Time(), {}, juce::Time(),
                                                       1, false));
     EXPECT_EQ (chosen, std::vector<int> ({ 3, 2 }));
-    pump();
+    pumpInPluginChooserCallout();
     EXPECT_EQ (openCallout (parent), nullptr);
 
     for (const auto& [label, close] : std::initializer_list<std::pair<const char*, std::function<void (PluginChooserCallout&)>>> {
@@ -299,7 +299,7 @@ TEST (PluginChooserCallout, CommitsChoicesOnlyAndClearsBeforeClosing)
         SCOPED_TRACE (label);
         callout = launch();
         close (*callout);
-        pump();
+        pumpInPluginChooserCallout();
         EXPECT_EQ (openCallout (parent), nullptr);
     }
     EXPECT_EQ (chosen.size(), 2u);
@@ -360,7 +360,7 @@ TEST (PluginChooserCallout, TheInstrumentPickTravelsByIdentifier)
     p.refreshPluginChooserLists();
     callout->commitRow (midRow);
     EXPECT_EQ (rig.loadedName(), "") << "the chooser hears of the pick a turn later";
-    pump (0.2);
+    pumpInPluginChooserCallout (0.2);
     EXPECT_EQ (rig.loadedName(), "Mid");
     EXPECT_TRUE (chooser.getText().startsWith ("Mid"));
 
@@ -369,7 +369,7 @@ TEST (PluginChooserCallout, TheInstrumentPickTravelsByIdentifier)
     callout = openCallout (p);
     ASSERT_NE (callout, nullptr);
     callout->commitRow (0);
-    pump (0.2);
+    pumpInPluginChooserCallout (0.2);
     EXPECT_EQ (rig.loadedName(), "");
 
     // A pick that arrives after the panel is gone is dropped.
@@ -383,7 +383,7 @@ TEST (PluginChooserCallout, TheInstrumentPickTravelsByIdentifier)
     ASSERT_NE (callout, nullptr);
     callout->commitRow (2);
     panel.reset();
-    pump (0.2);
+    pumpInPluginChooserCallout (0.2);
 }
 
 // The layer search text seeds the call-out's field; the layer-2 chooser opens
@@ -398,7 +398,7 @@ TEST (PluginChooserCallout, EachLayerOpensWithItsOwnSearchText)
     ASSERT_NE (callout, nullptr);
     EXPECT_EQ (callout->searchField.getText(), "zet");
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    pump();
+    pumpInPluginChooserCallout();
 
     p.pluginControls.layer2SearchFilter = "x";
     p.openInstrumentChooserCallout (1);
@@ -406,11 +406,11 @@ TEST (PluginChooserCallout, EachLayerOpensWithItsOwnSearchText)
     ASSERT_NE (callout, nullptr);
     EXPECT_EQ (callout->searchField.getText(), "x");
     callout->searchField.setText ({}, true);
-    pump();
+    pumpInPluginChooserCallout();
     // Cleared, the layer-2 call-out shows the layer-2 chooser's own rows.
     EXPECT_EQ (texts (callout->getVisibleEntries()), texts (chooser_callout::layerChooserRows (p.pluginLayers.layer2Chooser)));
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    pump();
+    pumpInPluginChooserCallout();
 
     p.pluginControls.layer1Chooser.setEnabled (false);
     p.openInstrumentChooserCallout (0);
@@ -429,7 +429,7 @@ TEST (PluginChooserCallout, TheEffectPickTravelsByIdentifier)
     catalog.fxList.addType (describe ("Reverb", "VST3", false));
     p.effectSlots.rebuildPluginCatalogs (p.knownPluginList, {});
     p.fxChainPopup.showFxChainPopup();
-    pump();
+    pumpInPluginChooserCallout();
     auto* popup = p.fxChainPopup.fxChainPopup.get();
     ASSERT_NE (popup, nullptr);
 
@@ -440,7 +440,7 @@ TEST (PluginChooserCallout, TheEffectPickTravelsByIdentifier)
     p.pluginControls.fxChooserButtons[1].onClick();
     ASSERT_EQ (openCalloutCount (*popup), 1);
     p.pluginControls.fxChooserButtons[0].onClick();
-    pump();
+    pumpInPluginChooserCallout();
     EXPECT_EQ (openCalloutCount (*popup), 1) << "the other call-out closed first";
     auto* callout = openCallout (*popup);
     ASSERT_NE (callout, nullptr);
@@ -457,23 +457,23 @@ TEST (PluginChooserCallout, TheEffectPickTravelsByIdentifier)
     p.effectSlots.rebuildPluginCatalogs (p.knownPluginList, {});
     callout->commitRow (echoRow);
     EXPECT_TRUE (heard.isEmpty());
-    pump (0.2);
+    pumpInPluginChooserCallout (0.2);
     EXPECT_EQ (heard, juce::StringArray ({ describe ("Echo", "VST3", false).createIdentifierString() }));
 
     p.openFxChooserCallout (0);
     callout = openCallout (*popup);
     ASSERT_NE (callout, nullptr);
     callout->commitRow (visibleIndexOf (*callout, "(none)"));
-    pump (0.2);
+    pumpInPluginChooserCallout (0.2);
     EXPECT_EQ (chooser.getSelectedId(), 1);
     EXPECT_EQ (heard.size(), 2);
 
     p.openFxChooserCallout (4); // no such slot
     p.openFxChooserCallout (-1);
-    pump();
+    pumpInPluginChooserCallout();
     EXPECT_EQ (openCalloutCount (*popup), 0);
     p.fxChainPopup.closeFxChainPopup();
-    pump();
+    pumpInPluginChooserCallout();
 
     // With the popup closed the call-out opens on the panel, as high as over
     // an instrument chooser.
@@ -533,10 +533,10 @@ TEST (PluginChooserCallout, TheSearchFieldAndItsCloseButton)
         EXPECT_TRUE (c.pluginSearchCloseButton.isVisible());
         EXPECT_EQ (c.pluginSearchCloseButton.getTooltip(), "Close search");
         c.pluginSearchField.setText ("a", true);
-        pump();
+        pumpInPluginChooserCallout();
         EXPECT_EQ (c.pluginSearchCloseButton.getTooltip(), "Clear search and close");
         c.pluginSearchField.setText ({}, true);
-        pump();
+        pumpInPluginChooserCallout();
         EXPECT_EQ (c.pluginSearchCloseButton.getTooltip(), "Close search");
         button->onClick();
         EXPECT_FALSE (c.pluginSearchFieldOpen);

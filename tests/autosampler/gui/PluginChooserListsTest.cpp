@@ -9,7 +9,7 @@
 
 namespace
 {
-juce::PluginDescription describe (const juce::String& name, const juce::String& format, const juce::String& file = {},
+juce::PluginDescription describeInPluginChooserLists (const juce::String& name, const juce::String& format, const juce::String& file = {},
                                   const juce::String& category = {}, const juce::String& maker = {})
 {
     juce::PluginDescription d;
@@ -62,44 +62,44 @@ TEST (PluginChooserLists, OffersTheEligibleInstrumentsInNameAndFormatOrder)
         std::function<void (ListsRig&)> setUp;
         juce::StringArray expected; // after "No Plugin"
     };
-    auto effect = describe ("Pad Machine", "VST3");
+    auto effect = describeInPluginChooserLists ("Pad Machine", "VST3");
     effect.isInstrument = false;
     const std::vector<Case> cases {
-        { "effect names and kinds", { describe ("Bass EQ", "VST3"), describe ("EQ", "VST3"), describe ("Sequencer", "VST3"),
-                                      describe ("Delayed Keys", "VST3"), describe ("Mega Reverb Synth", "CLAP"),
-                                      describe ("Keys", "VST3", {}, "Fx|Audio Effect"), describe ("Tone", "VST3", {}, "non-instrument"),
-                                      describe ("OB-Xd 3", "VST3"), describe ("ob-xd", "CLAP"), effect },
+        { "effect names and kinds", { describeInPluginChooserLists ("Bass EQ", "VST3"), describeInPluginChooserLists ("EQ", "VST3"), describeInPluginChooserLists ("Sequencer", "VST3"),
+                                      describeInPluginChooserLists ("Delayed Keys", "VST3"), describeInPluginChooserLists ("Mega Reverb Synth", "CLAP"),
+                                      describeInPluginChooserLists ("Keys", "VST3", {}, "Fx|Audio Effect"), describeInPluginChooserLists ("Tone", "VST3", {}, "non-instrument"),
+                                      describeInPluginChooserLists ("OB-Xd 3", "VST3"), describeInPluginChooserLists ("ob-xd", "CLAP"), effect },
           {}, { "Sequencer (VST3)" } },
-        { "formats without a preference", { describe ("Synth", "CLAP"), describe ("Synth", "AudioUnit"), describe ("Synth", "VST3") },
+        { "formats without a preference", { describeInPluginChooserLists ("Synth", "CLAP"), describeInPluginChooserLists ("Synth", "AudioUnit"), describeInPluginChooserLists ("Synth", "VST3") },
           {}, { "Synth (VST3)", "Synth (AudioUnit)", "Synth (CLAP)" } },
-        { "a stored CLAP preference", { describe ("Synth", "CLAP"), describe ("Synth", "AudioUnit"), describe ("Synth", "VST3") },
+        { "a stored CLAP preference", { describeInPluginChooserLists ("Synth", "CLAP"), describeInPluginChooserLists ("Synth", "AudioUnit"), describeInPluginChooserLists ("Synth", "VST3") },
           [] (ListsRig& r) { r.stores.formatPreferences.pluginFormatPreferences.set ("synth", "CLAP"); },
           { "Synth (CLAP)", "Synth (VST3)", "Synth (AudioUnit)" } },
-        { "names equal but for case sort by format", { describe ("alpha", "CLAP"), describe ("Alpha", "VST3"), describe ("Beta", "VST3") },
+        { "names equal but for case sort by format", { describeInPluginChooserLists ("alpha", "CLAP"), describeInPluginChooserLists ("Alpha", "VST3"), describeInPluginChooserLists ("Beta", "VST3") },
           {}, { "Alpha (VST3)", "alpha (CLAP)", "Beta (VST3)" } },
-        { "VST and VST2 never, other formats always", { describe ("A", "VST"), describe ("B", "VST2"), describe ("C", "LV2") },
+        { "VST and VST2 never, other formats always", { describeInPluginChooserLists ("A", "VST"), describeInPluginChooserLists ("B", "VST2"), describeInPluginChooserLists ("C", "LV2") },
           {}, { "C (LV2)" } },
-        { "the VST3 switch off", { describe ("A", "VST3"), describe ("B", "CLAP") },
+        { "the VST3 switch off", { describeInPluginChooserLists ("A", "VST3"), describeInPluginChooserLists ("B", "CLAP") },
           [] (ListsRig& r) { r.inputs.formats.vst3 = false; }, { "B (CLAP)" } },
-        { "the CLAP switch off", { describe ("A", "VST3"), describe ("B", "CLAP") },
+        { "the CLAP switch off", { describeInPluginChooserLists ("A", "VST3"), describeInPluginChooserLists ("B", "CLAP") },
           [] (ListsRig& r) { r.inputs.formats.clap = false; }, { "A (VST3)" } },
         // The stores' key look-up compares whole keys, so the same bundle
         // name in another folder is another plug-in.
-        { "a bundle quarantined in another folder", { describe ("Synth", "VST3", "/usr/lib/vst3/Synth.vst3"),
-                                                     describe ("Other", "VST3", "/opt/vst3/Other.vst3") },
+        { "a bundle quarantined in another folder", { describeInPluginChooserLists ("Synth", "VST3", "/usr/lib/vst3/Synth.vst3"),
+                                                     describeInPluginChooserLists ("Other", "VST3", "/opt/vst3/Other.vst3") },
           [] (ListsRig& r) { r.stores.quarantine.quarantineEntries.add ("/home/me/.vst3/Synth.vst3 | crashed on open"); },
           { "Other (VST3)", "Synth (VST3)" } },
-        { "the same bundle quarantined", { describe ("Synth", "VST3", "/usr/lib/vst3/Synth.vst3"), describe ("Other", "VST3") },
+        { "the same bundle quarantined", { describeInPluginChooserLists ("Synth", "VST3", "/usr/lib/vst3/Synth.vst3"), describeInPluginChooserLists ("Other", "VST3") },
           [] (ListsRig& r) { r.stores.quarantine.quarantineEntries.add ("/usr/lib/vst3/Synth.vst3 | crashed on open"); },
           { "Other (VST3)" } },
-        { "a qualified name hides every format", { describe ("Synth One", "VST3"), describe ("synth one", "CLAP"), describe ("Synth Two", "CLAP") },
+        { "a qualified name hides every format", { describeInPluginChooserLists ("Synth One", "VST3"), describeInPluginChooserLists ("synth one", "CLAP"), describeInPluginChooserLists ("Synth Two", "CLAP") },
           [] (ListsRig& r) { r.stores.quarantine.quarantineEntries.add ("__BX_QNAME__:Synth One | user"); },
           { "Synth Two (CLAP)" } },
-        { "the search field over name, maker, file and format", { describe ("Pad", "VST3", "/opt/acme/Pad.vst3"),
-                                                                 describe ("Lead", "CLAP", {}, {}, "Acme"), describe ("Bass", "VST3") },
+        { "the search field over name, maker, file and format", { describeInPluginChooserLists ("Pad", "VST3", "/opt/acme/Pad.vst3"),
+                                                                 describeInPluginChooserLists ("Lead", "CLAP", {}, {}, "Acme"), describeInPluginChooserLists ("Bass", "VST3") },
           [] (ListsRig& r) { r.inputs.listSearchText = "  ACME "; }, { "Lead (CLAP)", "Pad (VST3)" } },
-        { "a layer search leaves out the file", { describe ("Pad", "VST3", "/opt/acme/Pad.vst3"),
-                                                  describe ("Lead", "CLAP", {}, {}, "Acme") },
+        { "a layer search leaves out the file", { describeInPluginChooserLists ("Pad", "VST3", "/opt/acme/Pad.vst3"),
+                                                  describeInPluginChooserLists ("Lead", "CLAP", {}, {}, "Acme") },
           [] (ListsRig& r) { r.inputs.layer1SearchText = "acme"; }, { "Lead (CLAP)" } },
     };
     for (const auto& c : cases)
@@ -149,7 +149,7 @@ TEST (PluginChooserLists, StabilityTagsFollowTheStateAndTheReasonsKinds)
     {
         SCOPED_TRACE (juce::String (c.state) + " / " + c.reason);
         ListsRig rig ("chooser-lists-tags");
-        const auto synth = describe ("Synth", "VST3");
+        const auto synth = describeInPluginChooserLists ("Synth", "VST3");
         rig.known.addType (synth);
         if (juce::String (c.state).isNotEmpty())
         {
@@ -186,9 +186,9 @@ TEST (PluginChooserLists, PlaceholdersSayWhyNothingIsChosen)
         SCOPED_TRACE (c.label);
         ListsRig rig ("chooser-lists-placeholders");
         for (int i = 1; i < c.scanned; ++i)
-            rig.known.addType (describe ("Pad " + juce::String (i), "VST3"));
+            rig.known.addType (describeInPluginChooserLists ("Pad " + juce::String (i), "VST3"));
         if (c.scanned > 0)
-            rig.known.addType (describe ("Lead", "CLAP"));
+            rig.known.addType (describeInPluginChooserLists ("Lead", "CLAP"));
         rig.inputs.listSearchText = c.listSearch;
         rig.inputs.layer1SearchText = c.layer1Search;
         rig.inputs.layer2SearchText = c.layer2Search;
@@ -211,8 +211,8 @@ TEST (PluginChooserLists, PlaceholdersSayWhyNothingIsChosen)
 TEST (PluginChooserLists, SelectionsAndTheLoadedInstrumentSurviveARebuild)
 {
     ListsRig rig ("chooser-lists-selection");
-    const auto pad = describe ("Pad", "VST3", "/opt/acme/Pad.vst3");
-    const auto lead = describe ("Lead", "CLAP");
+    const auto pad = describeInPluginChooserLists ("Pad", "VST3", "/opt/acme/Pad.vst3");
+    const auto lead = describeInPluginChooserLists ("Lead", "CLAP");
     rig.known.addType (pad);
     rig.known.addType (lead);
     rig.refresh();
@@ -221,7 +221,7 @@ TEST (PluginChooserLists, SelectionsAndTheLoadedInstrumentSurviveARebuild)
     // A pick in each chooser survives a rebuild that moves its entry.
     rig.layer1.setSelectedId (3, juce::dontSendNotification);
     rig.layer2.setSelectedId (2, juce::dontSendNotification);
-    rig.known.addType (describe ("Bass", "VST3"));
+    rig.known.addType (describeInPluginChooserLists ("Bass", "VST3"));
     rig.refresh();
     EXPECT_EQ (rig.selectedText (rig.layer1), "Pad (VST3)");
     EXPECT_EQ (rig.selectedText (rig.layer2), "Lead (CLAP)");
@@ -269,10 +269,10 @@ TEST (PluginChooserLists, TheIdentifierPretestKeepsEveryOwnKey)
         juce::String name;
         for (int n = random.nextInt ({ 0, 12 }); --n >= 0;)
             name << juce::String::charToString (characters[random.nextInt (characters.length())]);
-        const auto d = describe (name, random.nextBool() ? "VST3" : "CLAP");
+        const auto d = describeInPluginChooserLists (name, random.nextBool() ? "VST3" : "CLAP");
         EXPECT_TRUE (identifierMayName (d.createIdentifierString(), d)) << name;
         EXPECT_TRUE (identifierMayName (d.createIdentifierString().toLowerCase(), d)) << name;
     }
-    EXPECT_FALSE (identifierMayName ("CLAP-Synth-1-2", describe ("Synth", "VST3")));
-    EXPECT_FALSE (identifierMayName ("VST3-Synth", describe ("Synthesis", "VST3")));
+    EXPECT_FALSE (identifierMayName ("CLAP-Synth-1-2", describeInPluginChooserLists ("Synth", "VST3")));
+    EXPECT_FALSE (identifierMayName ("VST3-Synth", describeInPluginChooserLists ("Synthesis", "VST3")));
 }

@@ -16,12 +16,12 @@ namespace
 {
 using testing_support::pumpMessagesUntil;
 
-void pump (double seconds = 0.06)
+void pumpInPluginChooserRows (double seconds = 0.06)
 {
     pumpMessagesUntil ([] { return false; }, seconds);
 }
 
-juce::PluginDescription describe (const juce::String& name, const juce::String& format, const juce::String& maker = {})
+juce::PluginDescription describeInPluginChooserRows (const juce::String& name, const juce::String& format, const juce::String& maker = {})
 {
     juce::PluginDescription d;
     d.name = name;
@@ -41,9 +41,9 @@ struct ChooserRig
         : panel (AutosamplerComponentSetup { testing_support::makeTempFolder (name), {}, {} })
     {
         panel.setSize (1100, 900);
-        panel.knownPluginList.addType (describe ("Zeta", "VST3"));
-        panel.knownPluginList.addType (describe ("alpha", "CLAP"));
-        panel.knownPluginList.addType (describe ("Mid", "Fake", "Acme"));
+        panel.knownPluginList.addType (describeInPluginChooserRows ("Zeta", "VST3"));
+        panel.knownPluginList.addType (describeInPluginChooserRows ("alpha", "CLAP"));
+        panel.knownPluginList.addType (describeInPluginChooserRows ("Mid", "Fake", "Acme"));
         panel.refreshPluginChooserLists();
         panel.loader.createPluginInstance = [this] (const juce::PluginDescription& d, double, int, juce::String&)
         {
@@ -73,7 +73,7 @@ struct ChooserRig
     void pick (const juce::String& name)
     {
         panel.pluginControls.layer1Chooser.setSelectedId (name == "No Plugin" ? 1 : idOf (name), juce::sendNotificationSync);
-        pump (0.1);
+        pumpInPluginChooserRows (0.1);
     }
     juce::String loadedName() const
     {
@@ -100,7 +100,7 @@ bool calloutOpenOn (juce::Component& parent)
 void closeCallouts()
 {
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    pump();
+    pumpInPluginChooserRows();
 }
 
 // A toggle clicked by the user: the state flips, then the click handler runs
@@ -138,7 +138,7 @@ TEST (PluginChooserRows, ARunHoldsTheInstrumentAndItsChoosers)
         const int midId = c.layer1Chooser.getSelectedId();
 
         (p.runtime.*run.flag) = true;
-        pump(); // the panel timer shows the run
+        pumpInPluginChooserRows(); // the panel timer shows the run
         for (auto* control : std::initializer_list<juce::Component*> { &c.layer1Chooser, &l.layer2Chooser, &c.loadButton,
                                                                         &l.layer2LoadButton, &l.secondLayerToggle,
                                                                         &c.pluginUiHalfToggle, &c.layer1ChooserButton,
@@ -176,7 +176,7 @@ TEST (PluginChooserRows, ARunHoldsTheInstrumentAndItsChoosers)
 
         // After the run everything works again.
         (p.runtime.*run.flag) = false;
-        pump();
+        pumpInPluginChooserRows();
         EXPECT_TRUE (c.layer1Chooser.isEnabled());
         EXPECT_TRUE (c.layer1ChooserButton.isEnabled());
         EXPECT_TRUE (l.secondLayerToggle.isEnabled());
@@ -198,7 +198,7 @@ TEST (PluginChooserRows, ARunHoldsTheInstrumentAndItsChoosers)
 TEST (PluginChooserRows, TheRefusalDoesNotWaitForTheControlsToShowTheRun)
 {
     ChooserRig rig ("chooser-run-edge");
-    pump(); // the construction's posted refreshes, which rewrite the status line
+    pumpInPluginChooserRows(); // the construction's posted refreshes, which rewrite the status line
     rig.panel.runtime.autosampleJobRunning = true;
     rig.pick ("Mid"); // no tick in between: the chooser is still enabled
     EXPECT_TRUE (rig.requested.isEmpty());
@@ -274,7 +274,7 @@ TEST (PluginChooserRows, ControlsCarryTheirTextsAndTooltips)
                                                                &p.fxChainPopup.auSwitch })
         EXPECT_FALSE (au->isVisible()) << au->getName();
     p.fxChainPopup.showFxChainPopup();
-    pump();
+    pumpInPluginChooserRows();
     EXPECT_FALSE (p.fxChainPopup.auSwitch.isVisible());
     EXPECT_TRUE (p.fxChainPopup.clapSwitch.isVisible());
     p.fxChainPopup.closeFxChainPopup();
@@ -354,16 +354,16 @@ TEST (PluginChooserRows, FormatSwitchRowsKeepOneUsableSwitchOn)
 
     // The instrument list: CLAP off, then VST3 off comes straight back on.
     l.filterClap.triggerClick();
-    pump();
+    pumpInPluginChooserRows();
     EXPECT_EQ (rig.items(), juce::StringArray ({ "No Plugin", "Mid (Fake)", "Zeta (VST3)" }));
     l.filterVst3.triggerClick();
-    pump();
+    pumpInPluginChooserRows();
     EXPECT_TRUE (l.filterVst3.getToggleState());
     EXPECT_TRUE (l.filterAu.getToggleState());
     // A shown "AU" that is on lets VST3 and CLAP both go off.
     l.filterAu.setVisible (true);
     l.filterVst3.triggerClick();
-    pump();
+    pumpInPluginChooserRows();
     EXPECT_FALSE (l.filterVst3.getToggleState());
     EXPECT_EQ (rig.items(), juce::StringArray ({ "No Plugin", "Mid (Fake)" }));
     l.filterAu.setVisible (false);
@@ -371,10 +371,10 @@ TEST (PluginChooserRows, FormatSwitchRowsKeepOneUsableSwitchOn)
     // The effect list's switches in the FX chain popup.
     auto& fx = p.fxChainPopup;
     p.fxChainPopup.showFxChainPopup();
-    pump();
+    pumpInPluginChooserRows();
     fx.vst3Switch.triggerClick();
     fx.clapSwitch.triggerClick();
-    pump();
+    pumpInPluginChooserRows();
     EXPECT_FALSE (fx.vst3Switch.getToggleState());
     EXPECT_TRUE (fx.clapSwitch.getToggleState());
     EXPECT_TRUE (p.effectCatalog.formatSwitches.clap);
@@ -387,7 +387,7 @@ TEST (PluginChooserRows, FormatSwitchRowsKeepOneUsableSwitchOn)
     {
         flagsFile.deleteFile();
         b.triggerClick();
-        pump();
+        pumpInPluginChooserRows();
         return flagsFile.existsAsFile();
     };
     EXPECT_TRUE (clickWrites (p.scanRow.instrumentsBox));
@@ -421,7 +421,7 @@ TEST (PluginChooserRows, TheSearchServesOneListAndClosesWithItsFilter)
     const auto type = [&c] (const juce::String& text)
     {
         c.pluginSearchField.setText (text, true);
-        pump();
+        pumpInPluginChooserRows();
     };
 
     using Closer = std::function<void()>;
@@ -433,7 +433,7 @@ TEST (PluginChooserRows, TheSearchServesOneListAndClosesWithItsFilter)
     {
         SCOPED_TRACE (label);
         l.layer1SearchButton.onClick();
-        pump();
+        pumpInPluginChooserRows();
         EXPECT_TRUE (c.pluginSearchFieldOpen);
         EXPECT_TRUE (c.pluginSearchField.isVisible());
         EXPECT_TRUE (c.pluginSearchCloseButton.isVisible());
@@ -441,7 +441,7 @@ TEST (PluginChooserRows, TheSearchServesOneListAndClosesWithItsFilter)
         EXPECT_EQ (c.layer1SearchFilter, "ACME");
         EXPECT_EQ (rig.items(), juce::StringArray ({ "No Plugin", "Mid (Fake)" }));
         close();
-        pump();
+        pumpInPluginChooserRows();
         EXPECT_FALSE (c.pluginSearchFieldOpen);
         EXPECT_FALSE (c.pluginSearchField.isVisible());
         EXPECT_FALSE (c.pluginSearchCloseButton.isVisible());
@@ -461,12 +461,12 @@ TEST (PluginChooserRows, TheSearchServesOneListAndClosesWithItsFilter)
     type ("z");
     focused = &c.layer1Chooser;
     c.pluginSearchField.onFocusLost();
-    pump();
+    pumpInPluginChooserRows();
     EXPECT_TRUE (c.pluginSearchFieldOpen);
     focused = &rig.panel.plan.baseNameField;
     c.pluginSearchField.onFocusLost();
     EXPECT_TRUE (c.pluginSearchFieldOpen) << "decided a turn later";
-    pump();
+    pumpInPluginChooserRows();
     EXPECT_FALSE (c.pluginSearchFieldOpen);
     EXPECT_EQ (rig.items(), full);
 
@@ -500,7 +500,7 @@ TEST (PluginChooserRows, NoPluginInTheLayer2ChooserUnloadsOnce)
     int unloads = 0;
     c.unloadLayer2Plugin = [&unloads] { ++unloads; };
     rig.panel.pluginLayers.layer2Chooser.setSelectedId (1, juce::sendNotificationSync);
-    pump();
+    pumpInPluginChooserRows();
     EXPECT_EQ (unloads, 1);
     EXPECT_EQ (rig.panel.pluginLayers.layer2Chooser.getSelectedId(), 0);
     EXPECT_TRUE (c.layer2ChooserNoneChosen);
@@ -556,7 +556,7 @@ TEST (PluginChooserRows, ClicksOverAChooserReachItsOverlayButton)
 
     // The effect slots' choosers, inside the FX chain popup.
     p.fxChainPopup.showFxChainPopup();
-    pump();
+    pumpInPluginChooserRows();
     for (int slot = 0; slot < EffectSlots::slotCount; ++slot)
     {
         auto& fxChooser = p.effectSlots.fxSlotChoosers[(size_t)slot];
@@ -572,7 +572,7 @@ TEST (PluginChooserRows, ClicksOverAChooserReachItsOverlayButton)
     p.openFxChooserCallout (4); // no such slot: nothing
     EXPECT_FALSE (calloutOpenOn (*p.fxChainPopup.fxChainPopup));
     p.fxChainPopup.closeFxChainPopup();
-    pump();
+    pumpInPluginChooserRows();
 }
 
 // The scan paths: "Add Folder..." appends a chosen folder once, a line
@@ -587,7 +587,7 @@ TEST (PluginChooserRows, ScanFoldersAreAddedAndRemovedThroughTheField)
     const auto a = root.getChildFile ("A"), b = root.getChildFile ("B");
     ASSERT_TRUE (a.createDirectory() && b.createDirectory());
     row.scanPathsEditor.setText ({}, true);
-    pump();
+    pumpInPluginChooserRows();
 
     juce::File answer;
     row.chooseFolder = [&answer] (std::function<void (const juce::File&)> done) { done (answer); };
@@ -595,18 +595,18 @@ TEST (PluginChooserRows, ScanFoldersAreAddedAndRemovedThroughTheField)
     {
         answer = folder;
         row.addFolderButton.triggerClick();
-        pump();
+        pumpInPluginChooserRows();
     }
     EXPECT_EQ (row.scanPathsEditor.getText(), a.getFullPathName() + ";\n" + b.getFullPathName());
     EXPECT_EQ (resolvePluginSearchFolders (rig.panel.scanQueue.searchPathText, root), juce::Array<juce::File> ({ a, b }));
 
     // The user deletes A's line.
     row.scanPathsEditor.setText (b.getFullPathName(), true);
-    pump();
+    pumpInPluginChooserRows();
     EXPECT_EQ (resolvePluginSearchFolders (rig.panel.scanQueue.searchPathText, root), juce::Array<juce::File> ({ b }));
 
     row.useDefaultsButton.triggerClick();
-    pump();
+    pumpInPluginChooserRows();
     EXPECT_EQ (row.scanPathsEditor.getText(), defaults);
     EXPECT_EQ (rig.panel.scanQueue.searchPathText, defaults);
 }
@@ -625,7 +625,7 @@ TEST (PluginChooserRows, AWindowClickOverTheChooserOpensItsList)
     window.setTitleBarHeight (0);
     window.setContentNonOwned (&p, true);
     window.setVisible (true);
-    pump (0.2);
+    pumpInPluginChooserRows (0.2);
 
     struct Clicks : juce::Button::Listener
     {

@@ -14,12 +14,12 @@ namespace
 {
 using testing_support::pumpMessagesUntil;
 
-void pump (double seconds = 0.06)
+void pumpInPluginControlRefresh (double seconds = 0.06)
 {
     pumpMessagesUntil ([] { return false; }, seconds);
 }
 
-juce::PluginDescription describe (const juce::String& name, const juce::String& format, bool instrument = true)
+juce::PluginDescription describeInPluginControlRefresh (const juce::String& name, const juce::String& format, bool instrument = true)
 {
     juce::PluginDescription d;
     d.name = name;
@@ -45,7 +45,7 @@ struct RefreshRig
         : panel (AutosamplerComponentSetup { testing_support::makeTempFolder (name), {}, {} })
     {
         panel.setSize (1100, 900);
-        for (const auto& d : { describe ("Keys", "VST3"), describe ("Pad", "VST3"), describe ("Lead", "CLAP") })
+        for (const auto& d : { describeInPluginControlRefresh ("Keys", "VST3"), describeInPluginControlRefresh ("Pad", "VST3"), describeInPluginControlRefresh ("Lead", "CLAP") })
             panel.knownPluginList.addType (d);
         panel.refreshPluginChooserLists();
         panel.loader.createPluginInstance = [] (const juce::PluginDescription& d, double, int, juce::String&)
@@ -62,7 +62,7 @@ struct RefreshRig
     {
         auto& chooser = panel.pluginControls.layer1Chooser;
         chooser.setSelectedId (idOf (chooser, name), juce::sendNotificationSync);
-        pump (0.1);
+        pumpInPluginControlRefresh (0.1);
     }
     void show (const juce::String& name) // a selection without a load
     {
@@ -145,7 +145,7 @@ TEST (PluginControlRefresh, TheLayerOneLoadButtonShowsWhatTheSelectionWouldDo)
     // the loaded one by the key of the entry it was loaded for.
     rig.show ("Keys");
     const auto keys = *p.chooserLists.selectedDescription (0);
-    const auto fallback = describe ("Keys", "CLAP");
+    const auto fallback = describeInPluginControlRefresh ("Keys", "CLAP");
     {
         // No device runs, so nothing plays the instance being replaced.
         const juce::ScopedLock lock (p.runtime.pluginAudioLock);
@@ -181,7 +181,7 @@ TEST (PluginControlRefresh, TheLayerTwoLoadButtonNeedsAnInProcessLayerOne)
         const juce::ScopedLock lock (p.runtime.pluginAudioLock);
         p.runtime.layer1Instance = fakeDescribedAs (d);
     };
-    setLayer1 (describe ("Keys", "VST3"));
+    setLayer1 (describeInPluginControlRefresh ("Keys", "VST3"));
     l.layer2Chooser.setSelectedId (rig.idOf (l.layer2Chooser, "Pad"), juce::dontSendNotification);
 
     struct Case
@@ -195,8 +195,8 @@ TEST (PluginControlRefresh, TheLayerTwoLoadButtonNeedsAnInProcessLayerOne)
         { "Second Layer on", [&l] { l.secondLayerToggle.setToggleState (true, juce::dontSendNotification); }, true },
         { "nothing chosen for layer 2", [&l] { l.layer2Chooser.setSelectedId (1, juce::dontSendNotification); }, false },
         { "chosen again", [&] { l.layer2Chooser.setSelectedId (rig.idOf (l.layer2Chooser, "Pad"), juce::dontSendNotification); }, true },
-        { "a CLAP layer 1", [&] { setLayer1 (describe ("Lead", "CLAP")); }, false },
-        { "a VST3 layer 1 again", [&] { setLayer1 (describe ("Keys", "VST3")); }, true },
+        { "a CLAP layer 1", [&] { setLayer1 (describeInPluginControlRefresh ("Lead", "CLAP")); }, false },
+        { "a VST3 layer 1 again", [&] { setLayer1 (describeInPluginControlRefresh ("Keys", "VST3")); }, true },
         { "layer 1 in the isolated host", [&p] { p.runtime.isolatedRequested = true; }, false },
         { "in process again", [&p] { p.runtime.isolatedRequested = false; }, true },
         { "a run", [&p] { p.runtime.noiseFloorRunning = true; }, false },
@@ -227,7 +227,7 @@ TEST (PluginControlRefresh, EffectSlotLoadButtons)
 {
     RefreshRig rig ("refresh-fx-buttons");
     auto& p = rig.panel;
-    const auto verb = describe ("Verb", "VST3", false), echo = describe ("Echo", "CLAP", false);
+    const auto verb = describeInPluginControlRefresh ("Verb", "VST3", false), echo = describeInPluginControlRefresh ("Echo", "CLAP", false);
     p.effectCatalog.fxList.addType (verb);
     p.effectCatalog.fxList.addType (echo);
     p.effectSlots.rebuildPluginCatalogs (p.knownPluginList, {});

@@ -23,7 +23,7 @@ using namespace plugintest;
 
 namespace
 {
-void pump (int ms = 20)
+void pumpInPluginEditorWindows (int ms = 20)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
@@ -35,7 +35,7 @@ bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 20000)
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
-        pump (10);
+        pumpInPluginEditorWindows (10);
     }
     return true;
 }
@@ -211,7 +211,7 @@ TEST_F (ClapEditorWindow, ShowUiAttachesTheGuiAsAFittedChildAndEscapeClosesBoth)
     EXPECT_TRUE (childWindows (clapContentWindow()).empty());
 
     ASSERT_TRUE (pumpUntil ([&] { return pluginLog.contains ("show"); }));
-    pump (100);
+    pumpInPluginEditorWindows (100);
     ASSERT_NE (windows.clapEditorWindow, nullptr);
     auto* content = windows.clapEditorWindow->getContentComponent();
     const auto fitted = [&]
@@ -231,7 +231,7 @@ TEST_F (ClapEditorWindow, ShowUiAttachesTheGuiAsAFittedChildAndEscapeClosesBoth)
     pressEscape (*windows.clapEditorWindow);
     EXPECT_EQ (windows.clapEditorWindow, nullptr);
     EXPECT_TRUE (pluginLog.contains ("gui.destroy"));
-    pump (100);
+    pumpInPluginEditorWindows (100);
     EXPECT_TRUE (pluginLog.rules().empty()) << pluginLog.rules().front();
 }
 
@@ -276,7 +276,7 @@ TEST_F (ClapEditorWindow, AfterEscapeOrTheCloseButtonThePanelAnswersAndHasTheFoc
         EXPECT_FALSE (hiddenModal.isCurrentlyModal (false));
         EXPECT_TRUE (shownModal.isCurrentlyModal (false));
         shownModal.exitModalState (0);
-        pump (50);
+        pumpInPluginEditorWindows (50);
     }
 }
 
@@ -288,7 +288,7 @@ TEST_F (ClapEditorWindow, ClosedWithinTheFirst100msOpensNoGui)
     ASSERT_NE (windows.clapEditorWindow, nullptr);
     windows.clapEditorWindow->closeButtonPressed();
     EXPECT_EQ (windows.clapEditorWindow, nullptr);
-    pump (400);
+    pumpInPluginEditorWindows (400);
     EXPECT_FALSE (pluginLog.contains ("gui.create"));
     EXPECT_EQ (logged ("showPluginWindow: CLAP editor attached"), 0);
     EXPECT_TRUE (pluginLog.rules().empty()) << pluginLog.rules().front();
@@ -301,7 +301,7 @@ TEST_F (ClapEditorWindow, AFixedSizeGuiSnapsTheWindowBack)
     publishClapSynth();
     windows.showPluginWindow();
     ASSERT_TRUE (pumpUntil ([&] { return pluginLog.contains ("show"); }));
-    pump (400);
+    pumpInPluginEditorWindows (400);
     ASSERT_NE (windows.clapEditorWindow, nullptr);
     auto& window = *windows.clapEditorWindow;
     EXPECT_FALSE (window.isResizable());
@@ -324,7 +324,7 @@ TEST_F (ClapEditorWindow, ASizeAskedForFromThePluginsThreadIsTakenWithoutSending
     ASSERT_NE (windows.clapEditorWindow, nullptr);
     auto* content = windows.clapEditorWindow->getContentComponent();
     ASSERT_TRUE (pumpUntil ([&] { return content->getWidth() == 420 && content->getHeight() == 320; }, 5000));
-    pump (300);
+    pumpInPluginEditorWindows (300);
     EXPECT_EQ (pluginLog.count ("set_size 420 320"), 0);
     windows.closeClapEditor();
     EXPECT_TRUE (pluginLog.rules().empty()) << pluginLog.rules().front();
@@ -391,7 +391,7 @@ TEST_F (Vst3EditorWindow, CloseThenEscapeClosesOnceAndRearmsAtTheDevicesRate)
     EXPECT_FALSE (windows.pluginEditorWindow->isVisible()) << "hidden at once";
     pressEscape (*windows.pluginEditorWindow);
     ASSERT_TRUE (pumpUntil ([&] { return windows.pluginEditorWindow == nullptr; }));
-    pump (100);
+    pumpInPluginEditorWindows (100);
     EXPECT_EQ (logged ("closePluginWindow: pausing device for safe AU editor teardown"), 1);
     EXPECT_EQ (logged ("closePluginWindow: device restarted after editor teardown"), 1);
     EXPECT_EQ (script->opens, opensBefore + 1);
@@ -472,7 +472,7 @@ TEST_F (PluginControlHandling, HalfSizeReopensAVst3EditorAndLeavesAClapOne)
     ASSERT_NE (windows.clapEditorWindow, nullptr);
     auto* clapWindow = windows.clapEditorWindow.get();
     handlers.pluginUiHalfToggle.onClick();
-    pump (150);
+    pumpInPluginEditorWindows (150);
     EXPECT_EQ (windows.clapEditorWindow.get(), clapWindow);
     EXPECT_EQ (windows.pluginEditorWindow, nullptr);
     windows.closeClapEditor();

@@ -5,13 +5,12 @@
 #include "../ScanTestFixture.h"
 #include "autosampler/panel/EffectCatalog.h"
 #include "autosampler/panel/PluginQuarantineControls.h"
+#include "PanelRowTestSupport.h"
 
 namespace quarantine_test
 {
-inline void pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
+// The same pump as the row tests', so files of both kinds can share a unit.
+using panel_row_test::pump;
 
 struct Panel : ScanFixture
 {

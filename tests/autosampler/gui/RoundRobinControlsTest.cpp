@@ -7,9 +7,9 @@
 
 namespace
 {
-struct Rig
+struct RoundRobinControlsRig
 {
-    Rig()
+    RoundRobinControlsRig()
     {
         controls.wirePopupControls (slots, [this] { ++refreshes; });
     }
@@ -89,7 +89,7 @@ TEST (RoundRobinControls, ControllerFieldTakesAtMostThreeDigitsAndPassesEscapeAn
 
 TEST (RoundRobinControls, SlotHandlersWriteTheirOwnSlotAndRefreshTheSummary)
 {
-    Rig r;
+    RoundRobinControlsRig r;
     auto& second = r.controls.slotControls[1];
     second.fromSlider.setValue (42.0, juce::sendNotificationSync);
     second.toSlider.setValue (100.0, juce::sendNotificationSync);
@@ -108,7 +108,7 @@ TEST (RoundRobinControls, ThePassCountIsClampedToOneToNine)
                               std::pair { 12, 9 }, std::pair { -3, 1 } })
         EXPECT_EQ (RoundRobinControls::realCountForId (id), count) << id;
 
-    Rig r;
+    RoundRobinControlsRig r;
     r.controls.realCountBox.setSelectedId (4, juce::sendNotificationSync);
     EXPECT_EQ (r.controls.roundRobinRealCount, 4);
     EXPECT_EQ (r.refreshes, 1);

@@ -51,7 +51,7 @@ public:
     bool listed = true;
 };
 
-std::unique_ptr<juce::AudioPluginInstance> vst3Synth()
+std::unique_ptr<juce::AudioPluginInstance> vst3SynthInRoundRobinLearn()
 {
     juce::VST3PluginFormat format;
     juce::String error;
@@ -72,9 +72,9 @@ int parameterIndex (juce::AudioProcessor& instance, const juce::String& name)
     return -1;
 }
 
-struct Rig
+struct RoundRobinLearnRig
 {
-    Rig()
+    RoundRobinLearnRig()
     {
         popups.layer1Loaded = [this] { return layer1 != nullptr; };
         popups.layer2Loaded = [this] { return layer2 != nullptr; };
@@ -93,7 +93,7 @@ struct Rig
         controls.slotControls[0].fromSlider.setValue (10.0, juce::dontSendNotification);
         controls.slotControls[0].toSlider.setValue (100.0, juce::dontSendNotification);
     }
-    ~Rig()
+    ~RoundRobinLearnRig()
     {
         popups.roundRobinSetupWindow.reset();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
@@ -132,7 +132,7 @@ struct Rig
 };
 
 // The CLAP test synth inside the bridge instance, as the panel hosts it.
-struct ClapRig : Rig
+struct ClapRig : RoundRobinLearnRig
 {
     ClapRig()
     {
@@ -211,8 +211,8 @@ TEST (RoundRobinLearn, OfTwoMovedParametersTheLargerChangeWins)
         rig.expectAssigned (c.winner);
     }
 
-    Rig rig;
-    auto synth = vst3Synth();
+    RoundRobinLearnRig rig;
+    auto synth = vst3SynthInRoundRobinLearn();
     ASSERT_NE (synth, nullptr);
     rig.layer1 = synth.get();
     const int gain = parameterIndex (*synth, "Gain"), detune = parameterIndex (*synth, "Detune");
@@ -242,7 +242,7 @@ TEST (RoundRobinLearn, AClapParameterWithAZeroRangeCompletesAndAnUnlistedIdIsNam
 {
     for (const bool listed : { true, false })
     {
-        Rig rig;
+        RoundRobinLearnRig rig;
         ZeroRangePlugin plugin;
         juce::AudioProcessorGraph holder; // any layer-1 instance
         rig.layer1 = &holder;
@@ -261,8 +261,8 @@ TEST (RoundRobinLearn, AClapParameterWithAZeroRangeCompletesAndAnUnlistedIdIsNam
 
 TEST (RoundRobinLearn, ALearnWhoseLayerTwoPluginWentIsAbortedAndLayerTwoWithoutOneFallsBackToLayerOne)
 {
-    Rig rig;
-    auto synth = vst3Synth();
+    RoundRobinLearnRig rig;
+    auto synth = vst3SynthInRoundRobinLearn();
     ASSERT_NE (synth, nullptr);
     rig.layer2 = synth.get();
     rig.slots[0].targetLayer = 2;

@@ -9,16 +9,16 @@
 
 namespace
 {
-void pump (int ms = 20)
+void pumpInRoundRobinPopups (int ms = 20)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
 const juce::KeyPress escape (juce::KeyPress::escapeKey);
 
-struct Rig
+struct RoundRobinPopupsRig
 {
-    Rig()
+    RoundRobinPopupsRig()
     {
         popups.sourceIsHardwareMode = [this] { return hardware; };
         popups.easyWorkflowMode = [this] { return easy; };
@@ -35,11 +35,11 @@ struct Rig
         controls.roundRobinToggle.setToggleState (true, juce::dontSendNotification);
         popups.updateRoundRobinControlsForMode();
     }
-    ~Rig()
+    ~RoundRobinPopupsRig()
     {
         popups.roundRobinSetupWindow.reset();
         popups.realRoundRobinWindow.reset();
-        pump();
+        pumpInRoundRobinPopups();
     }
 
     // A learn running on `slot`, as the Learn click leaves it.
@@ -98,7 +98,7 @@ TEST (RrPopupWindow, ACallbackThatRetiresItsWindowKeepsItsCapturesToTheEnd)
     EXPECT_EQ (content.getParentComponent(), nullptr);
     ASSERT_NE (window.getComponent(), nullptr);
     EXPECT_FALSE (window->isVisible());
-    pump();
+    pumpInRoundRobinPopups();
     EXPECT_EQ (window.getComponent(), nullptr);
 }
 
@@ -126,16 +126,16 @@ TEST (RrPopupWindow, OpensAroundContentItDoesNotOwn)
 // runs inside the window's own callback, which must not be deleted under it.
 TEST (RoundRobinPopups, EveryCloseEndsTheLearnAndPostsTheWindowsDeletion)
 {
-    const std::vector<std::pair<const char*, std::function<void (Rig&, RrPopupWindow&)>>> closers {
-        { "Escape through the window's peer", [] (Rig&, RrPopupWindow& w) { ASSERT_TRUE (w.getPeer()->handleKeyPress (escape)); } },
-        { "Escape", [] (Rig&, RrPopupWindow& w) { EXPECT_TRUE (w.keyPressed (escape)); } },
-        { "close button", [] (Rig&, RrPopupWindow& w) { w.closeButtonPressed(); } },
-        { "the hidden close button", [] (Rig& r, RrPopupWindow&) { r.controls.setupCloseButton.onClick(); } },
+    const std::vector<std::pair<const char*, std::function<void (RoundRobinPopupsRig&, RrPopupWindow&)>>> closers {
+        { "Escape through the window's peer", [] (RoundRobinPopupsRig&, RrPopupWindow& w) { ASSERT_TRUE (w.getPeer()->handleKeyPress (escape)); } },
+        { "Escape", [] (RoundRobinPopupsRig&, RrPopupWindow& w) { EXPECT_TRUE (w.keyPressed (escape)); } },
+        { "close button", [] (RoundRobinPopupsRig&, RrPopupWindow& w) { w.closeButtonPressed(); } },
+        { "the hidden close button", [] (RoundRobinPopupsRig& r, RrPopupWindow&) { r.controls.setupCloseButton.onClick(); } },
     };
     for (const auto& [name, close] : closers)
     {
         SCOPED_TRACE (name);
-        Rig r;
+        RoundRobinPopupsRig r;
         r.popups.showRoundRobinPopup();
         ASSERT_NE (r.popups.roundRobinSetupWindow, nullptr);
         r.learning (1);
@@ -153,7 +153,7 @@ TEST (RoundRobinPopups, EveryCloseEndsTheLearnAndPostsTheWindowsDeletion)
         ASSERT_NE (window.getComponent(), nullptr);
         EXPECT_FALSE (window->isVisible());
         EXPECT_EQ (window->getContentComponent(), nullptr);
-        pump();
+        pumpInRoundRobinPopups();
         EXPECT_EQ (window.getComponent(), nullptr);
 
         // The controls are all still in the content panel, and it opens again.
@@ -181,7 +181,7 @@ TEST (RoundRobinPopups, TheSetupPopupFollowsTheSourceAndTheSecondLayer)
                            Case { "hardware", true, true, true, 600, false, false, 1, "MIDI CC" } })
     {
         SCOPED_TRACE (c.name);
-        Rig r;
+        RoundRobinPopupsRig r;
         r.hardware = c.hardware;
         r.secondLayer = c.secondLayer;
         r.layer2 = c.layer2;
@@ -238,7 +238,7 @@ TEST (RoundRobinPopups, StepsAreSeededFromTheVelocitiesOnlyWhenASlotHasNone)
     {
         SCOPED_TRACE (testing::Message() << "combine " << c.combineMode << ", velocities " << c.velocities << ", steps "
                                          << c.storedSteps);
-        Rig r;
+        RoundRobinPopupsRig r;
         r.controls.roundRobinVelocityCombineMode = c.combineMode;
         r.velocities = c.velocities;
         r.slots[0].steps = c.storedSteps;
@@ -250,7 +250,7 @@ TEST (RoundRobinPopups, StepsAreSeededFromTheVelocitiesOnlyWhenASlotHasNone)
 
 TEST (RoundRobinPopups, ASecondOpenOnlyRefreshesTheOpenWindow)
 {
-    Rig r;
+    RoundRobinPopupsRig r;
     r.popups.showRoundRobinPopup();
     auto* first = r.popups.roundRobinSetupWindow.get();
     r.slots[0].steps = 0;
@@ -293,7 +293,7 @@ TEST (RoundRobinPopups, TheInstructionAndLearnFollowTheSourceAndTheInstrument)
                   true } })
     {
         SCOPED_TRACE (c.name);
-        Rig r;
+        RoundRobinPopupsRig r;
         r.hardware = c.hardware;
         r.layer1 = c.layer1;
         r.isolated = c.isolated;
@@ -324,7 +324,7 @@ TEST (RoundRobinPopups, TheRowButtonsFollowTheSourceTheSwitchAndTheVelocityRow)
                            Case { false, true, true, true, "MIDI CC mapping...", "Real round robin...", false } })
     {
         SCOPED_TRACE (testing::Message() << c.setup << " / " << c.real << (c.easy ? " easy" : "") << (c.on ? "" : " off"));
-        Rig r;
+        RoundRobinPopupsRig r;
         r.hardware = c.hardware;
         r.velocityLayers = c.velocityLayers;
         r.easy = c.easy;
@@ -338,7 +338,7 @@ TEST (RoundRobinPopups, TheRowButtonsFollowTheSourceTheSwitchAndTheVelocityRow)
         EXPECT_TRUE (r.controls.setupButton.getTooltip().contains (c.hardware ? "external synth" : "Learn a plugin parameter"));
     }
     // The mode's button shows as the chosen segment.
-    Rig r;
+    RoundRobinPopupsRig r;
     const auto on = [] (juce::TextButton& b) { return b.findColour (juce::TextButton::textColourOffId) == juce::Colours::white; };
     EXPECT_TRUE (on (r.controls.setupButton));
     EXPECT_FALSE (on (r.controls.realRoundRobinButton));
@@ -350,7 +350,7 @@ TEST (RoundRobinPopups, TheRowButtonsFollowTheSourceTheSwitchAndTheVelocityRow)
 
 TEST (RoundRobinPopups, BothButtonsOpenTheirPopupAndCloseTheOther)
 {
-    Rig r;
+    RoundRobinPopupsRig r;
     r.controls.roundRobinToggle.setToggleState (false, juce::dontSendNotification);
     r.controls.setupButton.onClick();
     r.controls.realRoundRobinButton.onClick();
@@ -382,7 +382,7 @@ TEST (RoundRobinPopups, BothButtonsOpenTheirPopupAndCloseTheOther)
     EXPECT_TRUE (real.keyPressed (escape));
     EXPECT_EQ (r.popups.realRoundRobinWindow, nullptr);
     EXPECT_NE (realWindow.getComponent(), nullptr);
-    pump();
+    pumpInRoundRobinPopups();
     EXPECT_EQ (realWindow.getComponent(), nullptr);
 
     r.controls.realRoundRobinButton.onClick();
@@ -402,7 +402,7 @@ TEST (RoundRobinPopups, BothButtonsOpenTheirPopupAndCloseTheOther)
 
 TEST (RoundRobinPopups, EasyModeClosesBothPopupsAndHidesTheSwitch)
 {
-    Rig r;
+    RoundRobinPopupsRig r;
     r.popups.showRoundRobinPopup();
     r.popups.showRoundRobinRealPopup();
     r.learning (0);
@@ -417,7 +417,7 @@ TEST (RoundRobinPopups, EasyModeClosesBothPopupsAndHidesTheSwitch)
 
 TEST (RoundRobinPopups, ControllerNumbersAreClampedAndReplaceALearnedParameter)
 {
-    Rig r;
+    RoundRobinPopupsRig r;
     r.popups.showRoundRobinPopup();
     auto& field = r.row (0).controllerField;
     auto& slot = r.slots[0];
@@ -469,7 +469,7 @@ TEST (RoundRobinPopups, ControllerNumbersAreClampedAndReplaceALearnedParameter)
 
 TEST (RoundRobinPopups, TheLayerButtonRoutesASlotAndClearsItsParameter)
 {
-    Rig r;
+    RoundRobinPopupsRig r;
     auto& slot = r.slots[0];
     auto& button = r.row (0).layerButton;
     r.layer2 = false;
@@ -506,7 +506,7 @@ TEST (RoundRobinPopups, TheLayerButtonRoutesASlotAndClearsItsParameter)
 
 TEST (RoundRobinPopups, ResetRestoresASlotAndItsEditors)
 {
-    Rig r;
+    RoundRobinPopupsRig r;
     r.popups.showRoundRobinPopup();
     auto& slot = r.slots[1];
     slot = { 5, true, 9u, -1.0, 2.0, "Cutoff", 20, 90, 7, 11, 74, 2 };
@@ -540,7 +540,7 @@ TEST (RoundRobinPopups, ResetRestoresASlotAndItsEditors)
     EXPECT_EQ (row.layerButton.getButtonText(), "L1");
     EXPECT_EQ (r.summaries, before + 1);
     EXPECT_EQ (r.slots[0].steps, 3) << "the other slot keeps its own";
-    pump();
+    pumpInRoundRobinPopups();
     EXPECT_EQ (slot.pluginMidiCc, -1) << "emptying the field sent no late commit";
 }
 
@@ -548,7 +548,7 @@ TEST (RoundRobinPopups, ResetRestoresASlotAndItsEditors)
 // one for the new source; a closed one stays closed.
 TEST (RoundRobinPopups, ASourceSwitchReopensAnOpenSetupPopupForTheNewSource)
 {
-    Rig r;
+    RoundRobinPopupsRig r;
     r.learning (0);
     r.popups.reopenSetupAfterSourceSwitch();
     EXPECT_EQ (r.learnSlot, -1);
@@ -567,6 +567,6 @@ TEST (RoundRobinPopups, ASourceSwitchReopensAnOpenSetupPopupForTheNewSource)
     EXPECT_EQ (r.row (0).controllerCaption.getText(), "MIDI CC");
     EXPECT_FALSE (r.row (0).learnButton.isVisible());
     EXPECT_EQ (r.popups.roundRobinSetupWindow->getContentComponent(), &r.controls.roundRobinSetupPanel);
-    pump();
+    pumpInRoundRobinPopups();
     EXPECT_EQ (before.getComponent(), nullptr);
 }

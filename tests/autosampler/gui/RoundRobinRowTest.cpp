@@ -13,9 +13,9 @@ using namespace panel_row_test;
 
 namespace
 {
-struct Rig
+struct RoundRobinRowRig
 {
-    Rig()
+    RoundRobinRowRig()
     {
         settings.easyWorkflowMode = false;
         settings.velocityLayersEnabled = true;
@@ -45,7 +45,7 @@ struct Rig
 
 TEST (RoundRobinRow, ANewRowShowsIndependentAndTwoPasses)
 {
-    Rig rig;
+    RoundRobinRowRig rig;
     auto& c = rig.controls;
     EXPECT_EQ (c.roundRobinVelocityCombineMode, 0);
     EXPECT_EQ (c.roundRobinMode, 0);
@@ -96,7 +96,7 @@ TEST (RoundRobinRow, LinkedToVelocitySetsThePassesFromTheVelocityCount)
     for (const int mode : { 0, 1 })
         for (const auto& c : cases)
         {
-            Rig rig;
+            RoundRobinRowRig rig;
             rig.controls.roundRobinMode = mode;
             rig.settings.velocityLayerValues = c.velocities;
             rig.controls.linkedButton.triggerClick();
@@ -130,7 +130,7 @@ TEST (RoundRobinRow, LinkedToVelocitySetsThePassesFromTheVelocityCount)
 
 TEST (RoundRobinRow, ChoosingTheCurrentCombineModeAgainChangesNothing)
 {
-    Rig rig;
+    RoundRobinRowRig rig;
     auto& c = rig.controls;
     // Independent twice: no refresh, no layout.
     for (int round = 0; round < 2; ++round)
@@ -153,7 +153,7 @@ TEST (RoundRobinRow, ChoosingTheCurrentCombineModeAgainChangesNothing)
 
 TEST (RoundRobinRow, TheSwitchAndThePopupButtonsOpenAndCloseByMode)
 {
-    Rig rig;
+    RoundRobinRowRig rig;
     auto& c = rig.controls;
     // Off: the popup buttons do nothing.
     c.setupButton.triggerClick();
@@ -183,7 +183,7 @@ TEST (RoundRobinRow, TheSwitchAndThePopupButtonsOpenAndCloseByMode)
 
 TEST (RoundRobinRow, TheHintFollowsTheLinkState)
 {
-    Rig rig;
+    RoundRobinRowRig rig;
     auto& c = rig.controls;
     RoundRobinLinkState warning;
     warning.shown = true;

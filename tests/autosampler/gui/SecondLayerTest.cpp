@@ -17,7 +17,7 @@ namespace
 {
 using testing_support::pumpMessagesUntil;
 
-void pump (double seconds = 0.06)
+void pumpInSecondLayer (double seconds = 0.06)
 {
     pumpMessagesUntil ([] { return false; }, seconds);
 }
@@ -35,7 +35,7 @@ juce::PluginDescription clapTestSynthDescription()
 }
 
 // A toggle clicked by the user: the state flips, then the click handler runs.
-void clickHandler (juce::Button& toggle)
+void clickHandlerInSecondLayer (juce::Button& toggle)
 {
     toggle.setToggleState (! toggle.getToggleState(), juce::dontSendNotification);
     toggle.onClick();
@@ -55,7 +55,7 @@ struct SecondLayerRig
         panel.knownPluginList.addType (clap);
         panel.setEasyWorkflowMode (false);
         panel.refreshPluginChooserLists();
-        pump();
+        pumpInSecondLayer();
         panel.secondLayer.createPluginInstance = [this] (const juce::PluginDescription& d, double rate, int block,
                                                          juce::String& error)
         {
@@ -67,7 +67,7 @@ struct SecondLayerRig
     ~SecondLayerRig()
     {
         panel.secondLayer.deleteLayer2EditorWindow();
-        pump (0.02);
+        pumpInSecondLayer (0.02);
     }
 
     void loadLayer1 (const juce::PluginDescription& d)
@@ -99,7 +99,7 @@ struct SecondLayerRig
     {
         auto& toggle = panel.pluginLayers.secondLayerToggle;
         if (toggle.getToggleState() != on)
-            clickHandler (toggle);
+            clickHandlerInSecondLayer (toggle);
     }
 
     juce::String status() const { return panel.options.statusLabel.getText(); }
@@ -158,7 +158,7 @@ TEST (SecondLayer, TheToggleFollowsWhetherLayer1CanHaveASecondLayer)
         EXPECT_FALSE (p.pluginLayers.layer2ShowUiButton.isEnabled());
 
         // Switched off it cannot come back unless layer 2 is possible.
-        clickHandler (toggle);
+        clickHandlerInSecondLayer (toggle);
         EXPECT_EQ (toggle.isEnabled(), c.enabledWhenOff);
 
         p.setEasyWorkflowMode (true);
@@ -421,7 +421,7 @@ TEST (SecondLayer, ARunHoldsLayer2AndThePlayMode)
         p.options.sustainSlider.setValue (7.5, juce::dontSendNotification);
 
         (p.runtime.*run.flag) = true;
-        pump(); // the panel timer shows the run
+        pumpInSecondLayer(); // the panel timer shows the run
         EXPECT_FALSE (p.pluginLayers.secondLayerToggle.isEnabled());
         EXPECT_FALSE (p.pluginLayers.splitModeButton.isEnabled());
 
@@ -445,7 +445,7 @@ TEST (SecondLayer, ARunHoldsLayer2AndThePlayMode)
         EXPECT_NE (p.splitRows.rows[0].sustain.getValue(), 7.5) << "nothing seeded";
 
         (p.runtime.*run.flag) = false;
-        pump();
+        pumpInSecondLayer();
         p.setDualLayerPlayMode (1);
         EXPECT_EQ (p.runtime.dualLayerPlayMode.load(), 1);
         EXPECT_DOUBLE_EQ (p.splitRows.rows[0].sustain.getValue(), 7.5);
@@ -485,7 +485,7 @@ TEST (SecondLayer, TheLayer2EditorWindowOpensAndClosesOnTheNextTurn)
     window->closeButtonPressed();
     EXPECT_FALSE (window->isVisible());
     EXPECT_NE (p.secondLayer.layer2EditorWindow, nullptr) << "deleted on the next turn only";
-    pump();
+    pumpInSecondLayer();
     EXPECT_EQ (p.secondLayer.layer2EditorWindow, nullptr);
     EXPECT_FALSE (p.runtime.isPluginEditorWindowOpen());
 
