@@ -3,7 +3,7 @@
 // A plug-in data folder written as the program writes it: 2,000 instruments
 // and 300 effects (each bundle a real folder), a stability entry for each,
 // 50 quarantine lines and host flags that need no seeding.
-#include "autosampler/PluginStores.h"
+#include "autosampler/pluginknowledge/PluginStores.h"
 
 inline void writeLargePluginStores (const juce::File& dir)
 {

@@ -9,7 +9,7 @@
 // two kinds of pass run in turn in each iteration. `x_fixed` is the ratio of
 // the medians (target: at most 3).
 #include "PassTimes.h"
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 
 #include <benchmark/benchmark.h>
 

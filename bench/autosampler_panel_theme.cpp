@@ -20,7 +20,7 @@
 // Each iteration times the two kinds of pass in turn.
 #include "PassTimes.h"
 #include "app/ThemePalette.h"
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 
 #include <benchmark/benchmark.h>
 

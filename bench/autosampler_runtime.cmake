@@ -1,6 +1,6 @@
 # Needs the test VST3 module, which is built with the tests.
 if(TARGET brindlex_test_vst3)
-    brindlex_add_benchmark(autosampler_runtime LIBS brindlex_autosampler)
+    brindlex_add_benchmark(autosampler_runtime LIBS brindlex_autosampler_runtime)
     add_dependencies(bench_autosampler_runtime brindlex_test_vst3)
     target_compile_definitions(bench_autosampler_runtime PRIVATE BRINDLEX_TEST_VST3="${BRINDLEX_TEST_VST3_BUNDLE}")
 endif()

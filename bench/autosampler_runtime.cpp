@@ -4,7 +4,7 @@
 // and four test VST3 effects, once through AutosamplerRuntime's device
 // callback and once through juce::AudioProcessorGraph under
 // juce::AudioProcessorPlayer. The runtime should cost at most 1.1 times the graph.
-#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_utils/juce_audio_utils.h>

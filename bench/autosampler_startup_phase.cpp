@@ -8,9 +8,9 @@
 // is the ratio of the medians (target: at most 1.5).
 #include "LargePluginStores.h"
 #include "PassTimes.h"
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "autosampler/FakeDeviceTypes.h"
-#include "autosampler/PluginListUpkeep.h"
+#include "autosampler/pluginknowledge/PluginListUpkeep.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,8 +15,8 @@
 #include "support/CountingAllocator.h"
 #include "support/Sanitizers.h"
 
-#include "autosampler/AutosamplerRuntime.h"
-#include "autosampler/CaptureJob.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
+#include "autosampler/capture/CaptureJob.h"
 
 #include <benchmark/benchmark.h>
 

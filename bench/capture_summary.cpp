@@ -7,7 +7,7 @@
 // link controls, for comparison.
 #include "PassTimes.h"
 
-#include "autosampler/CaptureSummary.h"
+#include "autosampler/plan/CaptureSummary.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // four slot choosers' refills, the popup window itself left out; against
 // juce::KnownPluginList::getTypes plus a name sort of the same list in the
 // same run. The target is at most three times the JUCE pair's time.
-#include "autosampler/EffectSlots.h"
+#include "autosampler/panel/EffectSlots.h"
 
 #include <benchmark/benchmark.h>
 

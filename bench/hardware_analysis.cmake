@@ -1,1 +1,1 @@
-brindlex_add_benchmark(hardware_analysis LIBS brindlex_autosampler)
+brindlex_add_benchmark(hardware_analysis LIBS brindlex_autosampler_panel)

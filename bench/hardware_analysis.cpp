@@ -3,9 +3,9 @@
 // samples: the noise-floor profile (RMS in double precision and peak) and the
 // input check's peak and onset (a note starting at the end, the slowest case)
 // should each cost at most 3 times the plain pass.
-#include "autosampler/HardwareInput.h"
-#include "autosampler/NoiseFloorAnalysis.h"
-#include "autosampler/VelocityCalibration.h"
+#include "autosampler/panel/HardwareInput.h"
+#include "autosampler/capture/NoiseFloorAnalysis.h"
+#include "autosampler/capture/VelocityCalibration.h"
 
 #include <benchmark/benchmark.h>
 

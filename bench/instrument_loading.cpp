@@ -4,7 +4,7 @@
 // AudioPluginFormatManager::createPluginInstance plus prepareToPlay of the
 // same synth at the same format. The loader should cost at most 1.5 times JUCE.
 // Each iteration deletes what it loaded outside the timing.
-#include "autosampler/InstrumentLoader.h"
+#include "autosampler/runtime/InstrumentLoader.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,7 +9,7 @@
 // Each iteration times six keystrokes of each, in alternating order.
 // `x_typing` is the ratio of the medians (target: at most 3).
 #include "PassTimes.h"
-#include "autosampler/PluginChooserLists.h"
+#include "autosampler/panel/PluginChooserLists.h"
 
 #include <benchmark/benchmark.h>
 

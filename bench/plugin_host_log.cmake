@@ -1,1 +1,1 @@
-brindlex_add_benchmark(plugin_host_log PRIVATE_HOME LIBS brindlex_autosampler)
+brindlex_add_benchmark(plugin_host_log PRIVATE_HOME LIBS brindlex_autosampler_pluginknowledge)

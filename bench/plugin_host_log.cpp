@@ -3,7 +3,7 @@
 // one to the file, against fputs + fflush of the same lines on a file of the
 // same size in the same run (flushed after every line, and once per round).
 // Neither side syncs. Target: the log within twice the fputs time.
-#include "autosampler/PluginHostLog.h"
+#include "autosampler/pluginknowledge/PluginHostLog.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 // The operation also saves both plug-in caches, so writing every left file
 // once is its floor; the lists lose the plug-ins in one pass each.
 #include "PassTimes.h"
-#include "autosampler/PluginQuarantineActions.h"
+#include "autosampler/pluginknowledge/PluginQuarantineActions.h"
 
 #include <benchmark/benchmark.h>
 
@@ -78,14 +78,14 @@ void quarantineSelected (benchmark::State& state)
     const auto& plugins = listed();
     PluginStores stores (folder(), {});
     juce::KnownPluginList instruments;
-    EffectCatalog effects (stores.fxCacheFile, {}, {});
+    EffectList effects (stores.fxCacheFile, {}, {});
     PluginQuarantineActions actions (stores, instruments, effects);
 
     // The baselines write the same files from lists as the quarantining leaves them.
     PluginStores baselineStores (folder(), {});
     const auto baselineDescriptions = actions.descriptionsFile;
     juce::KnownPluginList leftInstruments;
-    EffectCatalog leftEffects (baselineStores.fxCacheFile, {}, {});
+    EffectList leftEffects (baselineStores.fxCacheFile, {}, {});
     // Every fourth plug-in was chosen.
     for (const auto& d : plugins.instruments)
         if ((d.uniqueId - 1) % 4 != 0)

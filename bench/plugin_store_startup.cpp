@@ -2,7 +2,7 @@
 // entries and 50 quarantine lines, against juce::XmlDocument::parse plus
 // KnownPluginList::recreateFromXml of the same files. Target: at most twice.
 #include "LargePluginStores.h"
-#include "autosampler/PluginListUpkeep.h"
+#include "autosampler/pluginknowledge/PluginListUpkeep.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +31,7 @@ void startupLoad (benchmark::State& state)
     {
         PluginStores stores (folder(), {});
         juce::KnownPluginList instruments;
-        EffectCatalog catalog (stores.fxCacheFile, stores.log, {});
+        EffectList catalog (stores.fxCacheFile, stores.log, {});
         PluginHostFlags flags;
         PluginStartupState startup (stores, instruments, catalog, flags);
         loadPluginStoresAtStartup (startup);

@@ -3,7 +3,7 @@
 // built with a paced fake device: 500 noteOn/noteOff pairs written as fast as
 // the client takes them against single commands 50 ms apart, in one run. The
 // counter "ratio" is the burst's median delay over the spaced one's.
-#include "autosampler/RuntimeHostClient.h"
+#include "autosampler/runtime/RuntimeHostClient.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // all formats, nothing known) against `find` listing the same tree in the same
 // run. The selection walks once using the directory entry types; the target
 // is at most twice find's time.
-#include "autosampler/PluginScanCandidates.h"
+#include "autosampler/pluginknowledge/PluginScanCandidates.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // juce::Timer at the panel's 33 ms against the same children spawned back to
 // back by a plain loop. The scanner's cost is the tick that notices an ended
 // child; the next child starts in that same tick.
-#include "autosampler/PluginScanner.h"
+#include "autosampler/pluginknowledge/PluginScanner.h"
 #include "platform/SpawnedProcess.h"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 // One scan result of a bundle holding 2,000 instruments, read from its file
 // and stored as the scan queue does (list entries, a stability outcome for
 // each, the store written once for the result). Target: at most 0.5 s.
-#include "autosampler/PluginScanner.h"
-#include "autosampler/PluginScanResults.h"
+#include "autosampler/pluginknowledge/PluginScanner.h"
+#include "autosampler/pluginknowledge/PluginScanResults.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,9 +6,9 @@
 // the program reads that file and checks through `fail` what must hold.
 
 #include "app/settings/AppSettings.h"
-#include "autosampler/IsolatedNoteRender.h"
-#include "autosampler/PluginScanner.h"
-#include "autosampler/PluginScanResults.h"
+#include "autosampler/capture/IsolatedNoteRender.h"
+#include "autosampler/pluginknowledge/PluginScanner.h"
+#include "autosampler/pluginknowledge/PluginScanResults.h"
 #include "platform/XmlScreen.h"
 #include "session/ProfileFile.h"
 

@@ -6,12 +6,12 @@
 // window opens, a plug-in is restored), then saved and read back. Whatever
 // must hold is checked through `fail`: the fuzz target aborts, the test fails.
 
-#include "autosampler/PluginHostFlags.h"
-#include "autosampler/PluginLoadPolicy.h"
-#include "autosampler/PluginQuarantineActions.h"
-#include "autosampler/PluginScanResults.h"
-#include "autosampler/PluginStores.h"
-#include "autosampler/PluginStoreSync.h"
+#include "autosampler/pluginknowledge/PluginHostFlags.h"
+#include "autosampler/pluginknowledge/PluginLoadPolicy.h"
+#include "autosampler/pluginknowledge/PluginQuarantineActions.h"
+#include "autosampler/pluginknowledge/PluginScanResults.h"
+#include "autosampler/pluginknowledge/PluginStores.h"
+#include "autosampler/pluginknowledge/PluginStoreSync.h"
 
 #include <functional>
 

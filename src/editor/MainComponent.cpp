@@ -7,7 +7,7 @@
 #include "app/ThemePalette.h"
 #include "app/WindowSizing.h"
 #include "app/settings/AppSettings.h"
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/EditorFiles.h"
 #include "editor/LoopJobRuntime.h"
 #include "editor/ScreenKeyboardCallOut.h"

@@ -4,7 +4,7 @@
 #include "tours/GuidedTours.h"
 
 #include "app/settings/AppSettings.h"
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/PanelHardwareLink.h"
 #include "editor/SampleCardComponent.h"
 

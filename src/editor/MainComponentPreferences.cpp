@@ -3,7 +3,7 @@
 
 #include "app/settings/AppSettings.h"
 #include "app/WindowSizing.h"
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/EditorFileChooser.h"
 #include "editor/EditorFiles.h"
 #include "editor/SampleCardComponent.h"

@@ -1,7 +1,7 @@
 #include "editor/PanelHardwareLink.h"
 
-#include "autosampler/AutosamplerComponent.h"
-#include "autosampler/SplitRestore.h"
+#include "autosampler/panel/AutosamplerComponent.h"
+#include "autosampler/runtime/SplitRestore.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/AutosamplerKeyboardComponent.h"
+#include "autosampler/panel/AutosamplerKeyboardComponent.h"
 #include "editor/HeaderWidgets.h"
 #include "liveplay/KeyboardPreset.h"
 #include "liveplay/ScreenKeyboardPlayer.h"

@@ -18,7 +18,7 @@
 // the same layout and plan code serve both. A text is judged shown when the
 // window's pixels match this editor's drawing of it and not the drawing of the
 // text before the step.
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "editor/UnsavedChanges.h"

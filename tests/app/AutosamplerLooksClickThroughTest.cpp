@@ -25,7 +25,7 @@
 #include "app/BrindlexMenuBar.h"
 #include "app/ThemePalette.h"
 #include "app/settings/AppSettings.h"
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/EditorFileChooser.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"

@@ -5,8 +5,8 @@
 #include "LaunchSupport.h"
 
 #include "app/settings/AppSettings.h"
-#include "autosampler/PluginQuarantineActions.h"
-#include "autosampler/PluginStores.h"
+#include "autosampler/pluginknowledge/PluginQuarantineActions.h"
+#include "autosampler/pluginknowledge/PluginStores.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 // easy-tour-click-through-*. Where to click and how the chooser looks enabled
 // or disabled come from an editor in this process sized as the program's
 // window and showing the same tour: the same code lays out and draws both.
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "tours/GuidedTours.h"

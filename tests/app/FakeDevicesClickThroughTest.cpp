@@ -25,8 +25,8 @@
 // Where to click comes from an editor in this process sized as the program's
 // window (the shadow): the same layout code places both. Screenshots of each
 // step are kept in test-artefacts as fake-devices-click-through-*.
-#include "autosampler/AutosamplerComponent.h"
-#include "autosampler/PluginControlRefresh.h"
+#include "autosampler/panel/AutosamplerComponent.h"
+#include "autosampler/panel/PluginControlRefresh.h"
 #include "app/BrindlexMenuBar.h"
 #include "editor/EditorFileChooser.h"
 #include "editor/EditorTestDriving.h"

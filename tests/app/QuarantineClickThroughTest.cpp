@@ -14,8 +14,8 @@
 #include "LaunchSupport.h"
 #include "ScreenCapture.h"
 
-#include "autosampler/PluginQuarantineControls.h"
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/PluginQuarantineControls.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "support/TestEnvironment.h"

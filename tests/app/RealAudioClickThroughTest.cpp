@@ -9,7 +9,7 @@
 // through ALSA's default first proves the path, so a machine whose path is
 // broken fails as such, not as the program. Screenshots are kept in
 // test-artefacts as real-audio-click-through-*.
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 

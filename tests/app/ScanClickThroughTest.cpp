@@ -12,7 +12,7 @@
 // the program's window: the same layout code places both.
 #include "app/ThemePalette.h"
 #include "app/settings/AppSettings.h"
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 

@@ -14,7 +14,7 @@
 // each state are kept in test-artefacts as theme-click-through-*.
 #include "app/ThemePalette.h"
 #include "app/settings/AppSettings.h"
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "editor/PanelContrast.h"

@@ -1,7 +1,7 @@
 // The autosampler's profile object: its keys in order, every load rule, the
 // plug-in steps of a load against a stand-in panel, and what a load says
 // when it cannot bring something back.
-#include "autosampler/AutosamplerProfileSection.h"
+#include "autosampler/panel/AutosamplerProfileSection.h"
 
 #include "autosampler/ProfileTestSupport.h"
 #include "support/ScopedEnvironment.h"

@@ -2,7 +2,7 @@
 // real scan program on the VST3 test bundle, and a stand-in for the ways a
 // child can fail. No result file is left behind.
 #include "ScanTestFixture.h"
-#include "autosampler/PluginScanner.h"
+#include "autosampler/pluginknowledge/PluginScanner.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "autosampler/CapturePlan.h"
+#include "autosampler/plan/CapturePlan.h"
 
 #include "CapturePlanTestSupport.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/CapturePlan.h"
+#include "autosampler/plan/CapturePlan.h"
 
 #include <gtest/gtest.h>
 

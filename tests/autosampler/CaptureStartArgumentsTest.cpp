@@ -2,7 +2,7 @@
 // the naming and algorithm controls.
 #include "CapturePlanTestSupport.h"
 
-#include "autosampler/CaptureControl.h"
+#include "autosampler/panel/CaptureControl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "autosampler/CaptureSummary.h"
+#include "autosampler/plan/CaptureSummary.h"
 
 #include "CapturePlanTestSupport.h"
 

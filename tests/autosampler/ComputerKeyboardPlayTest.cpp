@@ -1,6 +1,6 @@
 // The computer keyboard as a piano, with the keys' up/down state and the
 // text-field focus given by the test and every note recorded.
-#include "autosampler/ComputerKeyboardPlay.h"
+#include "autosampler/panel/ComputerKeyboardPlay.h"
 
 #include <gtest/gtest.h>
 

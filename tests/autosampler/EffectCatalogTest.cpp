@@ -1,6 +1,6 @@
-#include "autosampler/EffectCatalog.h"
+#include "autosampler/panel/EffectCatalog.h"
 
-#include "autosampler/PluginHostFlags.h"
+#include "autosampler/pluginknowledge/PluginHostFlags.h"
 #include "StoreTestSupport.h"
 #include "support/TestEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "autosampler/FxChainPopup.h"
+#include "autosampler/panel/FxChainPopup.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // synthesizer in real time: the start's refusals and rate, latency trims,
 // tail ends, controller steps, Mono, silence and device changes mid-run.
 #include "HardwareTestRig.h"
-#include "autosampler/CaptureJob.h"
-#include "autosampler/HardwareCaptureStart.h"
-#include "autosampler/NoiseFloorAnalysis.h"
-#include "autosampler/VelocityCalibration.h"
+#include "autosampler/capture/CaptureJob.h"
+#include "autosampler/capture/HardwareCaptureStart.h"
+#include "autosampler/capture/NoiseFloorAnalysis.h"
+#include "autosampler/capture/VelocityCalibration.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Noise floor, input check and calibration, and the hardware test, on a fake
 // input that plays a fake synthesizer (or a known noise) in real time.
 #include "HardwareTestRig.h"
-#include "autosampler/HardwareDiagnostics.h"
-#include "autosampler/NoiseFloorAnalysis.h"
-#include "autosampler/VelocityCalibration.h"
+#include "autosampler/capture/HardwareDiagnostics.h"
+#include "autosampler/capture/NoiseFloorAnalysis.h"
+#include "autosampler/capture/VelocityCalibration.h"
 
 #include <gtest/gtest.h>
 

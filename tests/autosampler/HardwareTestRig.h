@@ -5,9 +5,9 @@
 // runtime, the source switch, the note previews and the hardware input.
 #include "FakeDeviceTypes.h"
 #include "PostedSteps.h"
-#include "autosampler/HardwareInput.h"
-#include "autosampler/MicrophoneAccess.h"
-#include "autosampler/SoundSourceSwitch.h"
+#include "autosampler/panel/HardwareInput.h"
+#include "autosampler/runtime/MicrophoneAccess.h"
+#include "autosampler/runtime/SoundSourceSwitch.h"
 #include "autosampler/runtime/RuntimeTestSupport.h"
 #include "support/FakeHardwareSynth.h"
 #include "support/ScriptedMicrophonePermission.h"

@@ -1,7 +1,7 @@
 // The microphone permission gate: one prompt per round, answers in order on
 // the message thread, never inside the request.
 #include "PostedSteps.h"
-#include "autosampler/MicrophoneAccess.h"
+#include "autosampler/runtime/MicrophoneAccess.h"
 #include "support/ScriptedMicrophonePermission.h"
 
 #include <gtest/gtest.h>

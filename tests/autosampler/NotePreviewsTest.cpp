@@ -2,8 +2,8 @@
 // isolated host's command file, the hardware MIDI output), round-robin
 // touches and the external entry points.
 #include "PostedSteps.h"
-#include "autosampler/NotePreviews.h"
-#include "autosampler/RuntimeHostClient.h"
+#include "autosampler/runtime/NotePreviews.h"
+#include "autosampler/runtime/RuntimeHostClient.h"
 #include "autosampler/runtime/RuntimeTestSupport.h"
 #include "support/FakeMidiOutputs.h"
 #include "support/ScopedEnvironment.h"

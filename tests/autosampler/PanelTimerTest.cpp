@@ -2,8 +2,8 @@
 // the input meter on an injected clock, and the scan queue driven through it
 // with a stand-in scan program for children.
 #include "ScanTestFixture.h"
-#include "autosampler/PanelTimer.h"
-#include "autosampler/PluginScanner.h"
+#include "autosampler/panel/PanelTimer.h"
+#include "autosampler/pluginknowledge/PluginScanner.h"
 
 #include <chrono>
 #include <thread>

@@ -1,4 +1,4 @@
-#include "autosampler/PluginDescriptionMatch.h"
+#include "autosampler/pluginknowledge/PluginDescriptionMatch.h"
 
 #include "support/TestEnvironment.h"
 

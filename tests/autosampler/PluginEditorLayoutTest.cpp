@@ -1,4 +1,4 @@
-#include "autosampler/PluginEditorLayout.h"
+#include "autosampler/panel/PluginEditorLayout.h"
 
 #include <gtest/gtest.h>
 

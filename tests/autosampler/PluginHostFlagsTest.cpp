@@ -1,4 +1,4 @@
-#include "autosampler/PluginHostFlags.h"
+#include "autosampler/pluginknowledge/PluginHostFlags.h"
 
 #include "StoreTestSupport.h"
 #include "support/TestEnvironment.h"

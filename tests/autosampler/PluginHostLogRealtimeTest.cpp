@@ -2,7 +2,7 @@
 // audio thread pushes lines and must never allocate, lock a mutex, open or
 // write a file. This executable interposes those calls and counts them on
 // the threads that ask for it.
-#include "autosampler/PluginHostLog.h"
+#include "autosampler/pluginknowledge/PluginHostLog.h"
 
 #include "support/Sanitizers.h"
 #include "support/TestEnvironment.h"

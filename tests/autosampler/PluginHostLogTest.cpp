@@ -1,6 +1,6 @@
 // The plug-in host's diagnostics log and live trace: line formats, the
 // reset, appends from many threads, and that the files stay whole.
-#include "autosampler/PluginHostLog.h"
+#include "autosampler/pluginknowledge/PluginHostLog.h"
 
 #include "platform/CrashSignalHandler.h"
 #include "support/TestEnvironment.h"

@@ -1,4 +1,4 @@
-#include "autosampler/PluginIsolation.h"
+#include "autosampler/pluginknowledge/PluginIsolation.h"
 
 #include "StoreTestSupport.h"
 

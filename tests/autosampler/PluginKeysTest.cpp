@@ -1,4 +1,4 @@
-#include "autosampler/PluginKeys.h"
+#include "autosampler/pluginknowledge/PluginKeys.h"
 
 #include "StoreTestSupport.h"
 

@@ -2,7 +2,8 @@
 // seeding) and the start-up load of every plug-in store, in its order.
 #include "ScanTestFixture.h"
 #include "StoreTestSupport.h"
-#include "autosampler/PluginListUpkeep.h"
+#include "autosampler/panel/EffectCatalog.h"
+#include "autosampler/pluginknowledge/PluginListUpkeep.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
-#include "autosampler/PluginKeys.h"
-#include "autosampler/PluginLoadHistory.h"
+#include "autosampler/pluginknowledge/PluginKeys.h"
+#include "autosampler/pluginknowledge/PluginLoadHistory.h"
 
 #include "StoreTestSupport.h"
 #include "support/SmallDisk.h"

@@ -1,5 +1,5 @@
-#include "autosampler/PluginKeys.h"
-#include "autosampler/PluginLoadPolicy.h"
+#include "autosampler/pluginknowledge/PluginKeys.h"
+#include "autosampler/pluginknowledge/PluginLoadPolicy.h"
 
 #include "StoreTestSupport.h"
 #include "support/TestEnvironment.h"

@@ -4,9 +4,10 @@
 // the quarantine window's retry texts.
 #include "ScanTestFixture.h"
 #include "StoreTestSupport.h"
-#include "autosampler/PluginKeys.h"
-#include "autosampler/PluginQuarantineActions.h"
-#include "autosampler/PluginScanQueue.h"
+#include "autosampler/panel/EffectCatalog.h"
+#include "autosampler/pluginknowledge/PluginKeys.h"
+#include "autosampler/pluginknowledge/PluginQuarantineActions.h"
+#include "autosampler/pluginknowledge/PluginScanQueue.h"
 
 #include <array>
 #include <map>

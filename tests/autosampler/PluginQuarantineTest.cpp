@@ -1,4 +1,4 @@
-#include "autosampler/PluginQuarantine.h"
+#include "autosampler/pluginknowledge/PluginQuarantine.h"
 
 #include "StoreTestSupport.h"
 #include "support/SmallDisk.h"

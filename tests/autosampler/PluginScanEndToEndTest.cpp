@@ -2,7 +2,7 @@
 // application runs it: what lands in the two lists, and what a plug-in that
 // crashes or hangs while being scanned leaves.
 #include "ScanTestFixture.h"
-#include "autosampler/PluginScanner.h"
+#include "autosampler/pluginknowledge/PluginScanner.h"
 #include "pluginbridge/BrindlexClapPluginFormat.h"
 #include "pluginhost/ClapPlugin.h"
 #include "pluginhost/PluginTestSupport.h"

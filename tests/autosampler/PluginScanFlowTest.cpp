@@ -4,9 +4,10 @@
 // is the only one scanned again, and a restart has the lists without a scan.
 #include "ScanTestFixture.h"
 #include "StoreTestSupport.h"
-#include "autosampler/PluginListUpkeep.h"
-#include "autosampler/PluginScanQueue.h"
-#include "autosampler/PluginSearchFolders.h"
+#include "autosampler/panel/EffectCatalog.h"
+#include "autosampler/pluginknowledge/PluginListUpkeep.h"
+#include "autosampler/pluginknowledge/PluginScanQueue.h"
+#include "autosampler/pluginknowledge/PluginSearchFolders.h"
 #include "pluginhost/PluginTestSupport.h"
 
 #include <chrono>

@@ -3,9 +3,9 @@
 // quoted and "~" entries, and the stand-in scan program for Skip.
 #include "ScanTestFixture.h"
 #include "StoreTestSupport.h"
-#include "autosampler/PluginListUpkeep.h"
-#include "autosampler/PluginScanQueue.h"
-#include "autosampler/PluginSearchFolders.h"
+#include "autosampler/pluginknowledge/PluginListUpkeep.h"
+#include "autosampler/pluginknowledge/PluginScanQueue.h"
+#include "autosampler/pluginknowledge/PluginSearchFolders.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // placeholders with their reason, and no child, result file or descriptor
 // is left behind.
 #include "ScanTestFixture.h"
-#include "autosampler/PluginScanner.h"
+#include "autosampler/pluginknowledge/PluginScanner.h"
 
 #include <chrono>
 #include <thread>

@@ -1,5 +1,5 @@
-#include "autosampler/PluginKeys.h"
-#include "autosampler/PluginStabilityStore.h"
+#include "autosampler/pluginknowledge/PluginKeys.h"
+#include "autosampler/pluginknowledge/PluginStabilityStore.h"
 
 #include "StoreTestSupport.h"
 #include "support/TestEnvironment.h"

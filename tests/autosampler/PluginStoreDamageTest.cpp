@@ -2,8 +2,9 @@
 // store starts empty (or with its defaults), the damaged file is kept beside
 // as "<name>.bak" and the log says so; a write over a damaged file keeps it
 // beside only once the new file is whole.
-#include "autosampler/PluginQuarantineActions.h"
-#include "autosampler/PluginStores.h"
+#include "autosampler/panel/EffectCatalog.h"
+#include "autosampler/pluginknowledge/PluginQuarantineActions.h"
+#include "autosampler/pluginknowledge/PluginStores.h"
 #include "StoreTestSupport.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"

@@ -1,10 +1,10 @@
 // Every file the plug-in stores write, on a full and on a read-only disk: the
 // write is reported as failed (in the log), the earlier file stays byte for
 // byte and nothing is left beside it.
-#include "autosampler/PluginLoadPolicy.h"
-#include "autosampler/PluginQuarantineActions.h"
-#include "autosampler/PluginScanResults.h"
-#include "autosampler/PluginStores.h"
+#include "autosampler/pluginknowledge/PluginLoadPolicy.h"
+#include "autosampler/pluginknowledge/PluginQuarantineActions.h"
+#include "autosampler/pluginknowledge/PluginScanResults.h"
+#include "autosampler/pluginknowledge/PluginStores.h"
 #include "StoreTestSupport.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"

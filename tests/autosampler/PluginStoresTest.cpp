@@ -1,5 +1,5 @@
-#include "autosampler/PluginStores.h"
-#include "autosampler/PluginHostLog.h"
+#include "autosampler/pluginknowledge/PluginStores.h"
+#include "autosampler/pluginknowledge/PluginHostLog.h"
 
 #include "app/settings/AppSettings.h"
 #include "StoreTestSupport.h"

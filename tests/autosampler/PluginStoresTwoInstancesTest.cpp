@@ -1,8 +1,8 @@
 // Several instances may run on one data folder. Each saves the stores it
 // holds; neither may undo the other's entries.
-#include "autosampler/PluginQuarantineActions.h"
-#include "autosampler/PluginStores.h"
-#include "autosampler/PluginStoreSync.h"
+#include "autosampler/pluginknowledge/PluginQuarantineActions.h"
+#include "autosampler/pluginknowledge/PluginStores.h"
+#include "autosampler/pluginknowledge/PluginStoreSync.h"
 #include "StoreTestSupport.h"
 #include "support/ChildProcess.h"
 #include "support/SmallDisk.h"

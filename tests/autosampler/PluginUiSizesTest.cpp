@@ -1,4 +1,4 @@
-#include "autosampler/PluginUiSizes.h"
+#include "autosampler/pluginknowledge/PluginUiSizes.h"
 
 #include "StoreTestSupport.h"
 #include "support/TestEnvironment.h"

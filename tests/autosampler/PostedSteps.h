@@ -2,7 +2,7 @@
 
 // The message thread as a test drives it: posted work waits in order until
 // the test runs it, one step at a time or all of it.
-#include "autosampler/NotePreviews.h"
+#include "autosampler/runtime/NotePreviews.h"
 
 #include <deque>
 #include <mutex>

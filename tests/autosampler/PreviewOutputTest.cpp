@@ -4,7 +4,7 @@
 // is reported in one sentence and no other device is tried.
 #include "FakeDeviceTypes.h"
 #include "PostedSteps.h"
-#include "autosampler/SoundSourceSwitch.h"
+#include "autosampler/runtime/SoundSourceSwitch.h"
 #include "autosampler/runtime/RuntimeTestSupport.h"
 #include "support/FakeAudioDevice.h"
 #include "support/ScriptedMicrophonePermission.h"

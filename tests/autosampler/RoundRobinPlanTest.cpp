@@ -1,4 +1,5 @@
-#include "autosampler/RoundRobinPlan.h"
+#include "autosampler/plan/RoundRobinPlan.h"
+#include "autosampler/panel/RoundRobinRow.h"
 
 #include "CapturePlanTestSupport.h"
 

@@ -1,7 +1,7 @@
 // The runtime host client against a scripted stand-in host and against the
 // scan program built with a paced fake device, hosting the VST3 test synth.
-#include "autosampler/PluginHostLog.h"
-#include "autosampler/RuntimeHostClient.h"
+#include "autosampler/pluginknowledge/PluginHostLog.h"
+#include "autosampler/runtime/RuntimeHostClient.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestEnvironment.h"
 

@@ -2,7 +2,7 @@
 // each: the stability store is written once for the result, holding all.
 #include "ScanTestFixture.h"
 #include "StoreTestSupport.h"
-#include "autosampler/PluginKeys.h"
+#include "autosampler/pluginknowledge/PluginKeys.h"
 
 #include <poll.h>
 #include <sys/inotify.h>

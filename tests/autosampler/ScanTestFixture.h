@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/PluginScanResults.h"
+#include "autosampler/pluginknowledge/PluginScanResults.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

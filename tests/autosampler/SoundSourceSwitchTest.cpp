@@ -2,7 +2,7 @@
 // preview output following the editor's device, and the permission answer.
 #include "FakeDeviceTypes.h"
 #include "PostedSteps.h"
-#include "autosampler/SoundSourceSwitch.h"
+#include "autosampler/runtime/SoundSourceSwitch.h"
 #include "autosampler/runtime/RuntimeTestSupport.h"
 #include "support/ScriptedMicrophonePermission.h"
 

@@ -1,7 +1,7 @@
 // Restoring the dual-layer split from the editor's samples, and the saved
 // hardware input on a fake input device type.
 #include "FakeDeviceTypes.h"
-#include "autosampler/SplitRestore.h"
+#include "autosampler/runtime/SplitRestore.h"
 
 #include <gtest/gtest.h>
 

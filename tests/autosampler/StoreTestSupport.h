@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autosampler/PluginStoreFiles.h"
+#include "autosampler/pluginknowledge/PluginStoreFiles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -4,7 +4,7 @@
 // diagnostic log and the follow-up loop work. Runs a real window on a fresh
 // settings folder; no audio or MIDI device is touched.
 #include "app/settings/AppSettings.h"
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"

@@ -4,7 +4,7 @@
 // handed over; clicks inside the debounce do nothing; refusals name their
 // reason and start nothing; a start right after a Stop hands over only the
 // second run; a panel destroyed mid-run goes cleanly.
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "autosampler/runtime/CaptureFakes.h"
 #include "editor/EditorTestDriving.h"
 #include "support/ScopedEnvironment.h"

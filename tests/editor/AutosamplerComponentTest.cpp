@@ -2,7 +2,7 @@
 // quarantine, the status line shows their texts, the panel takes an open
 // quarantine window with it, and its profile object travels in the editor's
 // profile file.
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "autosampler/runtime/FakePlugins.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"

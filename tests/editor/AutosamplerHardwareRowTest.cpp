@@ -3,8 +3,8 @@
 // the noise floor and the input check driven by their buttons, with the
 // measurement buttons following what runs; the device lists, the row's
 // refusals during a run, and the monitor volume against the editor's gain.
-#include "autosampler/AutosamplerComponent.h"
-#include "autosampler/HardwareCaptureStart.h"
+#include "autosampler/panel/AutosamplerComponent.h"
+#include "autosampler/capture/HardwareCaptureStart.h"
 #include "autosampler/HardwareTestRig.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"

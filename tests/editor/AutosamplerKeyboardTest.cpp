@@ -1,6 +1,6 @@
 // The 128-key keyboard: hit testing, press/drag/release, latch, Shift picking,
 // sampled-note clicks, and each started note ended exactly once.
-#include "autosampler/AutosamplerKeyboardComponent.h"
+#include "autosampler/panel/AutosamplerKeyboardComponent.h"
 #include "editor/EditorTestDriving.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // naming, the split rows' switches reach the runtime, and during a capture
 // run the effect slots, Layer / Split and the split Mono switches are
 // disabled and refuse, working again once the run has ended.
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/EditorTestDriving.h"
 #include "support/TestEnvironment.h"
 

@@ -2,8 +2,8 @@
 // release tail and loop detection: what the controls hold reaches the plan,
 // the capture's arguments and the editor's seam, and a choice already made
 // changes nothing when chosen again.
-#include "autosampler/AutosamplerComponent.h"
-#include "autosampler/CaptureJob.h"
+#include "autosampler/panel/AutosamplerComponent.h"
+#include "autosampler/capture/CaptureJob.h"
 #include "editor/EditorTestDriving.h"
 #include "support/TestEnvironment.h"
 

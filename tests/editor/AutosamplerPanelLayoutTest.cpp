@@ -4,8 +4,8 @@
 // editor (no control over another or outside the panel), and the cards and
 // spinners it paints.
 #include "app/ThemePalette.h"
-#include "autosampler/AutosamplerComponent.h"
-#include "autosampler/AutosamplerPanelPainter.h"
+#include "autosampler/panel/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerPanelPainter.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "support/TestEnvironment.h"

@@ -1,7 +1,7 @@
 // The real panel's timer duties on an injected clock: a load past its
 // watchdogs says so in the status line and is abandoned, and the hardware
 // input meter shows the runtime's levels.
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

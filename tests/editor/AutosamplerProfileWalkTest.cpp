@@ -4,9 +4,9 @@
 // then Gain back, Layer, Easy; loaded: Expert, Split and the saved Gain are
 // back. Snapshots of the panel before saving and after loading are kept in
 // test-artefacts as autosampler-profile-walk-*.
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "autosampler/ProfileTestSupport.h"
-#include "autosampler/SegmentButtonStyle.h"
+#include "autosampler/panel/SegmentButtonStyle.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "support/ScopedEnvironment.h"

@@ -2,7 +2,7 @@
 // the plan's first velocity through the preview seam, Shift+click picks only
 // in Custom Notes and never during a run, and Loop / One Shot restyle without
 // toggling themselves, filling an empty algorithm choice with Helix.
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/EditorTestDriving.h"
 #include "support/TestEnvironment.h"
 

@@ -11,7 +11,7 @@
 #include "app/ThemePalette.h"
 #include "app/WindowSizing.h"
 #include "app/settings/AppSettings.h"
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "editor/PanelLooks.h"

@@ -3,7 +3,7 @@
 // in the panel; Escape closes like the close button; Easy mode closes them;
 // a switch to the hardware source reopens an open setup popup with the
 // hardware controls.
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "autosampler/HardwareTestRig.h"
 #include "editor/EditorTestDriving.h"
 #include "support/TestEnvironment.h"

@@ -3,10 +3,10 @@
 // source the host flags remember with its microphone check, the devices it
 // opens beside an editor that holds an output exclusively, the refresh for
 // Easy and Expert, and the source buttons during a run.
-#include "autosampler/AutosamplerComponent.h"
-#include "autosampler/AutosamplerTheme.h"
+#include "autosampler/panel/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerTheme.h"
 #include "app/ThemePalette.h"
-#include "autosampler/PluginHostFlags.h"
+#include "autosampler/pluginknowledge/PluginHostFlags.h"
 #include "editor/EditorTestDriving.h"
 #include "support/FakeAudioDevice.h"
 #include "support/FakeMidiOutputs.h"

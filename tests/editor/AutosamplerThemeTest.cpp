@@ -2,7 +2,7 @@
 // panel (alone, or installed in the editor).
 #include "app/ThemePalette.h"
 #include "app/settings/AppSettings.h"
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "autosampler/runtime/FakePlugins.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"

@@ -2,7 +2,7 @@
 // in the editor the notes reach the panel through its live-note entry, with
 // the focus inside the panel the panel plays them itself; either way a held
 // key's note ends, also when the panel closed or went meanwhile.
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "support/WindowManager.h"

@@ -4,7 +4,7 @@
 // autosample import.
 #include "EditorTestDriving.h"
 
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/SampleCardComponent.h"
 #include "support/CapturedNotes.h"
 #include "tours/GuidedTours.h"

@@ -10,7 +10,7 @@
 // Used by the in-process layout table and by the real-window walk, which
 // checks the editor in its process that it keeps laid out as the program's
 // window.
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/PanelContrast.h"
 #include "editor/TextFit.h"
 

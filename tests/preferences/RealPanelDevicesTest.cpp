@@ -6,7 +6,7 @@
 #include "PreferencesInEditor.h"
 
 #include "app/BrindlexMenuBar.h"
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@
 // message the synthesizer got) and midi-open-ports (how many of its ports are
 // open).
 #include "app/BrindlexApplication.h"
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/MainComponent.h"
 #include "support/FakeAudioDevice.h"
 #include "support/FakeHardwareSynth.h"

@@ -2,8 +2,8 @@
 // profile file onto a fresh panel with the VST3 test synth (its state comes
 // back), a plug-in profile loaded on the hardware source, what a load says
 // when a plug-in is missing, and the controls the load sets.
-#include "autosampler/AutosamplerComponent.h"
-#include "autosampler/AutosamplerPanelProfile.h"
+#include "autosampler/panel/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerPanelProfile.h"
 #include "pluginhost/PluginTestSupport.h"
 #include "session/ProfileFile.h"
 #include "autosampler/ProfileTestSupport.h"

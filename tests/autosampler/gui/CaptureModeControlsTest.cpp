@@ -3,7 +3,7 @@
 // Helix before the summary runs, the blend presets and algorithm buttons
 // follow the choice, and the fade, tail and legacy MIDI controls take their
 // ranges and texts.
-#include "autosampler/CaptureModeControls.h"
+#include "autosampler/panel/CaptureModeControls.h"
 #include "autosampler/gui/PanelRowTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "autosampler/AutosamplerRuntime.h"
-#include "autosampler/CaptureOptionRows.h"
-#include "autosampler/ChooserOverlayButton.h"
-#include "autosampler/FxChainPopupLayout.h"
-#include "autosampler/SegmentButtonStyle.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
+#include "autosampler/panel/CaptureOptionRows.h"
+#include "autosampler/panel/ChooserOverlayButton.h"
+#include "autosampler/panel/FxChainPopupLayout.h"
+#include "autosampler/panel/SegmentButtonStyle.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "autosampler/AutosamplerRuntime.h"
-#include "autosampler/FxChainPopup.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
+#include "autosampler/panel/FxChainPopup.h"
 #include "pluginbridge/BrindlexClapPluginFormat.h"
 
 namespace

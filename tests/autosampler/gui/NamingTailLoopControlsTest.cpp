@@ -3,7 +3,7 @@
 // algorithm button selects quietly and refreshes once, the hidden selector's
 // own change refreshes the same way; the name field starts empty and keeps
 // its text on Return.
-#include "autosampler/NamingTailLoopControls.h"
+#include "autosampler/panel/NamingTailLoopControls.h"
 #include "autosampler/gui/PanelRowTestSupport.h"
 
 #include <gtest/gtest.h>

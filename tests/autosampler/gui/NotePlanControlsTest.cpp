@@ -4,8 +4,8 @@
 // selectors while the notes stay, the step keeps the range selectors in
 // step, Velocity Layers swaps its rows, and the list field keeps its text
 // and hands the keys back on Return and Escape.
-#include "autosampler/NotePlanControls.h"
-#include "autosampler/PanelControlKit.h"
+#include "autosampler/panel/NotePlanControls.h"
+#include "autosampler/panel/PanelControlKit.h"
 #include "autosampler/gui/PanelRowTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // range from before and restores it; Shift+click picks and unpicks notes
 // unless a run is active; a key press previews the plan's first velocity.
 #include "app/ThemePalette.h"
-#include "autosampler/NoteRangeControls.h"
+#include "autosampler/panel/NoteRangeControls.h"
 
 #include <gtest/gtest.h>
 

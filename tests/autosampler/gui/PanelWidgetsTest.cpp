@@ -1,6 +1,6 @@
 // The panel's own widgets drawn into images: the range slider look, the
 // clear and search icon buttons, and the thumb sizes the looks share.
-#include "autosampler/AutosamplerTheme.h"
+#include "autosampler/panel/AutosamplerTheme.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // dismissing, the openers over the instrument and effect choosers (a pick
 // reaches the chooser by what the row named when the call-out opened), and
 // the panel's shared search field beside the button that opened it.
-#include "autosampler/AutosamplerComponent.h"
-#include "autosampler/PluginChooserCallout.h"
+#include "autosampler/panel/AutosamplerComponent.h"
+#include "autosampler/panel/PluginChooserCallout.h"
 #include "autosampler/runtime/FakePlugins.h"
 #include "app/ThemePalette.h"
 #include "support/ScopedEnvironment.h"

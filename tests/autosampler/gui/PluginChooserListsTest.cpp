@@ -2,7 +2,7 @@
 // effects, no quarantined ones, the formats the switches let through, the
 // search), their order and tags, the placeholders and the selections a
 // rebuild keeps.
-#include "autosampler/PluginChooserLists.h"
+#include "autosampler/panel/PluginChooserLists.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // load behind them), the texts and tooltips, the layer mix faders, the format
 // switch rows, the search over either list, the overlay buttons over the
 // choosers and the scan paths.
-#include "autosampler/AutosamplerComponent.h"
-#include "autosampler/PluginChooserCallout.h"
-#include "autosampler/PluginSearchFolders.h"
+#include "autosampler/panel/AutosamplerComponent.h"
+#include "autosampler/panel/PluginChooserCallout.h"
+#include "autosampler/pluginknowledge/PluginSearchFolders.h"
 #include "autosampler/runtime/FakePlugins.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestEnvironment.h"

@@ -2,8 +2,8 @@
 // buttons of both layers and the effect slots, the chooser overlays and the
 // path status line.
 #include "app/ThemePalette.h"
-#include "autosampler/AutosamplerComponent.h"
-#include "autosampler/PluginControlRefresh.h"
+#include "autosampler/panel/AutosamplerComponent.h"
+#include "autosampler/panel/PluginControlRefresh.h"
 #include "autosampler/runtime/FakePlugins.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestEnvironment.h"

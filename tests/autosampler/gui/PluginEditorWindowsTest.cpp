@@ -10,9 +10,9 @@
 
 #include "support/WindowFocus.h"
 
-#include "autosampler/AutosamplerRuntime.h"
-#include "autosampler/PluginControlHandlers.h"
-#include "autosampler/PluginEditorWindows.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
+#include "autosampler/panel/PluginControlHandlers.h"
+#include "autosampler/panel/PluginEditorWindows.h"
 #include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"
 #include "pluginhost/PluginHost.h"
 

@@ -2,7 +2,7 @@
 // click, "Add Folder..." and "Use Defaults" rewrite the folder text, and the
 // row shows the scanner's texts; "Quarantine Selected" waits for a scan's end.
 #include "../ScanTestFixture.h"
-#include "autosampler/PluginScanRow.h"
+#include "autosampler/panel/PluginScanRow.h"
 
 namespace
 {

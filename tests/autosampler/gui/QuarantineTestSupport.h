@@ -3,7 +3,8 @@
 // A panel's quarantine over a folder of stores, and ways to find and answer
 // the windows and boxes it opens.
 #include "../ScanTestFixture.h"
-#include "autosampler/PluginQuarantineControls.h"
+#include "autosampler/panel/EffectCatalog.h"
+#include "autosampler/panel/PluginQuarantineControls.h"
 #include "PanelRowTestSupport.h"
 
 namespace quarantine_test

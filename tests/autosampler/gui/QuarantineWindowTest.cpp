@@ -3,7 +3,7 @@
 // for a selected entry, "Clear Quarantine" and a retry reaching an open
 // window, and no window left once the panel is gone.
 #include "QuarantineTestSupport.h"
-#include "autosampler/PluginScanQueue.h"
+#include "autosampler/pluginknowledge/PluginScanQueue.h"
 
 #include <chrono>
 #include <thread>

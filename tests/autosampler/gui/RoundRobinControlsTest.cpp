@@ -1,7 +1,7 @@
 // The round-robin popups' controls: their texts, tooltips and ranges, each
 // inside its popup's content panel, the slot value handlers writing the slot
 // they belong to, and the pass count clamped to 1..9.
-#include "autosampler/RoundRobinControls.h"
+#include "autosampler/panel/RoundRobinControls.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // change is only queued until then) is found by the timer's poll and assigned
 // to the slot; the larger change wins; a zero CLAP range still completes; a
 // target gone aborts; closing the setup popup ends a learn.
-#include "autosampler/AutosamplerComponent.h"
-#include "autosampler/RoundRobinLearn.h"
+#include "autosampler/panel/AutosamplerComponent.h"
+#include "autosampler/panel/RoundRobinLearn.h"
 #include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"
 #include "pluginhost/PluginHost.h"
 #include "pluginhost/PluginTestSupport.h"

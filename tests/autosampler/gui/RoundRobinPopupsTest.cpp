@@ -3,7 +3,7 @@
 // and its posted deletion, the setup popup adapting to the source and the
 // layers, the slot editors' actions, the row's two buttons and the reopening
 // after a source switch.
-#include "autosampler/RoundRobinPopups.h"
+#include "autosampler/panel/RoundRobinPopups.h"
 
 #include <gtest/gtest.h>
 

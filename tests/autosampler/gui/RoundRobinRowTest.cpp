@@ -5,7 +5,7 @@
 // the switch is off and close the other mode's popup when the mode changes;
 // the hint shows and hides with the link state.
 #include "autosampler/gui/PanelRowTestSupport.h"
-#include "autosampler/RoundRobinRow.h"
+#include "autosampler/panel/RoundRobinRow.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // "Second Layer" can be switched and what it says, loading layer 2 (and the
 // paths it refuses), entering Split seeds the split rows once, a run holds
 // layer 2 and the play mode, and the layer-2 editor window.
-#include "autosampler/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerComponent.h"
 #include "autosampler/runtime/FakePlugins.h"
 #include "pluginbridge/BrindlexClapPluginFormat.h"
 #include "pluginhost/PluginTestSupport.h"

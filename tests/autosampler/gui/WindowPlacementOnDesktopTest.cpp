@@ -1,4 +1,4 @@
-#include "autosampler/WindowPlacement.h"
+#include "autosampler/panel/WindowPlacement.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // second running Brindlex would hold them: it loads every store as the panel
 // does at start, then adds `count` entries of its own to each, saving after
 // each as the panel does. Run two at once: StoreSaver <folder> <tag> <count>.
-#include "autosampler/PluginQuarantineActions.h"
-#include "autosampler/PluginScanResults.h"
-#include "autosampler/PluginStores.h"
+#include "autosampler/pluginknowledge/PluginQuarantineActions.h"
+#include "autosampler/pluginknowledge/PluginScanResults.h"
+#include "autosampler/pluginknowledge/PluginStores.h"
 
 #include <cstdio>
 

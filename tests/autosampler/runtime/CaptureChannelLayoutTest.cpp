@@ -4,7 +4,7 @@
 #include "FakePlugins.h"
 #include "RuntimeTestSupport.h"
 
-#include "autosampler/DualLayerControls.h"
+#include "autosampler/panel/DualLayerControls.h"
 
 #include <gtest/gtest.h>
 

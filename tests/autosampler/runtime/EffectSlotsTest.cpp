@@ -3,7 +3,7 @@
 
 #include "../../plugins/TestSine.h"
 
-#include "autosampler/EffectSlots.h"
+#include "autosampler/panel/EffectSlots.h"
 #include "pluginbridge/BrindlexClapPluginFormat.h"
 #include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"
 

@@ -7,7 +7,7 @@
 #include "LoaderTestSupport.h"
 #include "pluginhost/PluginTestSupport.h"
 
-#include "autosampler/PluginRuntimeSupervision.h"
+#include "autosampler/runtime/PluginRuntimeSupervision.h"
 
 using namespace loader_test;
 

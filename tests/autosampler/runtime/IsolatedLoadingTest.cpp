@@ -5,7 +5,8 @@
 #include "LoaderTestSupport.h"
 #include "pluginhost/PluginTestSupport.h"
 
-#include "autosampler/PluginRuntimeSupervision.h"
+#include "autosampler/panel/PanelTimer.h"
+#include "autosampler/runtime/PluginRuntimeSupervision.h"
 
 #include <csignal>
 #include <unistd.h>

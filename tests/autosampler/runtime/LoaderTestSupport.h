@@ -9,7 +9,7 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TestEnvironment.h"
 
-#include "autosampler/InstrumentLoader.h"
+#include "autosampler/runtime/InstrumentLoader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "FakePlugins.h"
 
-#include "autosampler/PluginBusLayout.h"
+#include "autosampler/runtime/PluginBusLayout.h"
 
 #include <gtest/gtest.h>
 

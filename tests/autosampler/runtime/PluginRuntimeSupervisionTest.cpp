@@ -4,7 +4,7 @@
 #include "FakePlugins.h"
 #include "support/TestEnvironment.h"
 
-#include "autosampler/PluginRuntimeSupervision.h"
+#include "autosampler/runtime/PluginRuntimeSupervision.h"
 
 #include <gtest/gtest.h>
 

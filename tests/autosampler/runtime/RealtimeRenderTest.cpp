@@ -1,6 +1,6 @@
 #include "FakePlugins.h"
 
-#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
 
 #include <gtest/gtest.h>
 

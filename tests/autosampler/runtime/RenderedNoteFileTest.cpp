@@ -1,7 +1,7 @@
 // The isolated host's rendered note as the capture reads it back: only what
 // the file holds, never a note longer than the pass can be, and every damaged
 // or hostile file refused with its own reason, without growing the pass buffer.
-#include "autosampler/IsolatedNoteRender.h"
+#include "autosampler/capture/IsolatedNoteRender.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

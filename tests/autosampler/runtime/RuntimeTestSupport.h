@@ -4,7 +4,7 @@
 #include "support/FakeAudioDevice.h"
 #include "support/TestEnvironment.h"
 
-#include "autosampler/AutosamplerRuntime.h"
+#include "autosampler/runtime/AutosamplerRuntime.h"
 
 #include <memory>
 #include <thread>

@@ -2,7 +2,7 @@
 // hosting and a CLAP synth through the bridge.
 #include "RuntimeTestSupport.h"
 #include "autosampler/HardwareTestRig.h"
-#include "autosampler/VelocityCalibration.h"
+#include "autosampler/capture/VelocityCalibration.h"
 #include "pluginhost/PluginTestSupport.h"
 
 #include "pluginbridge/BrindlexClapPluginFormat.h"

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "autosampler/capture/CaptureJob.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+// Owns the capture worker (`autosampleThread`) for the panel and brings its
+// messages to the message thread.
+//
+// Every run has an id; a message reaches the callbacks only while its run is
+// the current one, so a cancelled run's late messages (its completion queued
+// behind a new start) never touch the new run. A run stays active until its
+// worker has ended, not merely until Stop was clicked; so long the runtime's
+// `autosampleJobRunning` is set.
+//
+// Message thread only, apart from the worker itself. The destructor cancels
+// and joins the worker; messages still queued then do nothing.
+class CaptureJobRunner
+{
+public:
+    CaptureJobRunner();
+    ~CaptureJobRunner();
+
+    CaptureJobRunner (const CaptureJobRunner&) = delete;
+    CaptureJobRunner& operator= (const CaptureJobRunner&) = delete;
+
+    // Called on the message thread for the current run only.
+    std::function<void (const CaptureProgress&)> onProgress;
+    std::function<void (int note)> onNoteReleased;
+    std::function<void (CaptureCompletion)> onCompletion;
+
+    // Cancels and joins an earlier worker, then starts a run; returns its id.
+    int start (CaptureJobArguments arguments, CaptureJobServices services);
+    // Asks the worker to stop; it ends through its completion.
+    void requestCancel();
+
+    bool isRunActive() const { return shared->workerActive.load(); }
+    bool isCancelRequested() const { return shared->cancel.load(); }
+    int currentRunId() const { return shared->runId.load(); }
+    // The cancel flag the job polls (for the hardware measurements that share it).
+    const std::atomic<bool>& cancelFlag() const { return shared->cancel; }
+    // Waits for the worker (tests, shutdown).
+    void join();
+
+private:
+    struct Shared
+    {
+        std::atomic<int> runId { 0 };
+        std::atomic<bool> cancel { false }, workerActive { false };
+        CaptureJobRunner* owner = nullptr;
+    };
+    std::shared_ptr<Shared> shared;
+    std::thread worker;
+};
