@@ -156,6 +156,35 @@ TEST (StabilityStore, LoadsEntriesByTheFileRules)
     EXPECT_EQ (missing.file().loadFileAsString(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PLUGIN_STABILITY/>\r\n");
 }
 
+// The fields of an entry are joined by line breaks on their way to the file:
+// one inside a reason moved the rest of it into the bundle time and lost that.
+TEST (StabilityStore, LineBreaksInAReasonKeepTheFieldsApartThroughASave)
+{
+    const auto file = storeFile ("stability-line-breaks");
+    ASSERT_TRUE (writeRawInPluginStabilityStore (file, "<?xml version=\"1.0\"?>\n<PLUGIN_STABILITY>\n"
+                                                       "<ENTRY key=\"/p/B.vst3\" state=\"warn\" reason=\"preflight-slow;\r\nhistory-crash\" mtimeMs=\"42\"/>\n"
+                                                       "<ENTRY key=\"/p/C.vst3\" state=\"ok\" reason=\"a&#10;b\" mtimeMs=\"7\"/>\n"
+                                                       "</PLUGIN_STABILITY>\n"));
+    PluginStabilityStore store (file, {});
+    store.loadPluginStabilityStore();
+    const auto synth = store_test::describedPlugin ("Synth", "/p/Synth.vst3");
+    ASSERT_TRUE (store.recordPluginStabilityOutcome (synth, "warn", "the plug-in said:\nno licence\r"));
+    ASSERT_TRUE (store.savePluginStabilityStore());
+
+    PluginStabilityStore again (file, {});
+    again.loadPluginStabilityStore();
+    EXPECT_EQ (again.pluginStabilityStates["/p/B.vst3"], "warn");
+    EXPECT_EQ (again.pluginStabilityReasons["/p/B.vst3"], "preflight-slow; history-crash");
+    EXPECT_EQ (again.pluginStabilityMtimes["/p/b.vst3"], "42");
+    EXPECT_EQ (again.pluginStabilityReasons["/p/C.vst3"], "a b");
+    EXPECT_EQ (again.pluginStabilityMtimes["/p/c.vst3"], "7");
+    EXPECT_EQ (again.pluginStabilityReasons["/p/Synth.vst3"], "the plug-in said: no licence");
+    EXPECT_EQ (again.pluginStabilityStates["/p/Synth.vst3"], "warn");
+    for (const auto* map : { &again.pluginStabilityStates, &again.pluginStabilityReasons, &again.pluginStabilityMtimes })
+        for (const auto& key : map->getAllKeys())
+            EXPECT_FALSE ((*map)[key].containsAnyOf ("\r\n")) << key;
+}
+
 TEST (StabilityStore, MigratesScanFindingsAndSavesOnlyOnChange)
 {
     struct Case { const char* reason; const char* state; };

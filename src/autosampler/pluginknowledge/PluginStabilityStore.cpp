@@ -85,6 +85,14 @@ bool isScanFindingReason (const juce::String& reason)
     return false;
 }
 
+// An entry's fields travel to the file joined by line breaks, so no field may
+// hold one (a reason read from a file or a plug-in's message could); XML reads
+// a raw line break in an attribute as a space as well.
+juce::String stabilityFieldOnOneLine (const juce::String& text)
+{
+    return text.replace ("\r\n", " ").replaceCharacters ("\r\n", "  ").trim();
+}
+
 // The file's ENTRY elements into the maps, as loading reads them.
 void readStabilityEntries (const juce::XmlElement& root, CaselessStringMap& states, CaselessStringMap& reasons,
                            CaselessStringMap& mtimes)
@@ -96,9 +104,10 @@ void readStabilityEntries (const juce::XmlElement& root, CaselessStringMap& stat
         const auto key = entry->getStringAttribute ("key").trim();
         if (key.isEmpty())
             continue;
-        states.set (key, entry->getStringAttribute ("state", "untested").trim());
-        reasons.set (key, entry->getStringAttribute ("reason").trim());
-        if (const auto mtime = entry->getStringAttribute ("mtimeMs"); mtime.isNotEmpty() && key.startsWith ("/"))
+        states.set (key, stabilityFieldOnOneLine (entry->getStringAttribute ("state", "untested")));
+        reasons.set (key, stabilityFieldOnOneLine (entry->getStringAttribute ("reason")));
+        if (const auto mtime = stabilityFieldOnOneLine (entry->getStringAttribute ("mtimeMs"));
+            mtime.isNotEmpty() && key.startsWith ("/"))
             mtimes.set (key.toLowerCase(), mtime);
     }
 }
@@ -230,10 +239,10 @@ StoreEntries PluginStabilityStore::stabilityStoreEntries() const
 bool PluginStabilityStore::recordPluginStabilityOutcome (const juce::PluginDescription& description, const juce::String& state,
                                                          const juce::String& reason)
 {
-    auto s = state.trim();
+    auto s = stabilityFieldOnOneLine (state);
     if (s.isEmpty())
         s = "untested";
-    auto r = reason.trim();
+    auto r = stabilityFieldOnOneLine (reason);
 
     for (const auto& key : { pluginIdentifierKey (description), pluginFileKey (description) })
     {
