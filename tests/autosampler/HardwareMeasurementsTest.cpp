@@ -5,6 +5,7 @@
 #include "autosampler/capture/NoiseFloorAnalysis.h"
 #include "autosampler/capture/VelocityCalibration.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using hardware_test::HardwareRig;
@@ -19,8 +20,12 @@ struct Measurements : HardwareRig
     {
         for (auto* sink : { &noiseFloor.showStatus, &calibration.showStatus })
             *sink = [this] (const juce::String& text) { events.add ("status: " + text); };
-        noiseFloor.refreshCaptureSummary = [this] { events.add ("summary"); };
-        calibration.refreshCaptureSummary = [this] { events.add ("summary"); };
+        for (auto* sink : { &noiseFloor.refreshCaptureSummary, &calibration.refreshCaptureSummary })
+            *sink = [this]
+            {
+                events.add ("summary");
+                ++summaries;
+            };
         calibration.showInputGain = [this] (const juce::String& text) { events.add ("gain: " + text); };
         diagnostics.showNotice = [this] (const juce::String& text) { events.add ("notice: " + text); };
         input.showStatus = [this] (const juce::String& text) { events.add ("status: " + text); };
@@ -36,6 +41,14 @@ struct Measurements : HardwareRig
         chooseMidiOutput ("midi-a");
     }
     juce::String last() const { return events.isEmpty() ? juce::String() : events[events.size() - 1]; }
+    // A measurement's worker clears its running flag before it posts the
+    // result, so waiting for the flag alone can end before the result is
+    // shown: the wait also needs the result's summary refresh.
+    bool runUntilResult (const std::function<bool()>& running)
+    {
+        const int before = summaries;
+        return runUntil ([&] { return ! running() && steps.size() == 0 && summaries > before; });
+    }
     int noteOnsReceived()
     {
         int count = 0;
@@ -48,6 +61,7 @@ struct Measurements : HardwareRig
     VelocityCalibration calibration { rig.runtime, input, previews, steps.poster() };
     HardwareDiagnostics diagnostics { rig.runtime, input, previews, steps.poster() };
     juce::StringArray events;
+    int summaries = 0;
 };
 } // namespace
 
@@ -125,7 +139,7 @@ TEST (NoiseFloor, MeasuresAKnownNoiseAndShowsItAfterTheSummary)
     hw.noiseFloor.noiseFloorClicked();
     EXPECT_TRUE (hw.rig.runtime.noiseFloorRunning);
     EXPECT_EQ (hw.last(), "status: Analyzing noise floor: keep hands off the keys (~2.5 s)...");
-    ASSERT_TRUE (hw.runUntil ([&] { return ! hw.noiseFloor.isRunning() && hw.steps.size() == 0; }));
+    ASSERT_TRUE (hw.runUntilResult ([&] { return hw.noiseFloor.isRunning(); }));
     ASSERT_GE (hw.events.size(), 2);
     EXPECT_EQ (hw.events[hw.events.size() - 2], "summary") << "the result is shown after the summary refresh";
     EXPECT_EQ (hw.last(), "status: Noise floor: Low noise - RMS -60.0 dBFS, peak -60.0 dBFS. True-zero tail uses this "
@@ -230,7 +244,7 @@ TEST (InputCheck, MeasuresGainAndLatencyOnALoopBack)
     hw.calibration.rangeEnd = 60;
     hw.calibration.calibrationClicked();
     EXPECT_TRUE (hw.calibration.isRunning());
-    ASSERT_TRUE (hw.runUntil ([&] { return ! hw.calibration.isRunning() && hw.steps.size() == 0; }));
+    ASSERT_TRUE (hw.runUntilResult ([&] { return hw.calibration.isRunning(); }));
     EXPECT_TRUE (hw.events.contains ("status: Calibrating HW v127: 1/1 (c3)"));
     EXPECT_NEAR (hw.calibration.calibratedInputGain, 0.8912509f / 0.5f, 0.01f);
     // Hold, release and four blocks at 48 kHz.
@@ -257,7 +271,7 @@ TEST (InputCheck, NothingMeasuredKeepsTheLastGainAndLatency)
     hw.calibration.rangeStart = 60;
     hw.calibration.rangeEnd = 60;
     hw.calibration.calibrationClicked();
-    ASSERT_TRUE (hw.runUntil ([&] { return ! hw.calibration.isRunning() && hw.steps.size() == 0; }));
+    ASSERT_TRUE (hw.runUntilResult ([&] { return hw.calibration.isRunning(); }));
     EXPECT_EQ (hw.last(), "status: Input check failed: no input signal detected. Check audio routing/input channels.");
     EXPECT_EQ (hw.calibration.calibratedInputGain, 2.0f);
     EXPECT_EQ (hw.calibration.hardwareLatencySamples, 300);
@@ -317,7 +331,7 @@ TEST (CalibrateV127, RendersThePlannedNotesAndReprepresOnTheMessageThread)
         const int prepares = synth.prepares;
         hw.calibration.calibrationClicked();
         EXPECT_EQ (hw.last(), "status: Calibrating v127 over selected notes...");
-        ASSERT_TRUE (hw.runUntil ([&] { return ! hw.calibration.isRunning() && hw.steps.size() == 0; }));
+        ASSERT_TRUE (hw.runUntilResult ([&] { return hw.calibration.isRunning(); }));
         EXPECT_EQ (hw.last(), juce::String (c.status)) << c.level;
         EXPECT_TRUE (hw.events.contains (c.gain)) << c.level;
         EXPECT_EQ (synth.prepares - prepares, 3) << "after each note and at the end";

@@ -468,9 +468,11 @@ TEST_F (RuntimeHostClientTest, ASlowRenderBeatsBetweenItsBlocks)
     const auto stateFile = client->getFolder().getChildFile ("render-state.bin");
     ASSERT_TRUE (stateFile.replaceWithData (blob.getData(), blob.getSize()));
 
+    // Long enough to outlast twice the limit on a fast, idle machine too (32 s
+    // took 1.97 s on one).
     RuntimeHostRender render;
     render.note = 69;
-    render.durationMs = 32000;
+    render.durationMs = 80000;
     render.sampleRate = 192000;
     render.state = stateFile;
     render.output = client->getFolder().getChildFile ("slow.wav");
