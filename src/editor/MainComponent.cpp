@@ -44,6 +44,22 @@ juce::StringArray processArguments()
 }
 
 constexpr int progressRepaintMs = 33;
+
+// The privacy question the reset brings back is posted once the window is
+// made; a second box shown over it at the start stays unpainted under the
+// window manager, so the notice waits until no box is up.
+void reportOnceNoBoxIsUp (juce::WeakReference<MainComponent> editor, const juce::String& notice)
+{
+    juce::Timer::callAfterDelay (200, [editor, notice]
+    {
+        if (editor.get() == nullptr)
+            return;
+        if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+            reportOnceNoBoxIsUp (editor, notice);
+        else
+            editor->reportOnStatusLineOrInBox (MainComponent::settingsNotReadTitle, notice);
+    });
+}
 } // namespace
 
 MainComponent::MainComponent()
@@ -118,7 +134,17 @@ MainComponent::MainComponent()
 
     setOpaque (true);
     buildHeaderControls();
-    installAutosamplerPanel (std::make_unique<AutosamplerComponent>());
+    {
+        auto panel = std::make_unique<AutosamplerComponent>();
+        // The settings file this start could not read: every setting is at
+        // its default, and the user is told why once, when the window shows.
+        if (const auto notice = takeSettingsStartNotice(); notice.isNotEmpty())
+        {
+            panel->hostLog.appendPluginHostDiagnostics (notice);
+            reportOnceNoBoxIsUp (this, notice);
+        }
+        installAutosamplerPanel (std::move (panel));
+    }
     finishConstruction();
     wireLoopJobHeaderButtons();
     wireImportAndInput();

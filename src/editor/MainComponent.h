@@ -22,7 +22,7 @@
 #include "import/ImportSelection.h"
 #include "import/ImportWorker.h"
 #include "import/SfzImportRoute.h"
-#include "liveplay/KeyboardPreset.h"
+#include "liveplay/KeyboardPresetLibrary.h"
 #include "loop/LoopEngine.h"
 #include "model/SampleModel.h"
 #include "platform/HardwareMidiOut.h"
@@ -631,6 +631,11 @@ public:
     // Says why an import brought nothing: on the status line and, on the
     // landing screen (which shows no status line), in a message box too.
     void reportImportRefusal (const juce::String& text);
+    // The same for another word to the user, in a box with this title.
+    void reportOnStatusLineOrInBox (const juce::String& title, const juce::String& text);
+    // The title of the box that says, once at a start, why the settings file
+    // could not be read (the sentence also goes to the diagnostics log).
+    static constexpr const char* settingsNotReadTitle = "Settings could not be read";
     // That message box; replaceable so tests see it.
     std::function<void (const juce::String& title, const juce::String& message)> showImportRefusalBox;
 
@@ -1032,8 +1037,9 @@ public:
     bool screenKeyboardSequenceRunning = false;
     std::vector<KeyboardPreset> keyboardPresets;
     int keyboardPresetLastSelectedListIndex = -1;
-    // The library file held what the next save would drop: it is copied aside first.
-    bool keyboardPresetBackupPending = false;
+    // What the next save copies aside first: a library file that held what
+    // the save would drop, or the library a profile replaced.
+    KeyboardPresetBackup keyboardPresetBackupPending = KeyboardPresetBackup::none;
     // Where the library file lives (the settings folder).
     juce::File keyboardPresetFolder;
     // A key clicked while sampled keys are shown: jumps to the sample live

@@ -100,13 +100,18 @@ void MainComponent::endImportPreparing()
 
 void MainComponent::reportImportRefusal (const juce::String& text)
 {
+    reportOnStatusLineOrInBox ("Nothing imported", text);
+}
+
+void MainComponent::reportOnStatusLineOrInBox (const juce::String& title, const juce::String& text)
+{
     statusLabel.setText (text, juce::dontSendNotification);
     if (! isLandingScreen())
         return;
     if (showImportRefusalBox)
-        showImportRefusalBox ("Nothing imported", text);
+        showImportRefusalBox (title, text);
     else
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Nothing imported", text, "OK", this);
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text, "OK", this);
 }
 
 //==============================================================================

@@ -144,8 +144,10 @@ void MainComponent::applyEditorProfileState (const juce::var& editorObject)
         keyboardPresetLastSelectedListIndex = s.keyboardPresetLastSelectedListIndex;
         if (onKeyboardPresetsChanged)
             onKeyboardPresetsChanged();
-        // The replaced library stays on disk beside the new one.
-        keyboardPresetBackupPending = true;
+        // The replaced library stays on disk beside the new one (a damaged
+        // file's backup, still due, is kept as such).
+        if (keyboardPresetBackupPending == KeyboardPresetBackup::none)
+            keyboardPresetBackupPending = KeyboardPresetBackup::replaced;
         saveKeyboardPresetLibrary();
     }
 

@@ -230,7 +230,7 @@ void MainComponent::loadKeyboardPresetLibrary()
     keyboardPresetLastSelectedListIndex = load.lastSelected >= 0 && load.lastSelected < (int) keyboardPresets.size()
                                               ? load.lastSelected
                                               : -1;
-    keyboardPresetBackupPending = load.backupBeforeSave;
+    keyboardPresetBackupPending = load.backupBeforeSave ? KeyboardPresetBackup::damaged : KeyboardPresetBackup::none;
     if (load.seeded)
     {
         if (onKeyboardPresetsChanged)

@@ -19,6 +19,54 @@ bool readPresetText (const juce::String& text, KeyboardPreset& preset)
 }
 } // namespace
 
+namespace
+{
+struct KeyboardPresetLibraryRead
+{
+    std::vector<KeyboardPreset> presets;
+    int selected = -1;
+    bool whole = true; // nothing in the file was left out
+};
+
+KeyboardPresetLibraryRead readKeyboardPresetLibrary (const juce::File& file)
+{
+    KeyboardPresetLibraryRead read;
+    // Unreadable, broken or over-deep text leaves root void.
+    juce::var root;
+    readScreenedJsonFile (file, std::numeric_limits<int>::max(), root);
+    const juce::Array<juce::var>* items = nullptr;
+    if (root.isArray())
+    {
+        items = root.getArray();
+    }
+    else if (auto* object = root.getDynamicObject())
+    {
+        if (object->hasProperty ("lastSelectedPresetIndex"))
+            read.selected = juce::jlimit (-1, 1 << 20, jsonValueToInt (object->getProperty ("lastSelectedPresetIndex")));
+        items = object->getProperty ("items").getArray();
+    }
+    else
+    {
+        // Unreadable text or a root that is no library: only an empty file loses nothing.
+        read.whole = file.getSize() == 0;
+    }
+
+    if (items != nullptr)
+    {
+        for (const auto& item : *items)
+        {
+            KeyboardPreset preset;
+            if (auto* object = item.getDynamicObject(); object != nullptr && ! item.isArray()
+                                                        && keyboardPresetFromJson (*object, preset))
+                read.presets.push_back (std::move (preset));
+            else
+                read.whole = false;
+        }
+    }
+    return read;
+}
+} // namespace
+
 KeyboardPresetLibraryLoad loadKeyboardPresetLibraryFile (const juce::File& folder,
                                                          const juce::StringArray& factoryPresetTexts)
 {
@@ -32,43 +80,11 @@ KeyboardPresetLibraryLoad loadKeyboardPresetLibraryFile (const juce::File& folde
     int selected = -1;
     if (file.existsAsFile())
     {
-        // Unreadable, broken or over-deep text leaves root void.
-        juce::var root;
-        readScreenedJsonFile (file, std::numeric_limits<int>::max(), root);
-        const juce::Array<juce::var>* items = nullptr;
-        bool understood = true;
-        if (root.isArray())
-        {
-            items = root.getArray();
-        }
-        else if (auto* object = root.getDynamicObject())
-        {
-            if (object->hasProperty ("lastSelectedPresetIndex"))
-                selected = juce::jlimit (-1, 1 << 20, jsonValueToInt (object->getProperty ("lastSelectedPresetIndex")));
-            items = object->getProperty ("items").getArray();
-        }
-        else
-        {
-            // Unreadable text or a root that is no library: only an empty file loses nothing.
-            understood = file.getSize() == 0;
-        }
-
-        int skipped = 0;
-        if (items != nullptr)
-        {
-            for (const auto& item : *items)
-            {
-                KeyboardPreset preset;
-                if (auto* object = item.getDynamicObject(); object != nullptr && ! item.isArray()
-                                                            && keyboardPresetFromJson (*object, preset))
-                    result.presets.push_back (std::move (preset));
-                else
-                    ++skipped;
-            }
-        }
-
+        auto read = readKeyboardPresetLibrary (file);
+        result.presets = std::move (read.presets);
+        selected = read.selected;
         // Only the current file is ever replaced by a save; the legacy one stays as it is.
-        result.backupBeforeSave = current && (skipped > 0 || ! understood);
+        result.backupBeforeSave = current && ! read.whole;
     }
 
     result.lastSelected = selected >= 0 && selected < (int) result.presets.size() ? selected : -1;
@@ -91,21 +107,23 @@ KeyboardPresetLibraryLoad loadKeyboardPresetLibraryFile (const juce::File& folde
 }
 
 juce::Result saveKeyboardPresetLibraryFile (const juce::File& folder, const std::vector<KeyboardPreset>& presets,
-                                            int lastSelected, bool& backupPending)
+                                            int lastSelected, KeyboardPresetBackup& backupPending)
 {
     if (! folder.isDirectory() && ! folder.createDirectory())
         return juce::Result::fail ("Could not create the folder " + folder.getFullPathName() + ".");
 
     const auto file = folder.getChildFile (keyboardPresetLibraryFileName);
-    if (backupPending && file.existsAsFile())
+    if (backupPending != KeyboardPresetBackup::none && file.existsAsFile())
     {
         auto backup = folder.getChildFile (keyboardPresetLibraryBackupName);
-        if (backup.exists())
+        const bool replaceable = backupPending == KeyboardPresetBackup::replaced && backup.existsAsFile()
+                                 && readKeyboardPresetLibrary (backup).whole;
+        if (backup.exists() && ! replaceable)
             backup = folder.getNonexistentChildFile (keyboardPresetLibraryFileName, ".bak", true);
         if (auto copied = replaceFileWithCopy (backup, file); copied.failed())
             return copied;
     }
-    backupPending = false;
+    backupPending = KeyboardPresetBackup::none;
 
     auto* root = new juce::DynamicObject();
     juce::var rootVar (root);

@@ -27,11 +27,25 @@ inline const char* const keyboardPresetLibraryBackupName = "keyboard-presets.jso
 KeyboardPresetLibraryLoad loadKeyboardPresetLibraryFile (const juce::File& folder,
                                                          const juce::StringArray& factoryPresetTexts);
 
-// Writes the library. With backupPending the present file is first copied to
-// the backup name (a numbered sibling when that exists) and the flag cleared;
-// when the copy fails nothing is written.
+// What a save copies aside before it replaces the library file.
+enum class KeyboardPresetBackup
+{
+    none,
+    // The file holds something the save drops: copied to the backup name, or
+    // a numbered sibling when that exists, never over an earlier backup.
+    damaged,
+    // A profile replaced the library: copied to the backup name, over an
+    // earlier backup there that reads whole as a library, so repeated
+    // replacements keep one backup (a numbered sibling when it does not read
+    // whole).
+    replaced
+};
+
+// Writes the library. With a backup pending the present file is first copied
+// aside as above and the pending backup cleared; when the copy fails nothing
+// is written.
 juce::Result saveKeyboardPresetLibraryFile (const juce::File& folder, const std::vector<KeyboardPreset>& presets,
-                                            int lastSelected, bool& backupPending);
+                                            int lastSelected, KeyboardPresetBackup& backupPending);
 
 // The two factory files, in seeding order, bundled with the program under
 // "keyboard-presets" (platform/BundledAssets.h).

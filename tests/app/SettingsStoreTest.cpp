@@ -1,4 +1,5 @@
 #include "app/settings/AppSettings.h"
+#include "support/ChildProcess.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
 
@@ -236,4 +237,93 @@ TEST_F (SettingsStore, AFailedSaveOnAFullOrReadOnlyDiskKeepsTheEarlierFile)
     EXPECT_TRUE (saveSettingsFile (settings));
     juce::PropertiesFile reread (file, optionsWithoutJucesWriter());
     EXPECT_EQ (reread.getValue ("mainWindowBounds").length(), 100000);
+}
+
+// Another instance on the same folder saves its whole store too: a save of
+// ours lays only what this instance changed over what the file holds then.
+TEST_F (SettingsStore, ASaveKeepsWhatAnotherInstanceSavedMeanwhile)
+{
+    const auto file = makeSettingsOptions().getDefaultFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    const auto writeAsAnotherInstance = [&file] (const char* values)
+    {
+        return file.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n") + values
+                                     + "</PROPERTIES>\n");
+    };
+    ASSERT_TRUE (writeAsAnotherInstance ("  <VALUE name=\"uiDarkThemeEnabled\" val=\"0\"/>\n  <VALUE name=\"uiScalePct\" val=\"100\"/>\n"
+                                         "  <VALUE name=\"mine\" val=\"1\"/>\n"));
+    auto* settings = getUserSettings();
+    ASSERT_NE (settings, nullptr);
+
+    // The other instance switches to the dark theme and adds a key.
+    ASSERT_TRUE (writeAsAnotherInstance ("  <VALUE name=\"uiDarkThemeEnabled\" val=\"1\"/>\n  <VALUE name=\"uiScalePct\" val=\"100\"/>\n"
+                                         "  <VALUE name=\"mine\" val=\"1\"/>\n  <VALUE name=\"theirs\"><DEVICESETUP rate=\"48000\"/></VALUE>\n"));
+    settings->setValue ("uiScalePct", 125.0);
+    settings->removeValue ("mine");
+    ASSERT_TRUE (saveSettingsNow());
+    {
+        juce::PropertiesFile reread (file, optionsWithoutJucesWriter());
+        EXPECT_EQ (reread.getValue ("uiDarkThemeEnabled"), "1") << "the other instance's theme was undone";
+        EXPECT_EQ (reread.getValue ("uiScalePct"), "125.0");
+        EXPECT_FALSE (reread.containsKey ("mine"));
+        EXPECT_EQ (reread.getValue ("theirs"), "<DEVICESETUP rate=\"48000\"/>");
+    }
+    // This instance still holds what it had: the window shows that.
+    EXPECT_FALSE (settings->getBoolValue ("uiDarkThemeEnabled"));
+
+    // Damaged by the other instance meanwhile: kept beside, ours written.
+    ASSERT_TRUE (file.replaceWithText ("<PROPERTIES><VALUE name=\"x\" val=\"caf"));
+    settings->setValue ("uiTextScalePct", 112.5);
+    ASSERT_TRUE (saveSettingsNow());
+    EXPECT_EQ (file.getSiblingFile ("Brindlex.settings.bak").loadFileAsString(), "<PROPERTIES><VALUE name=\"x\" val=\"caf");
+    juce::PropertiesFile reread (file, optionsWithoutJucesWriter());
+    EXPECT_EQ (reread.getValue ("uiTextScalePct"), "112.5");
+    EXPECT_EQ (reread.getValue ("uiScalePct"), "125.0");
+}
+
+// Two running instances on one settings folder, each saving many times and
+// quitting: every key of both survives, and each one's removals hold.
+TEST (SettingsTwoInstances, SavingAtOnceManyTimesKeepsEveryKeyOfBoth)
+{
+    const auto home = testing_support::makeTempFolder ("settings-two-instances");
+    const auto file = home.getChildFile (".config/Brindlex/Brindlex.settings");
+    constexpr int count = 40;
+    {
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        auto options = optionsWithoutJucesWriter();
+        juce::PropertiesFile seed (file, options);
+        seed.setValue ("shared", "kept");
+        for (const auto* tag : { "A", "B" })
+            for (int i = 0; i < count; ++i)
+                seed.setValue (juce::String (tag) + "-gone-" + juce::String (i), i);
+        ASSERT_TRUE (file.replaceWithText (formatSettingsXml (seed)));
+    }
+
+    const std::string saver = BRINDLEX_SETTINGS_SAVER, folder = home.getFullPathName().toStdString();
+    testing_support::ChildProcess a ({ saver, folder, "A", std::to_string (count) });
+    testing_support::ChildProcess b ({ saver, folder, "B", std::to_string (count) });
+    const auto endA = a.wait (120), endB = b.wait (120);
+    EXPECT_EQ (endA.exitStatus, std::optional<int> (0)) << a.output();
+    EXPECT_EQ (endB.exitStatus, std::optional<int> (0)) << b.output();
+
+    juce::PropertiesFile reread (file, optionsWithoutJucesWriter());
+    int lost = 0;
+    for (const auto* tag : { "A", "B" })
+        for (int i = 0; i < count && lost < 10; ++i)
+        {
+            const auto key = juce::String (tag) + "-" + juce::String (i);
+            if (reread.getValue (key) != juce::String (i))
+            {
+                ADD_FAILURE() << key << " was lost";
+                ++lost;
+            }
+            if (reread.containsKey (juce::String (tag) + "-gone-" + juce::String (i)))
+            {
+                ADD_FAILURE() << tag << "-gone-" << i << " came back";
+                ++lost;
+            }
+        }
+    EXPECT_EQ (reread.getValue ("shared"), "kept");
+    EXPECT_EQ (reread.getValue (SettingsKeys::mainWindowBounds), "20,20,1600,1000");
+    EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.bak").size(), 0);
 }

@@ -1,5 +1,6 @@
 // Several instances may run on one data folder. Each saves the stores it
 // holds; neither may undo the other's entries.
+#include "autosampler/pluginknowledge/PluginLoadPolicy.h"
 #include "autosampler/pluginknowledge/PluginQuarantineActions.h"
 #include "autosampler/pluginknowledge/PluginStores.h"
 #include "autosampler/pluginknowledge/PluginStoreSync.h"
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <spawn.h>
+#include <thread>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -230,4 +233,47 @@ TEST (PluginStoresTwoInstances, TwoRunningInstancesSavingEachStoreFortyTimesKeep
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.xml"))
         EXPECT_EQ (store_test::xmllintErrors (file), "") << file.getFileName();
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.bak").size(), 0);
+}
+
+// Starts at the same moment on a fresh data folder, each reading the lists a
+// start reads (threads that wait for each other, so that every one reads
+// before any has written): each list holds its default block once.
+TEST (PluginStoresTwoInstances, FirstStartsAtOnceWriteEachListsDefaultsOnce)
+{
+    constexpr int starts = 4;
+    for (int round = 0; round < 25; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        const auto folder = testing_support::makeTempFolder ("first-starts");
+        std::atomic<int> waiting { starts };
+        std::vector<juce::StringArray> allowLists (starts), isolated (starts);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < starts; ++i)
+            threads.emplace_back ([&, i]
+            {
+                PluginStores stores (folder, {});
+                --waiting;
+                while (waiting.load() > 0)
+                    std::this_thread::yield();
+                allowLists[(size_t) i] = loadNativeUiAllowList (stores.nativeUiAllowListFile, {});
+                stores.isolatedHosts.loadIsolatedHostList();
+                isolated[(size_t) i] = stores.isolatedHosts.isolatedHostPlugins;
+            });
+        for (auto& t : threads)
+            t.join();
+
+        EXPECT_EQ (folder.getChildFile ("plugin-native-ui-allow-list.txt").loadFileAsString(),
+                   "# Plugins that should always use native editor UI (one per line)\n"
+                   "# Format: Name|Manufacturer (contains match) OR full plugin identifier\n"
+                   "MiniFreak|Arturia\nVital|\n");
+        EXPECT_EQ (folder.getChildFile ("plugin-isolated-host-list.txt").loadFileAsString(),
+                   "# Plugins that should run in isolated host (one per line)\nModular|Softube\n");
+        for (int i = 0; i < starts; ++i)
+        {
+            EXPECT_EQ (allowLists[(size_t) i], juce::StringArray ({ "MiniFreak|Arturia", "Vital|" }));
+            EXPECT_EQ (isolated[(size_t) i], juce::StringArray ("Modular|Softube"));
+        }
+        if (::testing::Test::HasFailure())
+            return;
+    }
 }

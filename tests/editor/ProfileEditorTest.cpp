@@ -143,6 +143,16 @@ TEST_F (ProfileEditorTest, AnEmptyPresetListKeepsTheLibraryAndAFullOneKeepsTheOl
     EXPECT_EQ (editor.keyboardPresets[0].name, "Theirs");
     EXPECT_TRUE (library.loadFileAsString().contains ("Theirs"));
     EXPECT_EQ (folder.getChildFile (keyboardPresetLibraryBackupName).loadFileAsString(), libraryText);
+
+    // Two more loads: still one backup, the library the last one replaced.
+    const auto theirsText = library.loadFileAsString();
+    const auto other = folder.getChildFile ("other.profile");
+    ASSERT_TRUE (other.replaceWithText (R"({"formatVersion": 1, "editor": {"keyboardPresets": [{"name": "Other"}]}})"));
+    EXPECT_TRUE (editor.readProfileFile (shared));
+    EXPECT_TRUE (editor.readProfileFile (other));
+    EXPECT_EQ (editor.keyboardPresets[0].name, "Other");
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.bak").size(), 1);
+    EXPECT_EQ (folder.getChildFile (keyboardPresetLibraryBackupName).loadFileAsString(), theirsText);
 }
 
 TEST_F (ProfileEditorTest, ASaveOnAFullOrReadOnlyDiskSaysItFailedAndKeepsTheEarlierProfile)

@@ -100,16 +100,24 @@ TEST (KeyboardPresetLibrary, SaveKeepsADamagedFileAsBackupAndLegacyFileUntouched
 
     auto load = loadKeyboardPresetLibraryFile (folder, factoryKeyboardPresetTexts());
     ASSERT_TRUE (load.backupBeforeSave);
-    ASSERT_TRUE (saveKeyboardPresetLibraryFile (folder, load.presets, -1, load.backupBeforeSave).wasOk());
-    EXPECT_FALSE (load.backupBeforeSave);
+    auto pending = KeyboardPresetBackup::damaged;
+    ASSERT_TRUE (saveKeyboardPresetLibraryFile (folder, load.presets, -1, pending).wasOk());
+    EXPECT_EQ (pending, KeyboardPresetBackup::none);
     EXPECT_EQ (folder.getChildFile (keyboardPresetLibraryBackupName).loadFileAsString(), damaged);
 
-    // A second damaged file later never overwrites the first backup.
+    // A second damaged file later never overwrites the first backup, nor
+    // does a library a profile replaced.
     ASSERT_TRUE (current.replaceWithText ("garbage"));
     load = loadKeyboardPresetLibraryFile (folder, factoryKeyboardPresetTexts());
-    ASSERT_TRUE (saveKeyboardPresetLibraryFile (folder, load.presets, load.lastSelected, load.backupBeforeSave).wasOk());
+    ASSERT_TRUE (load.backupBeforeSave);
+    pending = KeyboardPresetBackup::damaged;
+    ASSERT_TRUE (saveKeyboardPresetLibraryFile (folder, load.presets, load.lastSelected, pending).wasOk());
     EXPECT_EQ (folder.getChildFile (keyboardPresetLibraryBackupName).loadFileAsString(), damaged);
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.bak").size(), 2);
+    pending = KeyboardPresetBackup::replaced;
+    ASSERT_TRUE (saveKeyboardPresetLibraryFile (folder, load.presets, load.lastSelected, pending).wasOk());
+    EXPECT_EQ (folder.getChildFile (keyboardPresetLibraryBackupName).loadFileAsString(), damaged);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.bak").size(), 3);
 
     // Legacy: read, never changed; the save writes the current name beside it.
     const auto legacyFolder = testing_support::makeTempFolder ("legacy");
@@ -118,7 +126,8 @@ TEST (KeyboardPresetLibrary, SaveKeepsADamagedFileAsBackupAndLegacyFileUntouched
     ASSERT_TRUE (legacy.replaceWithText (legacyText));
     load = loadKeyboardPresetLibraryFile (legacyFolder, factoryKeyboardPresetTexts());
     EXPECT_FALSE (load.backupBeforeSave);
-    ASSERT_TRUE (saveKeyboardPresetLibraryFile (legacyFolder, load.presets, -1, load.backupBeforeSave).wasOk());
+    pending = KeyboardPresetBackup::none;
+    ASSERT_TRUE (saveKeyboardPresetLibraryFile (legacyFolder, load.presets, -1, pending).wasOk());
     EXPECT_EQ (legacy.loadFileAsString(), legacyText);
     EXPECT_EQ (names (loadKeyboardPresetLibraryFile (legacyFolder, {}).presets), juce::StringArray { "old" });
 }
@@ -126,7 +135,7 @@ TEST (KeyboardPresetLibrary, SaveKeepsADamagedFileAsBackupAndLegacyFileUntouched
 TEST (KeyboardPresetLibrary, WrittenLibraryAsJqReadsIt)
 {
     const auto folder = testing_support::makeTempFolder ("library");
-    bool pending = false;
+    auto pending = KeyboardPresetBackup::none;
     KeyboardPreset one;
     one.name = "one";
     std::vector<KeyboardPreset> presets { one, { "two", 2, 3, 4, 5, 2, { 60, 67 }, 2, 2, true, 1, true } };

@@ -1,9 +1,14 @@
 #include "app/settings/AppSettings.h"
 
 #include "platform/SafeFileReplace.h"
+#include "platform/StoreSync.h"
 #include "platform/XmlScreen.h"
 
 #include <juce_events/juce_events.h>
+
+#include <map>
+#include <mutex>
+#include <utility>
 
 namespace
 {
@@ -108,68 +113,171 @@ bool hasElementAfterText (const juce::XmlElement& element)
 }
 } // namespace
 
-bool screenSettingsFile (const juce::File& file)
+namespace
+{
+// The settings file screened, and checked as JUCE's reader needs it: `why`
+// stays empty for a missing, empty or readable file.
+ScreenedXmlFile readSettingsXml (const juce::File& file)
 {
     auto read = readScreenedXmlFile (file);
-    using Outcome = ScreenedXmlFile::Outcome;
-    if (read.outcome == Outcome::missing || read.outcome == Outcome::empty)
-        return true;
-    if (read.outcome == Outcome::parsed)
+    if (read.outcome == ScreenedXmlFile::Outcome::parsed)
     {
         if (! read.root->hasTagName ("PROPERTIES"))
             read.why = "its root is " + read.root->getTagName() + ", not PROPERTIES";
         else if (hasElementAfterText (*read.root))
             read.why = "a value mixes text and elements";
-        else
-            return true;
+        if (read.why.isNotEmpty())
+            read.root.reset();
     }
-
-    juce::String error;
-    if (const auto aside = setDamagedFileAside (file, error); aside != juce::File())
-        logSettingsLine (file.getFullPathName() + " could not be read (" + read.why + "): kept as " + aside.getFileName()
-                         + " beside it; every setting starts at its default.");
-    else
-        logSettingsLine (file.getFullPathName() + " could not be read (" + read.why + ") and could not be kept aside (" + error
-                         + "); every setting starts at its default.");
-    return false;
+    return read;
 }
 
-juce::String formatSettingsXml (juce::PropertiesFile& settings)
+// Keeps a file that could not be read beside it; the sentence that says so.
+juce::String setUnreadableSettingsAside (const juce::File& file, const juce::String& why, const juce::String& outcome)
+{
+    juce::String error;
+    if (const auto aside = setDamagedFileAside (file, error); aside != juce::File())
+        return file.getFullPathName() + " could not be read (" + why + "): kept as " + aside.getFileName() + " beside it; " + outcome;
+    return file.getFullPathName() + " could not be read (" + why + ") and could not be kept aside (" + error + "); " + outcome;
+}
+
+juce::String startNotice; // why this start's screen set the file aside
+std::mutex startNoticeMutex;
+
+// What screenSettingsFile does; `line` gets the sentence it logged.
+bool screenSettingsFileSaying (const juce::File& file, juce::String& line)
+{
+    const auto read = readSettingsXml (file);
+    if (read.why.isEmpty())
+        return true;
+    line = setUnreadableSettingsAside (file, read.why, "every setting starts at its default.");
+    logSettingsLine (line);
+    return false;
+}
+} // namespace
+
+bool screenSettingsFile (const juce::File& file)
+{
+    juce::String line;
+    return screenSettingsFileSaying (file, line);
+}
+
+juce::String takeSettingsStartNotice()
+{
+    const std::lock_guard lock (startNoticeMutex);
+    return std::exchange (startNotice, {});
+}
+
+namespace
+{
+// The settings as the merge of StoreSync sees them: one entry a key, its
+// value the text (keys are case-sensitive).
+StoreEntries settingsEntries (juce::PropertiesFile& settings)
+{
+    const juce::ScopedLock lock (settings.getLock());
+    const auto& props = settings.getAllProperties();
+    StoreEntries entries;
+    entries.reserve ((size_t) props.size());
+    for (int i = 0; i < props.size(); ++i)
+        entries.push_back ({ props.getAllKeys()[i], props.getAllKeys()[i], props.getAllValues()[i] });
+    return entries;
+}
+
+// The file's keys and values as PropertiesFile reads them: a value that is an
+// element as its one-line text, any other from its attribute.
+StoreEntries readSettingsEntries (const juce::File& file, juce::String& damage)
+{
+    auto read = readSettingsXml (file);
+    damage = read.why;
+    StoreEntries entries;
+    if (read.root == nullptr)
+        return entries;
+    std::map<juce::String, size_t> at;
+    for (const auto* e : read.root->getChildWithTagNameIterator ("VALUE"))
+    {
+        const auto name = e->getStringAttribute ("name");
+        if (name.isEmpty())
+            continue;
+        const auto value = e->getFirstChildElement() != nullptr
+                               ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                               : e->getStringAttribute ("val");
+        // A name given twice takes the later value, as PropertiesFile does.
+        if (const auto [found, added] = at.emplace (name, entries.size()); ! added)
+            entries[found->second].text = value;
+        else
+            entries.push_back ({ name, name, value });
+    }
+    return entries;
+}
+
+juce::String formatSettingsEntries (const StoreEntries& entries)
 {
     // PropertiesFile's own XML: a VALUE per key, in the store's order, holding
     // a value that is XML as a child element and any other as an attribute.
     juce::XmlElement doc ("PROPERTIES");
-    const juce::ScopedLock lock (settings.getLock());
-    const auto& props = settings.getAllProperties();
-    for (int i = 0; i < props.size(); ++i)
+    for (const auto& entry : entries)
     {
         auto* e = doc.createNewChildElement ("VALUE");
-        e->setAttribute ("name", props.getAllKeys()[i]);
-        const auto& value = props.getAllValues()[i];
+        e->setAttribute ("name", entry.name);
         // Only a value that starts like an element can be one; the screen keeps
         // a damaged one from hanging the parser.
-        if (auto child = value.trimStart().startsWithChar ('<') ? parseScreenedXml (value) : nullptr)
+        if (auto child = entry.text.trimStart().startsWithChar ('<') ? parseScreenedXml (entry.text) : nullptr)
             e->addChildElement (child.release());
         else
-            e->setAttribute ("val", value);
+            e->setAttribute ("val", entry.text);
     }
     return doc.toString();
+}
+
+// The store as it was read: the base of its first merged save.
+const juce::PropertiesFile* notedSettings = nullptr;
+std::mutex notedSettingsMutex;
+
+void noteSettingsRead (juce::PropertiesFile& settings)
+{
+    const std::lock_guard lock (notedSettingsMutex);
+    if (notedSettings == &settings)
+        return;
+    notedSettings = &settings;
+    noteStoreEntriesRead (settings.getFile(), settingsEntries (settings));
+}
+} // namespace
+
+juce::String formatSettingsXml (juce::PropertiesFile& settings)
+{
+    return formatSettingsEntries (settingsEntries (settings));
 }
 
 bool saveSettingsFile (juce::PropertiesFile& settings)
 {
     const juce::ScopedLock lock (settings.getLock());
     const auto& file = settings.getFile();
-    const auto text = formatSettingsXml (settings);
-    juce::Result result = juce::Result::ok();
+    juce::String failure;
     if (! file.getParentDirectory().createDirectory())
-        result = juce::Result::fail ("its folder could not be created");
+    {
+        failure = "its folder could not be created";
+    }
     else
-        result = replaceFileWithData (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
-    if (result.failed())
+    {
+        // Only what this instance changed goes over what another one saved meanwhile.
+        const bool saved = saveMergedStore (file, settingsEntries (settings),
+                         [&file] (juce::String& damage) { return readSettingsEntries (file, damage); },
+                         [&file, &failure] (const StoreEntries& merged, const juce::String& damage)
+                         {
+                             if (damage.isNotEmpty())
+                                 logSettingsLine (setUnreadableSettingsAside (file, damage, "this instance's settings are written in its place."));
+                             const auto text = formatSettingsEntries (merged);
+                             const auto result = replaceFileWithData (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+                             failure = result.getErrorMessage();
+                             return result.wasOk();
+                         });
+        if (! saved && failure.isEmpty())
+            failure = "it could not be written";
+    }
+    if (failure.isNotEmpty())
     {
         // The earlier file stays as it was; the changes are written again next time.
-        logSettingsLine ("Could not save " + file.getFullPathName() + ": " + result.getErrorMessage());
+        logSettingsLine ("Could not save " + file.getFullPathName() + ": " + failure);
         return false;
     }
     settings.setNeedsToBeSaved (false);
@@ -188,7 +296,12 @@ void ensureAppProperties()
 
     auto options = makeSettingsOptions();
     // Before JUCE opens and parses it: a damaged file would hang or crash here.
-    screenSettingsFile (options.getDefaultFile());
+    juce::String line;
+    if (! screenSettingsFileSaying (options.getDefaultFile(), line))
+    {
+        const std::lock_guard lock (startNoticeMutex);
+        startNotice = line;
+    }
     options.doNotSave = true; // written by saveSettingsFile instead
     appProperties().setStorageParameters (options);
     configured = true;
@@ -198,6 +311,8 @@ juce::PropertiesFile* getUserSettings()
 {
     ensureAppProperties();
     auto* settings = appProperties().getUserSettings();
+    if (settings != nullptr)
+        noteSettingsRead (*settings);
     if (settings != nullptr && juce::MessageManager::existsAndIsCurrentThread())
         if (auto* autoSave = SettingsAutoSave::get())
             autoSave->watch (*settings);
@@ -214,4 +329,6 @@ void closeSettings()
 {
     saveSettingsNow();
     appProperties().closeFiles();
+    const std::lock_guard lock (notedSettingsMutex);
+    notedSettings = nullptr;
 }

@@ -24,9 +24,13 @@ void closeSettings();
 
 // The settings file's writer: JUCE's XML properties format written through a
 // checked safe replace (platform/SafeFileReplace.h), so a full disk leaves the
-// earlier file whole. A failure is logged, the settings stay marked as
-// unsaved and false comes back. The store itself leaves JUCE's writer off
-// and saves through this 3000 ms after the last change, and at quit.
+// earlier file whole. Another instance may share the folder: under the
+// folder's lock the file is read again, and only the keys this instance set
+// or removed since it last read or wrote the file go over what it holds now
+// (platform/StoreSync.h); a file that cannot be read then is kept beside. A
+// failure is logged, the settings stay marked as unsaved and false comes
+// back. The store itself leaves JUCE's writer off and saves through this
+// 3000 ms after the last change, and at quit.
 bool saveSettingsFile (juce::PropertiesFile& settings);
 bool saveSettingsFileIfNeeded (juce::PropertiesFile& settings);
 juce::String formatSettingsXml (juce::PropertiesFile& settings);
@@ -36,6 +40,11 @@ juce::String formatSettingsXml (juce::PropertiesFile& settings);
 // logged, and the settings start at their defaults. True when the file was
 // left in place (missing, empty or readable).
 bool screenSettingsFile (const juce::File& file);
+
+// The sentence the store's screen logged at this start when it set the file
+// aside, once (empty afterwards, and when the file was read): the window shows
+// it and writes it to the diagnostics log.
+juce::String takeSettingsStartNotice();
 
 // The program's data folder (settings, stores, markers): on Linux
 // $XDG_CONFIG_HOME/Brindlex, by default ~/.config/Brindlex.

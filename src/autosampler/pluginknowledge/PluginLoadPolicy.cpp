@@ -59,17 +59,15 @@ bool isNativeUiAllowListed (const juce::StringArray& nativeUiAllowList, const ju
 
 juce::StringArray loadNativeUiAllowList (const juce::File& file, const PluginStoreLog& log)
 {
-    auto list = readUserListEntries (file);
-    if (list.isEmpty())
+    return readUserListEntriesOrAddDefaults (file, [&file, &log]
     {
-        list = { "MiniFreak|Arturia", "Vital|" };
         appendToPluginStoreFile (file,
                                  "# Plugins that should always use native editor UI (one per line)\n"
                                  "# Format: Name|Manufacturer (contains match) OR full plugin identifier\n"
                                  "MiniFreak|Arturia\nVital|\n",
                                  log);
-    }
-    return list;
+        return juce::StringArray { "MiniFreak|Arturia", "Vital|" };
+    });
 }
 
 bool isExtraBoldPlugin (const juce::PluginDescription& description)

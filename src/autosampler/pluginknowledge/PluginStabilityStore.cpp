@@ -2,6 +2,7 @@
 
 #include "autosampler/pluginknowledge/PluginKeys.h"
 #include "autosampler/pluginknowledge/PluginStoreSync.h"
+#include "platform/FolderLock.h"
 
 #include <unordered_set>
 #include <utility>
@@ -332,11 +333,13 @@ IsolatedHostList::IsolatedHostList (juce::File file, PluginStoreLog logTo)
 
 bool IsolatedHostList::loadIsolatedHostList()
 {
-    isolatedHostPlugins = readUserListEntries (isolatedHostListFile);
-    if (! isolatedHostPlugins.isEmpty())
-        return true;
-    isolatedHostPlugins.add ("Modular|Softube");
-    return appendLine ("Modular|Softube");
+    bool written = true;
+    isolatedHostPlugins = readUserListEntriesOrAddDefaults (isolatedHostListFile, [this, &written]
+    {
+        written = appendLine ("Modular|Softube");
+        return juce::StringArray ("Modular|Softube");
+    });
+    return written;
 }
 
 bool IsolatedHostList::addToIsolatedHostList (const juce::String& entry)
@@ -351,7 +354,8 @@ bool IsolatedHostList::addToIsolatedHostList (const juce::String& entry)
 bool IsolatedHostList::appendLine (const juce::String& entry)
 {
     // The file is the user's: the line goes at the end and the header only
-    // into a new (or empty) file.
+    // into a new (or empty) file, also when another instance writes meanwhile.
+    const ScopedFolderLock folderLock (isolatedHostListFile.getParentDirectory());
     const bool fresh = ! isolatedHostListFile.existsAsFile() || isolatedHostListFile.getSize() == 0;
     return appendToPluginStoreFile (isolatedHostListFile,
                                     (fresh ? "# Plugins that should run in isolated host (one per line)\n" : "") + entry + "\n", log);

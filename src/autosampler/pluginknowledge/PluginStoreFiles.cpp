@@ -207,6 +207,16 @@ juce::StringArray readUserListEntries (const juce::File& file)
     return entries;
 }
 
+juce::StringArray readUserListEntriesOrAddDefaults (const juce::File& file, const std::function<juce::StringArray()>& addDefaults)
+{
+    if (auto entries = readUserListEntries (file); ! entries.isEmpty())
+        return entries;
+    const ScopedFolderLock folderLock (file.getParentDirectory());
+    if (auto entries = readUserListEntries (file); ! entries.isEmpty())
+        return entries;
+    return addDefaults();
+}
+
 juce::String formatListFileText (const juce::StringArray& entries)
 {
     juce::StringArray kept (entries);

@@ -69,6 +69,12 @@ juce::StringArray readListFileLines (const juce::File& file);
 // trimmed lines that are neither blank nor comments ("#"), duplicates kept.
 juce::StringArray readUserListEntries (const juce::File& file);
 
+// Such a list's entries; with none, `addDefaults` writes the defaults and
+// returns them. Two first starts at once would both find none: the file is
+// read again under the folder's lock, and the defaults are written only when
+// it still holds none.
+juce::StringArray readUserListEntriesOrAddDefaults (const juce::File& file, const std::function<juce::StringArray()>& addDefaults);
+
 // The write form of those files: entries trimmed, blanks dropped, CR LF
 // between entries and none after the last; no byte order mark.
 juce::String formatListFileText (const juce::StringArray& entries);

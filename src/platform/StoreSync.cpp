@@ -1,4 +1,4 @@
-#include "autosampler/pluginknowledge/PluginStoreSync.h"
+#include "platform/StoreSync.h"
 
 #include "platform/FolderLock.h"
 
