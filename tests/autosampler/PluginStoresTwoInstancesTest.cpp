@@ -226,6 +226,11 @@ TEST (PluginStoresTwoInstances, TwoRunningInstancesSavingEachStoreFortyTimesKeep
     }
     EXPECT_EQ (readListFileLines (folder.getChildFile ("plugin-scan-failures.txt")),
                juce::StringArray ("/p/Kept.vst3|no-types-found"));
+    // Both started on a folder without the user lists: their defaults once.
+    const auto isolatedText = stores.isolatedHosts.file().loadFileAsString();
+    EXPECT_EQ (isolatedText.indexOf ("Modular|Softube"), isolatedText.lastIndexOf ("Modular|Softube"));
+    EXPECT_EQ (isolatedText.indexOf ("# Plugins"), isolatedText.lastIndexOf ("# Plugins"));
+    EXPECT_EQ (readUserListEntries (stores.nativeUiAllowListFile), juce::StringArray ({ "MiniFreak|Arturia", "Vital|" }));
     PluginHostFlags flags;
     readPluginHostFlags (stores.hostFlagsFile, flags);
     EXPECT_TRUE (flags.scanPluginFilterVst2) << "instance A's switch";

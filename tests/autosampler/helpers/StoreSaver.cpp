@@ -2,6 +2,7 @@
 // second running Brindlex would hold them: it loads every store as the panel
 // does at start, then adds `count` entries of its own to each, saving after
 // each as the panel does. Run two at once: StoreSaver <folder> <tag> <count>.
+#include "autosampler/pluginknowledge/PluginLoadPolicy.h"
 #include "autosampler/pluginknowledge/PluginQuarantineActions.h"
 #include "autosampler/pluginknowledge/PluginScanResults.h"
 #include "autosampler/pluginknowledge/PluginStores.h"
@@ -28,6 +29,7 @@ int main (int argc, char** argv)
     // What the panel reads at start.
     stores.quarantine.loadPluginQuarantineList();
     stores.isolatedHosts.loadIsolatedHostList();
+    loadNativeUiAllowList (stores.nativeUiAllowListFile, stores.log);
     stores.stability.loadPluginStabilityStore();
     stores.formatPreferences.loadPluginFormatPreferences();
     juce::KnownPluginList instruments, effects;
