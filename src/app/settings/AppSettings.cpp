@@ -260,17 +260,17 @@ bool saveSettingsFile (juce::PropertiesFile& settings)
     else
     {
         // Only what this instance changed goes over what another one saved meanwhile.
-        const bool saved = saveMergedStore (file, settingsEntries (settings),
-                         [&file] (juce::String& damage) { return readSettingsEntries (file, damage); },
-                         [&file, &failure] (const StoreEntries& merged, const juce::String& damage)
-                         {
-                             if (damage.isNotEmpty())
-                                 logSettingsLine (setUnreadableSettingsAside (file, damage, "this instance's settings are written in its place."));
-                             const auto text = formatSettingsEntries (merged);
-                             const auto result = replaceFileWithData (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
-                             failure = result.getErrorMessage();
-                             return result.wasOk();
-                         });
+        const auto readDisk = [&file] (juce::String& damage) { return readSettingsEntries (file, damage); };
+        const auto write = [&file, &failure] (const StoreEntries& merged, const juce::String& damage)
+        {
+            if (damage.isNotEmpty())
+                logSettingsLine (setUnreadableSettingsAside (file, damage, "this instance's settings are written in its place."));
+            const auto text = formatSettingsEntries (merged);
+            const auto result = replaceFileWithData (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+            failure = result.getErrorMessage();
+            return result.wasOk();
+        };
+        const bool saved = saveMergedStore (file, settingsEntries (settings), readDisk, write);
         if (! saved && failure.isEmpty())
             failure = "it could not be written";
     }
