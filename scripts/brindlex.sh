@@ -41,6 +41,8 @@ case "$command" in
         # Every step runs even when an earlier one fails, so one failure does
         # not hide the others; the command fails at the end if any step did.
         failed=()
+        # Every outside program the tests start comes from the install script.
+        bash "$root/scripts/check-outside-programs.sh" || failed+=("outside programs")
         ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE real_window "$@" || failed+=("tests")
         # The real-window click-throughs apart from the others, two at a time
         # (they wait on windows more than they compute), once more if they fail.

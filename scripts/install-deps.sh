@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing Brindlex
 # needs. Idempotent: runs apt-get only when something is missing.
+#   install-deps.sh          installs what is missing
+#   install-deps.sh --list   prints the packages, one a line, and installs nothing
 set -euo pipefail
 
 packages=(
@@ -28,13 +30,23 @@ packages=(
     clang libclang-rt-14-dev
     # session archives are checked with unzip -t and their JSON with jq; zip is the benchmark baseline
     unzip zip jq
-    # the click-through tests drive the real window under a window manager
-    openbox xdotool
+    # exported and stored XML is checked with xmllint
+    libxml2-utils
+    # .elmulti files are read with Python's tomllib, archives' UTF-8 names with its zipfile
+    python3
+    # the tests' shell lines and the base tools they run (on every Debian, listed
+    # so that tests/outside-programs.txt names only packages from here)
+    bash coreutils dash grep gzip
     # a real audio path without a sound card: a private PulseAudio server with a
     # null sink behind ALSA's default (the pulse plug-in), recorded with parecord;
     # with them ALSA's default is the sound server, as on every desktop
     pulseaudio pulseaudio-utils libasound2-plugins
 )
+
+if [ "${1:-}" = --list ]; then
+    printf '%s\n' "${packages[@]}"
+    exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -49,6 +61,10 @@ fi
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        echo "Installing ${missing[*]} needs root: run this as root, or install sudo first (apt-get install sudo, as root)." >&2
+        exit 1
+    fi
     sudo="sudo"
 fi
 

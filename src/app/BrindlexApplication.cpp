@@ -15,6 +15,7 @@
 #include "pluginscan/RuntimeHost.h"
 #include "pluginscan/ScanCommandLine.h"
 
+#include <cstdio>
 
 namespace
 {
@@ -29,6 +30,18 @@ void cleanUpAfterEarlierRuns()
     cleanUpWorkLeftovers ({ records,
                             juce::File::getSpecialLocation (juce::File::tempDirectory),
                             { sessionWriteFolderPrefix, sessionReadFolderPrefix, exportTemporaryFolderPrefix } });
+}
+
+// Without an X server JUCE knows no display, and a window has nowhere to go:
+// what is missing, or empty when a display answers.
+juce::String missingXDisplay()
+{
+    const auto name = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    if (name.isEmpty())
+        return "DISPLAY is not set.";
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return "could not open the X display " + name.quoted() + " (DISPLAY).";
+    return {};
 }
 
 void quitWithStatus (int status)
@@ -73,6 +86,15 @@ void BrindlexApplication::initialise (const juce::String& commandLine)
             quitWithStatus (EditorUndoStressTest::reportNotRun (problem));
             return;
         }
+    // Nor a window (JUCE would crash placing it): say so in one line before
+    // anything else is made, the audio devices among them.
+    if (const auto missing = missingXDisplay(); missing.isNotEmpty())
+    {
+        std::fprintf (stderr, "Brindlex needs an X display: %s\n", missing.toRawUTF8());
+        std::fflush (stderr);
+        quitWithStatus (1);
+        return;
+    }
 
     initCrashReporting();
     cleanUpAfterEarlierRuns();

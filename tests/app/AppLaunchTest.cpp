@@ -246,15 +246,26 @@ TEST (AppLaunch, EditorSelfTestPassesOnAFreshSettingsFolder)
         << errors;
 }
 
+namespace
+{
+// Everything a normal start gets but a display: DISPLAY unset, or naming one
+// nobody answers on (as TestMain's headless programs have).
+juce::StringArray environmentWithoutADisplay (const juce::File& home, const juce::String& display)
+{
+    juce::StringArray environment { "HOME=" + home.getFullPathName(),
+                                    "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
+                                    "PATH=/usr/bin:/bin" };
+    if (display.isNotEmpty())
+        environment.add ("DISPLAY=" + display);
+    return environment;
+}
+} // namespace
+
 TEST (AppLaunch, EditorSelfTestWithoutADisplayFails)
 {
     auto home = testing_support::makeTempFolder ("launch-no-display");
     auto stderrFile = home.getChildFile ("stderr.txt");
-    // Everything a normal start gets but DISPLAY.
-    const juce::StringArray environment { "HOME=" + home.getFullPathName(),
-                                          "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
-                                          "PATH=/usr/bin:/bin" };
-    AppProcess app (juce::StringArray { "--stress-editor-undo" }, environment, stderrFile);
+    AppProcess app (juce::StringArray { "--stress-editor-undo" }, environmentWithoutADisplay (home, {}), stderrFile);
     ASSERT_TRUE (app.started());
     const auto status = app.waitForExit (std::chrono::seconds (30));
     ASSERT_TRUE (status.has_value());
@@ -263,4 +274,62 @@ TEST (AppLaunch, EditorSelfTestWithoutADisplayFails)
     EXPECT_TRUE (errors.endsWith ("runEditorUndoRedoStressTest: FAIL (DISPLAY is not set, so there is no display to run the editor on)\n"
                                   "Brindlex --stress-editor-undo: FAIL (exit 1)\n"))
         << errors;
+}
+
+TEST (AppLaunch, WithoutADisplayANormalStartSaysSoInOneLineAndFails)
+{
+    const struct
+    {
+        const char* display;
+        const char* line;
+    } cases[] = {
+        { "", "Brindlex needs an X display: DISPLAY is not set.\n" },
+        { ":65535", "Brindlex needs an X display: could not open the X display \":65535\" (DISPLAY).\n" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.display);
+        auto home = testing_support::makeTempFolder ("launch-no-display");
+        const auto stderrFile = home.getChildFile ("stderr.txt");
+        // The machine's own sound setup: the line comes before any audio library would speak.
+        AppProcess app (juce::StringArray {}, environmentWithoutADisplay (home, c.display), stderrFile);
+        ASSERT_TRUE (app.started());
+        const auto status = app.waitForExit (std::chrono::seconds (30));
+        ASSERT_TRUE (status.has_value());
+        // 1, not 128 + a signal: no crash.
+        EXPECT_EQ (*status, 1);
+        EXPECT_EQ (stderrFile.loadFileAsString(), c.line);
+    }
+}
+
+TEST (AppLaunch, WindowlessRolesRunWithoutADisplay)
+{
+    for (const auto* display : { "", ":65535" })
+    {
+        SCOPED_TRACE (display);
+        auto home = testing_support::makeTempFolder ("launch-no-display-role");
+        const auto out = home.getChildFile ("scan.txt");
+        auto environment = environmentWithoutADisplay (home, display);
+        if (const auto alsa = juce::SystemStats::getEnvironmentVariable ("ALSA_CONFIG_PATH", {}); alsa.isNotEmpty())
+            environment.add ("ALSA_CONFIG_PATH=" + alsa);
+
+        AppProcess scan (juce::StringArray { "--scan-plugin", "/nowhere/Old.vst", "--scan-output", out.getFullPathName() },
+                         environment, home.getChildFile ("scan-stderr.txt"));
+        ASSERT_TRUE (scan.started());
+        const auto scanned = scan.waitForExit (std::chrono::seconds (30));
+        ASSERT_TRUE (scanned.has_value());
+        EXPECT_EQ (*scanned, 0);
+        EXPECT_TRUE (out.loadFileAsString().startsWith ("status=fail\r\nreason=no-matching-format")) << out.loadFileAsString();
+
+        const auto stderrFile = home.getChildFile ("playback-stderr.txt");
+        AppProcess playback (juce::StringArray { "--stress-playback-engine" }, environment, stderrFile);
+        ASSERT_TRUE (playback.started());
+        const auto status = playback.waitForExit (std::chrono::seconds (60));
+        ASSERT_TRUE (status.has_value());
+        const auto errors = stderrFile.loadFileAsString();
+        // No sound card: 4 (the first open fails), or 0 where a device opened.
+        EXPECT_TRUE (*status == 0 || *status == 4) << *status << "\n" << errors;
+        EXPECT_TRUE (errors.endsWith (playbackReport + juce::String (*status) + "\n")) << errors;
+        EXPECT_FALSE (errors.contains ("needs an X display")) << errors;
+    }
 }

@@ -1,5 +1,6 @@
 // The files that ship with the program are found by a copy of the program
 // placed where neither the source tree nor the build folder is near.
+#include "support/OutsidePrograms.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ TEST (BundledAssets, ACopyOfTheProgramFarFromItsBuildFindsThem)
     ASSERT_TRUE (work.createDirectory());
 
     juce::ChildProcess process;
-    ASSERT_TRUE (process.start (juce::StringArray { helper.getFullPathName(), work.getFullPathName() }));
+    ASSERT_TRUE (testing_support::startProgram (process, juce::StringArray { helper.getFullPathName(), work.getFullPathName() }));
     const auto output = process.readAllProcessOutput();
     ASSERT_TRUE (process.waitForProcessToFinish (60000));
     EXPECT_EQ (process.getExitCode(), 0u) << output;

@@ -8,6 +8,7 @@
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "editor/UnsavedChanges.h"
+#include "support/OutsidePrograms.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -41,7 +42,7 @@ inline int differingPixels (const juce::Image& capture, juce::Rectangle<int> are
 inline juce::String run (const juce::StringArray& command)
 {
     juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut))
+    if (! testing_support::startProgram (process, command, juce::ChildProcess::wantStdOut))
         return {};
     auto output = process.readAllProcessOutput();
     process.waitForProcessToFinish (20000);

@@ -1,6 +1,7 @@
 #include "LaunchSupport.h"
 
 #include "ScreenCapture.h"
+#include "support/OutsidePrograms.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,8 @@ pid_t spawnProgram (const juce::String& program, const juce::StringArray& args,
     std::vector<std::string> argStrings { program.toStdString() }, envStrings;
     for (auto& a : args)
         argStrings.push_back (a.toStdString());
+    if (! testing_support::mayStart (argStrings))
+        return -1;
     for (auto& e : environment)
         envStrings.push_back (e.toStdString());
 

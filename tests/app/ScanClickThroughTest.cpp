@@ -19,6 +19,7 @@
 #include "ClickThroughSupport.h"
 #include "LaunchSupport.h"
 #include "MenuWindows.h"
+#include "support/OutsidePrograms.h"
 #include "support/TestEnvironment.h"
 #include "support/WindowManager.h"
 
@@ -110,7 +111,7 @@ std::map<juce::String, juce::String> pluginStores (const juce::File& folder)
 juce::String xmllintErrors (const juce::File& file)
 {
     juce::ChildProcess lint;
-    if (! lint.start (juce::StringArray { "xmllint", "--noout", file.getFullPathName() }, juce::ChildProcess::wantStdErr))
+    if (! testing_support::startProgram (lint, juce::StringArray { "xmllint", "--noout", file.getFullPathName() }, juce::ChildProcess::wantStdErr))
         return "xmllint did not start";
     const auto output = lint.readAllProcessOutput();
     lint.waitForProcessToFinish (20000);

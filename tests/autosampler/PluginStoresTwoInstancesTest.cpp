@@ -6,6 +6,7 @@
 #include "autosampler/pluginknowledge/PluginStoreSync.h"
 #include "StoreTestSupport.h"
 #include "support/ChildProcess.h"
+#include "support/OutsidePrograms.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
 
@@ -43,6 +44,8 @@ pid_t startStoreSaver (const juce::File& folder, const char* tag, int count)
     const std::string times = std::to_string (count);
     char* argv[] = { const_cast<char*> (program.c_str()), const_cast<char*> (path.c_str()), const_cast<char*> (tag),
                      const_cast<char*> (times.c_str()), nullptr };
+    if (! testing_support::mayStart (std::vector<std::string> { program }))
+        return -1;
     pid_t pid = -1;
     return ::posix_spawn (&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0 ? pid : -1;
 }

@@ -16,7 +16,9 @@
 #include "editor/SampleCardComponent.h"
 #include "editor/ScreenKeyboardCallOut.h"
 #include "export/ExportTargets.h"
+#include "support/ChildProcess.h"
 #include "support/FakeAudioDevice.h"
+#include "support/OutsidePrograms.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -518,7 +520,7 @@ TEST_F (ClickThrough, AbletonFolderExportGoesThroughItsOptionsDialog)
     for (const auto& check : { "gzip -t " + path, "zcat " + path + " | xmllint --noout -" })
     {
         juce::ChildProcess shell;
-        ASSERT_TRUE (shell.start (juce::StringArray { "sh", "-c", check + " 2>&1" }));
+        ASSERT_TRUE (testing_support::startProgram (shell, juce::StringArray { "sh", "-c", check + " 2>&1" }));
         const auto output = shell.readAllProcessOutput();
         EXPECT_TRUE (shell.waitForProcessToFinish (30000));
         EXPECT_EQ (shell.getExitCode(), 0u) << check << "\n" << output;
@@ -621,8 +623,7 @@ TEST_F (ClickThrough, ProfileSavedFromTheMenuBringsTheWayOfWorkingBack)
     const auto written = audioFolder.getChildFile ("my.profile");
     ASSERT_TRUE (written.existsAsFile());
     EXPECT_FALSE (audioFolder.getChildFile ("my.txt").exists());
-    const auto jq = "jq -e '.formatVersion' '" + written.getFullPathName() + "' > /dev/null";
-    EXPECT_EQ (std::system (jq.toRawUTF8()), 0);
+    EXPECT_EQ (testing_support::runChild ({ "/usr/bin/jq", "-e", ".formatVersion", written.getFullPathName().toStdString() }).end.exitStatus, 0);
 
     // Back to Easy with a click, then the profile brings Expert back.
     pointer.click (editor->easyModeButton);

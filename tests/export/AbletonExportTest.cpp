@@ -8,6 +8,7 @@
 #include "export/ExportTargets.h"
 
 #include "ExportTestSamples.h"
+#include "support/OutsidePrograms.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ ExportJobOptions abletonOptions (bool zip, const juce::File& chosen, const juce:
 std::pair<int, juce::String> shell (const juce::String& line)
 {
     juce::ChildProcess process;
-    if (! process.start (juce::StringArray { "sh", "-c", line + " 2>&1" }))
+    if (! testing_support::startProgram (process, juce::StringArray { "sh", "-c", line + " 2>&1" }))
         return { -1, {} };
     auto output = process.readAllProcessOutput();
     process.waitForProcessToFinish (30000);

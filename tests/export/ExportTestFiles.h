@@ -2,6 +2,7 @@
 
 #include "export/ExportJob.h"
 #include "export/ExportTargets.h"
+#include "support/OutsidePrograms.h"
 
 #include <juce_core/juce_core.h>
 
@@ -29,7 +30,7 @@ inline ProgramResult runProgram (const juce::StringArray& arguments)
 {
     juce::ChildProcess process;
     ProgramResult result;
-    if (! process.start (arguments))
+    if (! testing_support::startProgram (process, arguments))
         return result;
     result.output = process.readAllProcessOutput();
     process.waitForProcessToFinish (30000);

@@ -2,6 +2,7 @@
 // SFZ with WAV samples, whose roots, key ranges and loops must be ours.
 #include "export/SoundFont2Writer.h"
 #include "formats/SfzReader.h"
+#include "support/OutsidePrograms.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ TEST (SoundFont2Polyphone, ReadsOurRootsRangesAndLoops)
     juce::ChildProcess polyphone;
     const auto out = folder.getChildFile ("out");
     ASSERT_TRUE (out.createDirectory());
-    ASSERT_TRUE (polyphone.start (juce::StringArray { "polyphone", "-3", "-i", bank.getFullPathName(), "-d", out.getFullPathName() }, 0));
+    ASSERT_TRUE (testing_support::startProgram (polyphone, juce::StringArray { "polyphone", "-3", "-i", bank.getFullPathName(), "-d", out.getFullPathName() }, 0));
     ASSERT_TRUE (polyphone.waitForProcessToFinish (60000));
     ASSERT_EQ (polyphone.getExitCode(), 0u);
 

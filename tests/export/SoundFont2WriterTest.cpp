@@ -2,6 +2,7 @@
 // sample words, read back by our reader and played by fluidsynth.
 #include "export/SoundFont2Writer.h"
 #include "formats/SoundFont2Reader.h"
+#include "support/OutsidePrograms.h"
 #include "support/TestEnvironment.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -281,7 +282,7 @@ TEST (SoundFont2Writer, FluidsynthPlaysTheLoopAtTheRightPitch)
     const auto rendered = w.file.getSiblingFile ("rendered.wav");
     rendered.deleteFile();
     juce::ChildProcess fluid;
-    ASSERT_TRUE (fluid.start (juce::StringArray { "fluidsynth", "-ni", "-R", "0", "-C", "0", "-g", "1", "-r", "44100", "-F",
+    ASSERT_TRUE (testing_support::startProgram (fluid, juce::StringArray { "fluidsynth", "-ni", "-R", "0", "-C", "0", "-g", "1", "-r", "44100", "-F",
                                                   rendered.getFullPathName(), w.file.getFullPathName(), midiFile.getFullPathName() },
                               0));
     ASSERT_TRUE (fluid.waitForProcessToFinish (60000));

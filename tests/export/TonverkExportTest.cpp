@@ -8,6 +8,7 @@
 #include "ExportTestSamples.h"
 #include "SndfileProbe.h"
 #include "support/ElmultiTomllib.h"
+#include "support/OutsidePrograms.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ ExportJobOptions tonverkOptions (const juce::String& target, bool folder, const 
 juce::String runProgramInTonverkExport (const juce::StringArray& arguments, int& exitCode)
 {
     juce::ChildProcess process;
-    if (! process.start (arguments))
+    if (! testing_support::startProgram (process, arguments))
         return {};
     auto output = process.readAllProcessOutput();
     process.waitForProcessToFinish (30000);

@@ -9,6 +9,7 @@
 #include "import/SfzImportRoute.h"
 #include "model/AudioFileLoader.h"
 #include "platform/AudioFormats.h"
+#include "support/OutsidePrograms.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ TEST (SfzOutsideMaterial, PolyphoneConversionLoopsMatchTheirWavs)
 
     ::setenv ("QT_QPA_PLATFORM", "offscreen", 1);
     juce::ChildProcess polyphone;
-    ASSERT_TRUE (polyphone.start (juce::StringArray { "polyphone", "-3", "-i", soundFont.getFullPathName(), "-d",
+    ASSERT_TRUE (testing_support::startProgram (polyphone, juce::StringArray { "polyphone", "-3", "-i", soundFont.getFullPathName(), "-d",
                                                       out.getFullPathName() },
                                   0));
     ASSERT_TRUE (polyphone.waitForProcessToFinish (180000));
@@ -183,7 +184,7 @@ TEST (SfzOutsideMaterial, PolyphoneConversionsReadEachRegionWithItsGroupsValues)
         const auto out = testing_support::makeTempFolder ("polyphone-groups");
         ::setenv ("QT_QPA_PLATFORM", "offscreen", 1);
         juce::ChildProcess polyphone;
-        ASSERT_TRUE (polyphone.start (juce::StringArray { "polyphone", "-3", "-i", bank, "-d", out.getFullPathName() }, 0));
+        ASSERT_TRUE (testing_support::startProgram (polyphone, juce::StringArray { "polyphone", "-3", "-i", bank, "-d", out.getFullPathName() }, 0));
         ASSERT_TRUE (polyphone.waitForProcessToFinish (300000));
         ASSERT_EQ (polyphone.getExitCode(), 0u);
 

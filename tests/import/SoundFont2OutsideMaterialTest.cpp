@@ -4,6 +4,7 @@
 // plays notes of real presets, whose imported samples must sound at its pitch.
 #include "formats/SoundFont2Reader.h"
 #include "import/SoundFont2Zones.h"
+#include "support/OutsidePrograms.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +87,7 @@ juce::AudioBuffer<float> renderWithFluidsynth (const juce::File& bank, int progr
             return {};
     }
     juce::ChildProcess fluid;
-    if (! fluid.start (juce::StringArray { "fluidsynth", "-ni", "-R", "0", "-C", "0", "-g", "0.5", "-r", "44100", "-F",
+    if (! testing_support::startProgram (fluid, juce::StringArray { "fluidsynth", "-ni", "-R", "0", "-C", "0", "-g", "0.5", "-r", "44100", "-F",
                                            rendered.getFullPathName(), bank.getFullPathName(), midiFile.getFullPathName() },
                        0)
         || ! fluid.waitForProcessToFinish (60000))
@@ -109,7 +110,7 @@ TEST (SoundFont2OutsideMaterial, EveryHeaderEqualsPolyphonesWav)
     const auto out = testing_support::makeTempFolder ("polyphone-sf2");
     ::setenv ("QT_QPA_PLATFORM", "offscreen", 1);
     juce::ChildProcess polyphone;
-    ASSERT_TRUE (polyphone.start (juce::StringArray { "polyphone", "-3", "-i", bank.getFullPathName(), "-d", out.getFullPathName() }, 0));
+    ASSERT_TRUE (testing_support::startProgram (polyphone, juce::StringArray { "polyphone", "-3", "-i", bank.getFullPathName(), "-d", out.getFullPathName() }, 0));
     ASSERT_TRUE (polyphone.waitForProcessToFinish (180000));
     ASSERT_EQ (polyphone.getExitCode(), 0u);
 

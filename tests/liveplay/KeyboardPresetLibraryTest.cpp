@@ -2,6 +2,7 @@
 // factory seeding, the backup of a file a save would shorten, and the written
 // file as jq reads it.
 #include "liveplay/KeyboardPresetLibrary.h"
+#include "support/OutsidePrograms.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ juce::StringArray names (const std::vector<KeyboardPreset>& presets)
 juce::String jq (const juce::String& filter, const juce::File& file)
 {
     juce::ChildProcess process;
-    if (! process.start (juce::StringArray { "jq", "-c", filter, file.getFullPathName() }))
+    if (! testing_support::startProgram (process, juce::StringArray { "jq", "-c", filter, file.getFullPathName() }))
         return "jq did not start";
     const auto out = process.readAllProcessOutput();
     process.waitForProcessToFinish (30000);

@@ -1,6 +1,7 @@
 // Keyboard preset objects as read from and written to JSON, the export file
 // names and single-preset import.
 #include "liveplay/KeyboardPreset.h"
+#include "support/OutsidePrograms.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ juce::String runJq (const juce::StringArray& arguments)
     juce::ChildProcess jq;
     juce::StringArray args ("jq");
     args.addArray (arguments);
-    if (! jq.start (args))
+    if (! testing_support::startProgram (jq, args))
         return "jq did not start";
     auto output = jq.readAllProcessOutput();
     jq.waitForProcessToFinish (30000);

@@ -1,4 +1,5 @@
 #include "AudioFixtures.h"
+#include "support/OutsidePrograms.h"
 
 #include <sndfile.h>
 
@@ -84,7 +85,7 @@ bool runProgram (const juce::StringArray& arguments)
 {
     juce::ChildProcess process;
 
-    if (! process.start (arguments, 0))
+    if (! testing_support::startProgram (process, arguments, 0))
         return false;
 
     return process.waitForProcessToFinish (60000) && process.getExitCode() == 0;

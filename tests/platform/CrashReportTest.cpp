@@ -1,5 +1,6 @@
 #include "platform/CrashReport.h"
 
+#include "support/OutsidePrograms.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,8 @@ juce::String userName()
 // Runs the crashing helper; returns how it ended (a signal number, or 1000 + exit code).
 int runHelper (const juce::File& database, const char* mode)
 {
+    if (! testing_support::mayStart (std::vector<std::string> { BRINDLEX_CRASH_REPORT_HELPER }))
+        return -1;
     const pid_t pid = fork();
     if (pid == 0)
     {

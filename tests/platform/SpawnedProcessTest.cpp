@@ -2,6 +2,7 @@
 // without waiting, killed children are reaped, and the child sees none of our
 // descriptors and writes its output nowhere it can stall.
 #include "platform/SpawnedProcess.h"
+#include "support/OutsidePrograms.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,12 @@
 
 namespace
 {
+// The outside programs started here are checked as the tests' runner checks its own.
+bool startListed (SpawnedProcess& child, const juce::StringArray& arguments)
+{
+    return testing_support::mayStart (arguments) && child.start (arguments);
+}
+
 std::optional<SpawnedProcess::Ending> waitFor (SpawnedProcess& child, double seconds = 30.0)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
@@ -85,7 +92,7 @@ TEST (SpawnedProcess, EndingsGiveExitStatusOrSignal)
     for (const auto& c : cases)
     {
         SpawnedProcess child;
-        ASSERT_TRUE (child.start ({ "/bin/sh", "-c", c.script })) << child.getStartError();
+        ASSERT_TRUE (startListed (child, { "/bin/sh", "-c", c.script })) << child.getStartError();
         const auto ending = waitFor (child);
         ASSERT_TRUE (ending.has_value()) << c.script;
         EXPECT_EQ (ending->exited, c.exited) << c.script;
@@ -101,7 +108,7 @@ TEST (SpawnedProcess, EndingsGiveExitStatusOrSignal)
 TEST (SpawnedProcess, KillEndsAndReapsARunningChild)
 {
     SpawnedProcess child;
-    ASSERT_TRUE (child.start ({ "/bin/sleep", "30" }));
+    ASSERT_TRUE (startListed (child, { "/bin/sleep", "30" }));
     EXPECT_TRUE (child.isRunning());
     const auto ending = child.kill();
     ASSERT_TRUE (ending.has_value());
@@ -116,7 +123,7 @@ TEST (SpawnedProcess, DestructorKillsAndReaps)
     pid_t pid = -1;
     {
         SpawnedProcess child;
-        ASSERT_TRUE (child.start ({ "/bin/sleep", "30" }));
+        ASSERT_TRUE (startListed (child, { "/bin/sleep", "30" }));
         pid = child.getProcessId();
         EXPECT_TRUE (processExists (pid));
     }
@@ -134,7 +141,7 @@ TEST (SpawnedProcess, ChildSeesOnlyItsStandardStreamsOnDevNull)
     ASSERT_EQ (::pipe (pipeEnds), 0);
 
     SpawnedProcess child;
-    ASSERT_TRUE (child.start ({ "/bin/sleep", "30" }));
+    ASSERT_TRUE (startListed (child, { "/bin/sleep", "30" }));
     // The program may hold a file of its own open for a moment while it starts
     // (its locale), so look until the list settles; a leaked descriptor never goes.
     const juce::StringArray standardStreams ({ "0", "1", "2" });

@@ -7,6 +7,7 @@
 #include "pluginhost/PluginTestSupport.h"
 #include "preferences/HelpDialogs.h"
 #include "preferences/PluginLoadTest.h"
+#include "support/OutsidePrograms.h"
 
 #include <gtest/gtest.h>
 
@@ -304,7 +305,7 @@ TEST (LoadTestFault, LoadTestReportsAPluginThatCannotBeCreated)
     command.addArray ({ self.getFullPathName(), "--gtest_filter=HelpCommands.FaultyClapInItsOwnProcess" });
 
     juce::ChildProcess child;
-    ASSERT_TRUE (child.start (command));
+    ASSERT_TRUE (testing_support::startProgram (child, command));
     const auto text = child.readAllProcessOutput();
     ASSERT_TRUE (child.waitForProcessToFinish (120000));
     EXPECT_EQ (child.getExitCode(), 0u) << text;

@@ -1,4 +1,5 @@
 #include "SessionFixtures.h"
+#include "support/OutsidePrograms.h"
 
 namespace session_fixtures
 {
@@ -291,7 +292,7 @@ void expectSameUi (const SessionUiState& a, const SessionUiState& b)
 int runProgram (const juce::StringArray& arguments, juce::String& output)
 {
     juce::ChildProcess process;
-    if (! process.start (arguments))
+    if (! testing_support::startProgram (process, arguments))
         return -1;
     output = process.readAllProcessOutput();
     process.waitForProcessToFinish (60000);

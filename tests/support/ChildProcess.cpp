@@ -1,5 +1,7 @@
 #include "support/ChildProcess.h"
 
+#include "support/OutsidePrograms.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -47,6 +49,12 @@ ChildEnd endFromStatus (int status)
 
 ChildProcess::ChildProcess (const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment)
 {
+    // Refused: a failure is recorded and the child ends at once, as one exec cannot start.
+    if (! mayStart (argv))
+    {
+        end = ChildEnd { false, 127, std::nullopt };
+        return;
+    }
     char pattern[] = "/tmp/brindlex-child-output-XXXXXX";
     const int outputFd = mkstemp (pattern);
     if (outputFd < 0)
@@ -77,7 +85,8 @@ ChildProcess::ChildProcess (const std::vector<std::string>& argv, const std::map
 ChildProcess::~ChildProcess()
 {
     kill();
-    std::remove (outputPath.c_str());
+    if (! outputPath.empty())
+        std::remove (outputPath.c_str());
 }
 
 bool ChildProcess::running()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/OutsidePrograms.h"
+
 #include <juce_core/juce_core.h>
 
 // Reads an .elmulti text with Python's own TOML reader. Returns the name and
@@ -16,7 +18,7 @@ inline juce::String readElmultiWithTomllib (const juce::String& text)
         "sys.stdout.buffer.write('\\n'.join(out).encode('utf-8'))\n";
     juce::ChildProcess process;
     juce::String output = "could not start python3";
-    if (process.start (juce::StringArray { "python3", "-c", script, file.getFullPathName() },
+    if (testing_support::startProgram (process, juce::StringArray { "python3", "-c", script, file.getFullPathName() },
                        juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
     {
         output = juce::String::fromUTF8 (process.readAllProcessOutput().toRawUTF8());

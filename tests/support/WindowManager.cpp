@@ -1,5 +1,7 @@
 #include "support/WindowManager.h"
 
+#include "support/OutsidePrograms.h"
+
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -17,6 +19,8 @@ WindowManager::WindowManager()
 {
     char program[] = "openbox";
     char* argv[] = { program, nullptr };
+    if (! mayStart (std::vector<std::string> { program }))
+        return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);

@@ -1,5 +1,7 @@
 #include "support/Xvfb.h"
 
+#include "support/OutsidePrograms.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -23,6 +25,8 @@ XvfbServer::~XvfbServer()
 
 bool XvfbServer::start (std::string& error)
 {
+    if (error = refusalToStart ({ "Xvfb" }); ! error.empty())
+        return false;
     int fds[2];
     if (pipe (fds) != 0)
     {

@@ -9,6 +9,7 @@
 #include "autosampler/ProfileTestSupport.h"
 #include "support/ScopedEnvironment.h"
 #include "Vst3TestSynth.h"
+#include "support/OutsidePrograms.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,7 @@ juce::var throughProfileFile (const juce::var& section, const juce::String& name
     const auto file = testing_support::makeTempFolder (name).getChildFile ("set.profile");
     EXPECT_TRUE (file.replaceWithText (profileFileText (content, juce::Time::getCurrentTime()), false, false, nullptr));
     juce::ChildProcess jq;
-    EXPECT_TRUE (jq.start (juce::StringArray { "jq", "-e", ".autosampler.rangeStart", file.getFullPathName() }));
+    EXPECT_TRUE (testing_support::startProgram (jq, juce::StringArray { "jq", "-e", ".autosampler.rangeStart", file.getFullPathName() }));
     jq.readAllProcessOutput();
     EXPECT_EQ (jq.getExitCode(), 0u) << "jq does not read the profile";
     const auto read = readProfileFileAt (file);
@@ -111,7 +112,7 @@ juce::MemoryBlock pythonDecoded (const juce::String& text, const juce::String& n
     const auto in = testing_support::makeTempFolder (name).getChildFile ("state.b64");
     EXPECT_TRUE (in.replaceWithText (text));
     juce::ChildProcess python;
-    EXPECT_TRUE (python.start (juce::StringArray { "sh", "-c", "python3 -m base64 -d < '" + in.getFullPathName() + "' > '"
+    EXPECT_TRUE (testing_support::startProgram (python, juce::StringArray { "sh", "-c", "python3 -m base64 -d < '" + in.getFullPathName() + "' > '"
                                                                    + in.getFullPathName() + ".bin'" }));
     python.readAllProcessOutput();
     EXPECT_EQ (python.getExitCode(), 0u);
