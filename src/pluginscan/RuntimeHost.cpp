@@ -231,7 +231,7 @@ private:
     // The state file with the last beat's time and the last seq taken.
     void writeState (const juce::String& status, const juce::String& reason)
     {
-        writeRuntimeHostState (stateFile, status, reason, heartbeatMs, lastSeq);
+        writeRuntimeHostState (stateFile, status, reason, heartbeatMs, lastSeq, rendered);
     }
 
     void beat()
@@ -295,12 +295,15 @@ private:
         // removes it under the same lock its device callback runs in.
         devices->removeAudioCallback (callback.get());
         // The render runs inside this loop: it beats between its steps and blocks.
-        renderNoteToFile (*plugin, command, format, preparedRate, [this] {
+        const auto outcome = renderNoteToFile (*plugin, command, format, preparedRate, [this] {
             if (juce::Time::getMillisecondCounterHiRes() - lastBeatAt >= heartbeatIntervalMs)
                 beat();
         });
         preparedRate = format.runningRate;
         devices->addAudioCallback (callback.get());
+        // After the file's move: the application may take the host as free.
+        rendered = { command.seq, renderOutcomeWord (outcome) };
+        writeState ("running", {});
     }
 
     juce::File stateFile, commandFile;
@@ -312,6 +315,7 @@ private:
     RuntimeHostFormat format;
     double preparedRate = 0.0;
     int64_t lastSeq = -1;
+    RuntimeHostRenderDone rendered;
     int64_t heartbeatMs = 0;
     double lastBeatAt = 0.0;
     uint64_t callbacksAtLastBeat = 0;
@@ -326,7 +330,7 @@ int64_t runtimeHostWallClockMs()
 }
 
 bool writeRuntimeHostState (const juce::File& stateFile, const juce::String& status, const juce::String& reason,
-                            int64_t heartbeatMs, int64_t lastSeq)
+                            int64_t heartbeatMs, int64_t lastSeq, const RuntimeHostRenderDone& rendered)
 {
     juce::StringArray lines;
     lines.add ("status=" + status);
@@ -334,6 +338,11 @@ bool writeRuntimeHostState (const juce::File& stateFile, const juce::String& sta
         lines.add ("reason=" + resultValue (reason));
     lines.add ("heartbeatMs=" + juce::String (heartbeatMs));
     lines.add ("lastSeq=" + juce::String (lastSeq));
+    if (rendered.seq >= 0)
+    {
+        lines.add ("renderedSeq=" + juce::String (rendered.seq));
+        lines.add ("renderOutcome=" + rendered.outcome);
+    }
     return stateFile.replaceWithText (lines.joinIntoString ("\n"));
 }
 
