@@ -18,6 +18,7 @@ namespace
 constexpr int passesPerHeartbeat = 15;
 constexpr int passSleepMs = 20;
 constexpr double heartbeatIntervalMs = passesPerHeartbeat * passSleepMs;
+constexpr double deviceStartLimitMs = 2500.0;
 
 // Wakes the command loop as soon as a file is moved or written into the
 // command file's folder, so a command waits no pass; without it the loop
@@ -171,6 +172,7 @@ public:
 
         callback = std::make_unique<RuntimeAudioCallback> (*plugin, format.blockSize);
         devices->addAudioCallback (callback.get());
+        waitForTheDeviceToPlay (*device);
         beat();
 
         // The heartbeat keeps its pace of 15 idle passes however often
@@ -209,6 +211,21 @@ private:
         heartbeatMs = runtimeHostWallClockMs();
         writeState ("fail", reason);
         return status;
+    }
+
+    // "running" tells the application that a note sent now sounds at once.
+    // A sound server may hold a new stream's first blocks for a second or
+    // two (PulseAudio's null sink does) while the device thread waits on
+    // it; notes sent meanwhile would all sound late, together. So the state
+    // waits until the device has taken its buffer and two blocks more
+    // through the callback, for at most deviceStartLimitMs.
+    void waitForTheDeviceToPlay (juce::AudioIODevice& device)
+    {
+        const auto bufferBlocks = (uint64_t)(std::max (0, device.getOutputLatencyInSamples()) / format.blockSize + 1);
+        const auto until = juce::Time::getMillisecondCounterHiRes() + deviceStartLimitMs;
+        while (callback->deviceCallbackCount() < bufferBlocks + 2 && juce::Time::getMillisecondCounterHiRes() < until
+               && getppid() == parent)
+            juce::Thread::sleep (2);
     }
 
     // The parent is gone: nothing can end a held note any more.
