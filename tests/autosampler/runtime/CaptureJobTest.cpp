@@ -1062,21 +1062,64 @@ TEST (CaptureCancel, ThroughTheIsolatedHostARunStartedAtOnceWaitsForTheCutNoteAn
     EXPECT_TRUE (allRenderFiles().isEmpty()) << allRenderFiles().joinIntoString (", ");
     EXPECT_EQ (rig.client->getProcessId(), host);
 
-    // Cut again, then the host dies: the next run fails at once, not after
-    // the cut note's time-out, and the cut note's files are gone with it.
+    // Cut again, and the host dies while the next run waits for it: that run
+    // fails at once, not at the cut note's time-out, and the cut note's
+    // files are gone with the host.
     const auto cutAgain = runAndStopInsideTheNote (rig, pluginLog, 55, host, 2.0);
     EXPECT_EQ (cutAgain.outcome, CaptureOutcome::cancelled);
-    ASSERT_EQ (::kill (host, SIGKILL), 0);
     rig.cancel = false;
     rig.notes ({ 60 });
-    const auto started = std::chrono::steady_clock::now();
+    std::atomic<bool> killed { false };
+    std::chrono::steady_clock::time_point killedAt;
+    std::thread killer ([&]
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            {
+                const std::lock_guard<std::mutex> locked (rig.statusLock);
+                if (rig.statuses.size() >= 2)
+                    break;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        killedAt = std::chrono::steady_clock::now();
+        killed = ::kill (host, SIGKILL) == 0;
+    });
     const auto afterDeath = rig.run();
-    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (4));
+    const auto ended = std::chrono::steady_clock::now();
+    killer.join();
+    ASSERT_TRUE (killed.load());
+    {
+        const std::lock_guard<std::mutex> locked (rig.statusLock);
+        EXPECT_EQ (rig.statuses.size(), 2);
+    }
+    // The cut note had some 4 s left.
+    EXPECT_LT (ended - killedAt, std::chrono::seconds (2));
     EXPECT_EQ (afterDeath.outcome, CaptureOutcome::aborted);
     EXPECT_EQ (afterDeath.abortMessage,
                "Isolated autosample render failed at c5 (v100). Helper process likely exited or timed out.");
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return rig.client->getRuntimeHostState() == 0; }, 10.0));
     EXPECT_TRUE (allRenderFiles().isEmpty()) << allRenderFiles().joinIntoString (", ");
+}
+
+// The program quits while the host still renders a cut note: ending the
+// client takes the note's files with the host, its half-written one too.
+TEST (CaptureCancel, ThroughTheIsolatedHostTheCutNotesFilesGoWhenTheClientEnds)
+{
+    plugintest::PluginLog pluginLog;
+    ScopedEnvironment env ({ { "DISPLAY", "" },
+                             { "BRINDLEX_TEST_PLUGIN_LOG_MIDI", "1" },
+                             { "BRINDLEX_TEST_PLUGIN_LOG_PID", "1" },
+                             { "BRINDLEX_TEST_PLUGIN_PACED", "1" } });
+    IsolatedRig rig;
+    ASSERT_TRUE (rig.startHost());
+    const auto stopped = runAndStopInsideTheNote (rig, pluginLog, 54, rig.client->getProcessId(), 2.0);
+    EXPECT_EQ (stopped.outcome, CaptureOutcome::cancelled);
+    const auto files = [&] { return rig.folder.findChildFiles (juce::File::findFiles, false, "*autosample-render*"); };
+    EXPECT_FALSE (files().isEmpty()) << "the host writes the cut note while it renders";
+    rig.client.reset();
+    EXPECT_TRUE (files().isEmpty()) << files()[0].getFileName();
 }
 
 // A note the instrument renders as NaN in the host is a failed render of its
