@@ -7,8 +7,9 @@
 // holds each note at its pitch, well above silence; then the test effect at
 // gain 0.5 in the FX chain, and the same key 6 dB lower. A control tone played
 // through ALSA's default first proves the path, so a machine whose path is
-// broken fails as such, not as the program. Screenshots are kept in
-// test-artefacts as real-audio-click-through-*.
+// broken fails as such, not as the program. A second walk stops a run of
+// the VST3 synth in the isolated host and starts it again at once. Screenshots
+// are kept in test-artefacts as real-audio-click-through-*.
 #include "autosampler/capture/IsolatedNoteRender.h"
 #include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/EditorTestDriving.h"

@@ -932,6 +932,15 @@ CaptureCompletion runAndStopInsideTheNote (CaptureRig& rig, const plugintest::Pl
     return done;
 }
 
+// The paced VST3 synth in the isolated host, logging its MIDI with its process id.
+std::map<std::string, std::string> pacedHostEnvironment()
+{
+    return { { "DISPLAY", "" },
+             { "BRINDLEX_TEST_PLUGIN_LOG_MIDI", "1" },
+             { "BRINDLEX_TEST_PLUGIN_LOG_PID", "1" },
+             { "BRINDLEX_TEST_PLUGIN_PACED", "1" } };
+}
+
 // The next capture: a short C4, whose first 0.1 s holds no trace of the cut note.
 void expectTheNextCaptureStartsSilent (CaptureRig& rig, int cutNote)
 {
@@ -1035,10 +1044,7 @@ TEST (CaptureCancel, ThroughTheIsolatedHostTheCutNoteEndsAndTheNextCaptureStarts
 TEST (CaptureCancel, ThroughTheIsolatedHostARunStartedAtOnceWaitsForTheCutNoteAndKeepsEveryNote)
 {
     plugintest::PluginLog pluginLog;
-    ScopedEnvironment env ({ { "DISPLAY", "" },
-                             { "BRINDLEX_TEST_PLUGIN_LOG_MIDI", "1" },
-                             { "BRINDLEX_TEST_PLUGIN_LOG_PID", "1" },
-                             { "BRINDLEX_TEST_PLUGIN_PACED", "1" } });
+    ScopedEnvironment env (pacedHostEnvironment());
     IsolatedRig rig;
     rig.services.isolatedRenderTimeoutMs = 6000;
     ASSERT_TRUE (rig.startHost());
@@ -1108,10 +1114,7 @@ TEST (CaptureCancel, ThroughTheIsolatedHostARunStartedAtOnceWaitsForTheCutNoteAn
 TEST (CaptureCancel, ThroughTheIsolatedHostTheCutNotesFilesGoWhenTheClientEnds)
 {
     plugintest::PluginLog pluginLog;
-    ScopedEnvironment env ({ { "DISPLAY", "" },
-                             { "BRINDLEX_TEST_PLUGIN_LOG_MIDI", "1" },
-                             { "BRINDLEX_TEST_PLUGIN_LOG_PID", "1" },
-                             { "BRINDLEX_TEST_PLUGIN_PACED", "1" } });
+    ScopedEnvironment env (pacedHostEnvironment());
     IsolatedRig rig;
     ASSERT_TRUE (rig.startHost());
     const auto stopped = runAndStopInsideTheNote (rig, pluginLog, 54, rig.client->getProcessId(), 2.0);
