@@ -120,6 +120,8 @@ bool RuntimeHostClient::startRuntimeHost (const juce::PluginDescription& descrip
     {
         const std::lock_guard<std::mutex> locked (writerLock);
         unconfirmedRecords.clear();
+        // A new host numbers its commands from 1 again.
+        renderWrittenAtMs.clear();
         auto process = std::make_unique<SpawnedProcess>();
         if (! process->start ({ settings.program.getFullPathName(), "--runtime-host-plugin", plugin,
                                 "--runtime-host-state", runtimeHostStateFile.getFullPathName(),
