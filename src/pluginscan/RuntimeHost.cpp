@@ -18,6 +18,7 @@ namespace
 constexpr int passesPerHeartbeat = 15;
 constexpr int passSleepMs = 20;
 constexpr double heartbeatIntervalMs = passesPerHeartbeat * passSleepMs;
+constexpr double deviceStartLimitMs = 2500.0;
 
 // Wakes the command loop as soon as a file is moved or written into the
 // command file's folder, so a command waits no pass; without it the loop
@@ -171,6 +172,7 @@ public:
 
         callback = std::make_unique<RuntimeAudioCallback> (*plugin, format.blockSize);
         devices->addAudioCallback (callback.get());
+        waitForTheDeviceToPlay (*device);
         beat();
 
         // The heartbeat keeps its pace of 15 idle passes however often
@@ -211,6 +213,21 @@ private:
         return status;
     }
 
+    // "running" tells the application that a note sent now sounds at once.
+    // A sound server may hold a new stream's first blocks for a second or
+    // two (PulseAudio's null sink does) while the device thread waits on
+    // it; notes sent meanwhile would all sound late, together. So the state
+    // waits until the device has taken its buffer and two blocks more
+    // through the callback, for at most deviceStartLimitMs.
+    void waitForTheDeviceToPlay (juce::AudioIODevice& device)
+    {
+        const auto bufferBlocks = (uint64_t)(std::max (0, device.getOutputLatencyInSamples()) / format.blockSize + 1);
+        const auto until = juce::Time::getMillisecondCounterHiRes() + deviceStartLimitMs;
+        while (callback->deviceCallbackCount() < bufferBlocks + 2 && juce::Time::getMillisecondCounterHiRes() < until
+               && getppid() == parent)
+            juce::Thread::sleep (2);
+    }
+
     // The parent is gone: nothing can end a held note any more.
     int stop()
     {
@@ -231,7 +248,7 @@ private:
     // The state file with the last beat's time and the last seq taken.
     void writeState (const juce::String& status, const juce::String& reason)
     {
-        writeRuntimeHostState (stateFile, status, reason, heartbeatMs, lastSeq);
+        writeRuntimeHostState (stateFile, status, reason, heartbeatMs, lastSeq, rendered);
     }
 
     void beat()
@@ -295,12 +312,15 @@ private:
         // removes it under the same lock its device callback runs in.
         devices->removeAudioCallback (callback.get());
         // The render runs inside this loop: it beats between its steps and blocks.
-        renderNoteToFile (*plugin, command, format, preparedRate, [this] {
+        const auto outcome = renderNoteToFile (*plugin, command, format, preparedRate, [this] {
             if (juce::Time::getMillisecondCounterHiRes() - lastBeatAt >= heartbeatIntervalMs)
                 beat();
         });
         preparedRate = format.runningRate;
         devices->addAudioCallback (callback.get());
+        // After the file's move: the application may take the host as free.
+        rendered = { command.seq, renderOutcomeWord (outcome) };
+        writeState ("running", {});
     }
 
     juce::File stateFile, commandFile;
@@ -312,6 +332,7 @@ private:
     RuntimeHostFormat format;
     double preparedRate = 0.0;
     int64_t lastSeq = -1;
+    RuntimeHostRenderDone rendered;
     int64_t heartbeatMs = 0;
     double lastBeatAt = 0.0;
     uint64_t callbacksAtLastBeat = 0;
@@ -326,7 +347,7 @@ int64_t runtimeHostWallClockMs()
 }
 
 bool writeRuntimeHostState (const juce::File& stateFile, const juce::String& status, const juce::String& reason,
-                            int64_t heartbeatMs, int64_t lastSeq)
+                            int64_t heartbeatMs, int64_t lastSeq, const RuntimeHostRenderDone& rendered)
 {
     juce::StringArray lines;
     lines.add ("status=" + status);
@@ -334,6 +355,11 @@ bool writeRuntimeHostState (const juce::File& stateFile, const juce::String& sta
         lines.add ("reason=" + resultValue (reason));
     lines.add ("heartbeatMs=" + juce::String (heartbeatMs));
     lines.add ("lastSeq=" + juce::String (lastSeq));
+    if (rendered.seq >= 0)
+    {
+        lines.add ("renderedSeq=" + juce::String (rendered.seq));
+        lines.add ("renderOutcome=" + rendered.outcome);
+    }
     return stateFile.replaceWithText (lines.joinIntoString ("\n"));
 }
 

@@ -79,6 +79,20 @@ private:
 };
 } // namespace
 
+const char* renderOutcomeWord (RenderOutcome outcome)
+{
+    switch (outcome)
+    {
+        case RenderOutcome::written:
+            return "ok";
+        case RenderOutcome::nonFinite:
+            return "non-finite";
+        case RenderOutcome::notWritten:
+            break;
+    }
+    return "not-written";
+}
+
 void applyLiveLayout (juce::AudioPluginInstance& plugin)
 {
     setOutputLayout (plugin, juce::AudioChannelSet::stereo(), true);
@@ -90,7 +104,7 @@ void prepareForLivePlay (juce::AudioPluginInstance& plugin, const RuntimeHostFor
     prepare (plugin, format.inputChannels, format.outputChannels, format.runningRate, format.blockSize);
 }
 
-bool renderNoteToFile (juce::AudioPluginInstance& plugin, const RuntimeCommand& command,
+RenderOutcome renderNoteToFile (juce::AudioPluginInstance& plugin, const RuntimeCommand& command,
                        const RuntimeHostFormat& format, double preparedRate,
                        const std::function<void()>& afterEachStep)
 {
@@ -194,9 +208,9 @@ bool renderNoteToFile (juce::AudioPluginInstance& plugin, const RuntimeCommand& 
     stepDone();
 
     if (written && output.finish())
-        return true;
+        return RenderOutcome::written;
     // An older file at the path must not pass for this render.
     if (target.existsAsFile())
         target.deleteFile();
-    return false;
+    return allFinite ? RenderOutcome::notWritten : RenderOutcome::nonFinite;
 }

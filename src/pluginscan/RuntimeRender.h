@@ -28,6 +28,16 @@ void applyLiveLayout (juce::AudioPluginInstance& plugin);
 // the running rate and block size.
 void prepareForLivePlay (juce::AudioPluginInstance& plugin, const RuntimeHostFormat& format);
 
+enum class RenderOutcome
+{
+    written,
+    nonFinite,  // the plug-in gave a sample that is NaN or infinite
+    notWritten, // the file could not be written
+};
+
+// The word the host's state file gives an outcome: "ok", "non-finite", "not-written".
+const char* renderOutcomeWord (RenderOutcome outcome);
+
 // Renders one note offline into a 16-bit WAV at the command's output path.
 // The file is written beside the target and moved over it when complete, so
 // a reader never sees a partial file; a render that fails, or meets a
@@ -35,7 +45,7 @@ void prepareForLivePlay (juce::AudioPluginInstance& plugin, const RuntimeHostFor
 // the rate the plug-in was last prepared at. `afterEachStep` runs after each
 // preparing call and each rendered block (the host beats from it); the audio
 // goes to disk block by block, so nothing between two of its calls grows with
-// the note's length. Returns true when the file was written.
-bool renderNoteToFile (juce::AudioPluginInstance& plugin, const RuntimeCommand& command,
+// the note's length.
+RenderOutcome renderNoteToFile (juce::AudioPluginInstance& plugin, const RuntimeCommand& command,
                        const RuntimeHostFormat& format, double preparedRate,
                        const std::function<void()>& afterEachStep = {});

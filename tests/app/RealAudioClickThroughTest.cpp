@@ -7,8 +7,10 @@
 // holds each note at its pitch, well above silence; then the test effect at
 // gain 0.5 in the FX chain, and the same key 6 dB lower. A control tone played
 // through ALSA's default first proves the path, so a machine whose path is
-// broken fails as such, not as the program. Screenshots are kept in
-// test-artefacts as real-audio-click-through-*.
+// broken fails as such, not as the program. A second walk stops a run of
+// the VST3 synth in the isolated host and starts it again at once. Screenshots
+// are kept in test-artefacts as real-audio-click-through-*.
+#include "autosampler/capture/IsolatedNoteRender.h"
 #include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
@@ -23,6 +25,8 @@
 
 #include <chrono>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -113,100 +117,145 @@ Heard recordWhile (const PrivatePulseServer& server, const std::function<void()>
                                 testing_support::toneAmplitude (audio, start, window, heard.hz, PrivatePulseServer::rate));
     return heard;
 }
+
+// The program on the private server's path with a fresh home and the test
+// plug-ins: New Autosample, "Scan for Plugins" answered "Incremental Scan",
+// the shadow then listing what the program found. Screenshots 1 to 4.
+struct RealAudioSession
+{
+    juce::File home = testing_support::makeTempFolder ("real-audio-click-through");
+    PrivatePulseServer server { home.getChildFile ("pulse") };
+    testing_support::WindowManager windowManager;
+    juce::File data = home.getChildFile (".config/Brindlex");
+    juce::File stderrFile = home.getChildFile ("stderr.txt");
+    std::unique_ptr<AppProcess> program;
+    std::unique_ptr<Window> window;
+    AutosamplerComponent* panel = nullptr;
+
+    // `environment`: more "NAME=value" entries; `prepare` writes into the
+    // data folder before the program starts.
+    ::testing::AssertionResult startAndScan (const juce::StringArray& extraEnvironment,
+                                             const std::function<bool (const juce::File& data)>& prepare = {})
+    {
+        if (! installedInRealAudioClickThrough ("openbox") || ! installedInRealAudioClickThrough ("xdotool"))
+            return ::testing::AssertionFailure() << "scripts/install-deps.sh installs openbox and xdotool";
+        // The audio path, and the proof that it carries sound.
+        juce::String why;
+        if (! server.start (why))
+            return ::testing::AssertionFailure() << "the machine has no working audio path: " << why;
+        if (! server.pointAlsaDefaultAt (home))
+            return ::testing::AssertionFailure() << "cannot write the .asoundrc";
+        if (! server.controlToneArrives (home, why))
+            return ::testing::AssertionFailure() << "the machine's audio path is broken: " << why;
+        if (! windowManager.running())
+            return ::testing::AssertionFailure() << "openbox did not start";
+        if (! prepareSettingsInRealAudioClickThrough (data) || (prepare && ! prepare (data)))
+            return ::testing::AssertionFailure() << "cannot prepare " << data.getFullPathName();
+        juce::File clap, vst3;
+        if (auto installed = click_through::installTestPlugins (home, clap, vst3); ! installed)
+            return installed;
+
+        // The machine's ALSA configuration (no ALSA_CONFIG_PATH), which reads
+        // this home's .asoundrc.
+        juce::StringArray environment { "HOME=" + home.getFullPathName(),
+                                        "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
+                                        "DISPLAY=" + testing_support::testDisplay(), "PATH=/usr/bin:/bin" };
+        environment.addArray (extraEnvironment);
+        if (const auto* options = std::getenv ("ASAN_OPTIONS"))
+            environment.add ("ASAN_OPTIONS=" + juce::String (options));
+        program = std::make_unique<AppProcess> (juce::StringArray(), environment, stderrFile);
+        if (! program->started())
+            return ::testing::AssertionFailure() << "the program did not start";
+        const auto id = click_through::settledMainWindow();
+        if (! id.has_value())
+            return ::testing::AssertionFailure() << "the main window did not appear: " << stderrFile.loadFileAsString();
+        window = std::make_unique<Window> (*id);
+        window->keep ("1-landing");
+
+        // 1. New Autosample: the scan row shows.
+        window->followSize();
+        const auto newAutosample = window->onScreen (window->shadow.autosampleButton).getCentre();
+        window->shadow.startNewAutosample();
+        window->followSize();
+        panel = window->panel();
+        if (panel == nullptr)
+            return ::testing::AssertionFailure() << "the shadow shows no panel";
+        const auto scanButton = window->onScreen (panel->scanRow.scanButton);
+        auto before = window->capture();
+        for (int attempt = 0; attempt < 4 && ! window->changed (scanButton, before); ++attempt)
+        {
+            window->click (newAutosample);
+            waitForInRealAudioClickThrough ([&] { return window->changed (scanButton, before); }, 10s);
+        }
+        window->keep ("2-new-autosample");
+
+        // 2. "Scan for Plugins", "Incremental Scan": the synths are listed.
+        panel->scanQueue.scanPlugins();
+        const auto incremental = click_through::buttonInShownAlert ("Incremental Scan");
+        if (! incremental.found())
+            return ::testing::AssertionFailure() << "the scan's question shows no \"Incremental Scan\"";
+        std::optional<unsigned long> question;
+        for (int attempt = 0; attempt < 4 && ! question; ++attempt)
+        {
+            window->click (window->onScreen (panel->scanRow.scanButton).getCentre());
+            waitForInRealAudioClickThrough ([&] { return (question = findViewableWindow ("Plugin Scan")).has_value(); }, 10s);
+        }
+        if (! question.has_value())
+            return ::testing::AssertionFailure() << "\"Scan for Plugins\" asked nothing";
+        if (! click_through::answerShownAlert ("Plugin Scan", incremental, [&] (const juce::Image&) { window->keep ("3-question"); }))
+            return ::testing::AssertionFailure() << "the scan's question was not answered";
+        const auto cache = data.getChildFile ("plugin-cache.xml");
+        if (! waitForInRealAudioClickThrough ([&] { return cache.loadFileAsString().contains ("Brindlex Test Synth"); }, 120s))
+            return ::testing::AssertionFailure() << stderrFile.loadFileAsString();
+        std::this_thread::sleep_for (1500ms);
+        window->keep ("4-scanned");
+        if (const auto xml = juce::parseXML (cache))
+            panel->knownPluginList.recreateFromXml (*xml);
+        panel->refreshPluginChooserLists();
+        window->followSize();
+        return ::testing::AssertionSuccess();
+    }
+
+    // The chooser's first item starting with `name`: its text typed into the
+    // chooser's search, Return takes the row. False when none is listed.
+    bool pick (const juce::String& name)
+    {
+        auto& chooser = panel->pluginControls.layer1Chooser;
+        juce::String item;
+        for (int i = 0; i < chooser.getNumItems() && item.isEmpty(); ++i)
+            if (chooser.getItemText (i).startsWith (name))
+                item = chooser.getItemText (i);
+        if (item.isEmpty())
+            return false;
+        const auto loadButton = window->onScreen (panel->pluginControls.loadButton);
+        const auto before = window->capture();
+        for (int attempt = 0; attempt < 3 && ! window->changed (loadButton, before); ++attempt)
+        {
+            window->click (window->onScreen (chooser).getCentre());
+            click_through::run ({ "xdotool", "type", "--delay", "60", item });
+            std::this_thread::sleep_for (400ms);
+            click_through::run ({ "xdotool", "key", "Return" });
+            waitForInRealAudioClickThrough ([&] { return window->changed (loadButton, before); }, 15s);
+        }
+        return true;
+    }
+};
 } // namespace
 
 TEST (RealAudioClickThrough, TheClapSynthSoundsOnTheDefaultOutputFromThePanelKeyboardAndAComputerKey)
 {
-    ASSERT_TRUE (installedInRealAudioClickThrough ("openbox") && installedInRealAudioClickThrough ("xdotool")) << "scripts/install-deps.sh installs openbox and xdotool";
-    const auto home = testing_support::makeTempFolder ("real-audio-click-through");
+    RealAudioSession session;
+    // The test effect's gain, for step 6.
+    ASSERT_TRUE (session.startAndScan ({ "BRINDLEX_TEST_CLAP_EFFECT_GAIN=0.5" }));
+    auto& window = *session.window;
+    auto* panel = session.panel;
+    auto& server = session.server;
+    auto& program = *session.program;
+    const auto& stderrFile = session.stderrFile;
+    const auto id = std::optional<unsigned long> (window.id);
 
-    // The audio path, and the proof that it carries sound.
-    PrivatePulseServer server (home.getChildFile ("pulse"));
-    juce::String why;
-    ASSERT_TRUE (server.start (why)) << "the machine has no working audio path: " << why;
-    ASSERT_TRUE (server.pointAlsaDefaultAt (home));
-    ASSERT_TRUE (server.controlToneArrives (home, why)) << "the machine's audio path is broken: " << why;
-
-    testing_support::WindowManager windowManager;
-    ASSERT_TRUE (windowManager.running());
-    const auto data = home.getChildFile (".config/Brindlex");
-    ASSERT_TRUE (prepareSettingsInRealAudioClickThrough (data));
-    juce::File clap, vst3;
-    ASSERT_TRUE (click_through::installTestPlugins (home, clap, vst3));
-
-    // The machine's ALSA configuration (no ALSA_CONFIG_PATH), which reads
-    // this home's .asoundrc.
-    const auto stderrFile = home.getChildFile ("stderr.txt");
-    juce::StringArray environment { "HOME=" + home.getFullPathName(),
-                                    "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
-                                    "DISPLAY=" + testing_support::testDisplay(), "PATH=/usr/bin:/bin",
-                                    // The test effect's gain, for step 6.
-                                    "BRINDLEX_TEST_CLAP_EFFECT_GAIN=0.5" };
-    if (const auto* options = std::getenv ("ASAN_OPTIONS"))
-        environment.add ("ASAN_OPTIONS=" + juce::String (options));
-    AppProcess program (juce::StringArray(), environment, stderrFile);
-    ASSERT_TRUE (program.started());
-    const auto id = click_through::settledMainWindow();
-    ASSERT_TRUE (id.has_value()) << "the main window did not appear: " << stderrFile.loadFileAsString();
-    Window window (*id);
-    window.keep ("1-landing");
-
-    // 1. New Autosample: the scan row shows.
-    window.followSize();
-    const auto newAutosample = window.onScreen (window.shadow.autosampleButton).getCentre();
-    window.shadow.startNewAutosample();
-    window.followSize();
-    auto* panel = window.panel();
-    ASSERT_NE (panel, nullptr);
-    const auto scanButton = window.onScreen (panel->scanRow.scanButton);
-    auto before = window.capture();
-    for (int attempt = 0; attempt < 4 && ! window.changed (scanButton, before); ++attempt)
-    {
-        window.click (newAutosample);
-        waitForInRealAudioClickThrough ([&] { return window.changed (scanButton, before); }, 10s);
-    }
-    window.keep ("2-new-autosample");
-
-    // 2. "Scan for Plugins", "Incremental Scan": the synth is listed.
-    panel->scanQueue.scanPlugins();
-    const auto incremental = click_through::buttonInShownAlert ("Incremental Scan");
-    ASSERT_TRUE (incremental.found());
-    std::optional<unsigned long> question;
-    for (int attempt = 0; attempt < 4 && ! question; ++attempt)
-    {
-        window.click (window.onScreen (panel->scanRow.scanButton).getCentre());
-        waitForInRealAudioClickThrough ([&] { return (question = findViewableWindow ("Plugin Scan")).has_value(); }, 10s);
-    }
-    ASSERT_TRUE (question.has_value()) << "\"Scan for Plugins\" asked nothing";
-    ASSERT_TRUE (click_through::answerShownAlert ("Plugin Scan", incremental, [&] (const juce::Image&) { window.keep ("3-question"); }));
-    const auto cache = data.getChildFile ("plugin-cache.xml");
-    ASSERT_TRUE (waitForInRealAudioClickThrough ([&] { return cache.loadFileAsString().contains ("Brindlex Test Synth"); }, 120s))
-        << stderrFile.loadFileAsString();
-    std::this_thread::sleep_for (1500ms);
-    window.keep ("4-scanned");
-
-    // 3. The CLAP synth picked: its name typed into the chooser's search,
-    // Return takes the row. The shadow lists what the program listed.
-    if (const auto xml = juce::parseXML (cache))
-        panel->knownPluginList.recreateFromXml (*xml);
-    panel->refreshPluginChooserLists();
-    window.followSize();
-    auto& chooser = panel->pluginControls.layer1Chooser;
-    int synthItem = -1;
-    for (int i = 0; i < chooser.getNumItems(); ++i)
-        if (chooser.getItemText (i) == "Brindlex Test Synth (CLAP)")
-            synthItem = i;
-    ASSERT_GE (synthItem, 0) << "the chooser does not list the CLAP synth";
-    const auto loadButton = window.onScreen (panel->pluginControls.loadButton);
-    before = window.capture();
-    for (int attempt = 0; attempt < 3 && ! window.changed (loadButton, before); ++attempt)
-    {
-        window.click (window.onScreen (chooser).getCentre());
-        click_through::run ({ "xdotool", "type", "--delay", "60", "Brindlex Test Synth (CLAP)" });
-        std::this_thread::sleep_for (400ms);
-        click_through::run ({ "xdotool", "key", "Return" });
-        waitForInRealAudioClickThrough ([&] { return window.changed (loadButton, before); }, 15s);
-    }
+    // 3. The CLAP synth picked.
+    ASSERT_TRUE (session.pick ("Brindlex Test Synth (CLAP)")) << "the chooser does not list the CLAP synth";
     std::this_thread::sleep_for (1500ms);
     window.keep ("5-synth-loaded");
 
@@ -294,4 +343,134 @@ TEST (RealAudioClickThrough, TheClapSynthSoundsOnTheDefaultOutputFromThePanelKey
 
     const auto exitStatus = click_through::quitDiscardingChanges (program, *id);
     EXPECT_TRUE (exitStatus.has_value()) << stderrFile.loadFileAsString();
+}
+
+// The VST3 synth in the isolated host (the user's isolated-host list names
+// it), rendering at real-time pace as a heavy streaming instrument does, on
+// the real audio path. A short plan: C1 and C2 at 3.5 s each, so that the
+// rest of a note cut after a second and the next note's own render outlast
+// one render time-out (10 s). Start, Stop after a second, Start again half a
+// second later: the status line says the host is finishing the cut note,
+// then both notes come back and show as cards; no render file is left in
+// the settings folder, then or after quitting. Screenshots
+// real-audio-click-through-stop-*.
+TEST (RealAudioClickThrough, AnIsolatedRunStoppedAndStartedAgainKeepsEveryNoteAndLeavesNoRenderFile)
+{
+    RealAudioSession session;
+    ASSERT_TRUE (session.startAndScan (
+        { "BRINDLEX_TEST_PLUGIN_PACED=1" },
+        [] (const juce::File& data)
+        {
+            // The host takes commands only in a folder no one else can write.
+            return chmod (data.getFullPathName().toRawUTF8(), 0700) == 0
+                   && data.getChildFile ("plugin-isolated-host-list.txt")
+                          .replaceWithText ("Brindlex Test VST3 Synth|\n", false, false, "\n");
+        }));
+    auto& window = *session.window;
+    auto& panel = *session.panel;
+    const auto& data = session.data;
+    const auto diagnostics = [&]
+    {
+        for (const auto& f : session.home.findChildFiles (juce::File::findFiles, true, "plugin-host-diagnostics.log"))
+            return f.loadFileAsString();
+        return juce::String();
+    };
+    const auto renderFiles = [&]
+    {
+        juce::StringArray names;
+        for (const auto& f : data.findChildFiles (juce::File::findFiles, false, "*autosample-render*"))
+            names.add (f.getFileName());
+        return names;
+    };
+    // The diagnostics' lines holding `fragment` after the `run`-th run's start (0: all).
+    const auto runLines = [&] (const juce::String& fragment, int run)
+    {
+        juce::StringArray found;
+        int runs = 0;
+        for (const auto& line : juce::StringArray::fromLines (diagnostics()))
+        {
+            runs += line.contains ("offlineRender: jobStart path=isolated") ? 1 : 0;
+            if (runs >= run && line.contains (fragment))
+                found.add (line);
+        }
+        return found;
+    };
+
+    // 1. The VST3 synth picked: it loads in the isolated host.
+    ASSERT_TRUE (session.pick ("Brindlex Test VST3 Synth")) << "the chooser does not list the VST3 synth";
+    ASSERT_TRUE (waitForInRealAudioClickThrough ([&] { return diagnostics().contains ("runtime host: running for"); }, 60s))
+        << diagnostics();
+    window.keep ("stop-1-isolated-synth-loaded");
+
+    // 2. The plan: 3.5 s notes; "Custom Notes", then C1 and C2 shift-clicked
+    // on the panel's keyboard.
+    auto* sustainBox = click_through::sliderTextBox (panel.options.sustainSlider);
+    ASSERT_NE (sustainBox, nullptr);
+    window.click (window.onScreen (*sustainBox).getCentre());
+    click_through::run ({ "xdotool", "key", "ctrl+a", "BackSpace" });
+    click_through::run ({ "xdotool", "type", "--delay", "60", "3.5" });
+    click_through::run ({ "xdotool", "key", "Return" });
+    window.click (window.onScreen (panel.plan.customNotesButton).getCentre());
+    const auto keys = window.onScreen (panel.keyboard);
+    const int keyY = panel.keyboard.getHeight() - 8;
+    for (const int note : { 36, 48 })
+    {
+        int keyX = -1;
+        for (int x = 0; x < panel.keyboard.getWidth() && keyX < 0; ++x)
+            if (AutosamplerKeyboardComponent::noteAtPosition (panel.keyboard.getWidth(), panel.keyboard.getHeight(), x, keyY) == note)
+                keyX = x + 4;
+        ASSERT_GE (keyX, 0) << "the panel's keyboard shows no note " << note;
+        click_through::run ({ "xdotool", "mousemove", "--window", juce::String ((juce::int64) window.id),
+                              juce::String (keys.getX() + keyX), juce::String (keys.getY() + keyY), "keydown", "shift",
+                              "click", "1", "keyup", "shift" });
+        std::this_thread::sleep_for (300ms);
+    }
+    window.keep ("stop-2-short-plan");
+
+    // 3. Start, Stop after a second, Start again half a second later.
+    const auto startButton = window.onScreen (panel.options.startAutosamplingButton).getCentre();
+    window.click (startButton);
+    ASSERT_TRUE (waitForInRealAudioClickThrough ([&] { return runLines ("jobStart path=isolated", 0).size() == 1; }, 20s))
+        << diagnostics();
+    std::this_thread::sleep_for (1s);
+    window.click (startButton);
+    ASSERT_TRUE (waitForInRealAudioClickThrough ([&] { return runLines ("isolated FAIL", 0).size() == 1; }, 10s))
+        << "the Stop did not end the first run: " << diagnostics();
+    std::this_thread::sleep_for (500ms);
+    const auto beforeSecond = window.capture();
+    window.click (startButton);
+
+    // The status line says why the second run waits.
+    auto& status = panel.options.statusLabel;
+    status.setText (IsolatedNoteRender::waitingForCancelledNoteText, juce::dontSendNotification);
+    const auto waitingDrawn =
+        window.shadow.createComponentSnapshot (window.shadow.getLocalArea (&status, status.getLocalBounds()), true, 1.0f);
+    int differing = 0;
+    EXPECT_TRUE (waitForInRealAudioClickThrough (
+        [&] { return (differing = click_through::differingPixels (window.capture(), window.onScreen (status), waitingDrawn)) < 25; },
+        5s))
+        << differing << " pixels of the status line differ from the waiting text";
+    window.keep ("stop-3-waiting-for-the-cut-note");
+
+    // 4. Every note comes back, the cut one first, and the cards take the
+    // panel's place (most of its area changes).
+    const auto panelArea = window.onScreen (panel);
+    EXPECT_TRUE (waitForInRealAudioClickThrough (
+        [&] { return click_through::differingPixels (window.capture(), panelArea, beforeSecond.getClippedImage (panelArea))
+                     > panelArea.getWidth() * panelArea.getHeight() / 3; },
+        90s))
+        << diagnostics();
+    std::this_thread::sleep_for (2s);
+    window.keep ("stop-4-cards");
+    const auto done = runLines ("isolated done", 2);
+    ASSERT_EQ (done.size(), 2) << diagnostics();
+    EXPECT_TRUE (runLines ("isolated FAIL", 0)[0].contains ("midi=36 ")) << diagnostics();
+    EXPECT_TRUE (done[0].contains ("midi=36 ")) << diagnostics();
+    EXPECT_TRUE (done[1].contains ("midi=48 ")) << diagnostics();
+    EXPECT_TRUE (runLines ("isolated FAIL", 2).isEmpty()) << diagnostics();
+    EXPECT_TRUE (renderFiles().isEmpty()) << renderFiles().joinIntoString (", ") << "\n" << diagnostics();
+
+    const auto exitStatus = click_through::quitDiscardingChanges (*session.program, window.id);
+    EXPECT_TRUE (exitStatus.has_value()) << session.stderrFile.loadFileAsString();
+    EXPECT_TRUE (renderFiles().isEmpty()) << renderFiles().joinIntoString (", ");
 }

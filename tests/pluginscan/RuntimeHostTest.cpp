@@ -221,6 +221,15 @@ TEST_F (RuntimeHost, BeatsAndPlaysNotesOnce)
     EXPECT_LE (peak, 0.8912509f + 1e-6f);
 }
 
+// A device held after its first block (as a sound server may hold a new
+// stream): "running" comes only once the device takes blocks again, so a
+// note sent then is not held with the device.
+TEST_F (RuntimeHost, RunningComesOnceTheDevicePlays)
+{
+    startRunning (plugintest::installedVst3(), { { "BRINDLEX_TEST_DEVICE_START_HOLD_MS", "1500" } });
+    EXPECT_GE (recorded().size(), (size_t)3 * 512 * 2) << "\"running\" while the device was held";
+}
+
 TEST_F (RuntimeHost, LivePlayKeepsItsPitchOnADeviceBelow44100)
 {
     // The synth is prepared at the device's own 22050 Hz: prepared at 44100 it
@@ -289,6 +298,10 @@ TEST_F (RuntimeHost, NonFiniteAudioIsNeverPlayedOrWritten)
     EXPECT_TRUE (waitFor ([&] { return ! out.exists(); }, 5.0));
     std::this_thread::sleep_for (std::chrono::milliseconds (200));
     EXPECT_FALSE (out.exists());
+    // The state says why, so the application need not wait out its time-out.
+    const auto rendered = juce::StringArray::fromLines (juce::String (scantest::fileBytes (state)));
+    EXPECT_TRUE (rendered.contains ("renderedSeq=" + juce::String (seq))) << rendered.joinIntoString ("|");
+    EXPECT_TRUE (rendered.contains ("renderOutcome=non-finite")) << rendered.joinIntoString ("|");
 
     send ("cmd=noteOn\nnote=69");
     std::this_thread::sleep_for (std::chrono::milliseconds (400));

@@ -171,10 +171,10 @@ TEST (RuntimeRender, ALongNoteGoesToDiskAsItRenders)
     const auto peakBefore = peakResidentKb();
     int steps = 0;
     bool targetSeenEarly = false;
-    ASSERT_TRUE (renderNoteToFile (*synth, command, format, format.runningRate, [&] {
+    ASSERT_EQ (renderNoteToFile (*synth, command, format, format.runningRate, [&] {
         ++steps;
         targetSeenEarly = targetSeenEarly || target.exists();
-    }));
+    }), RenderOutcome::written);
     const auto grownKb = peakResidentKb() - peakBefore;
 
     // The whole note in floats would be 2 x 7680000 x 4 bytes, 60 MB.

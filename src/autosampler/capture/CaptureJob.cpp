@@ -333,6 +333,11 @@ void CaptureJob::body (CaptureCompletion& completion)
         throughHost = std::make_unique<IsolatedNoteRender> (*client, runtime, settings, log, cancel, noteReleased);
         throughHost->renderTimeoutMs = services.isolatedRenderTimeoutMs;
         throughHost->pauseAfterNoteMs = services.isolatedPauseMs;
+        throughHost->onWaiting = [this] (const juce::String& text)
+        {
+            if (sinks.status)
+                sinks.status (text);
+        };
         const auto line = "offlineRender: jobStart path=isolated id=" + client->getRuntimeHostPluginKey() + " sr="
                           + juce::String (juce::roundToInt (sr)) + " sustainSec=" + juce::String (args.sustainSeconds, 3)
                           + " sustainSamples=" + juce::String (settings.sustainSamples) + " offlineThrottle="
@@ -462,6 +467,8 @@ void CaptureJob::body (CaptureCompletion& completion)
                         inProcess->settleAfterTouches();
                     }
 
+                    if (throughHost != nullptr)
+                        throughHost->waitForCancelledRender();
                     ++passCounter;
                     if (sinks.progress)
                         sinks.progress ({ passCounter, passTotal, note, velocity, args.middleCIsC3, roundRobinNumber,

@@ -96,6 +96,8 @@ struct CaptureJobSinks
     std::function<void (const CaptureProgress&)> progress;
     std::function<void (int note)> noteReleased;
     std::function<void (CaptureCompletion)> completion;
+    // A status line of the run's own between its progress lines.
+    std::function<void (const juce::String&)> status;
 };
 
 // The body of a capture run: walks notes x velocities x round-robin passes,

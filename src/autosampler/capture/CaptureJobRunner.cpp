@@ -63,6 +63,14 @@ int CaptureJobRunner::start (CaptureJobArguments arguments, CaptureJobServices s
                       runner.onNoteReleased (note);
               });
     };
+    sinks.status = [post] (const juce::String& text)
+    {
+        post ([text] (CaptureJobRunner& runner)
+              {
+                  if (runner.onStatus)
+                      runner.onStatus (text);
+              });
+    };
     sinks.completion = [post] (CaptureCompletion completion)
     {
         auto held = std::make_shared<CaptureCompletion> (std::move (completion));

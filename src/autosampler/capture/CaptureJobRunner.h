@@ -31,6 +31,7 @@ public:
     std::function<void (const CaptureProgress&)> onProgress;
     std::function<void (int note)> onNoteReleased;
     std::function<void (CaptureCompletion)> onCompletion;
+    std::function<void (const juce::String&)> onStatus;
 
     // Cancels and joins an earlier worker, then starts a run; returns its id.
     int start (CaptureJobArguments arguments, CaptureJobServices services);

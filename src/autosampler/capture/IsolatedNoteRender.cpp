@@ -21,12 +21,16 @@ juce::File uniqueFile (const juce::File& folder, const juce::String& prefix, con
     return folder.getChildFile (prefix + juce::Uuid().toString() + extension);
 }
 
-// Both files go however the pass ends.
+// Both files go however the pass ends, unless the host may still write
+// them: then the client deletes them once it has.
 struct DeleteOnExit
 {
     juce::File a, b;
+    bool handedOver = false;
     ~DeleteOnExit()
     {
+        if (handedOver)
+            return;
         for (const auto& f : { a, b })
             if (f.existsAsFile())
                 f.deleteFile();
@@ -47,6 +51,23 @@ int IsolatedNoteRender::deleteLeftoverRenderFiles (const juce::File& folder)
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, juce::String (outputPrefix) + "*"))
         deleted += file.deleteFile() ? 1 : 0;
     return deleted;
+}
+
+bool IsolatedNoteRender::waitForCancelledRender()
+{
+    bool said = false;
+    while (client.isBusyWithAbandonedRender())
+    {
+        if (cancel.load())
+            return false;
+        if (! said && onWaiting)
+            onWaiting (waitingForCancelledNoteText);
+        said = true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (15));
+    }
+    if (said)
+        log.appendDiagnostics ("offlineRender: isolated host free again after a cancelled note");
+    return said;
 }
 
 juce::String IsolatedNoteRender::failureNoteName (int note)
@@ -261,8 +282,8 @@ CapturePassResult IsolatedNoteRender::renderPass (const CapturePass& pass, juce:
 
     const auto folder = client.getFolder();
     folder.createDirectory();
-    const DeleteOnExit files { uniqueFile (folder, outputPrefix, ".wav"),
-                               uniqueFile (folder, "autosample-render-state-", ".bin") };
+    DeleteOnExit files { uniqueFile (folder, outputPrefix, ".wav"),
+                         uniqueFile (folder, "autosample-render-state-", ".bin") };
     const auto& output = files.a;
     const auto& stateFile = files.b;
 
@@ -289,22 +310,36 @@ CapturePassResult IsolatedNoteRender::renderPass (const CapturePass& pass, juce:
     render.state = stateFile.existsAsFile() ? stateFile : juce::File();
     render.sampleRate = settings.sr;
     render.outputChannels = channels;
-    if (client.appendRuntimeHostRender (render) == 0)
+    const auto seq = client.appendRuntimeHostRender (render);
+    if (seq == 0)
         return fail();
 
     const juce::int64 timeout = renderTimeoutMs > 0
                                     ? renderTimeoutMs
                                     : std::max<juce::int64> (10000, std::llround ((pass.sustainSamples + tailCap)
                                                                                   / std::max (settings.sr, 1.0) * 1000.0));
+    // Left unfinished, the note still renders in the host, which reads no
+    // other command until it ends: the client knows it busy and deletes its
+    // files once it has written them.
+    const auto abandon = [&]
+    {
+        client.abandonRuntimeHostRender (seq, output, stateFile, timeout);
+        files.handedOver = true;
+        return fail();
+    };
     const auto waitStart = AutosamplerRuntime::monotonicMs();
     while (true)
     {
         if (cancel.load())
-            return fail();
+            return abandon();
         if (output.existsAsFile() && output.getSize() > 0)
             break;
+        // The host rendered the note but wrote none of it: a plug-in's NaN
+        // or infinity would spoil the whole sample set.
+        if (client.getRenderOutcome (seq) == "non-finite")
+            return refused ("it held samples that are not finite (NaN or infinity)");
         if (AutosamplerRuntime::monotonicMs() - waitStart >= timeout)
-            return fail();
+            return abandon();
         std::this_thread::sleep_for (std::chrono::milliseconds (15));
     }
     // The host writes the file whole through a rename; what it holds is

@@ -30,6 +30,16 @@ public:
     int pauseAfterNoteMs = -1;
 
     static constexpr const char* outputPrefix = "autosample-render-";
+    static constexpr const char* waitingForCancelledNoteText =
+        "Waiting for the isolated host to finish the cancelled note...";
+
+    // Told the waiting text once when a pass must wait for the host.
+    std::function<void (const juce::String&)> onWaiting;
+    // Waits while the host still renders a note of an earlier, stopped pass
+    // (at most that note's own time-out from its command), so the next
+    // note's time-out starts when the host is free. A host that ended is not
+    // waited for. True when it waited.
+    bool waitForCancelledRender();
     // Deletes "autosample-render-*" files in the folder; returns how many.
     static int deleteLeftoverRenderFiles (const juce::File& folder);
     // The note as the abort message names it: "c#5" for 61, whatever the

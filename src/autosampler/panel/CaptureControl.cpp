@@ -77,6 +77,11 @@ CaptureControl::CaptureControl (AutosamplerPanel& p, AutosamplerRuntime& r, Runt
     autosampleThread.onProgress = [this] (const CaptureProgress& progress) { onProgress (progress); };
     autosampleThread.onNoteReleased = [this] (int note) { onNoteReleased (note); };
     autosampleThread.onCompletion = [this] (CaptureCompletion completion) { onCompletion (std::move (completion)); };
+    autosampleThread.onStatus = [this] (const juce::String& text)
+    {
+        if (autosampleRunning.load())
+            showStatus (text);
+    };
 }
 
 CaptureControl::~CaptureControl()

@@ -120,6 +120,8 @@ bool RuntimeHostClient::startRuntimeHost (const juce::PluginDescription& descrip
     {
         const std::lock_guard<std::mutex> locked (writerLock);
         unconfirmedRecords.clear();
+        // A new host numbers its commands from 1 again.
+        renderWrittenAtMs.clear();
         auto process = std::make_unique<SpawnedProcess>();
         if (! process->start ({ settings.program.getFullPathName(), "--runtime-host-plugin", plugin,
                                 "--runtime-host-state", runtimeHostStateFile.getFullPathName(),
@@ -158,6 +160,10 @@ RuntimeHostClient::HostState RuntimeHostClient::readHostState() const
             state.heartbeatMs = valueAfter (line).getLargeIntValue();
         else if (line.startsWith ("lastSeq="))
             state.lastSeq = valueAfter (line).getLargeIntValue();
+        else if (line.startsWith ("renderedSeq="))
+            state.renderedSeq = valueAfter (line).getLargeIntValue();
+        else if (line.startsWith ("renderOutcome="))
+            state.renderOutcome = valueAfter (line);
     }
     return state;
 }
@@ -220,6 +226,8 @@ void RuntimeHostClient::shutdownRuntimeHost()
         runtimeHostProcess.reset();
         runtimeHostPluginKey.clear();
         unconfirmedRecords.clear();
+        // Reaped: the host writes nothing more.
+        settleAbandonedRendersLocked (nullptr);
         pluginProcessingEnabled = false;
         runtimeHostState = 0;
     }
@@ -266,6 +274,10 @@ void RuntimeHostClient::watchRuntimeHost()
     // was seen is told by this process's own monotonic clock, so the two
     // clocks never meet.
     const auto hostState = readHostState();
+    {
+        const std::lock_guard<std::mutex> locked (writerLock);
+        settleAbandonedRendersLocked (&hostState);
+    }
     if (hostState.heartbeatMs.has_value() && hostState.heartbeatMs != lastHeartbeatMs)
     {
         lastHeartbeatMs = hostState.heartbeatMs;
@@ -304,6 +316,7 @@ void RuntimeHostClient::dropEndedHost (const juce::String& why)
         runtimeHostProcess.reset();
         runtimeHostPluginKey.clear();
         unconfirmedRecords.clear();
+        settleAbandonedRendersLocked (nullptr);
         pluginProcessingEnabled = false;
         runtimeHostState = 0;
     }
@@ -380,5 +393,70 @@ juce::int64 RuntimeHostClient::appendRuntimeHostRender (const RuntimeHostRender&
     if (render.sampleRate > 0.0)
         lines.add ("sampleRate=" + juce::String (render.sampleRate));
     lines.add ("outputChannels=" + juce::String (render.outputChannels));
-    return writeRecordLocked (lines);
+    const auto seq = writeRecordLocked (lines);
+    if (renderWrittenAtMs.size() >= 8)
+        renderWrittenAtMs.erase (renderWrittenAtMs.begin());
+    renderWrittenAtMs.emplace_back (seq, now());
+    return seq;
+}
+
+juce::String RuntimeHostClient::getRenderOutcome (juce::int64 seq) const
+{
+    const auto state = readHostState();
+    if (! state.renderedSeq.has_value() || *state.renderedSeq < seq)
+        return {};
+    return *state.renderedSeq == seq ? state.renderOutcome : juce::String ("done");
+}
+
+void RuntimeHostClient::abandonRuntimeHostRender (juce::int64 seq, const juce::File& output, const juce::File& state,
+                                                  juce::int64 timeoutMs)
+{
+    const std::lock_guard<std::mutex> locked (writerLock);
+    auto writtenAt = now();
+    for (const auto& [renderSeq, at] : renderWrittenAtMs)
+        if (renderSeq == seq)
+            writtenAt = at;
+    abandonedRenders.push_back ({ seq, output, state, writtenAt + timeoutMs });
+    if (runtimeHostProcess == nullptr)
+        settleAbandonedRendersLocked (nullptr);
+}
+
+bool RuntimeHostClient::isBusyWithAbandonedRender()
+{
+    const auto state = readHostState();
+    const std::lock_guard<std::mutex> locked (writerLock);
+    settleAbandonedRendersLocked (&state);
+    // A host that ended is no longer waited for: the pass reports it.
+    if (! hostAcceptsCommandsLocked())
+        return false;
+    const auto t = now();
+    return std::any_of (abandonedRenders.begin(), abandonedRenders.end(),
+                        [&] (const AbandonedRender& r) { return t < r.busyUntilMs; });
+}
+
+void RuntimeHostClient::settleAbandonedRendersLocked (const HostState* state)
+{
+    // No state: the host has ended and writes nothing more, so whatever it
+    // left half-written goes too (its hidden file beside the output).
+    const auto finished = [&] (const AbandonedRender& r)
+    {
+        return state == nullptr || (state->renderedSeq.has_value() && *state->renderedSeq >= r.seq)
+               || (r.output.existsAsFile() && r.output.getSize() > 0);
+    };
+    for (auto it = abandonedRenders.begin(); it != abandonedRenders.end();)
+    {
+        if (! finished (*it))
+        {
+            ++it;
+            continue;
+        }
+        for (const auto& f : { it->output, it->state })
+            if (f != juce::File() && isRegularFile (f) && ! f.deleteFile())
+                log ("runtime host: could not delete " + f.getFullPathName());
+        if (state == nullptr && it->output != juce::File())
+            for (const auto& f : folder.findChildFiles (juce::File::findFiles, false,
+                                                        "." + it->output.getFileNameWithoutExtension() + "_temp*"))
+                f.deleteFile();
+        it = abandonedRenders.erase (it);
+    }
 }

@@ -87,6 +87,23 @@ public:
     // was written (no host, or a file outside the folder).
     juce::int64 appendRuntimeHostRender (const RuntimeHostRender& render);
 
+    // Any thread. What the host said of the render `seq`: empty while it has
+    // not finished it, else its outcome word ("ok", "non-finite",
+    // "not-written"; "done" when a later render's outcome replaced it).
+    juce::String getRenderOutcome (juce::int64 seq) const;
+
+    // Any thread. The render `seq` is no longer waited for (a Stop, a
+    // time-out), but the host renders it to its end and reads no command
+    // before; it counts as busy until `timeoutMs` after its command was
+    // written. Its output and state files (in this folder) are deleted once
+    // the host has finished it, or when the host ends.
+    void abandonRuntimeHostRender (juce::int64 seq, const juce::File& output, const juce::File& state,
+                                   juce::int64 timeoutMs);
+    // Any thread. Deletes the files of the abandoned renders the host has
+    // finished, and says whether the host may still be busy with one: a
+    // running host, within that render's time-out.
+    bool isBusyWithAbandonedRender();
+
     // Message thread. Sends "allNotesOff" to a running host, kills it at once
     // (SIGKILL) and reaps it, cancels a start under way and clears the state.
     void shutdownRuntimeHost();
@@ -124,8 +141,14 @@ private:
     };
     struct HostState
     {
-        juce::String status, reason;
-        std::optional<juce::int64> heartbeatMs, lastSeq;
+        juce::String status, reason, renderOutcome;
+        std::optional<juce::int64> heartbeatMs, lastSeq, renderedSeq;
+    };
+    struct AbandonedRender
+    {
+        juce::int64 seq;
+        juce::File output, state;
+        juce::int64 busyUntilMs;
     };
 
     void timerCallback() override;
@@ -138,6 +161,8 @@ private:
     bool hostAcceptsCommandsLocked();
     void log (const juce::String& line) const;
     void updateTimer();
+    // state: the host's word; none: it has ended and writes nothing more.
+    void settleAbandonedRendersLocked (const HostState* state);
 
     RuntimeHostClientSettings settings;
     juce::File folder, privateFolder;
@@ -148,6 +173,9 @@ private:
     std::unique_ptr<SpawnedProcess> runtimeHostProcess;
     juce::String runtimeHostPluginKey;
     std::vector<Record> unconfirmedRecords;
+    // When each render command was written, by seq (the last few only).
+    std::vector<std::pair<juce::int64, juce::int64>> renderWrittenAtMs;
+    std::vector<AbandonedRender> abandonedRenders;
     std::atomic<juce::int64> runtimeHostCommandSeq { 0 };
     std::atomic<int> runtimeHostState { 0 }; // 0 none, 1 starting, 2 running
 

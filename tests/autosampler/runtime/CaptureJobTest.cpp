@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <mutex>
 
 #include <sys/stat.h>
 #include <set>
@@ -80,6 +82,11 @@ struct CaptureRig : RuntimeRig
                 onReleased();
         };
         sinks.completion = [&result] (CaptureCompletion c) { result = std::move (c); };
+        sinks.status = [this] (const juce::String& text)
+        {
+            const std::lock_guard<std::mutex> locked (statusLock);
+            statuses.add (text);
+        };
         std::atomic<bool> done { false };
         CaptureJob job (args, services, std::move (sinks), cancel);
         std::thread worker ([&] {
@@ -109,6 +116,8 @@ struct CaptureRig : RuntimeRig
     std::atomic<bool> cancel { false };
     std::vector<CaptureProgress> progress;
     std::vector<int> released;
+    std::mutex statusLock;
+    juce::StringArray statuses; // the run's own status lines, under statusLock
     std::function<void()> onReleased; // on the job's thread
     int completions = 0;
 };
@@ -923,6 +932,15 @@ CaptureCompletion runAndStopInsideTheNote (CaptureRig& rig, const plugintest::Pl
     return done;
 }
 
+// The paced VST3 synth in the isolated host, logging its MIDI with its process id.
+std::map<std::string, std::string> pacedHostEnvironment()
+{
+    return { { "DISPLAY", "" },
+             { "BRINDLEX_TEST_PLUGIN_LOG_MIDI", "1" },
+             { "BRINDLEX_TEST_PLUGIN_LOG_PID", "1" },
+             { "BRINDLEX_TEST_PLUGIN_PACED", "1" } };
+}
+
 // The next capture: a short C4, whose first 0.1 s holds no trace of the cut note.
 void expectTheNextCaptureStartsSilent (CaptureRig& rig, int cutNote)
 {
@@ -1016,6 +1034,116 @@ TEST (CaptureCancel, ThroughTheIsolatedHostTheCutNoteEndsAndTheNextCaptureStarts
     expectTheNextCaptureStartsSilent (rig, cutNote);
     EXPECT_TRUE (keysLeftSounding (linesOfProcess (pluginLog.lines(), host)).empty());
     EXPECT_EQ (rig.client->getProcessId(), host);
+}
+
+// A paced note of 2 s and its 3 s tail stopped half a second in: the host
+// renders it out, reading no command meanwhile. A run started at once waits
+// for it and then has its own full time-out (6 s here, above either note's
+// length, below both together); the cancelled note's files go once the host
+// wrote them. A host killed while a note is cut is reported at once.
+TEST (CaptureCancel, ThroughTheIsolatedHostARunStartedAtOnceWaitsForTheCutNoteAndKeepsEveryNote)
+{
+    plugintest::PluginLog pluginLog;
+    ScopedEnvironment env (pacedHostEnvironment());
+    IsolatedRig rig;
+    rig.services.isolatedRenderTimeoutMs = 6000;
+    ASSERT_TRUE (rig.startHost());
+    const int host = rig.client->getProcessId();
+    const auto allRenderFiles = [&]
+    {
+        juce::StringArray names;
+        for (const auto& f : rig.folder.findChildFiles (juce::File::findFiles, false, "*autosample-render*"))
+            names.add (f.getFileName());
+        return names;
+    };
+
+    const auto stopped = runAndStopInsideTheNote (rig, pluginLog, 54, host, 2.0);
+    EXPECT_EQ (stopped.outcome, CaptureOutcome::cancelled);
+
+    expectTheNextCaptureStartsSilent (rig, 54);
+    {
+        const std::lock_guard<std::mutex> locked (rig.statusLock);
+        EXPECT_EQ (rig.statuses, juce::StringArray (IsolatedNoteRender::waitingForCancelledNoteText));
+    }
+    EXPECT_TRUE (allRenderFiles().isEmpty()) << allRenderFiles().joinIntoString (", ");
+    EXPECT_EQ (rig.client->getProcessId(), host);
+
+    // Cut again, and the host dies while the next run waits for it: that run
+    // fails at once, not at the cut note's time-out, and the cut note's
+    // files are gone with the host.
+    const auto cutAgain = runAndStopInsideTheNote (rig, pluginLog, 55, host, 2.0);
+    EXPECT_EQ (cutAgain.outcome, CaptureOutcome::cancelled);
+    rig.cancel = false;
+    rig.notes ({ 60 });
+    std::atomic<bool> killed { false };
+    std::chrono::steady_clock::time_point killedAt;
+    std::thread killer ([&]
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            {
+                const std::lock_guard<std::mutex> locked (rig.statusLock);
+                if (rig.statuses.size() >= 2)
+                    break;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        killedAt = std::chrono::steady_clock::now();
+        killed = ::kill (host, SIGKILL) == 0;
+    });
+    const auto afterDeath = rig.run();
+    const auto ended = std::chrono::steady_clock::now();
+    killer.join();
+    ASSERT_TRUE (killed.load());
+    {
+        const std::lock_guard<std::mutex> locked (rig.statusLock);
+        EXPECT_EQ (rig.statuses.size(), 2);
+    }
+    // The cut note had some 4 s left.
+    EXPECT_LT (ended - killedAt, std::chrono::seconds (2));
+    EXPECT_EQ (afterDeath.outcome, CaptureOutcome::aborted);
+    EXPECT_EQ (afterDeath.abortMessage,
+               "Isolated autosample render failed at c5 (v100). Helper process likely exited or timed out.");
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return rig.client->getRuntimeHostState() == 0; }, 10.0));
+    EXPECT_TRUE (allRenderFiles().isEmpty()) << allRenderFiles().joinIntoString (", ");
+}
+
+// The program quits while the host still renders a cut note: ending the
+// client takes the note's files with the host, its half-written one too.
+TEST (CaptureCancel, ThroughTheIsolatedHostTheCutNotesFilesGoWhenTheClientEnds)
+{
+    plugintest::PluginLog pluginLog;
+    ScopedEnvironment env (pacedHostEnvironment());
+    IsolatedRig rig;
+    ASSERT_TRUE (rig.startHost());
+    const auto stopped = runAndStopInsideTheNote (rig, pluginLog, 54, rig.client->getProcessId(), 2.0);
+    EXPECT_EQ (stopped.outcome, CaptureOutcome::cancelled);
+    const auto files = [&] { return rig.folder.findChildFiles (juce::File::findFiles, false, "*autosample-render*"); };
+    EXPECT_FALSE (files().isEmpty()) << "the host writes the cut note while it renders";
+    rig.client.reset();
+    EXPECT_TRUE (files().isEmpty()) << files()[0].getFileName();
+}
+
+// A note the instrument renders as NaN in the host is a failed render of its
+// own kind, at once; the notes before it stay.
+TEST (CaptureJobIsolated, ANonFiniteNoteFailsWithItsOwnReasonAndTheEarlierNoteStays)
+{
+    ScopedEnvironment env ({ { "DISPLAY", "" }, { "BRINDLEX_TEST_PLUGIN_FAULT", "nan0@note2" } });
+    IsolatedRig rig;
+    // A time-out the test would not outlive: the failure must come from the host's word.
+    rig.services.isolatedRenderTimeoutMs = 600000;
+    ASSERT_TRUE (rig.startHost());
+    const auto done = rig.run();
+    EXPECT_EQ (done.outcome, CaptureOutcome::aborted);
+    EXPECT_EQ (done.abortMessage, "Isolated autosample render failed at c5 (v100). The host's rendered note was refused: "
+                                  "it held samples that are not finite (NaN or infinity).");
+    EXPECT_EQ (done.statusText(), done.abortMessage + " 1 sample(s) kept.");
+    ASSERT_EQ (done.results.size(), 1u);
+    EXPECT_EQ (done.results[0].rootNote, 59);
+    EXPECT_EQ (rig.jobLogCount ("offlineRender: isolated FAIL midi=60 vel=100"), 1);
+    EXPECT_EQ (rig.jobLogCount ("refused: it held samples that are not finite"), 1);
+    EXPECT_TRUE (rig.renderFiles().isEmpty());
 }
 
 // ---- a rendered note that comes back damaged ------------------------------------------------

@@ -3,6 +3,8 @@
 // BRINDLEX_TEST_DEVICE_RATE and BRINDLEX_TEST_DEVICE_BLOCK set the device
 // (48000 and 512 by default); every output block is appended as interleaved
 // 32-bit floats to the file BRINDLEX_TEST_DEVICE_RECORD names.
+// BRINDLEX_TEST_DEVICE_START_HOLD_MS holds the device thread that long after
+// its first block, as a sound server may hold a new stream.
 #include "pluginscan/BrindlexPluginScanApp.h"
 #include "support/FakeAudioDevice.h"
 
@@ -30,10 +32,16 @@ std::shared_ptr<fake_audio::FakeDeviceScript> makeScript()
     FILE* record = nullptr;
     if (const char* path = std::getenv ("BRINDLEX_TEST_DEVICE_RECORD"))
         record = std::fopen (path, "ab");
-    if (record != nullptr)
-        script->blockPlayed = [record, interleaved = std::vector<float>()] (const float* const* outputs, int channels,
-                                                                            int frames) mutable
+    const auto holdMs = (int)envNumber ("BRINDLEX_TEST_DEVICE_START_HOLD_MS", 0.0);
+    if (record != nullptr || holdMs > 0)
+        script->blockPlayed = [record, holdMs, held = false, interleaved = std::vector<float>()] (
+                                  const float* const* outputs, int channels, int frames) mutable
         {
+            if (! held && holdMs > 0)
+                juce::Thread::sleep (holdMs);
+            held = true;
+            if (record == nullptr)
+                return;
             interleaved.assign ((size_t)frames * 2, 0.0f);
             for (int i = 0; i < frames; ++i)
                 for (int c = 0; c < std::min (channels, 2); ++c)
