@@ -26,9 +26,11 @@ void cleanUpAfterEarlierRuns()
 {
     const auto records = getAppDataDirectory().getChildFile ("work-records");
     beginWorkRecord (records);
-    cleanUpWorkLeftovers ({ records,
-                            juce::File::getSpecialLocation (juce::File::tempDirectory),
-                            { sessionWriteFolderPrefix, sessionReadFolderPrefix, exportTemporaryFolderPrefix } });
+    const auto report = cleanUpWorkLeftovers ({ records,
+                                                juce::File::getSpecialLocation (juce::File::tempDirectory),
+                                                { sessionWriteFolderPrefix, sessionReadFolderPrefix, exportTemporaryFolderPrefix } });
+    for (const auto& line : report.unreadableRecords)
+        juce::Logger::writeToLog (line);
 }
 
 void quitWithStatus (int status)

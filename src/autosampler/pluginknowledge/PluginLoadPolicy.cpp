@@ -59,7 +59,7 @@ bool isNativeUiAllowListed (const juce::StringArray& nativeUiAllowList, const ju
 
 juce::StringArray loadNativeUiAllowList (const juce::File& file, const PluginStoreLog& log)
 {
-    auto list = readUserListEntries (file);
+    auto list = readUserListEntries (file, log);
     if (list.isEmpty())
     {
         list = { "MiniFreak|Arturia", "Vital|" };

@@ -332,7 +332,7 @@ IsolatedHostList::IsolatedHostList (juce::File file, PluginStoreLog logTo)
 
 bool IsolatedHostList::loadIsolatedHostList()
 {
-    isolatedHostPlugins = readUserListEntries (isolatedHostListFile);
+    isolatedHostPlugins = readUserListEntries (isolatedHostListFile, log);
     if (! isolatedHostPlugins.isEmpty())
         return true;
     isolatedHostPlugins.add ("Modular|Softube");
