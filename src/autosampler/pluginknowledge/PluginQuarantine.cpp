@@ -26,18 +26,20 @@ PluginQuarantine::PluginQuarantine (juce::File file, PluginStoreLog logTo)
 
 namespace
 {
-// The entry lower-cased as UTF-8, for searches of lower-case ASCII markers: an
-// ASCII entry (nearly every one) by its letters alone, any other as JUCE
-// lower-cases it. Each search is then a plain byte search, in time that grows
-// with the entry's length alone.
+// The entry lower-cased for searches of lower-case ASCII markers: ASCII
+// letters lower-cased, any other character as JUCE lower-cases it (towlower)
+// when that gives ASCII, else one byte no marker holds. In one pass, without
+// building a lower-cased string.
 std::string lowerCasedForSearch (const juce::String& entry)
 {
-    std::string text (entry.toRawUTF8(), entry.getNumBytesAsUTF8());
-    if (std::any_of (text.begin(), text.end(), [] (char c) { return static_cast<unsigned char> (c) >= 0x80; }))
-        return entry.toLowerCase().toStdString();
-    for (auto& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = (char) (c - 'A' + 'a');
+    std::string text;
+    text.reserve ((size_t) entry.getNumBytesAsUTF8());
+    for (auto p = entry.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        const auto lower = c < 0x80 ? (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) : juce::CharacterFunctions::toLowerCase (c);
+        text += lower < 0x80 ? (char) lower : '\x80';
+    }
     return text;
 }
 
