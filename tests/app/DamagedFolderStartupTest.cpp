@@ -95,6 +95,7 @@ struct StartTimes
 {
     double shown = 0;  // from the start until the window is on the screen
     double closed = 0; // from the first close request until the program ended
+    juce::Rectangle<int> bounds;
 };
 
 // Starts the program on home, waits for its window and asks it to close
@@ -107,13 +108,16 @@ std::optional<StartTimes> startAndClose (const juce::File& home)
     launch_support::AppProcess app (home, {}, errors);
     EXPECT_TRUE (app.started());
 
-    // The peer is mapped at 128 x 128 at the origin early on, before the
-    // window is built and placed: the window counts once it is placed.
+    // The peer is mapped small (128 x 128 at the origin) early on, before the
+    // window is built and placed: the window counts once it has its size.
     std::optional<unsigned long> window;
+    juce::Rectangle<int> bounds;
     while (! window && secondsSince (started) < 90)
     {
         window = launch_support::findViewableWindowOf (app.processId(), "Brindlex");
-        if (window && launch_support::windowBoundsOnScreen (*window) == juce::Rectangle<int> (0, 0, 128, 128))
+        if (window)
+            bounds = launch_support::windowBoundsOnScreen (*window);
+        if (window && (bounds.getWidth() < 600 || bounds.getHeight() < 400))
             window.reset();
         if (! window)
             std::this_thread::sleep_for (std::chrono::milliseconds (20));
@@ -124,6 +128,7 @@ std::optional<StartTimes> startAndClose (const juce::File& home)
 
     StartTimes times;
     times.shown = secondsSince (started);
+    times.bounds = bounds;
     const auto asked = Clock::now();
     std::optional<int> status;
     while (! status && secondsSince (asked) < 90)
@@ -157,8 +162,8 @@ TEST (DamagedFolderStartup, TheWindowComesAtOnceAndAnswers)
         const auto times = startAndClose (home);
         if (! times)
             continue; // reported; the other folders are still tried
-        std::cout << damaged.name << ": window after " << times->shown << " s, closed " << times->closed
-                  << " s after the request\n";
+        std::cout << damaged.name << ": window after " << times->shown << " s (at " << times->bounds.toString() << "), closed "
+                  << times->closed << " s after the request\n";
         EXPECT_LT (times->shown, shownLimit);
         EXPECT_LT (times->closed, closedLimit);
         if (damaged.check)
