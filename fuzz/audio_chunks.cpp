@@ -2,6 +2,7 @@
 // chunk-layout check, the CAF parser, the loader and the loop-point reader.
 // The first byte picks the file extension, the rest is the file.
 
+#include "FuzzWorkFolder.h"
 #include "model/AudioFileLoader.h"
 #include "model/LoopChunkReaders.h"
 #include "platform/AudioFormats.h"
@@ -12,13 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static const juce::File folder = []
-    {
-        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("brindlex-fuzz", {}, false);
-        f.createDirectory();
-        f.setExecutePermission (true);
-        return f;
-    }();
+    static const juce::File folder = fuzz_work::folderFor ("audio-chunks");
 
     static juce::AudioFormatManager formats;
     static const bool registered = [] { registerBasicAudioFormats (formats); return true; }();

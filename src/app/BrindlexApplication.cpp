@@ -27,9 +27,11 @@ void cleanUpAfterEarlierRuns()
 {
     const auto records = getAppDataDirectory().getChildFile ("work-records");
     beginWorkRecord (records);
-    cleanUpWorkLeftovers ({ records,
-                            juce::File::getSpecialLocation (juce::File::tempDirectory),
-                            { sessionWriteFolderPrefix, sessionReadFolderPrefix, exportTemporaryFolderPrefix } });
+    const auto report = cleanUpWorkLeftovers ({ records,
+                                                juce::File::getSpecialLocation (juce::File::tempDirectory),
+                                                { sessionWriteFolderPrefix, sessionReadFolderPrefix, exportTemporaryFolderPrefix } });
+    for (const auto& line : report.unreadableRecords)
+        juce::Logger::writeToLog (line);
 }
 
 // Without an X server JUCE knows no display, and a window has nowhere to go:

@@ -1,5 +1,7 @@
 #include "platform/WorkLeftovers.h"
 
+#include "platform/XmlScreen.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -113,8 +115,21 @@ bool isRecordFileName (const juce::String& name)
     return name.endsWith (recordSuffix) && isUuidText (name.dropLastCharacters ((int) std::strlen (recordSuffix)));
 }
 
-juce::StringArray readRecordedPaths (int fd)
+// What a record holds: the paths that came whole from it, and why any other
+// bytes could not be read as one.
+struct RecordedPaths
 {
+    juce::StringArray paths;
+    juce::String damage;
+};
+
+// A record holds full paths as the program writes them (noteWorkItem), each
+// ended by a NUL. An entry that is no valid UTF-8, no full path in JUCE's
+// form or cut at the end (a full disk) is never made into a file: such bytes
+// can hang juce::File or make it read past its text.
+RecordedPaths readRecordedPaths (int fd)
+{
+    RecordedPaths read;
     juce::MemoryOutputStream bytes;
     char chunk[4096];
     for (;;)
@@ -122,23 +137,45 @@ juce::StringArray readRecordedPaths (int fd)
         const auto got = ::read (fd, chunk, sizeof (chunk));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
+        if (got < 0)
+        {
+            read.damage = std::strerror (errno);
             break;
+        }
+        if (got == 0)
+            break;
+        if ((juce::int64) (bytes.getDataSize() + (size_t) got) > maximumXmlFileBytes)
+        {
+            read.damage = "larger than " + juce::String (maximumXmlFileBytes >> 20) + " MB";
+            return read;
+        }
         bytes.write (chunk, (size_t) got);
     }
 
-    juce::StringArray paths;
     const auto* data = static_cast<const char*> (bytes.getData());
     size_t start = 0;
+    int unreadable = 0;
     for (size_t i = 0; i < bytes.getDataSize(); ++i)
     {
         if (data[i] != '\0')
             continue;
         if (i > start)
-            paths.add (juce::String::fromUTF8 (data + start, (int) (i - start)));
+        {
+            juce::String path;
+            if (isUtf8TextWithoutNul (data + start, i - start))
+                path = juce::String::fromUTF8 (data + start, (int) (i - start));
+            if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).getFullPathName() == path)
+                read.paths.add (path);
+            else
+                ++unreadable;
+        }
         start = i + 1;
     }
-    return paths;
+    if (unreadable > 0)
+        read.damage = juce::String (unreadable) + (unreadable == 1 ? " entry is" : " entries are") + " no full path in UTF-8";
+    else if (start < bytes.getDataSize())
+        read.damage = "its last entry is cut";
+    return read;
 }
 
 // The folder named like the original, for a set-aside ".<name>.<uuid>.old".
@@ -230,9 +267,22 @@ void cleanUpRecords (const juce::File& recordFolder, WorkLeftoverReport& report)
             ++report.stillOwned; // its instance still runs
             continue;
         }
-        for (const auto& path : readRecordedPaths (fd))
+        const auto read = readRecordedPaths (fd);
+        for (const auto& path : read.paths)
             removeRecordedItem (juce::File (path), report);
-        file.deleteFile();
+        if (read.damage.isEmpty())
+            file.deleteFile();
+        else
+        {
+            // Kept for a look at it, under a name no clean-up reads again.
+            juce::String error;
+            if (const auto aside = setDamagedFileAside (file, error); aside != juce::File())
+                report.unreadableRecords.add (file.getFullPathName() + " could not be read (" + read.damage + "): kept as "
+                                              + aside.getFileName() + " beside it.");
+            else
+                report.unreadableRecords.add (file.getFullPathName() + " could not be read (" + read.damage
+                                              + ") and could not be kept aside (" + error + ").");
+        }
         ::close (fd);
     }
 }
@@ -257,7 +307,11 @@ void cleanUpTemporaryFolder (const juce::File& folder, const juce::StringArray& 
     juce::StringArray names;
     while (const auto* entry = ::readdir (dir))
     {
-        const auto name = juce::String::fromUTF8 (entry->d_name);
+        // The work folders' names are ASCII; other bytes are not decoded.
+        const auto length = std::strlen (entry->d_name);
+        if (! isUtf8TextWithoutNul (entry->d_name, length))
+            continue;
+        const auto name = juce::String::fromUTF8 (entry->d_name, (int) length);
         if (hasWorkFolderName (name, prefixes))
             names.add (name);
     }

@@ -72,6 +72,10 @@ struct WorkLeftoverReport
     juce::StringArray removed;   // full paths
     juce::StringArray restored;  // set-aside folders put back in place of a missing original
     int stillOwned = 0;          // items and records of running instances, left alone
+    // A sentence for each record that held something other than whole paths:
+    // the paths it did hold whole are cleaned up, the rest is never touched,
+    // and the record is kept beside as "<name>.bak".
+    juce::StringArray unreadableRecords;
 };
 
 // Removes the leftovers of instances that are gone.

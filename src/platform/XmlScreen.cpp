@@ -374,6 +374,41 @@ std::unique_ptr<juce::XmlElement> parseScreenedXml (const juce::String& text, ju
     return parseScreenedXml (text.toRawUTF8(), text.getNumBytesAsUTF8(), why);
 }
 
+bool readFileUpTo (const juce::File& file, juce::int64 maximumBytes, juce::MemoryBlock& bytes, juce::String& why)
+{
+    // A FIFO standing there would wait for a writer for ever.
+    if (! isRegularFile (file))
+    {
+        why = "not a regular file";
+        return false;
+    }
+    const auto tooLarge = "larger than " + juce::String (maximumBytes >> 20) + " MB";
+    if (file.getSize() > maximumBytes)
+    {
+        why = tooLarge;
+        return false;
+    }
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+    {
+        why = "it could not be read";
+        return false;
+    }
+    bytes.reset();
+    in.readIntoMemoryBlock (bytes, (ssize_t) maximumBytes + 1);
+    if (in.getStatus().failed())
+    {
+        why = in.getStatus().getErrorMessage();
+        return false;
+    }
+    if ((juce::int64) bytes.getSize() > maximumBytes)
+    {
+        why = tooLarge;
+        return false;
+    }
+    return true;
+}
+
 ScreenedXmlFile readScreenedXmlFile (const juce::File& file, juce::int64 maximumBytes)
 {
     ScreenedXmlFile result;
@@ -381,47 +416,10 @@ ScreenedXmlFile readScreenedXmlFile (const juce::File& file, juce::int64 maximum
         return result;
 
     using Outcome = ScreenedXmlFile::Outcome;
-    // A FIFO standing there would wait for a writer for ever.
-    if (! isRegularFile (file))
-    {
-        result.outcome = Outcome::unreadable;
-        result.why = "not a regular file";
-        return result;
-    }
-    const auto size = file.getSize();
-    if (size == 0)
-    {
-        result.outcome = Outcome::empty;
-        return result;
-    }
-    if (size > maximumBytes)
-    {
-        result.outcome = Outcome::unreadable;
-        result.why = "larger than " + juce::String (maximumBytes >> 20) + " MB";
-        return result;
-    }
-
     juce::MemoryBlock bytes;
-    {
-        juce::FileInputStream in (file);
-        if (! in.openedOk())
-        {
-            result.outcome = Outcome::unreadable;
-            result.why = "it could not be read";
-            return result;
-        }
-        in.readIntoMemoryBlock (bytes, (ssize_t) maximumBytes + 1);
-        if (in.getStatus().failed())
-        {
-            result.outcome = Outcome::unreadable;
-            result.why = in.getStatus().getErrorMessage();
-            return result;
-        }
-    }
-    if ((juce::int64) bytes.getSize() > maximumBytes)
+    if (! readFileUpTo (file, maximumBytes, bytes, result.why))
     {
         result.outcome = Outcome::unreadable;
-        result.why = "larger than " + juce::String (maximumBytes >> 20) + " MB";
         return result;
     }
     if (bytes.isEmpty())

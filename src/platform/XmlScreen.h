@@ -53,6 +53,11 @@ struct ScreenedXmlFile
     juce::String why; // for the outcomes from unreadable to unparsable
 };
 
+// A regular file's bytes when it holds at most maximumBytes (one that grows
+// meanwhile is read no further); else false, with why in a few words ("not a
+// regular file", "larger than 32 MB", the read's error).
+bool readFileUpTo (const juce::File& file, juce::int64 maximumBytes, juce::MemoryBlock& bytes, juce::String& why);
+
 ScreenedXmlFile readScreenedXmlFile (const juce::File& file, juce::int64 maximumBytes = maximumXmlFileBytes);
 
 // Strict UTF-8 (no overlong forms, surrogates, cut sequences) without NUL bytes.

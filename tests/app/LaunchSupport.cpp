@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -185,10 +186,30 @@ void findViewableWindows (Display* d, Window parent, const std::string& title, s
     });
 }
 
-std::optional<Window> findMainWindow (Display* d, const std::string& title)
+// The process that made the window, as it says in _NET_WM_PID; -1 when it does not say.
+pid_t windowProcess (Display* d, Window w)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    pid_t process = -1;
+    if (XGetWindowProperty (d, w, XInternAtom (d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                            &data) == Success
+        && data != nullptr && format == 32 && count == 1)
+        process = (pid_t) *reinterpret_cast<const unsigned long*> (data);
+    if (data != nullptr)
+        XFree (data);
+    return process;
+}
+
+std::optional<Window> findMainWindow (Display* d, const std::string& title, pid_t process = -1)
 {
     std::vector<Window> found;
     findViewableWindows (d, DefaultRootWindow (d), title, found);
+    if (process > 0)
+        found.erase (std::remove_if (found.begin(), found.end(), [&] (Window w) { return windowProcess (d, w) != process; }),
+                     found.end());
 
     std::optional<Window> largest;
     int largestArea = 0;
@@ -310,6 +331,16 @@ std::optional<unsigned long> findViewableWindow (const std::string& title)
     if (x.display == nullptr)
         return std::nullopt;
     if (auto w = findMainWindow (x.display, title))
+        return (unsigned long) *w;
+    return std::nullopt;
+}
+
+std::optional<unsigned long> findViewableWindowOf (pid_t process, const std::string& title)
+{
+    XConnection x;
+    if (x.display == nullptr)
+        return std::nullopt;
+    if (auto w = findMainWindow (x.display, title, process))
         return (unsigned long) *w;
     return std::nullopt;
 }

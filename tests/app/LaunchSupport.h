@@ -34,6 +34,7 @@ public:
     ~AppProcess();
 
     bool started() const { return pid > 0; }
+    pid_t processId() const { return pid; }
 
     // The exit status, or nothing when it did not end in time.
     std::optional<int> waitForExit (std::chrono::seconds limit);
@@ -47,6 +48,10 @@ void requestWindowClose (unsigned long window);
 
 // The largest viewable window with this title, if any.
 std::optional<unsigned long> findViewableWindow (const std::string& title);
+
+// The same among the windows of one process (their _NET_WM_PID): a window of
+// an earlier run that the X server has not dropped yet is never taken.
+std::optional<unsigned long> findViewableWindowOf (pid_t process, const std::string& title);
 
 // A window's area on the screen (the root window's coordinates).
 juce::Rectangle<int> windowBoundsOnScreen (unsigned long window);

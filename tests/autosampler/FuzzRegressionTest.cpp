@@ -2,6 +2,7 @@
 // fuzz/regressions/<target>/) and on their seed corpora, run without the
 // fuzzer so every build's tests meet them.
 #include "fuzz/FileReaderInputs.h"
+#include "fuzz/FolderFileSeeds.h"
 #include "fuzz/PluginStoreInputs.h"
 #include "fuzz/ReaderSeeds.h"
 #include "support/TestEnvironment.h"
@@ -54,13 +55,16 @@ struct Target
 
 std::vector<Target> targets()
 {
-    return {
+    std::vector<Target> all {
         { "plugin_stores", storesInput, store_fuzz::writeStoreSeeds },
         { "settings_file", reader_fuzz::readSettingsInput, reader_fuzz::writeSettingsSeeds },
         { "profile_file", reader_fuzz::readProfileInput, reader_fuzz::writeProfileSeeds },
         { "scan_result", reader_fuzz::readScanResultInput, reader_fuzz::writeScanResultSeeds },
         { "rendered_note", reader_fuzz::readRenderedNoteInput, reader_fuzz::writeRenderedNoteSeeds },
     };
+    for (const auto& target : folder_fuzz::targets())
+        all.push_back ({ target.name, target.read, target.writeSeeds });
+    return all;
 }
 } // namespace
 
@@ -73,7 +77,7 @@ TEST (FuzzRegressions, EveryKeptInputPassesItsTargetsChecks)
         SCOPED_TRACE (target.name);
         ran += runInputsOf (regressions().getChildFile (target.name), target.reader, work);
     }
-    EXPECT_GE (ran, 15);
+    EXPECT_GE (ran, 16);
 }
 
 TEST (FuzzRegressions, EverySeedTheProgramWritesPassesItsTargetsChecks)

@@ -25,6 +25,7 @@ TEST (PluginListFiles, ReadFormSplitsAnyLineEndAndDropsBlanks)
         { "bare cr", "a\rb\rc\r", { "a", "b", "c" } },
         { "mixed and blanks", "  a  \r\n\r\n \t \nb\r\rc", { "a", "b", "c" } },
         { "no final line end", "/x/A.vst3 | why", { "/x/A.vst3 | why" } },
+        { "byte order marks and blanks before an entry", "a\n\xEF\xBB\xBF \xEF\xBB\xBF\xEF\xBB\xBF\tb \xEF\xBB\xBF", { "a", juce::String (juce::CharPointer_UTF8 ("b \xEF\xBB\xBF")) } },
         { "empty", "", {} },
     };
     for (const auto& c : cases)
@@ -87,13 +88,16 @@ TEST (PluginQuarantine, LoadingPurgesLegacyScanFailuresAndSavesOnlyThen)
         { "/p/G.vst3 | License prompt during sandbox scan", false },
         { "/p/H.vst3 | Manually skipped by user during sandbox scan", false },
         { "__BX_QNAME__:Synth | also kept", true },
+        // Not ASCII: the markers are still found in any case.
+        { "/p/Caf\xc3\xa9.vst3 | SANDBOX SCAN TIMEOUT", false },
+        { "/p/Caf\xc3\xa9.vst3 | chosen", true },
     };
     juce::StringArray all, kept;
     for (const auto& c : cases)
     {
-        all.add (c.entry);
+        all.add (juce::String::fromUTF8 (c.entry));
         if (c.kept)
-            kept.add (c.entry);
+            kept.add (juce::String::fromUTF8 (c.entry));
     }
     ASSERT_TRUE (file.replaceWithText (all.joinIntoString ("\n")));
 

@@ -6,6 +6,7 @@
 #include "autosampler/pluginknowledge/PluginQuarantineActions.h"
 #include "autosampler/pluginknowledge/PluginStores.h"
 #include "StoreTestSupport.h"
+#include "platform/XmlScreen.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
 
@@ -284,5 +285,44 @@ TEST (PluginStoreDamage, ListFilesReadEveryLineAroundNulBytesAndBrokenCharacters
         EXPECT_EQ (again.isolatedHosts.isolatedHostPlugins, juce::StringArray ({ "First|Maker", "After|Nul" }));
         again.isolatedHosts.addToIsolatedHostList ("After|Nul");
         EXPECT_EQ (rawBytesOf (listFile), list);
+    }
+}
+
+TEST (PluginStoreDamage, AListFileLargerThanAnyStoreIsKeptBesideUnread)
+{
+    // One byte over the cap the XML stores have; as random bytes, reading it
+    // whole once held the start for seconds.
+    const auto folder = testing_support::makeTempFolder ("store-damage-large-lists");
+    std::string large ((size_t) maximumXmlFileBytes + 1, '\0');
+    juce::Random random (82);
+    for (auto& b : large)
+        b = (char) random.nextInt (256);
+
+    struct List
+    {
+        const char* file;
+        std::function<juce::StringArray (PluginStores&)> load; // the entries a start reads
+        juce::StringArray startsWith;
+    };
+    const List lists[] = {
+        { "plugin-quarantine.txt", [] (PluginStores& s) { s.quarantine.loadPluginQuarantineList(); return s.quarantine.quarantineEntries; }, {} },
+        { "plugin-isolated-host-list.txt", [] (PluginStores& s) { s.isolatedHosts.loadIsolatedHostList(); return s.isolatedHosts.isolatedHostPlugins; },
+          { "Modular|Softube" } },
+        { "plugin-native-ui-allow-list.txt", [] (PluginStores& s) { return loadNativeUiAllowList (s.nativeUiAllowListFile, s.log); },
+          { "MiniFreak|Arturia", "Vital|" } },
+    };
+    for (const auto& list : lists)
+    {
+        SCOPED_TRACE (list.file);
+        const auto file = folder.getChildFile (list.file);
+        ASSERT_TRUE (file.replaceWithData (large.data(), large.size()));
+        juce::StringArray logged;
+        PluginStores stores (folder, [&logged] (const juce::String& line) { logged.add (line); });
+        EXPECT_EQ (list.load (stores), list.startsWith);
+        EXPECT_EQ (rawBytesOf (folder.getChildFile (juce::String (list.file) + ".bak")), large);
+        EXPECT_TRUE (logged.joinIntoString ("\n").contains (file.getFullPathName() + " could not be read (larger than 32 MB): kept as "
+                                                            + list.file + ".bak beside it"))
+            << logged.joinIntoString ("\n");
+        folder.getChildFile (juce::String (list.file) + ".bak").deleteFile();
     }
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -167,4 +168,60 @@ TEST (WorkLeftovers, OnlyTheProgramsOwnNamesCount)
     const auto longPart = makePartFileFor (longName);
     EXPECT_LE (longPart.getFileName().getNumBytesAsUTF8(), 255u);
     EXPECT_TRUE (isWorkItemBesideUserFiles (longPart.getFileName()));
+}
+
+TEST (WorkLeftovers, AnUnreadableRecordIsKeptBesideAndOnlyItsWholePathsAreTouched)
+{
+    const auto records = testing_support::makeTempFolder ("leftover-bad-records");
+    const auto user = testing_support::makeTempFolder ("leftover-bad-user");
+    const auto named = user.getChildFile (".Set.brindlex." + uuid() + ".part");
+    const auto path = named.getFullPathName().toStdString();
+    // Items no whole entry names: a cut entry, one with a broken character.
+    const auto cut = user.getChildFile (".Cut.brindlex." + uuid() + ".part");
+    const auto broken = user.getChildFile (juce::String (juce::CharPointer_UTF8 (".Caf\xc3\xa9.brindlex.")) + uuid() + ".part");
+    const auto brokenBytes = broken.getFullPathName().toStdString();
+
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* why;
+        bool removesNamed;
+    } cases[] = {
+        // Once held the start for good inside juce::File.
+        { "a broken character before two slashes", std::string ("\xca//\0", 4), "1 entry is no full path in UTF-8", false },
+        { "a broken character in a path", path + '\0' + brokenBytes.substr (0, brokenBytes.find ("\xc3\xa9") + 1) + ".x" + '\0',
+          "1 entry is no full path in UTF-8", true },
+        { "a cut last entry", path + '\0' + cut.getFullPathName().toStdString().substr (0, 20), "its last entry is cut", true },
+        { "paths not in JUCE's form", std::string ("relative/.a.b.part") + '\0' + user.getFullPathName().toStdString() + "//"
+                                          + named.getFileName().toStdString() + '\0',
+          "2 entries are no full path in UTF-8", false },
+        { "larger than any record", std::string ((size_t) (32 << 20) + 1, '\0'), "larger than 32 MB", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        for (const auto& item : { named, cut, broken })
+            ASSERT_TRUE (item.replaceWithText ("part"));
+        const auto record = records.getChildFile (uuid() + ".record");
+        ASSERT_TRUE (record.replaceWithData (c.bytes.data(), c.bytes.size()));
+
+        const auto report = cleanUpWorkLeftovers ({ records, {}, {} });
+        EXPECT_EQ (report.removed, c.removesNamed ? juce::StringArray (named.getFullPathName()) : juce::StringArray());
+        EXPECT_NE (named.existsAsFile(), c.removesNamed);
+        EXPECT_TRUE (cut.existsAsFile() && broken.existsAsFile());
+        EXPECT_EQ (report.unreadableRecords,
+                   juce::StringArray (record.getFullPathName() + " could not be read (" + c.why + "): kept as " + record.getFileName()
+                                      + ".bak beside it."));
+        juce::MemoryBlock kept;
+        EXPECT_TRUE (record.getSiblingFile (record.getFileName() + ".bak").loadFileAsData (kept));
+        EXPECT_TRUE (kept.getSize() == c.bytes.size() && std::memcmp (kept.getData(), c.bytes.data(), c.bytes.size()) == 0);
+        EXPECT_FALSE (record.exists());
+
+        // A record kept beside is not read again.
+        const auto again = cleanUpWorkLeftovers ({ records, {}, {} });
+        EXPECT_TRUE (again.removed.isEmpty() && again.unreadableRecords.isEmpty());
+        records.deleteRecursively();
+        records.createDirectory();
+    }
 }

@@ -88,10 +88,13 @@ QuarantineKeyIndex::QuarantineKeyIndex (const juce::StringArray& quarantineEntri
         const auto key = quarantineEntryKey (entry);
         if (key.isEmpty())
             continue;
-        names.insert (foldPluginKeyCase (key.startsWith (namePrefix) ? key.substring (namePrefix.length()).trim() : key));
-        const auto& folded = *keys.insert (foldPluginKeyCase (key)).first;
+        // Folded once: folding keeps every "-" and makes no other, so the
+        // folded text before the first "-" is the folded prefix.
+        auto folded = foldPluginKeyCase (key);
+        names.insert (key.startsWith (namePrefix) ? foldPluginKeyCase (key.substring (namePrefix.length()).trim()) : folded);
         keyHashes.insert (foldedHash (folded));
-        keyPrefixes.insert (foldPluginKeyCase (key.upToFirstOccurrenceOf ("-", false, false)));
+        keyPrefixes.insert (folded.substr (0, folded.find ('-')));
+        keys.insert (std::move (folded));
     }
 }
 

@@ -59,7 +59,7 @@ bool isNativeUiAllowListed (const juce::StringArray& nativeUiAllowList, const ju
 
 juce::StringArray loadNativeUiAllowList (const juce::File& file, const PluginStoreLog& log)
 {
-    return readUserListEntriesOrAddDefaults (file, [&file, &log]
+    return readUserListEntriesOrAddDefaults (file, log, [&file, &log]
     {
         appendToPluginStoreFile (file,
                                  "# Plugins that should always use native editor UI (one per line)\n"

@@ -3,6 +3,7 @@
 #include "autosampler/pluginknowledge/PluginStoreSync.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -25,20 +26,40 @@ PluginQuarantine::PluginQuarantine (juce::File file, PluginStoreLog logTo)
 
 namespace
 {
-// Scan failures that earlier versions put into the quarantine; the quarantine
-// now holds only what the user put there.
+// The entry lower-cased for searches of lower-case ASCII markers: ASCII
+// letters lower-cased, any other character as JUCE lower-cases it (towlower)
+// when that gives ASCII, else one byte no marker holds. In one pass, without
+// building a lower-cased string.
+std::string lowerCasedForSearch (const juce::String& entry)
+{
+    std::string text;
+    text.reserve ((size_t) entry.getNumBytesAsUTF8());
+    for (auto p = entry.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        const auto lower = c < 0x80 ? (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) : juce::CharacterFunctions::toLowerCase (c);
+        text += lower < 0x80 ? (char) lower : '\x80';
+    }
+    return text;
+}
+
+template <size_t count>
+bool containsAnyMarker (const juce::String& entry, const std::string_view (&markers)[count])
+{
+    const auto text = lowerCasedForSearch (entry);
+    return std::any_of (std::begin (markers), std::end (markers),
+                        [&text] (std::string_view marker) { return text.find (marker) != std::string::npos; });
+}
+
+// Scan failures that earlier versions put into the quarantine, in any case;
+// the quarantine now holds only what the user put there.
 bool isLegacyScanFailure (const juce::String& entry)
 {
-    static const char* const anyCase[] = { "no-types-found", "Sandbox scan failed (exit",
-                                           "Recovered after previous scan crash", "Failed to start sandbox scan process",
-                                           "Sandbox scan timeout", "License prompt during sandbox scan",
-                                           "Manually skipped by user during sandbox scan" };
-    if (entry.contains ("Sandbox scan failed (exit 0)"))
-        return true;
-    for (const auto* text : anyCase)
-        if (entry.containsIgnoreCase (text))
-            return true;
-    return false;
+    static constexpr std::string_view markers[] = { "no-types-found", "sandbox scan failed (exit",
+                                                    "recovered after previous scan crash", "failed to start sandbox scan process",
+                                                    "sandbox scan timeout", "license prompt during sandbox scan",
+                                                    "manually skipped by user during sandbox scan" };
+    return containsAnyMarker (entry, markers);
 }
 } // namespace
 
@@ -65,7 +86,7 @@ StoreEntries quarantineStoreEntries (const juce::StringArray& lines)
 
 bool PluginQuarantine::loadPluginQuarantineList()
 {
-    quarantineEntries = readListFileLines (quarantineFile);
+    quarantineEntries = readListFileLines (quarantineFile, log);
     // The legacy entries dropped below count as this instance's change.
     noteStoreEntriesRead (quarantineFile, quarantineStoreEntries (quarantineEntries));
     const auto before = quarantineEntries.size();
@@ -81,7 +102,7 @@ bool PluginQuarantine::savePluginQuarantineList()
         return false;
     return saveMergedStore (
         quarantineFile, quarantineStoreEntries (quarantineEntries),
-        [this] (juce::String&) { return quarantineStoreEntries (readListFileLines (quarantineFile)); },
+        [this] (juce::String&) { return quarantineStoreEntries (readListFileLines (quarantineFile, log)); },
         [this] (const StoreEntries& entries, const juce::String&)
         {
             juce::StringArray lines;
@@ -93,21 +114,10 @@ bool PluginQuarantine::savePluginQuarantineList()
 
 namespace
 {
-// Whether the lower-cased entry contains either text. An ASCII entry (nearly
-// every one) is searched as it is, ASCII letters compared lower-cased, which
-// gives the same answer without making a lower-cased copy.
 bool classifiesAnEffect (const juce::String& entry)
 {
     static constexpr std::string_view markers[] = { "effect-or-non-instrument", "not-an-instrument" };
-    const std::string_view text (entry.toRawUTF8(), entry.getNumBytesAsUTF8());
-    if (std::any_of (text.begin(), text.end(), [] (char c) { return static_cast<unsigned char> (c) >= 0x80; }))
-    {
-        const auto lower = entry.toLowerCase();
-        return lower.contains (markers[0].data()) || lower.contains (markers[1].data());
-    }
-    const auto sameLowerCased = [] (char c, char marker) { return (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) == marker; };
-    return std::any_of (std::begin (markers), std::end (markers), [&] (std::string_view marker)
-                        { return std::search (text.begin(), text.end(), marker.begin(), marker.end(), sameLowerCased) != text.end(); });
+    return containsAnyMarker (entry, markers);
 }
 } // namespace
 

@@ -9,6 +9,7 @@
 
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace
@@ -62,7 +63,8 @@ struct Selection
     const PluginScanCandidateInputs& in;
     bool fullRescan = false;
     TimeMap instrumentTimes, effectTimes;
-    juce::StringArray quarantinedKeys, failureKeys;
+    // Sets: a list file of many lines costs each bundle one look-up.
+    std::unordered_set<juce::String> quarantinedKeys, failureKeys;
     std::set<FileId> visitedFolders, seenBundles;
     juce::StringArray seenPaths;
     juce::Array<juce::File> queue;
@@ -127,9 +129,9 @@ struct Selection
         const bool due = changed || ! instrumentSide || ! effectSide;
         if (! due && ! fullRescan)
             return;
-        if (quarantinedKeys.contains (lower))
+        if (quarantinedKeys.count (lower) > 0)
             return;
-        if (! due && failureKeys.contains (lower))
+        if (! due && failureKeys.count (lower) > 0)
             return;
 
         seenPaths.add (path);
@@ -215,12 +217,12 @@ juce::Array<juce::File> collectPluginScanCandidates (const PluginScanCandidateIn
     {
         const auto key = entry.upToFirstOccurrenceOf (" | ", false, false).trim();
         if (key.isNotEmpty())
-            s.quarantinedKeys.addIfNotAlreadyThere (key.toLowerCase());
+            s.quarantinedKeys.insert (key.toLowerCase());
     }
     if (inputs.failuresFile.existsAsFile())
         for (const auto& line : readListFileLines (inputs.failuresFile))
             if (const auto key = line.upToFirstOccurrenceOf ("|", false, false).trim().toLowerCase(); key.isNotEmpty())
-                s.failureKeys.addIfNotAlreadyThere (key);
+                s.failureKeys.insert (key);
     if (inputs.includeInstruments)
         s.instrumentTimes = knownTimes (inputs.instruments);
     if (inputs.includeFx)
@@ -238,11 +240,11 @@ juce::Array<juce::File> collectPluginScanCandidates (const PluginScanCandidateIn
         }
     }
 
-    if (s.failureKeys.isEmpty())
+    if (s.failureKeys.empty())
         return s.queue;
     juce::Array<juce::File> ordered, failedBefore;
     for (const auto& bundle : s.queue)
-        (s.failureKeys.contains (bundle.getFullPathName().toLowerCase()) ? failedBefore : ordered).add (bundle);
+        (s.failureKeys.count (bundle.getFullPathName().toLowerCase()) > 0 ? failedBefore : ordered).add (bundle);
     ordered.addArray (failedBefore);
     return ordered;
 }

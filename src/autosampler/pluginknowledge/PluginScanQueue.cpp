@@ -4,6 +4,8 @@
 #include "autosampler/pluginknowledge/CallIfSet.h"
 #include "autosampler/pluginknowledge/PluginSearchFolders.h"
 
+#include <unordered_set>
+
 PluginScanQueue::PluginScanQueue (PluginScanner& s, PluginScanTargets& t, PluginScanQueueHooks h)
     : scanner (s), targets (t), hooks (std::move (h))
 {
@@ -133,11 +135,18 @@ void PluginScanQueue::retryQuarantinedPlugins()
     if (refuseWhileBusy())
         return;
     setupFailuresFile (false);
+    // In order, each once; a set keeps long lists from taking the square of their length.
     juce::StringArray paths;
+    std::unordered_set<juce::String> seen;
+    const auto addPath = [&] (const juce::String& path)
+    {
+        if (seen.insert (path).second)
+            paths.add (path);
+    };
     for (const auto& entry : targets.stores.quarantine.quarantineEntries)
-        paths.addIfNotAlreadyThere (entry.upToFirstOccurrenceOf (" | ", false, false).trim());
-    for (const auto& line : readListFileLines (targets.failuresFile))
-        paths.addIfNotAlreadyThere (line.upToFirstOccurrenceOf ("|", false, false).trim());
+        addPath (entry.upToFirstOccurrenceOf (" | ", false, false).trim());
+    for (const auto& line : readListFileLines (targets.failuresFile, targets.stores.log))
+        addPath (line.upToFirstOccurrenceOf ("|", false, false).trim());
 
     juce::Array<juce::File> queue;
     for (const auto& path : paths)

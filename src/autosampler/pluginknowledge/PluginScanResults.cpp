@@ -422,7 +422,7 @@ bool removePathFromListFile (const juce::File& listFile, const juce::String& pat
         return false;
     const ScopedFolderLock folderLock (listFile.getParentDirectory()); // another instance's lines stay
     juce::StringArray kept;
-    for (const auto& line : readListFileLines (listFile))
+    for (const auto& line : readListFileLines (listFile, log))
     {
         const auto bar = line.indexOfChar ('|');
         if ((bar >= 0 ? line.substring (0, bar) : line).trim().toLowerCase() != key)

@@ -334,7 +334,7 @@ IsolatedHostList::IsolatedHostList (juce::File file, PluginStoreLog logTo)
 bool IsolatedHostList::loadIsolatedHostList()
 {
     bool written = true;
-    isolatedHostPlugins = readUserListEntriesOrAddDefaults (isolatedHostListFile, [this, &written]
+    isolatedHostPlugins = readUserListEntriesOrAddDefaults (isolatedHostListFile, log, [this, &written]
     {
         written = appendLine ("Modular|Softube");
         return juce::StringArray ("Modular|Softube");

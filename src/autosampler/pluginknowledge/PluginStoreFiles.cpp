@@ -168,12 +168,20 @@ std::unique_ptr<juce::XmlElement> readPluginStoreXml (const juce::File& file, co
     return std::move (read.root);
 }
 
-juce::StringArray readListFileLines (const juce::File& file)
+juce::StringArray readListFileLines (const juce::File& file, const PluginStoreLog& log)
 {
     juce::StringArray lines;
     juce::MemoryBlock bytes;
-    if (! isRegularFile (file) || ! file.loadFileAsData (bytes))
+    if (! isRegularFile (file))
         return lines;
+    if (juce::String why; ! readFileUpTo (file, maximumXmlFileBytes, bytes, why))
+    {
+        // Only a file too large for any list is set aside: one that could not
+        // be read for now (a passing error) stays for the next start.
+        if (file.getSize() > maximumXmlFileBytes)
+            keepDamagedStoreBeside (file, why, log);
+        return lines;
+    }
 
     // Split on the bytes: a NUL or a broken character costs only itself,
     // never the lines after it.
@@ -187,10 +195,12 @@ juce::StringArray readListFileLines (const juce::File& file)
         while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n')
             ++lineEnd;
         // A byte order mark at an entry's start (NUL bytes can keep one from
-        // the file's start) is trimmed like white space.
-        auto line = decodeTextLine (p, (size_t) (lineEnd - p)).trim();
-        while (line.startsWithChar (0xfeff))
-            line = line.substring (1).trim();
+        // the file's start) is trimmed like white space, all in one pass.
+        const auto decoded = decodeTextLine (p, (size_t) (lineEnd - p));
+        auto start = decoded.getCharPointer();
+        while (start.isWhitespace() || *start == 0xfeff)
+            ++start;
+        const auto line = juce::String (start).trimEnd();
         if (line.isNotEmpty())
             lines.add (line);
         p = lineEnd + 1;
@@ -198,21 +208,22 @@ juce::StringArray readListFileLines (const juce::File& file)
     return lines;
 }
 
-juce::StringArray readUserListEntries (const juce::File& file)
+juce::StringArray readUserListEntries (const juce::File& file, const PluginStoreLog& log)
 {
     juce::StringArray entries;
-    for (const auto& line : readListFileLines (file))
+    for (const auto& line : readListFileLines (file, log))
         if (! line.startsWith ("#"))
             entries.add (line);
     return entries;
 }
 
-juce::StringArray readUserListEntriesOrAddDefaults (const juce::File& file, const std::function<juce::StringArray()>& addDefaults)
+juce::StringArray readUserListEntriesOrAddDefaults (const juce::File& file, const PluginStoreLog& log,
+                                                    const std::function<juce::StringArray()>& addDefaults)
 {
-    if (auto entries = readUserListEntries (file); ! entries.isEmpty())
+    if (auto entries = readUserListEntries (file, log); ! entries.isEmpty())
         return entries;
     const ScopedFolderLock folderLock (file.getParentDirectory());
-    if (auto entries = readUserListEntries (file); ! entries.isEmpty())
+    if (auto entries = readUserListEntries (file, log); ! entries.isEmpty())
         return entries;
     return addDefaults();
 }

@@ -61,19 +61,22 @@ void keepDamagedStoreBeside (const juce::File& file, const juce::String& why, co
 juce::int64 fileModificationMs (const juce::File& file);
 
 // Plain-text list files (the quarantine, the scan failures): split at CR, LF
-// or both, every line trimmed, blank lines dropped. A missing file or a folder
-// reads as no lines.
-juce::StringArray readListFileLines (const juce::File& file);
+// or both, every line trimmed, blank lines dropped, in time that grows with the
+// file's size alone. A missing file or a folder reads as no lines; so does a
+// file larger than maximumXmlFileBytes, which is kept beside as "<name>.bak"
+// (keepDamagedStoreBeside).
+juce::StringArray readListFileLines (const juce::File& file, const PluginStoreLog& log = {});
 
 // User-editable lists (the isolated-host list, the native-UI allow list): the
 // trimmed lines that are neither blank nor comments ("#"), duplicates kept.
-juce::StringArray readUserListEntries (const juce::File& file);
+juce::StringArray readUserListEntries (const juce::File& file, const PluginStoreLog& log = {});
 
 // Such a list's entries; with none, `addDefaults` writes the defaults and
 // returns them. Two first starts at once would both find none: the file is
 // read again under the folder's lock, and the defaults are written only when
 // it still holds none.
-juce::StringArray readUserListEntriesOrAddDefaults (const juce::File& file, const std::function<juce::StringArray()>& addDefaults);
+juce::StringArray readUserListEntriesOrAddDefaults (const juce::File& file, const PluginStoreLog& log,
+                                                    const std::function<juce::StringArray()>& addDefaults);
 
 // The write form of those files: entries trimmed, blanks dropped, CR LF
 // between entries and none after the last; no byte order mark.

@@ -145,12 +145,12 @@ bool RuntimeHostClient::startRuntimeHost (const juce::PluginDescription& descrip
     return true;
 }
 
-RuntimeHostClient::HostState RuntimeHostClient::readHostState() const
+RuntimeHostState readRuntimeHostStateFile (const juce::File& stateFile)
 {
-    HostState state;
-    if (runtimeHostStateFile == juce::File() || ! isRegularFile (runtimeHostStateFile))
+    RuntimeHostState state;
+    if (stateFile == juce::File() || ! isRegularFile (stateFile))
         return state;
-    for (const auto& line : juce::StringArray::fromLines (runtimeHostStateFile.loadFileAsString()))
+    for (const auto& line : juce::StringArray::fromLines (stateFile.loadFileAsString()))
     {
         if (line.startsWith ("status="))
             state.status = valueAfter (line);
@@ -166,6 +166,11 @@ RuntimeHostClient::HostState RuntimeHostClient::readHostState() const
             state.renderOutcome = valueAfter (line);
     }
     return state;
+}
+
+RuntimeHostClient::HostState RuntimeHostClient::readHostState() const
+{
+    return readRuntimeHostStateFile (runtimeHostStateFile);
 }
 
 void RuntimeHostClient::pollStart()

@@ -24,6 +24,16 @@ struct RuntimeHostClientSettings
     PluginHostLog* log = nullptr;         // diagnostics; none: not logged
 };
 
+// What the host's state file says ("status=", "reason=", "heartbeatMs=",
+// "lastSeq=", "renderedSeq=", "renderOutcome=" lines); nothing when it is
+// missing or no regular file.
+struct RuntimeHostState
+{
+    juce::String status, reason, renderOutcome;
+    std::optional<juce::int64> heartbeatMs, lastSeq, renderedSeq;
+};
+RuntimeHostState readRuntimeHostStateFile (const juce::File& stateFile);
+
 // One "render" command of the capture job. The output and state files must
 // lie in the client's folder (getFolder()), the only place the host writes.
 struct RuntimeHostRender
@@ -139,11 +149,7 @@ private:
         juce::int64 seq;
         juce::String text;
     };
-    struct HostState
-    {
-        juce::String status, reason, renderOutcome;
-        std::optional<juce::int64> heartbeatMs, lastSeq, renderedSeq;
-    };
+    using HostState = RuntimeHostState;
     struct AbandonedRender
     {
         juce::int64 seq;
