@@ -155,23 +155,24 @@ HideDialogSpots hideDialogSpots (const juce::Array<juce::PluginDescription>& ins
 }
 
 // Where a row and "Restore Selected" lie in the Quarantine window (its
-// title bar is the window manager's, outside the window).
+// title bar is the window manager's, outside the window), from the window's
+// content laid out here at the size the program's window has on the screen:
+// on a busy machine the window manager can leave that window at another size
+// than the one asked for, and a copy shown here can come out resized too.
 struct QuarantineWindowSpots
 {
     juce::Point<int> row, restore;
 };
 
-QuarantineWindowSpots quarantineWindowSpots (const juce::StringArray& entries, int row)
+QuarantineWindowSpots quarantineWindowSpots (const juce::StringArray& entries, int row, juce::Point<int> size)
 {
     QuarantineListContent::Callbacks callbacks;
     callbacks.entries = [entries] { return entries; };
-    QuarantineWindow window (callbacks, nullptr);
-    window.setVisible (true);
-    pump (100);
-    auto* content = window.getListContent();
+    QuarantineListContent content (callbacks);
+    content.setSize (size.x, size.y);
     QuarantineWindowSpots spots;
-    spots.row = window.getLocalPoint (&content->list, content->list.getRowPosition (row, true).getCentre());
-    spots.restore = window.getLocalPoint (&content->restoreButton, content->restoreButton.getLocalBounds().getCentre());
+    spots.row = content.getLocalPoint (&content.list, content.list.getRowPosition (row, true).getCentre());
+    spots.restore = content.getLocalPoint (&content.restoreButton, content.restoreButton.getLocalBounds().getCentre());
     return spots;
 }
 
@@ -325,13 +326,14 @@ TEST (QuarantineClickThrough, HidesTwoPluginsRestoresTheEffectAndKeepsTheBundleO
         const auto showQuarantine = onScreen (row.showQuarantineButton);
         ASSERT_TRUE (clickUntil ([&] { clickInWindowInQuarantineClickThrough (windowId, showQuarantine); },
                                  [&] { return waitForWindow ("Quarantine", 0, 1).has_value(); }));
-        const auto quarantineWindow = waitForWindow ("Quarantine");
-        ASSERT_TRUE (quarantineWindow.has_value());
-        std::this_thread::sleep_for (500ms);
-        const auto spots = quarantineWindowSpots (entries, 1);
-        clickInWindowInQuarantineClickThrough (*quarantineWindow, spots.row);
+        // Its spots once the window manager has placed it and it holds still.
+        const auto placed = settledWindow ("Quarantine", { 1, 1 });
+        ASSERT_TRUE (placed.has_value());
+        const juce::String quarantineWindow ((juce::int64) placed->first);
+        const auto spots = quarantineWindowSpots (entries, 1, windowSize (quarantineWindow));
+        clickInWindowInQuarantineClickThrough (quarantineWindow, spots.row);
         keepScreen ("8-quarantine-window");
-        ASSERT_TRUE (clickUntil ([&] { clickInWindowInQuarantineClickThrough (*quarantineWindow, spots.restore); },
+        ASSERT_TRUE (clickUntil ([&] { clickInWindowInQuarantineClickThrough (quarantineWindow, spots.restore); },
                                  [&] { return readListFileLines (quarantineFile).size() == 1; }))
             << quarantineFile.loadFileAsString();
         ASSERT_TRUE (waitForInQuarantineClickThrough ([&] { return fxCache.loadFileAsString().contains ("Brindlex Test VST3 Effect"); }, 10s));

@@ -8,12 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <functional>
 #include <iomanip>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -45,6 +49,21 @@ std::vector<std::string> linesOf (const std::string& text, const std::string& en
     return lines;
 }
 
+// Stands in for another thread of the program (the capture job's own log)
+// making the named folder between the log's failed open and its own mkdir:
+// that mkdir then finds the folder there and fails with EEXIST.
+std::atomic<const char*> folderMadeMeanwhile { nullptr };
+} // namespace
+
+extern "C" int mkdir (const char* path, mode_t mode) noexcept
+{
+    if (const char* raced = folderMadeMeanwhile.load(); raced != nullptr && std::strcmp (path, raced) == 0)
+        mkdirat (AT_FDCWD, path, mode);
+    return mkdirat (AT_FDCWD, path, mode);
+}
+
+namespace
+{
 struct Logs
 {
     juce::File folder = testing_support::makeTempFolder ("hostlog").getChildFile ("not yet");
@@ -254,19 +273,18 @@ private:
     }
     std::atomic<bool>& entered;
 };
-} // namespace
 
-TEST (PluginHostLog, TheCrashHandlerWritesWhatIsStillQueued)
+// In a child process with the crash handler on, five hours east of UTC (so a
+// handler that ignored the zone would show): a log whose writer hangs on its
+// first line, then what `queue` pushes stays queued as the child crashes.
+void crashWithQueuedLines (const Logs& logs, const juce::File& reports, const std::function<void (PluginHostLog&)>& queue)
 {
-    const Logs logs;
-    const auto reports = testing_support::makeTempFolder ("crash-reports");
     const pid_t child = fork();
     ASSERT_GE (child, 0);
     if (child == 0)
     {
         if (! crashreport::signals::install (reports.getFullPathName().toStdString(), {}))
             _exit (10);
-        // Five hours east of UTC, so a handler that ignored the zone would show.
         setenv ("TZ", "BRX-5", 1);
         tzset();
         std::atomic<bool> writerHung { false };
@@ -274,11 +292,7 @@ TEST (PluginHostLog, TheCrashHandlerWritesWhatIsStillQueued)
         log->appendPluginHostLiveTrace ("taken by the writer");
         while (! writerHung.load())
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        log->appendPluginHostLiveTrace ("gone with the reset");
-        log->resetPluginLiveTrace();
-        log->appendPluginHostDiagnostics ("loadSelectedPlugin: begin\nsecond line");
-        for (int i = 0; i < 20; ++i)
-            log->appendFromAudioThread (PluginHostLogTarget::liveTrace, ("[RT] block " + std::to_string (i)).c_str());
+        queue (*log);
         raise (SIGSEGV);
         _exit (11);
     }
@@ -286,6 +300,23 @@ TEST (PluginHostLog, TheCrashHandlerWritesWhatIsStillQueued)
     ASSERT_EQ (waitpid (child, &status, 0), child);
     ASSERT_TRUE (WIFSIGNALED (status)) << "exit " << WEXITSTATUS (status);
     EXPECT_EQ (WTERMSIG (status), SIGSEGV);
+}
+} // namespace
+
+TEST (PluginHostLog, TheCrashHandlerWritesWhatIsStillQueued)
+{
+    const Logs logs;
+    const auto reports = testing_support::makeTempFolder ("crash-reports");
+    crashWithQueuedLines (logs, reports,
+                          [] (PluginHostLog& log)
+                          {
+                              log.appendPluginHostLiveTrace ("gone with the reset");
+                              log.resetPluginLiveTrace();
+                              log.appendPluginHostDiagnostics ("loadSelectedPlugin: begin\nsecond line");
+                              for (int i = 0; i < 20; ++i)
+                                  log.appendFromAudioThread (PluginHostLogTarget::liveTrace,
+                                                             ("[RT] block " + std::to_string (i)).c_str());
+                          });
 
     const auto trace = linesOf (bytesOfInPluginHostLog (logs.trace), "\n");
     ASSERT_EQ (trace.size(), 21u);
@@ -307,4 +338,45 @@ TEST (PluginHostLog, TheCrashHandlerWritesWhatIsStillQueued)
     EXPECT_EQ (diagnostics[1], "second line");
     // The crash report itself is still written first.
     EXPECT_EQ (reports.findChildFiles (juce::File::findFiles, false, "*.report").size(), 1);
+}
+
+// On a first run the capture job's own log makes the state folder just as
+// the start's trace lines go out; the lines still reach the trace, from the
+// writer and from the crash handler.
+TEST (PluginHostLog, AFolderMadeMeanwhileByAnotherThreadStillTakesTheLines)
+{
+    {
+        // The folder above the trace's: the one below it must still be made.
+        const auto above = testing_support::makeTempFolder ("hostlog-race").getChildFile ("state");
+        const auto folder = above.getFullPathName().toStdString();
+        const auto trace = above.getChildFile ("Brindlex/plugin-host-live-trace.log");
+        folderMadeMeanwhile = folder.c_str();
+        PluginHostLog log ({}, trace);
+        log.resetPluginLiveTrace();
+        log.appendPluginHostLiveTrace ("startOfflineAutosampling: trace reset (worker will start)");
+        log.flush();
+        folderMadeMeanwhile = nullptr;
+        EXPECT_EQ (log.unwrittenLineCount(), 0u);
+        const auto lines = linesOf (bytesOfInPluginHostLog (trace), "\n");
+        ASSERT_EQ (lines.size(), 2u);
+        EXPECT_TRUE (std::regex_match (lines[0], resetLine)) << lines[0];
+        std::smatch match;
+        ASSERT_TRUE (std::regex_match (lines[1], match, liveTraceLine)) << lines[1];
+        EXPECT_EQ (match[2].str(), "startOfflineAutosampling: trace reset (worker will start)");
+    }
+
+    // The crash handler makes one folder, the trace's.
+    const Logs logs;
+    const auto folder = logs.folder.getFullPathName().toStdString();
+    crashWithQueuedLines (logs, testing_support::makeTempFolder ("crash-reports-folder-race"),
+                          [&folder] (PluginHostLog& log)
+                          {
+                              folderMadeMeanwhile = folder.c_str();
+                              log.appendPluginHostLiveTrace ("still queued");
+                          });
+    const auto trace = linesOf (bytesOfInPluginHostLog (logs.trace), "\n");
+    ASSERT_EQ (trace.size(), 1u);
+    std::smatch match;
+    ASSERT_TRUE (std::regex_match (trace[0], match, liveTraceLine)) << trace[0];
+    EXPECT_EQ (match[2].str(), "still queued");
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <pthread.h>
@@ -237,13 +238,14 @@ struct FdOut
             buffer[used++] = bytes[i];
         }
     }
-    // The folder is made when missing (one level: the writer makes the rest).
+    // The folder is made when missing (one level: the writer makes the rest);
+    // another thread may have made it since the open failed.
     void reopen (const std::string& path, const std::string& folder, int extraFlags) noexcept
     {
         close();
         const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | extraFlags;
         fd = ::open (path.c_str(), flags, 0666);
-        if (fd < 0 && errno == ENOENT && ::mkdir (folder.c_str(), 0777) == 0)
+        if (fd < 0 && errno == ENOENT && (::mkdir (folder.c_str(), 0777) == 0 || errno == EEXIST))
             fd = ::open (path.c_str(), flags, 0666);
     }
     void close() noexcept
@@ -313,8 +315,16 @@ private:
         const auto path = file.getFullPathName();
         const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | truncateFlag;
         slot->fd = ::open (path.toRawUTF8(), flags, 0666);
-        if (slot->fd < 0 && errno == ENOENT && file.getParentDirectory().createDirectory().wasOk())
+        if (slot->fd < 0 && errno == ENOENT)
+        {
+            // Not juce::File::createDirectory: when another thread (the
+            // capture job's log, on a first run) makes one of the folders at
+            // the same time, it takes that mkdir's EEXIST for a failure and
+            // leaves the folders below unmade.
+            std::error_code ignored;
+            std::filesystem::create_directories (file.getParentDirectory().getFullPathName().toStdString(), ignored);
             slot->fd = ::open (path.toRawUTF8(), flags, 0666);
+        }
         slot->file = file;
         return *slot;
     }
