@@ -6,6 +6,9 @@
 //               (target: at most 1.10)
 //   screen_ms   the screen on its own, screen_pct the same as a share of the
 //               plain read (steadier on a busy machine)
+//   most_members, names  the most members of one object and the distinct
+//               member names in the file, against maximumJsonObjectMembers
+//               and maximumJsonMemberNames
 // The session holds as many samples, with four loop snapshots each, as fill
 // 20 MB; the profile every editor and autosampler setting, two plug-in states
 // of 1 MB and 1,000 keyboard presets; the library 2,000 presets.
@@ -17,6 +20,8 @@
 #include "session/SessionDocument.h"
 
 #include <benchmark/benchmark.h>
+
+#include <set>
 
 namespace
 {
@@ -141,6 +146,26 @@ bool parsePlain (const juce::MemoryBlock& bytes, juce::var& root)
     return juce::JSON::parse (juce::String::fromUTF8 (data, size), root).wasOk() && root.isObject();
 }
 
+// The most members of one object and the distinct member names, against the
+// screen's limits.
+void countMembers (const juce::var& value, int& mostMembers, std::set<juce::String>& names)
+{
+    if (auto* object = value.getDynamicObject())
+    {
+        mostMembers = std::max (mostMembers, object->getProperties().size());
+        for (const auto& member : object->getProperties())
+        {
+            names.insert (member.name.toString());
+            countMembers (member.value, mostMembers, names);
+        }
+    }
+    else if (const auto* items = value.getArray())
+    {
+        for (const auto& item : *items)
+            countMembers (item, mostMembers, names);
+    }
+}
+
 void compareReads (benchmark::State& state, const juce::MemoryBlock& bytes,
                    const std::function<bool (const juce::MemoryBlock&, juce::var&)>& screenedRead)
 {
@@ -170,7 +195,14 @@ void compareReads (benchmark::State& state, const juce::MemoryBlock& bytes,
         if (! ok)
             state.SkipWithError ("the file did not read");
     }
+    juce::var root;
+    parsePlain (bytes, root);
+    int mostMembers = 0;
+    std::set<juce::String> names;
+    countMembers (root, mostMembers, names);
     state.counters["mb"] = (double) bytes.getSize() / (1 << 20);
+    state.counters["most_members"] = mostMembers;
+    state.counters["names"] = (double) names.size();
     state.counters["screened_ms"] = median (screened) * 1000.0;
     state.counters["plain_ms"] = median (plain) * 1000.0;
     state.counters["screen_ms"] = median (screen) * 1000.0;

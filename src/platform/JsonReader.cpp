@@ -96,6 +96,9 @@ bool jsonTextWithinLimits (const char* utf8, size_t size)
     std::array<bool, maximumJsonDepth + 1> inObject {};
     std::array<int, maximumJsonDepth + 1> members {};
     std::unordered_set<std::string_view> names;
+    // The same few names come object after object: those found here again
+    // need no look-up in the set.
+    std::array<std::string_view, 256> recentNames {};
     std::string_view lastString;
 
     const char* p = utf8;
@@ -107,6 +110,8 @@ bool jsonTextWithinLimits (const char* utf8, size_t size)
         {
             case Byte::plain:
                 ++p;
+                while (p < end && byteKinds[static_cast<unsigned char> (*p)] == Byte::plain)
+                    ++p;
                 break;
 
             case Byte::quote:
@@ -152,8 +157,15 @@ bool jsonTextWithinLimits (const char* utf8, size_t size)
                 {
                     if (++members[(size_t) depth] > maximumJsonObjectMembers)
                         return false;
-                    if (names.insert (lastString).second && (int) names.size() > maximumJsonMemberNames)
-                        return false;
+                    const auto slot = lastString.size() < 2 ? lastString.size()
+                                                            : (lastString.size() * 131 + (unsigned char) lastString[1] * 31
+                                                               + (unsigned char) lastString.back()) % recentNames.size();
+                    if (recentNames[slot] != lastString)
+                    {
+                        if (names.insert (lastString).second && (int) names.size() > maximumJsonMemberNames)
+                            return false;
+                        recentNames[slot] = lastString;
+                    }
                 }
                 ++p;
                 break;
@@ -205,6 +217,36 @@ bool readScreenedJsonFile (const juce::File& file, juce::int64 maximumBytes, juc
     return parseScreenedJson (bytes, result);
 }
 
+namespace
+{
+// Saturating reading of a leading integer, as juce::String::getLargeIntValue
+// reads it without its wrap.
+juce::int64 parseLeadingInteger (const juce::String& text) noexcept
+{
+    auto p = text.getCharPointer();
+    while (p.isWhitespace())
+        ++p;
+
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+    {
+        negative = *p == '-';
+        ++p;
+    }
+
+    constexpr auto limit = std::numeric_limits<juce::int64>::max();
+    juce::uint64 value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+    {
+        const auto digit = (juce::uint64) (*p - '0');
+        if (value > ((juce::uint64) limit - digit) / 10)
+            return negative ? std::numeric_limits<juce::int64>::min() : limit;
+        value = value * 10 + digit;
+    }
+    return negative ? -(juce::int64) value : (juce::int64) value;
+}
+} // namespace
+
 int jsonValueToInt (const juce::var& value)
 {
     if (value.isInt())
@@ -215,25 +257,7 @@ int jsonValueToInt (const juce::var& value)
     if (value.isBool())
         return (bool) value ? 1 : 0;
 
-    double d = 0.0;
-    if (value.isString())
-    {
-        // juce::String reads the number after blanks and a sign; one whose
-        // exponent would overflow there reads as no number.
-        const auto text = value.toString();
-        auto start = text.getCharPointer().findEndOfWhitespace();
-        if (*start == '-' || *start == '+')
-            ++start;
-        const char* p = start.getAddress();
-        const char* const end = p + std::strlen (p);
-        if ((p < end && (isDigit (*p) || *p == '.')) && ! scanTameNumber (p, end))
-            return 0;
-        d = text.getDoubleValue();
-    }
-    else
-    {
-        d = (double) value;
-    }
+    const double d = jsonValueToDouble (value);
     if (std::isnan (d))
         return 0;
     if (d <= (double) std::numeric_limits<int>::min())
@@ -241,4 +265,49 @@ int jsonValueToInt (const juce::var& value)
     if (d >= (double) std::numeric_limits<int>::max())
         return std::numeric_limits<int>::max();
     return (int) d;
+}
+
+juce::int64 jsonValueToInt64 (const juce::var& value) noexcept
+{
+    if (value.isDouble())
+    {
+        const auto d = static_cast<double> (value);
+        if (std::isnan (d))
+            return 0;
+        // 2^63 is exactly representable; anything at or beyond it saturates.
+        if (d >= 9223372036854775808.0)
+            return std::numeric_limits<juce::int64>::max();
+        if (d <= -9223372036854775808.0)
+            return std::numeric_limits<juce::int64>::min();
+        return (juce::int64) d;
+    }
+    if (value.isString())
+        return parseLeadingInteger (value.toString());
+    return static_cast<juce::int64> (value);
+}
+
+double jsonValueToDouble (const juce::var& value) noexcept
+{
+    if (! value.isString())
+        return static_cast<double> (value);
+
+    // juce::String reads the number after blanks and a sign, with the
+    // exponent in an int that a long mantissa or exponent overflows.
+    const auto text = value.toString();
+    auto start = text.getCharPointer().findEndOfWhitespace();
+    if (*start == '-' || *start == '+')
+        ++start;
+    const char* p = start.getAddress();
+    const char* const end = p + std::strlen (p);
+    if (p < end && (isDigit (*p) || *p == '.') && ! scanTameNumber (p, end))
+        return std::numeric_limits<double>::quiet_NaN();
+    return text.getDoubleValue();
+}
+
+bool jsonValueToBool (const juce::var& value)
+{
+    if (! value.isString())
+        return static_cast<bool> (value);
+    const auto text = value.toString().trim();
+    return parseLeadingInteger (text) != 0 || text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes");
 }

@@ -49,8 +49,23 @@ bool parseScreenedJson (const juce::MemoryBlock& bytes, juce::var& result);
 // read, is larger than maximumBytes or is no valid JSON.
 bool readScreenedJsonFile (const juce::File& file, juce::int64 maximumBytes, juce::var& result);
 
-// A member read as an int: a number, or a number written as text, with NaN as
-// 0 and values beyond int's range held to its ends before any conversion (a
-// huge double cast straight to an integer is undefined); booleans give 0 or 1.
-// Text whose number the screen above would refuse reads as 0.
+// Members read as juce::var converts them, but never wrapping into another
+// value: text reads by the number it starts with (after blanks and a sign),
+// and text holding a number the screen above would refuse in a file reads as
+// no number (0 as an int, NaN as a double, which readers count as absent).
+
+// An int: NaN as 0 and values beyond int's range held to its ends before any
+// conversion (a huge double cast straight to an integer is undefined);
+// booleans give 0 or 1; text reads as a double does.
 int jsonValueToInt (const juce::var& value);
+
+// A 64-bit integer: doubles beyond the range held to its ends, NaN as 0; text
+// by its leading integer ("  -42abc" gives -42), held to the range as well.
+juce::int64 jsonValueToInt64 (const juce::var& value) noexcept;
+
+// A double; text as juce::String::getDoubleValue reads it.
+double jsonValueToDouble (const juce::var& value) noexcept;
+
+// A bool: text is true when its leading integer is not 0 or it says "true" or
+// "yes" (juce::var takes the integer's low 32 bits: "4294967296" was false).
+bool jsonValueToBool (const juce::var& value);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -242,5 +243,49 @@ TEST (JsonReader, IntsAreHeldToTheirRangeBeforeConversion)
         juce::var v;
         ASSERT_TRUE (juce::JSON::parse (juce::String ("{\"v\": ") + c.json + "}", v).wasOk());
         EXPECT_EQ (jsonValueToInt (v["v"]), c.expected);
+    }
+}
+
+// juce::var reads text by its own number parsers, which wrap beyond 64 bits
+// and overflow on long exponents.
+TEST (JsonReader, TextNumbersNeverWrap)
+{
+    constexpr auto top = std::numeric_limits<juce::int64>::max(), bottom = std::numeric_limits<juce::int64>::min();
+    const struct
+    {
+        const char* text;
+        juce::int64 asInt64;
+        double asDouble; // NaN: no number
+        bool asBool;
+    } cases[] = {
+        { "42", 42, 42.0, true },
+        { " -7.5e1x", -7, -75.0, true },
+        { "+3", 3, 3.0, true },
+        { "18446744073709551619", top, std::nan (""), true }, // juce::var: 3
+        { "-18446744073709551619", bottom, std::nan (""), true },
+        { "4294967296", 4294967296, 4294967296.0, true }, // juce::var as bool: false
+        { "-2147483648", -2147483648LL, -2147483648.0, true },
+        { "0000000000000000000000000", 0, 0.0, false },
+        { "1e9999999999", 1, std::nan (""), true },
+        { "1111111111111111111111e2147483647", top, std::nan (""), true },
+        { "1.5e308", 1, 1.5e308, true },
+        { "true", 0, 0.0, true },
+        { "Yes", 0, 0.0, true },
+        { "abc", 0, 0.0, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const juce::var v (c.text);
+        EXPECT_EQ (jsonValueToInt64 (v), c.asInt64);
+        if (std::isnan (c.asDouble))
+        {
+            EXPECT_TRUE (std::isnan (jsonValueToDouble (v)));
+        }
+        else
+        {
+            EXPECT_EQ (jsonValueToDouble (v), c.asDouble);
+        }
+        EXPECT_EQ (jsonValueToBool (v), c.asBool);
     }
 }
