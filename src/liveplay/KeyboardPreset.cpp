@@ -62,9 +62,9 @@ bool keyboardPresetFromJson (const juce::DynamicObject& o, KeyboardPreset& prese
     p.arpDiv = o.hasProperty ("arpDiv") && div >= 1 && div <= 4 ? div : 3;
     const auto mode = readInt (o, "arpMode");
     p.arpMode = mode == 1 || mode == 2 ? mode : 1;
-    p.latch = (bool) o.getProperty ("latch");
+    p.latch = jsonValueToBool (o.getProperty ("latch"));
     p.octave = juce::jlimit (-2, 2, readInt (o, "octave"));
-    p.rrPlay = (bool) o.getProperty ("rrPlay");
+    p.rrPlay = jsonValueToBool (o.getProperty ("rrPlay"));
     preset = std::move (p);
     return true;
 }

@@ -92,10 +92,10 @@ std::optional<EditorProfileRead> readEditorProfileState (const juce::var& editor
     // NaN and infinities count as absent, as in sessions: no setting may become one.
     const auto finite = [&] (const char* key)
     {
-        return has (key) && std::isfinite (jsonToDouble (get (key)));
+        return has (key) && std::isfinite (jsonValueToDouble (get (key)));
     };
-    const auto doubleOr = [&] (const char* key, double fallback) { return finite (key) ? jsonToDouble (get (key)) : fallback; };
-    const auto boolOr = [&] (const char* key, bool fallback) { return has (key) ? jsonToBool (get (key)) : fallback; };
+    const auto doubleOr = [&] (const char* key, double fallback) { return finite (key) ? jsonValueToDouble (get (key)) : fallback; };
+    const auto boolOr = [&] (const char* key, bool fallback) { return has (key) ? jsonValueToBool (get (key)) : fallback; };
 
     EditorProfileRead read { current, false };
     auto& s = read.state;
@@ -135,7 +135,7 @@ std::optional<EditorProfileRead> readEditorProfileState (const juce::var& editor
     s.headerCollapsed = boolOr ("headerCollapsed", s.headerCollapsed);
     s.midiInId = intOr ("midiInId", s.midiInId);
     if (finite ("waveformZoom"))
-        s.waveformZoom = juce::jlimit (1.0, 40.0, jsonToDouble (get ("waveformZoom")));
+        s.waveformZoom = juce::jlimit (1.0, 40.0, jsonValueToDouble (get ("waveformZoom")));
     if (has ("importLoopModeId"))
         s.importLoopModeId = jsonToInt (get ("importLoopModeId")) <= 1 ? 1 : 2;
 

@@ -148,40 +148,6 @@ juce::var uiToVar (const SessionUiState& ui, size_t sampleCount)
     return v;
 }
 
-// Saturating reading of a leading integer ("  -42abc" gives -42), as
-// juce::String::getLargeIntValue reads it.
-juce::int64 parseLeadingInteger (const juce::String& text) noexcept
-{
-    auto p = text.getCharPointer();
-    while (p.isWhitespace())
-        ++p;
-
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-    {
-        negative = *p == '-';
-        ++p;
-    }
-
-    constexpr auto limit = std::numeric_limits<juce::int64>::max();
-    juce::uint64 value = 0;
-    bool saturated = false;
-    for (; *p >= '0' && *p <= '9'; ++p)
-    {
-        const auto digit = (juce::uint64) (*p - '0');
-        if (value > ((juce::uint64) limit - digit) / 10)
-        {
-            saturated = true;
-            break;
-        }
-        value = value * 10 + digit;
-    }
-
-    if (saturated)
-        return negative ? std::numeric_limits<juce::int64>::min() : limit;
-    return negative ? -(juce::int64) value : (juce::int64) value;
-}
-
 bool has (const Object& o, const char* key)
 {
     return o.hasProperty (key);
@@ -205,7 +171,7 @@ int readIntWhenPresent (const Object& o, const char* key, int fallback)
 
 bool readBoolWhenPresent (const Object& o, const char* key, bool fallback)
 {
-    return has (o, key) ? jsonToBool (get (o, key)) : fallback;
+    return has (o, key) ? jsonValueToBool (get (o, key)) : fallback;
 }
 
 // Members that a slider or a non-finite value could not represent keep the
@@ -214,7 +180,7 @@ void readFiniteDoubleWhenPresent (const Object& o, const char* key, double& targ
 {
     if (! has (o, key))
         return;
-    const auto v = jsonToDouble (get (o, key));
+    const auto v = jsonValueToDouble (get (o, key));
     if (std::isfinite (v))
         target = v;
 }
@@ -298,43 +264,9 @@ juce::String sessionDocumentText (const std::vector<SampleModel>& samples,
     return writeOneLineJson (buildSessionDocument (samples, ui, savedAt));
 }
 
-juce::int64 jsonToInt64 (const juce::var& value) noexcept
-{
-    if (value.isDouble())
-    {
-        const auto d = static_cast<double> (value);
-        if (std::isnan (d))
-            return 0;
-        // 2^63 is exactly representable; anything at or beyond it saturates.
-        if (d >= 9223372036854775808.0)
-            return std::numeric_limits<juce::int64>::max();
-        if (d <= -9223372036854775808.0)
-            return std::numeric_limits<juce::int64>::min();
-        return (juce::int64) d;
-    }
-    if (value.isString())
-        return parseLeadingInteger (value.toString());
-    return static_cast<juce::int64> (value);
-}
-
 int jsonToInt (const juce::var& value) noexcept
 {
-    return clampTo<int> (jsonToInt64 (value), std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-}
-
-bool jsonToBool (const juce::var& value)
-{
-    if (value.isString())
-    {
-        const auto text = value.toString().trim();
-        return parseLeadingInteger (text) != 0 || text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes");
-    }
-    return static_cast<bool> (value);
-}
-
-double jsonToDouble (const juce::var& value) noexcept
-{
-    return static_cast<double> (value);
+    return clampTo<int> (jsonValueToInt64 (value), std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
 LoopSnapshot readLoopSnapshot (const juce::var& value)
@@ -344,43 +276,43 @@ LoopSnapshot readLoopSnapshot (const juce::var& value)
     if (o == nullptr)
         return s;
 
-    s.valid = jsonToBool (get (*o, "valid"));
-    s.loopStart = jsonToInt64 (get (*o, "loopStart"));
-    s.loopEnd = jsonToInt64 (get (*o, "loopEnd"));
+    s.valid = jsonValueToBool (get (*o, "valid"));
+    s.loopStart = jsonValueToInt64 (get (*o, "loopStart"));
+    s.loopEnd = jsonValueToInt64 (get (*o, "loopEnd"));
     s.crossfadeSamples = jsonToInt (get (*o, "crossfadeSamples"));
     s.crossfadeCurve = get (*o, "crossfadeCurve").toString();
     if (s.crossfadeCurve.isEmpty())
         s.crossfadeCurve = "equal";
-    s.fluxMode = jsonToBool (get (*o, "fluxMode"));
-    s.helixMode = jsonToBool (get (*o, "helixMode"));
+    s.fluxMode = jsonValueToBool (get (*o, "fluxMode"));
+    s.helixMode = jsonValueToBool (get (*o, "helixMode"));
     s.helixAssistPercent = jsonToInt (get (*o, "helixAssistPercent"));
     s.helixBlendPreset = jsonToInt (get (*o, "helixBlendPreset"));
-    s.helixManualPending = jsonToBool (get (*o, "helixManualPending"));
+    s.helixManualPending = jsonValueToBool (get (*o, "helixManualPending"));
     return s;
 }
 
 void readSampleMembers (const juce::DynamicObject& o, SampleModel& s)
 {
-    s.loopStart = jsonToInt64 (get (o, "loopStart"));
-    s.loopEnd = jsonToInt64 (get (o, "loopEnd"));
+    s.loopStart = jsonValueToInt64 (get (o, "loopStart"));
+    s.loopEnd = jsonValueToInt64 (get (o, "loopEnd"));
     s.loopBoundsAuthority = readIntWhenPresent (o, "loopBoundsAuthority", 0) != 0 ? 1 : 0;
     s.crossfadeSamples = jsonToInt (get (o, "crossfadeSamples"));
     s.trimStartPreview = jsonToInt (get (o, "trimStartPreview"));
     s.trimEndPreview = jsonToInt (get (o, "trimEndPreview"));
-    s.trimStartUseFade = jsonToBool (get (o, "trimStartUseFade"));
-    s.trimEndUseFade = jsonToBool (get (o, "trimEndUseFade"));
+    s.trimStartUseFade = jsonValueToBool (get (o, "trimStartUseFade"));
+    s.trimEndUseFade = jsonValueToBool (get (o, "trimEndUseFade"));
     // Once, here: every later reader (card, SFZ, WAV loop data) may then trust
     // it. A negative root means none is known.
     const auto storedRoot = jsonToInt (get (o, "rootNote"));
     s.rootNote = storedRoot < 0 ? -1 : std::min (storedRoot, 127);
     s.noteNameMiddleCIs3 = readBoolWhenPresent (o, "noteNameMiddleCIs3", true);
-    s.hasExistingLoop = jsonToBool (get (o, "hasExistingLoop"));
-    s.preserveExistingLoop = jsonToBool (get (o, "preserveExistingLoop"));
+    s.hasExistingLoop = jsonValueToBool (get (o, "hasExistingLoop"));
+    s.preserveExistingLoop = jsonValueToBool (get (o, "preserveExistingLoop"));
     s.loopResultLocked = readBoolWhenPresent (o, "loopResultLocked", false);
     s.autosampleSustainSamples = jsonToInt (get (o, "autosampleSustainSamples"));
     s.autosampleLockedOutputSamples = readIntWhenPresent (o, "autosampleLockedOutputSamples", 0);
     s.autosampleVelocity = jsonToInt (get (o, "autosampleVelocity"));
-    s.autosampleUsedVelocityLayers = jsonToBool (get (o, "autosampleUsedVelocityLayers"));
+    s.autosampleUsedVelocityLayers = jsonValueToBool (get (o, "autosampleUsedVelocityLayers"));
     s.autosampleRoundRobinIndex = readIntWhenPresent (o, "autosampleRoundRobinIndex", 0);
     s.autosampleDualLayerSplitMidi = readIntWhenPresent (o, "autosampleDualLayerSplitMidi", -1);
     s.autosampleDualLayerRoute = readIntWhenPresent (o, "autosampleDualLayerRoute", 0);
@@ -401,19 +333,19 @@ void readSampleMembers (const juce::DynamicObject& o, SampleModel& s)
         s.importSf2PresetGroupId = get (o, "importSf2PresetGroupId").toString();
     s.importDirectFromLosslessUpload = readBoolWhenPresent (o, "importDirectFromLosslessUpload", false);
     s.importSourceFileBitsPerSample = readIntWhenPresent (o, "importSourceFileBitsPerSample", 0);
-    s.alreadyNormalizedToMinus3Db = jsonToBool (get (o, "alreadyNormalizedToMinus3Db"));
+    s.alreadyNormalizedToMinus3Db = jsonValueToBool (get (o, "alreadyNormalizedToMinus3Db"));
     s.includeInExport = readBoolWhenPresent (o, "includeInExport", true);
     s.exportName = get (o, "exportName").toString();
     s.crossfadeCurve = get (o, "crossfadeCurve").toString();
     if (s.crossfadeCurve.isEmpty())
         s.crossfadeCurve = "linear";
-    s.fluxMode = jsonToBool (get (o, "fluxMode"));
-    s.helixMode = jsonToBool (get (o, "helixMode"));
+    s.fluxMode = jsonValueToBool (get (o, "fluxMode"));
+    s.helixMode = jsonValueToBool (get (o, "helixMode"));
     s.helixAssistPercent = jsonToInt (get (o, "helixAssistPercent"));
     s.helixBlendPreset = jsonToInt (get (o, "helixBlendPreset"));
-    s.helixManualPending = jsonToBool (get (o, "helixManualPending"));
-    s.helixLastActionLoopStart = jsonToInt64 (get (o, "helixLastActionLoopStart"));
-    s.helixLastActionLoopEnd = jsonToInt64 (get (o, "helixLastActionLoopEnd"));
+    s.helixManualPending = jsonValueToBool (get (o, "helixManualPending"));
+    s.helixLastActionLoopStart = jsonValueToInt64 (get (o, "helixLastActionLoopStart"));
+    s.helixLastActionLoopEnd = jsonValueToInt64 (get (o, "helixLastActionLoopEnd"));
 
     if (const auto* stored = get (o, "loopSnapshots").getArray())
         for (int i = 0; i < std::min (stored->size(), (int) s.loopSnapshots.size()); ++i)
@@ -532,7 +464,7 @@ SessionUiReadOutcome readUiObject (const juce::DynamicObject& o,
     std::array<bool, 4> flags {};
     if (const auto* stored = get (o, "batchLoopSnapshotFilled").getArray())
         for (int k = 0; k < std::min (stored->size(), 4); ++k)
-            flags[(size_t) k] = jsonToBool (stored->getReference (k));
+            flags[(size_t) k] = jsonValueToBool (stored->getReference (k));
 
     if (const auto* slots = get (o, "batchLoopSnapshots").getArray())
     {

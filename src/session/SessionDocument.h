@@ -29,12 +29,9 @@ juce::String sessionDocumentText (const std::vector<SampleModel>& samples,
                                   const SessionUiState& ui,
                                   juce::Time savedAt);
 
-// Conversions that accept what juce::var converts (numbers as text, bools as
-// numbers, doubles for integers) but saturate instead of overflowing.
-juce::int64 jsonToInt64 (const juce::var& value) noexcept;
+// An int as jsonValueToInt64 (platform/JsonReader.h) reads it, held to int's
+// range: text by its leading integer.
 int jsonToInt (const juce::var& value) noexcept;
-bool jsonToBool (const juce::var& value);
-double jsonToDouble (const juce::var& value) noexcept;
 
 // A loop snapshot from its stored object (missing members give 0, false, "equal").
 LoopSnapshot readLoopSnapshot (const juce::var& object);

@@ -88,6 +88,15 @@ std::vector<DamagedFolder> damagedFolders()
               return writeFile (data.getChildFile ("Brindlex.settings"), text);
           },
           keptBeside },
+        // One object of 160,000 members (2.5 MB): the JSON parser took some 40 s over it.
+        { "a keyboard preset library of 160,000 members", [] (const juce::File& data)
+          {
+              std::string text = "{\"formatVersion\": 2, \"items\": [{\"name\": \"Mine\"}]";
+              for (int i = 0; i < 160000; ++i)
+                  text.append (", \"m").append (std::to_string (1000000 + i)).append ("\": 1");
+              return writeFile (data.getChildFile ("keyboard-presets.json"), text + "}");
+          },
+          keptBeside },
     };
 }
 

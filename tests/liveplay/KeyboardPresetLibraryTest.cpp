@@ -44,8 +44,14 @@ TEST (KeyboardPresetLibrary, ReadingCases)
     // A library nested this deep used to crash every start; now it counts as damaged.
     std::string deep = "{\"items\": [{\"name\": \"a\"}, ";
     deep.append (60000, '[').append (60000, ']').append ("]}");
+    // 2.5 MB of one object's members held an unpainted window for some 40 s.
+    std::string members = "{\"items\": [{\"name\": \"a\"}]";
+    for (int i = 0; i < 160000; ++i)
+        members.append (", \"m").append (std::to_string (1000000 + i)).append ("\": 1");
+    members.append ("}");
     const Case cases[] = {
         { "nested too deep", "keyboard-presets.json", deep.c_str(), { "melancholia", "a-new-day" }, 0, true, true },
+        { "160,000 members", "keyboard-presets.json", members.c_str(), { "melancholia", "a-new-day" }, 0, true, true },
         { "current file with a selection", "keyboard-presets.json",
           R"({"formatVersion": 2, "items": [{"name": "a"}, {"name": "b"}], "lastSelectedPresetIndex": 1})", { "a", "b" }, 1, false, false },
         { "selection beyond the items", "keyboard-presets.json",
@@ -81,6 +87,30 @@ TEST (KeyboardPresetLibrary, ReadingCases)
         EXPECT_EQ (load.seeded, c.seeded);
         EXPECT_EQ (load.backupBeforeSave, c.backup);
     }
+}
+
+// Far more presets than anyone saves by hand, each with a long step sequence,
+// stay within the limits of the JSON screen.
+TEST (KeyboardPresetLibrary, ALargeLibraryReadsBackWhole)
+{
+    std::vector<KeyboardPreset> presets;
+    for (int i = 0; i < 20000; ++i)
+    {
+        KeyboardPreset p;
+        p.name = "Progression " + juce::String (i);
+        p.c0 = 1 + i % 8000;
+        for (int step = 0; step < 64; ++step)
+            p.arpSeq.push_back (36 + (i + step) % 60);
+        p.latch = (i & 1) != 0;
+        presets.push_back (std::move (p));
+    }
+    const auto folder = testing_support::makeTempFolder ("library");
+    bool pending = false;
+    ASSERT_TRUE (saveKeyboardPresetLibraryFile (folder, presets, 19999, pending).wasOk());
+    const auto load = loadKeyboardPresetLibraryFile (folder, factoryKeyboardPresetTexts());
+    EXPECT_TRUE (load.presets == presets);
+    EXPECT_EQ (load.lastSelected, 19999);
+    EXPECT_FALSE (load.backupBeforeSave);
 }
 
 TEST (KeyboardPresetLibrary, UnreadableFactoryPresetsLeaveTheLibraryEmpty)

@@ -1,10 +1,13 @@
 // The screen every JSON file passes before juce::JSON::parse, which recurses
-// once per nesting level, and the clamped int reading of outside numbers.
+// once per nesting level, slows with the square of an object's members and of
+// the names they use, and overflows on numbers beyond 64 bits; and the clamped
+// int reading of outside numbers.
 #include "platform/JsonReader.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -17,7 +20,7 @@ std::string nested (int depth, const std::string& inner = "1")
 
 bool screened (const std::string& text)
 {
-    return jsonNestingWithinLimits (text.data(), text.size());
+    return jsonTextWithinLimits (text.data(), text.size());
 }
 
 juce::MemoryBlock bytesOfInJsonReader (const std::string& text)
@@ -28,7 +31,7 @@ juce::MemoryBlock bytesOfInJsonReader (const std::string& text)
 
 TEST (JsonReader, NestingScreen)
 {
-    const std::string bracketsInString = "\"" + std::string (100000, '[') + "\"";
+    const std::string bracketsInString = std::string ("\"") + std::string (100000, '[') + "\"";
     const struct
     {
         const char* what;
@@ -46,6 +49,7 @@ TEST (JsonReader, NestingScreen)
         // The parser reads '"' as a whole string: the quote inside must not open one.
         { "a double quote inside a single-quoted string", std::string ("{\"a\": '\"', \"b\": ") + nested (100) + "}", false },
         { "an unclosed string hides the rest", std::string ("[\"") + nested (100), true },
+        { "what follows the first container is not parsed", std::string ("[] ") + nested (100), true },
         { "unclosed text deep down", std::string (70000, '['), false },
         { "too many containers", std::string ("[") + [] {
               std::string many;
@@ -63,6 +67,110 @@ TEST (JsonReader, NestingScreen)
     }
 }
 
+TEST (JsonReader, MembersScreen)
+{
+    const auto object = [] (int count, const std::string& prefix = "m", int firstName = 0)
+    {
+        std::string text = "{";
+        for (int i = 0; i < count; ++i)
+            text += std::string (i > 0 ? ", \"" : "\"") + prefix + std::to_string (firstName + i) + "\": 0";
+        return text + "}";
+    };
+    // Objects of 100 members whose names run on from one object to the next.
+    const auto names = [&] (int count)
+    {
+        std::string text = "[";
+        for (int first = 0; first < count; first += 100)
+            text += std::string (first > 0 ? ", " : "") + object (std::min (100, count - first), "n", first);
+        return text + "]";
+    };
+    const auto repeated = [] (int count)
+    {
+        std::string text = "{";
+        for (int i = 0; i < count; ++i)
+            text += i > 0 ? ", \"a\": 0" : "\"a\": 0";
+        return text + "}";
+    };
+    const struct
+    {
+        const char* what;
+        std::string text;
+        bool passes;
+    } cases[] = {
+        { "members at the limit", object (maximumJsonObjectMembers), true },
+        { "one member past the limit", object (maximumJsonObjectMembers + 1), false },
+        { "a repeated name counts each time", repeated (maximumJsonObjectMembers + 1), false },
+        { "an inner object's members count apart",
+          std::string ("{\"inner\": ") + object (maximumJsonObjectMembers - 1) + ", " + object (maximumJsonObjectMembers - 1).substr (1), true },
+        { "an array's items are no members", std::string ("{\"a\": [") + [] {
+              std::string items = "1";
+              for (int i = 0; i < maximumJsonObjectMembers * 2; ++i)
+                  items += ", 1";
+              return items;
+          }() + "]}", true },
+        { "colons inside strings are no members", std::string ("{\"a\": \"") + std::string ((size_t) maximumJsonObjectMembers * 2, ':') + "\"}", true },
+        { "the same names in many objects", std::string ("[") + [&] {
+              std::string many;
+              for (int i = 0; i < 200; ++i)
+                  many += std::string (i > 0 ? ", " : "") + object (maximumJsonObjectMembers);
+              return many;
+          }() + "]",
+          true },
+        { "names at the limit", names (maximumJsonMemberNames), true },
+        { "one name past the limit", names (maximumJsonMemberNames + 1), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (screened (c.text), c.passes);
+    }
+}
+
+// JUCE's parser accumulates a number's integer part in an int64 and its
+// exponent in an int, unchecked: such numbers wrapped into other values.
+TEST (JsonReader, NumbersScreen)
+{
+    const struct
+    {
+        const char* number;
+        bool passes;
+    } cases[] = {
+        { "9223372036854775807", true },
+        { "9223372036854775808", false },
+        { "-9223372036854775807", true },
+        { "-9223372036854775808", false }, // the magnitude is read first
+        { "18446744073709551619", false },
+        { "18446744073709551666", false },
+        { "99999999999999999999999999999999999999", false },
+        { "00000000000000000000000000042", true },
+        { "12345678901234567890.5", false },
+        { "123456789012345678901e-30", false },
+        { "0.123456789012345678901234567890123456789", true },
+        { "1.5e308", true },
+        { "1e999999999", true },
+        { "1e-999999999", true },
+        { "1e1000000000", false },
+        { "1E-2147483649", false },
+        { "1e+00000000000000000000005", true },
+        { "- 5", true },
+        { "-x", false }, // the parser takes the letter for a digit
+        { "--5", false },
+        { "-", false },
+        { "\"18446744073709551619\"", true }, // text stays text
+        { "[1, 2, [99999999999999999999]]", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.number);
+        EXPECT_EQ (screened (std::string ("{\"v\": ") + c.number + "}"), c.passes);
+    }
+    juce::var v;
+    ASSERT_TRUE (parseScreenedJson (juce::String (R"({"a": 9223372036854775807, "b": -9223372036854775807, "c": 1e999999999})"), v));
+    EXPECT_EQ ((juce::int64) v["a"], std::numeric_limits<juce::int64>::max());
+    EXPECT_EQ ((juce::int64) v["b"], -std::numeric_limits<juce::int64>::max());
+    EXPECT_EQ ((double) v["c"], std::numeric_limits<double>::infinity());
+}
+
 TEST (JsonReader, ParsingRefusesWhatTheScreenOrUtf8Refuses)
 {
     const struct
@@ -76,6 +184,14 @@ TEST (JsonReader, ParsingRefusesWhatTheScreenOrUtf8Refuses)
         { "60,000 levels (120 KB)", std::string ("{\"a\": ") + nested (60000) + "}", false },
         { "broken UTF-8", "{\"a\": \"\xC3\"}", false },
         { "syntax error", "{\"a\": ", false },
+        { "an integer beyond 64 bits", "{\"exportDeviceId\": 18446744073709551619}", false },
+        { "too many members", std::string ("{") + [] {
+              std::string many;
+              for (int i = 0; i <= maximumJsonObjectMembers; ++i)
+                  many += std::string (i > 0 ? ", \"m" : "\"m") + std::to_string (i) + "\": 1";
+              return many;
+          }() + "}",
+          false },
     };
     for (const auto& c : cases)
     {
@@ -117,6 +233,9 @@ TEST (JsonReader, IntsAreHeldToTheirRangeBeforeConversion)
         { "\"nan\"", 0 },       { "\"inf\"", top },   { "\"-1e300\"", bottom }, { "\"12\"", 12 },
         { "\"12abc\"", 12 },    { "\"abc\"", 0 },     { "true", 1 },      { "false", 0 },
         { "null", 0 },          { "[5]", 0 },         { "{}", 0 },
+        // Text holding a number the screen refuses in a file reads as none.
+        { "\"99999999999\"", top }, { "\" -99999999999\"", bottom },
+        { "\"18446744073709551619\"", 0 }, { "\"1e9999999999\"", 0 }, { "\"-.5e-9999999999\"", 0 },
     };
     for (const auto& c : cases)
     {
@@ -124,5 +243,49 @@ TEST (JsonReader, IntsAreHeldToTheirRangeBeforeConversion)
         juce::var v;
         ASSERT_TRUE (juce::JSON::parse (juce::String ("{\"v\": ") + c.json + "}", v).wasOk());
         EXPECT_EQ (jsonValueToInt (v["v"]), c.expected);
+    }
+}
+
+// juce::var reads text by its own number parsers, which wrap beyond 64 bits
+// and overflow on long exponents.
+TEST (JsonReader, TextNumbersNeverWrap)
+{
+    constexpr auto top = std::numeric_limits<juce::int64>::max(), bottom = std::numeric_limits<juce::int64>::min();
+    const struct
+    {
+        const char* text;
+        juce::int64 asInt64;
+        double asDouble; // NaN: no number
+        bool asBool;
+    } cases[] = {
+        { "42", 42, 42.0, true },
+        { " -7.5e1x", -7, -75.0, true },
+        { "+3", 3, 3.0, true },
+        { "18446744073709551619", top, std::nan (""), true }, // juce::var: 3
+        { "-18446744073709551619", bottom, std::nan (""), true },
+        { "4294967296", 4294967296, 4294967296.0, true }, // juce::var as bool: false
+        { "-2147483648", -2147483648LL, -2147483648.0, true },
+        { "0000000000000000000000000", 0, 0.0, false },
+        { "1e9999999999", 1, std::nan (""), true },
+        { "1111111111111111111111e2147483647", top, std::nan (""), true },
+        { "1.5e308", 1, 1.5e308, true },
+        { "true", 0, 0.0, true },
+        { "Yes", 0, 0.0, true },
+        { "abc", 0, 0.0, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const juce::var v (c.text);
+        EXPECT_EQ (jsonValueToInt64 (v), c.asInt64);
+        if (std::isnan (c.asDouble))
+        {
+            EXPECT_TRUE (std::isnan (jsonValueToDouble (v)));
+        }
+        else
+        {
+            EXPECT_EQ (jsonValueToDouble (v), c.asDouble);
+        }
+        EXPECT_EQ (jsonValueToBool (v), c.asBool);
     }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 using namespace session_fixtures;
 
@@ -257,6 +258,34 @@ TEST (ProfileFile, NonFiniteNumbersCountAsAbsent)
     }
 }
 
+// Numbers at the ends of 64 bits, and numbers as text beyond them, are held
+// to each key's range; none wraps into another value.
+TEST (ProfileFile, NumbersBeyondAKeysRangeAreHeldToIt)
+{
+    constexpr auto top = std::numeric_limits<int>::max();
+    const EditorProfileState defaults;
+    const auto s = readObject (R"({"exportDeviceId": 9223372036854775807, "selectedHelixAssistPercent": -9223372036854775807,
+                                   "wavetableProfileId": "18446744073709551619", "globalCrossfade": "1e99999999999",
+                                   "liveAttack": "-.5e-9999999999", "liveRelease": "12",
+                                   "keyboardPresets": [{"name": "T", "c0": "18446744073709551619", "c1": 1e999999999,
+                                                        "octave": 9223372036854775807, "speedId": "1e9999999999",
+                                                        "latch": "4294967296", "rrPlay": "-2147483648"}]})");
+    EXPECT_EQ (s.exportDeviceId, 12);
+    EXPECT_EQ (s.selectedHelixAssistPercent, -top - 1); // kept as read, within int
+    EXPECT_EQ (s.wavetableProfileId, 12);
+    EXPECT_EQ (s.globalCrossfade, defaults.globalCrossfade); // no number: absent
+    EXPECT_EQ (s.liveAttack, defaults.liveAttack);
+    EXPECT_EQ (s.liveRelease, 12.0);
+    ASSERT_EQ (s.keyboardPresets.size(), (size_t) 1);
+    const auto& p = s.keyboardPresets[0];
+    EXPECT_EQ (p.c0, 1);
+    EXPECT_EQ (p.c1, 8000);
+    EXPECT_EQ (p.octave, 2);
+    EXPECT_EQ (p.speedId, 1);
+    EXPECT_TRUE (p.latch); // juce::var read the low 32 bits: false
+    EXPECT_TRUE (p.rrPlay);
+}
+
 TEST (ProfileFile, OutOfRangeValuesAreWrittenBackAsRead)
 {
     const auto read = readObject (R"({"selectedHelixBlendPreset": 9, "liveReverbId": 7, "selectedHelixAssistPercent": 250})");
@@ -366,6 +395,19 @@ TEST (ProfileFile, RefusedFilesNameTheirReason)
           withText ("deep.profile", "{\"formatVersion\": 1, \"x\": " + juce::String::repeatedString ("[", 60000)
                                         + juce::String::repeatedString ("]", 60000) + "}"),
           invalid },
+        // 4.0 MB, inside the size limit: the parser took some 50 s over its members.
+        { "250,000 members",
+          withText ("members.profile", [] {
+              juce::MemoryOutputStream text;
+              text << "{\"formatVersion\": 1, \"editor\": {}";
+              for (int i = 0; i < 250000 - 2; ++i)
+                  text << ", \"mem" << juce::String (i).paddedLeft ('0', 6) << "\": 1";
+              return text.toString() + "}";
+          }()),
+          invalid },
+        // The parser wrapped these to 3 and to 1.
+        { "a setting beyond 64 bits", withText ("int.profile", R"({"formatVersion": 1, "editor": {"exportDeviceId": 18446744073709551619}})"), invalid },
+        { "a version beyond 64 bits", withText ("vbig.profile", R"({"formatVersion": 18446744073709551617, "editor": {}})"), invalid },
         { "nested within the limit",
           withText ("nested.profile", "{\"formatVersion\": 1, \"x\": " + juce::String::repeatedString ("[", 60)
                                           + juce::String::repeatedString ("]", 60) + "}"),

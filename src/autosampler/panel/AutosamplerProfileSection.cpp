@@ -1,5 +1,7 @@
 #include "autosampler/panel/AutosamplerProfileSection.h"
 
+#include "platform/JsonReader.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cmath>
@@ -8,7 +10,7 @@
 namespace
 {
 // A signed value as juce::var converts it, without wrapping a large number
-// or a double beyond the 64-bit range.
+// or a double beyond the 64-bit range; a non-finite double reads as 0.
 juce::int64 readInt64 (const juce::var& value)
 {
     if (value.isDouble())
@@ -18,7 +20,7 @@ juce::int64 readInt64 (const juce::var& value)
             return 0;
         return (juce::int64) juce::jlimit (-9.0e18, 9.0e18, d);
     }
-    return (juce::int64) value;
+    return jsonValueToInt64 (value);
 }
 
 int readInt (const juce::var& value)
@@ -63,9 +65,9 @@ public:
     bool has (const char* key) const { return object.hasProperty (key); }
     juce::var get (const char* key) const { return object.getProperty (key); }
 
-    bool flag (const char* key, bool missing) const { return has (key) ? (bool) get (key) : missing; }
+    bool flag (const char* key, bool missing) const { return has (key) ? jsonValueToBool (get (key)) : missing; }
     int integer (const char* key, int missing) const { return has (key) ? readInt (get (key)) : missing; }
-    double number (const char* key, double missing) const { return has (key) ? (double) get (key) : missing; }
+    double number (const char* key, double missing) const { return has (key) ? jsonValueToDouble (get (key)) : missing; }
     juce::String text (const char* key, const juce::String& missing) const
     {
         return has (key) ? get (key).toString() : missing;
@@ -80,11 +82,11 @@ public:
     }
     std::optional<bool> optionalFlag (const char* key) const
     {
-        return optional<bool> (key, [] (const juce::var& v) { return (bool) v; });
+        return optional<bool> (key, jsonValueToBool);
     }
     std::optional<double> optionalNumber (const char* key) const
     {
-        return optional<double> (key, [] (const juce::var& v) { return (double) v; });
+        return optional<double> (key, jsonValueToDouble);
     }
 
 private:
@@ -311,7 +313,7 @@ std::optional<AutosamplerProfileSettings> readAutosamplerProfileObject (const ju
     s.dualLayerSplitSustainSecL2 = r.optionalNumber ("dualLayerSplitSustainSecL2");
     s.dualLayerSplitLoopModeL1 = r.optionalFlag ("dualLayerSplitLoopModeL1");
     s.dualLayerSplitLoopModeL2 = r.optionalFlag ("dualLayerSplitLoopModeL2");
-    const auto fade = [] (const juce::var& v) { return juce::jlimit (0.05, 10.0, (double) v); };
+    const auto fade = [] (const juce::var& v) { return juce::jlimit (0.05, 10.0, jsonValueToDouble (v)); };
     s.dualLayerSplitTailFadeSecL1 = r.optional<double> ("dualLayerSplitTailFadeSecL1", fade);
     s.dualLayerSplitTailFadeSecL2 = r.optional<double> ("dualLayerSplitTailFadeSecL2", fade);
     s.dualLayerSplitBoundarySampleL1 = r.has ("dualLayerSplitBoundarySampleL1");

@@ -1,0 +1,1 @@
+brindlex_add_benchmark(json_reads LIBS brindlex_session brindlex_autosampler_panel)

@@ -1,1 +1,0 @@
-brindlex_add_benchmark(session_json LIBS brindlex_session)
