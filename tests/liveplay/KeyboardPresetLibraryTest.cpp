@@ -105,7 +105,7 @@ TEST (KeyboardPresetLibrary, ALargeLibraryReadsBackWhole)
         presets.push_back (std::move (p));
     }
     const auto folder = testing_support::makeTempFolder ("library");
-    bool pending = false;
+    auto pending = KeyboardPresetBackup::none;
     ASSERT_TRUE (saveKeyboardPresetLibraryFile (folder, presets, 19999, pending).wasOk());
     const auto load = loadKeyboardPresetLibraryFile (folder, factoryKeyboardPresetTexts());
     EXPECT_TRUE (load.presets == presets);
