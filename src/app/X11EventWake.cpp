@@ -2,6 +2,7 @@
 // includes juce_gui_basics without them.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include "app/X11EventWake.h"
 
@@ -25,32 +26,20 @@ struct X11EventWake::Checker : private juce::Timer
         if (display == nullptr)
             return false;
 
-        // Any of the program's windows will do: JUCE drops a message of a
-        // type it does not know, but reads everything queued on the way.
-        ::Window target = 0;
-        for (int i = 0; i < juce::ComponentPeer::getNumPeers() && target == 0; ++i)
-            if (auto* peer = juce::ComponentPeer::getPeer (i))
-                target = (::Window) peer->getNativeHandle();
-        if (target == 0)
+        if (juce::ComponentPeer::getNumPeers() == 0)
             return false;
 
         auto& x = *juce::X11Symbols::getInstance();
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        if (x.xEventsQueued (display, QueuedAlready) <= 0)
-            return false;
-
-        if (wakeAtom == 0)
-            wakeAtom = x.xInternAtom (display, "BRINDLEX_EVENT_WAKE", False);
-
-        XEvent event {};
-        event.xclient.type = ClientMessage;
-        event.xclient.display = display;
-        event.xclient.window = target;
-        event.xclient.message_type = wakeAtom;
-        event.xclient.format = 32;
-        if (x.xSendEvent (display, target, False, NoEventMask, &event) == 0)
-            return false;
-        x.xFlush (display);
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            if (x.xEventsQueued (display, QueuedAlready) <= 0)
+                return false;
+        }
+        // JUCE's reader is run here rather than woken through the server: a
+        // wake-up message can itself be read into the queue by the next paint's
+        // round trip, and under steady repaints (a running scan) the socket then
+        // never wakes while clicks and keys pile up unseen.
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (ConnectionNumber (display));
         ++sent;
         return true;
        #else
@@ -63,9 +52,6 @@ struct X11EventWake::Checker : private juce::Timer
 private:
     void timerCallback() override { check(); }
 
-   #if JUCE_LINUX || JUCE_BSD
-    Atom wakeAtom = 0;
-   #endif
 };
 
 X11EventWake::X11EventWake() : checker (std::make_unique<Checker>()) {}

@@ -11,9 +11,8 @@
 // while a focus change waited, and a closed popup stayed drawn.
 //
 // While one of these exists it looks at Xlib's queue every few milliseconds
-// and, when events wait there, sends the program a message through the server
-// that JUCE ignores: the socket wakes and JUCE's reader takes every queued
-// event. Elsewhere than on X11 it does nothing. Message thread only.
+// and, when events wait there, runs JUCE's reader for the X connection, which
+// takes every queued event. Elsewhere than on X11 it does nothing. Message thread only.
 class X11EventWake
 {
 public:
