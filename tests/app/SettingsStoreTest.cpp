@@ -177,6 +177,8 @@ TEST_F (SettingsStore, ADamagedFileIsKeptBesideAndEverySettingStartsAtItsDefault
         // JUCE's loading writes each value back on one line, and crashes on an
         // element that follows text.
         { "text before an element in a value", "<PROPERTIES><VALUE name=\"x\"><A>text<B><C/></B></A></VALUE></PROPERTIES>" },
+        // JUCE looks for the root in the first 8 KB only and would load nothing.
+        { "root after the first 8 KB", "<!-- " + std::string (9000, 'x') + " -->" + whole.substr (whole.find ("<PROPERTIES>")) },
     };
     for (const auto& damage : damages)
     {

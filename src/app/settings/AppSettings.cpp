@@ -6,7 +6,6 @@
 
 #include <juce_events/juce_events.h>
 
-#include <map>
 #include <mutex>
 #include <utility>
 
@@ -126,6 +125,10 @@ ScreenedXmlFile readSettingsXml (const juce::File& file)
             read.why = "its root is " + read.root->getTagName() + ", not PROPERTIES";
         else if (hasElementAfterText (*read.root))
             read.why = "a value mixes text and elements";
+        else if (const auto outer = juce::XmlDocument (file).getDocumentElement (true); outer == nullptr || ! outer->hasTagName ("PROPERTIES"))
+            // PropertiesFile looks for its root in the file's first 8 KB only and
+            // would read no setting at all.
+            read.why = "its PROPERTIES element does not start within the first 8 KB";
         if (read.why.isNotEmpty())
             read.root.reset();
     }
@@ -183,31 +186,18 @@ StoreEntries settingsEntries (juce::PropertiesFile& settings)
     return entries;
 }
 
-// The file's keys and values as PropertiesFile reads them: a value that is an
-// element as its one-line text, any other from its attribute.
+// The file's keys and values, read by PropertiesFile itself once the screen
+// passed the file: the merge must see the disk as the store would load it.
 StoreEntries readSettingsEntries (const juce::File& file, juce::String& damage)
 {
-    auto read = readSettingsXml (file);
+    const auto read = readSettingsXml (file);
     damage = read.why;
-    StoreEntries entries;
     if (read.root == nullptr)
-        return entries;
-    std::map<juce::String, size_t> at;
-    for (const auto* e : read.root->getChildWithTagNameIterator ("VALUE"))
-    {
-        const auto name = e->getStringAttribute ("name");
-        if (name.isEmpty())
-            continue;
-        const auto value = e->getFirstChildElement() != nullptr
-                               ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                               : e->getStringAttribute ("val");
-        // A name given twice takes the later value, as PropertiesFile does.
-        if (const auto [found, added] = at.emplace (name, entries.size()); ! added)
-            entries[found->second].text = value;
-        else
-            entries.push_back ({ name, name, value });
-    }
-    return entries;
+        return {};
+    auto options = makeSettingsOptions();
+    options.doNotSave = true;
+    juce::PropertiesFile onDisk (file, options);
+    return settingsEntries (onDisk);
 }
 
 juce::String formatSettingsEntries (const StoreEntries& entries)
