@@ -7,11 +7,16 @@
 // returns. Screenshots of each step are kept in test-artefacts as
 // autosampler-click-through-*.
 //
-// A second walk captures: New Autosample, the VST3 test synth chosen and
-// loaded, "Start Autosampling" until the cards show the rendered notes; New
-// Autosample again, Start and Stop ("Autosampling cancelled."); Start once
-// more and the main window closed while the run goes on, which must end the
-// program cleanly (screenshots autosampler-click-through-capture-*).
+// A second walk captures: New Autosample, Expert, the VST3 test synth chosen
+// and loaded, "Start Autosampling" until the cards show the rendered notes;
+// New Autosample again ("Don't Save"), where the run's lock has ended: Second
+// Layer on, the synth in layer 2, Split and both split rows' Mono switches take
+// their clicks, then Layer and Second Layer off again; Start and Stop
+// ("Autosampling cancelled."); Start once more and the main window closed
+// while the run goes on, which must end the program cleanly (screenshots
+// autosampler-click-through-capture-*). After each state change of the
+// panel the walk reads the status line, the path line and the buttons' texts
+// and enabled states, and the window must draw each of them as the shadow does.
 //
 // What the status line must read, and where to click, come from an editor in
 // this process sized as the program's window and led through the same steps:
@@ -243,6 +248,75 @@ bool showsWithin (ProgramWindow& window, juce::Rectangle<int> area, const juce::
                         << " from the one before the step";
     return shown;
 }
+
+// Closes the plug-in editor windows (the program's and the shadow's): a load
+// and a run's end open them over the panel's rows.
+void closePluginWindows()
+{
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        const auto shown = findViewableWindow ("Plugin UI");
+        if (! shown)
+            return;
+        requestWindowClose (*shown);
+        // The shadow's windows close on this process's message loop.
+        testing_support::pumpMessagesUntil ([&] { return findViewableWindow ("Plugin UI") != shown; }, 2.0);
+    }
+    ADD_FAILURE() << "a plug-in editor window stays open";
+}
+
+bool shownInShadow (const juce::Component& c, const juce::Component& shadow)
+{
+    for (auto* at = &c; at != nullptr && at != &shadow; at = at->getParentComponent())
+        if (! at->isVisible() || at->getBounds().isEmpty())
+            return false;
+    return true;
+}
+
+// The panel as the user reads it after a state change: the status line, the
+// path line and the buttons' texts and enabled states (" on" enabled, " off"
+// disabled, " lit" toggled on), as the shadow holds them after the same steps;
+// the window must draw each of those controls as the shadow does.
+juce::String readPanel (ProgramWindow& window, const juce::String& name)
+{
+    auto& p = window.panel();
+    auto& l = p.pluginLayers;
+    juce::StringArray read { "status: " + p.options.statusLabel.getText(), "path: " + p.options.pluginPathStatusLabel.getText() };
+    std::vector<std::pair<juce::String, juce::Component*>> judged { { "status line", &p.options.statusLabel },
+                                                                    { "path line", &p.options.pluginPathStatusLabel } };
+    const std::pair<const char*, juce::Button*> buttons[] = {
+        { "layer 1 load", &p.pluginControls.loadButton }, { "layer 1 Show UI", &l.layer1ShowUiButton },
+        { "Second Layer", &l.secondLayerToggle },         { "layer 2 load", &l.layer2LoadButton },
+        { "layer 2 Show UI", &l.layer2ShowUiButton },     { "Layer", &l.layerModeButton },
+        { "Split", &l.splitModeButton },                  { "layer 1 Mono", &p.splitRows.rows[0].mono },
+        { "layer 2 Mono", &p.splitRows.rows[1].mono },    { "Start", &p.options.startAutosamplingButton },
+    };
+    for (const auto& [what, button] : buttons)
+    {
+        if (! shownInShadow (*button, window.shadow))
+            continue;
+        read.add (juce::String (what) + " \"" + button->getButtonText() + "\"" + (button->isEnabled() ? " on" : " off")
+                  + (button->getToggleState() ? " lit" : ""));
+        judged.emplace_back (what, button);
+    }
+    const auto drawn = window.drawing();
+    for (const auto& [what, c] : judged)
+    {
+        const auto area = window.onScreen (*c);
+        const auto expected = window.part (drawn, area);
+        int differing = 0;
+        const bool same = waitForInAutosamplerClickThrough ([&]
+                                               {
+                                                   differing = click_through::differingPixels (window.capture(), area, expected);
+                                                   return differing < 25;
+                                               },
+                                               10s);
+        EXPECT_TRUE (same) << name << ": the window draws the " << what << " otherwise than the shadow (" << differing
+                           << " pixels differ); the shadow reads " << read.joinIntoString (" | ");
+    }
+    window.keep (name);
+    return read.joinIntoString (" | ");
+}
 } // namespace
 
 TEST (AutosamplerClickThrough, NewAutosampleShowsThePlanSummaryThatFollowsStepAndVelocityLayers)
@@ -422,12 +496,22 @@ TEST (AutosamplerClickThrough, StartRendersTheVst3SynthIntoCardsAndStopCancels)
     auto& status = shadowPanel.options.statusLabel;
     auto& start = shadowPanel.options.startAutosamplingButton;
 
-    // 1. New Autosample.
+    // 1. New Autosample, then Expert (the editor header's switch).
     auto before = window.drawing();
     const auto newAutosample = window.onScreen (window.shadow.autosampleButton).getCentre();
     window.shadow.startNewAutosample();
     window.followSize();
     ASSERT_TRUE (window.shows (window.onScreen (status), before, [&] { clickAt (newAutosample); }, "capture-2-new-autosample"));
+    before = window.drawing();
+    const auto expert = window.onScreen (window.shadow.expertModeButton).getCentre();
+    window.shadow.expertModeButton.triggerClick();
+    pump (40);
+    window.followSize();
+    ASSERT_FALSE (shadowPanel.isEasyWorkflowMode());
+    const auto expertOnly = window.onScreen (window.shadow.expertModeButton)
+                                .getUnion (window.onScreen (shadowPanel.plan.velocityLayersToggle));
+    ASSERT_TRUE (window.shows (expertOnly, before, [&] { clickAt (expert); }, "capture-2a-expert"));
+    readPanel (window, "capture-2b-expert-read");
 
     // 2. The synth chosen through the chooser's call-out (its name typed into
     // the search, Return takes the one row left) and loaded.
@@ -496,7 +580,103 @@ TEST (AutosamplerClickThrough, StartRendersTheVst3SynthIntoCardsAndStopCancels)
     ASSERT_TRUE (answerBox (question, dontSave));
     ASSERT_TRUE (showsWithin (window, statusArea, before, 20s, "capture-6-new-autosample-again"));
 
-    // 5. A run long enough to stop: the sustain typed into its box.
+    // 5. The run's lock ended with the run: Second Layer, the layer-2 chooser,
+    // Layer / Split and the split Mono switches take clicks again.
+    auto& layers = shadowPanel.pluginLayers;
+    auto& splitRows = shadowPanel.splitRows.rows;
+    const auto unlocked = [&]
+    {
+        return layers.secondLayerToggle.isEnabled() && layers.layer2Chooser.isEnabled() && layers.layerModeButton.isEnabled()
+               && layers.splitModeButton.isEnabled() && splitRows[0].mono.isEnabled() && splitRows[1].mono.isEnabled();
+    };
+    EXPECT_TRUE (testing_support::pumpMessagesUntil (unlocked, 5.0)) << "the run's lock outlived the run";
+    closePluginWindows();
+    auto read = readPanel (window, "capture-6a-after-the-run");
+    EXPECT_TRUE (read.contains ("Second Layer \"Second Layer\" on")) << read;
+    EXPECT_TRUE (read.contains ("Start \"Start Autosampling\" on")) << read;
+
+    before = window.drawing();
+    const auto secondLayerSpot = window.onScreen (layers.secondLayerToggle).getCentre();
+    layers.secondLayerToggle.triggerClick();
+    pump (40);
+    window.followSize();
+    ASSERT_TRUE (layers.secondLayerToggle.getToggleState());
+    ASSERT_TRUE (window.shows (window.onScreen (layers.layer2Chooser).getUnion (window.onScreen (layers.layer2LoadButton)), before,
+                               [&] { clickAt (secondLayerSpot); }, "capture-6b-second-layer"));
+    read = readPanel (window, "capture-6b-second-layer-read");
+    EXPECT_TRUE (read.contains ("Split \"Split\" on")) << read;
+
+    // The synth in layer 2, through its chooser's call-out as in layer 1.
+    before = window.drawing();
+    auto& chooser2 = layers.layer2Chooser;
+    ASSERT_EQ (chooser2.getItemText (1), synth->name + " (VST3)");
+    chooser2.setSelectedId (2, juce::sendNotificationSync);
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return shadowPanel.runtime.layer2Instance != nullptr; }, 30.0))
+        << status.getText();
+    pump (100);
+    closePluginWindows();
+    ASSERT_TRUE (window.shows (window.onScreen (layers.layer2LoadButton), before,
+                               [&]
+                               {
+                                   window.click (chooser2);
+                                   click_through::run ({ "xdotool", "type", "--delay", "60", synth->name });
+                                   window.keys ({ "Return" });
+                               },
+                               "capture-6c-layer-2-loaded"));
+    closePluginWindows();
+    readPanel (window, "capture-6c-layer-2-loaded-read");
+
+    // Split takes the click: the split rows show.
+    before = window.drawing();
+    const auto splitSpot = window.onScreen (layers.splitModeButton).getCentre();
+    layers.splitModeButton.triggerClick();
+    pump (40);
+    window.followSize();
+    ASSERT_EQ (shadowPanel.runtime.dualLayerPlayMode.load(), 1) << status.getText();
+    const auto monoArea = window.onScreen (splitRows[0].mono).getUnion (window.onScreen (splitRows[1].mono));
+    ASSERT_TRUE (window.shows (window.onScreen (layers.splitModeButton).getUnion (monoArea), before,
+                               [&] { clickAt (splitSpot); }, "capture-6d-split"));
+    read = readPanel (window, "capture-6d-split-read");
+    EXPECT_TRUE (read.contains ("Split \"Split\" on lit")) << read;
+    // The Mono switches draw no text of their own: the column's caption names them.
+    EXPECT_TRUE (read.contains ("layer 1 Mono \"\" on |") && read.contains ("layer 2 Mono \"\" on |")) << read;
+
+    // Both split rows' Mono switches respond.
+    before = window.drawing();
+    const auto mono1 = window.onScreen (splitRows[0].mono).getCentre(), mono2 = window.onScreen (splitRows[1].mono).getCentre();
+    splitRows[0].mono.triggerClick();
+    splitRows[1].mono.triggerClick();
+    pump (40);
+    EXPECT_TRUE (shadowPanel.runtime.dualLayerSplitMonoL1.load() && shadowPanel.runtime.dualLayerSplitMonoL2.load());
+    ASSERT_TRUE (window.shows (monoArea, before,
+                               [&]
+                               {
+                                   clickAt (mono1);
+                                   clickAt (mono2);
+                               },
+                               "capture-6e-split-mono"));
+    read = readPanel (window, "capture-6e-split-mono-read");
+    EXPECT_TRUE (read.contains ("layer 1 Mono \"\" on lit") && read.contains ("layer 2 Mono \"\" on lit")) << read;
+
+    // Back to one layer for the runs below: Layer, then Second Layer off.
+    before = window.drawing();
+    const auto layerSpot = window.onScreen (layers.layerModeButton).getCentre();
+    layers.layerModeButton.triggerClick();
+    pump (40);
+    window.followSize();
+    ASSERT_EQ (shadowPanel.runtime.dualLayerPlayMode.load(), 0);
+    ASSERT_TRUE (window.shows (monoArea, before, [&] { clickAt (layerSpot); }, "capture-6f-layer"));
+    before = window.drawing();
+    const auto secondLayerAgain = window.onScreen (layers.secondLayerToggle).getCentre();
+    const auto layer2Row = window.onScreen (layers.layer2Chooser);
+    layers.secondLayerToggle.triggerClick();
+    pump (40);
+    window.followSize();
+    ASSERT_FALSE (layers.secondLayerToggle.getToggleState());
+    ASSERT_TRUE (window.shows (layer2Row, before, [&] { clickAt (secondLayerAgain); }, "capture-6g-one-layer"));
+    readPanel (window, "capture-6g-one-layer-read");
+
+    // 6. A run long enough to stop: the sustain typed into its box.
     before = window.drawing();
     auto& sustain = shadowPanel.options.sustainSlider;
     auto* sustainBox = click_through::sliderTextBox (sustain);
@@ -513,7 +693,7 @@ TEST (AutosamplerClickThrough, StartRendersTheVst3SynthIntoCardsAndStopCancels)
                                },
                                "capture-7-long-sustain"));
 
-    // 6. Start, then Stop while it runs: the run ends cancelled, nothing is handed over.
+    // 7. Start, then Stop while it runs: the run ends cancelled, nothing is handed over.
     before = window.drawing();
     ASSERT_TRUE (startProgramRun (home, [&] { clickAt (startSpot); })) << stderrFile.loadFileAsString();
     window.keep ("capture-8-running");
@@ -521,7 +701,7 @@ TEST (AutosamplerClickThrough, StartRendersTheVst3SynthIntoCardsAndStopCancels)
     status.setText ("Autosampling cancelled.", juce::dontSendNotification);
     ASSERT_TRUE (showsWithin (window, statusArea, before, 30s, "capture-9-cancelled"));
 
-    // 7. Start once more and close the main window while the run goes on.
+    // 8. Start once more and close the main window while the run goes on.
     ASSERT_TRUE (startProgramRun (home, [&] { clickAt (startSpot); })) << stderrFile.loadFileAsString();
     window.keep ("capture-10-running-at-close");
     const auto exitStatus = quitDiscardingChanges (program, *id);

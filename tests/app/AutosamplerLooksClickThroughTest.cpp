@@ -17,7 +17,8 @@
 // judges it: every fixed caption and button text reads whole in its font,
 // nothing covers the panel's titles, no two controls overlap except those
 // placed over others on purpose, disabled controls look disabled; the Start
-// button is orange. Each step's window is kept as autosampler-looks-*.
+// button is orange; the empty name field's hint sits on the field's middle
+// line. Each step's window is kept as autosampler-looks-*.
 //
 // And a profile that switches Easy to Expert and back, loaded through the
 // Profile menu: the window as the load leaves it equals the window drawn
@@ -216,6 +217,26 @@ juce::Colour startButtonFace (const juce::Image& shown, juce::Rectangle<int> but
     return panel_contrast::dominantColour (shown, button.reduced (3, 5).removeFromLeft (std::max (4, button.getWidth() / 8)));
 }
 
+// How far the middle of the ink inside a text field's capture (the outline
+// left out) lies below the field's middle, in pixels; 0 when there is none.
+float inkBelowMiddle (const juce::Image& shown, juce::Rectangle<int> field)
+{
+    const auto inner = field.reduced (4, 3).getIntersection (shown.getBounds());
+    if (inner.isEmpty())
+        return 0.0f;
+    const auto background = panel_contrast::dominantColour (shown, inner);
+    int top = -1, bottom = -1;
+    for (int y = inner.getY(); y < inner.getBottom(); ++y)
+        for (int x = inner.getX(); x < inner.getRight(); ++x)
+            if (click_through::colourDistance (shown.getPixelAt (x, y), background) > 90)
+            {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+    return top < 0 ? 0.0f : (float) (top + bottom) / 2.0f - (float) field.getCentreY();
+}
+
 // One step of the walk: the shadow led to the next state, the program clicked
 // at `spot` (again while the window has not left the state before), the
 // window shrunk when the walk is at the smallest size, then judged.
@@ -278,6 +299,15 @@ void walkStep (LooksWindow& window, bool smallest, const juce::String& state, co
     // Judged as the layout table judges.
     const auto faults = panel_looks::faultsOf (window.panel());
     EXPECT_TRUE (faults.isEmpty()) << faults.joinIntoString ("\n");
+    // The empty name field's hint sits on the field's middle line, as the
+    // typed name does (its descenders put the ink's middle a little lower).
+    const auto& nameField = window.panel().plan.baseNameField;
+    if (nameField.isVisible() && nameField.getHeight() >= 24 && nameField.isEmpty())
+    {
+        const auto below = inkBelowMiddle (shown, window.onScreen (nameField));
+        EXPECT_TRUE (below >= -1.0f && below <= 2.5f) << "the name field's hint lies " << below
+                                                      << " px below the field's middle";
+    }
     const auto face = startButtonFace (shown, window.onScreen (window.panel().options.startAutosamplingButton));
     EXPECT_LE (click_through::colourDistance (face, juce::Colour (0xffea580c)), 40) << "the Start button's face is "
                                                                                     << face.toDisplayString (true);

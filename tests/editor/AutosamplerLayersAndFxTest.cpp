@@ -2,7 +2,8 @@
 // selectors read and write the runtime's split note under either middle-C
 // naming, the split rows' switches reach the runtime, and during a capture
 // run the effect slots, Layer / Split and the split Mono switches are
-// disabled and refuse, working again once the run has ended.
+// disabled and refuse, working again once the run has ended, also when the
+// run refreshed the plug-in rows itself.
 #include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/EditorTestDriving.h"
 #include "support/TestEnvironment.h"
@@ -334,6 +335,39 @@ TEST (AutosamplerRunLock, ACalibrationOrANoiseFloorRunLocksThemToo)
     split.triggerClick();
     pump (40);
     EXPECT_EQ (runtime.dualLayerPlayMode.load(), 1);
+}
+
+// A run's start and end refresh the plug-in rows themselves before the panel
+// timer sees them (the end of a capture does): the lock must follow the run
+// all the same, and the split Mono switches with it.
+TEST (AutosamplerRunLock, TheLockEndsWithTheRunWhenTheRunRefreshedThePluginRowsFirst)
+{
+    AutosamplerComponent panel (setupIn ("run-lock-refreshed"));
+    panel.setEasyWorkflowMode (false);
+    panel.pluginLayers.secondLayerToggle.setToggleState (true, juce::sendNotificationSync);
+    auto& split = panel.pluginLayers.splitModeButton;
+    auto& mono = panel.splitRows.rows[1].mono;
+    const auto lockShown = [&] (bool locked)
+    {
+        return split.isEnabled() != locked && panel.pluginLayers.layerModeButton.isEnabled() != locked
+               && mono.isEnabled() != locked;
+    };
+    for (int run = 0; run < 2; ++run)
+    {
+        panel.captureControl.autosampleRunning = true;
+        panel.refreshPluginControls();
+        EXPECT_TRUE (editor_test::pumpUntil ([&] { return lockShown (true); }, 5000)) << "run " << run;
+
+        panel.captureControl.autosampleRunning = false;
+        panel.refreshPluginControls();
+        EXPECT_TRUE (editor_test::pumpUntil ([&] { return lockShown (false); }, 5000)) << "run " << run;
+    }
+    split.triggerClick();
+    pump (40);
+    EXPECT_EQ (panel.runtime.dualLayerPlayMode.load(), 1);
+    mono.triggerClick();
+    pump (40);
+    EXPECT_TRUE (panel.runtime.dualLayerSplitMonoL2.load());
 }
 
 // The global capture options give way to the split rows, and an open effect

@@ -181,11 +181,17 @@ void AutosamplerComponent::guardChooserFormatFilters (juce::ToggleButton& clicke
 void AutosamplerComponent::followRunForPluginControls()
 {
     // The controls show a run's start and end on the next tick; the handlers
-    // refuse meanwhile.
+    // refuse meanwhile. The plug-in rows are refreshed from other paths too
+    // (a run's end refreshes them itself), so the run lock keeps its own record.
     const bool running = isCaptureOrMeasurementRunning();
-    if (running == pluginControlsShowRun)
-        return;
-    pluginControlsShowRun = running;
-    refreshPluginControls();
-    updateRunLockedControls();
+    if (running != pluginControlsShowRun)
+    {
+        pluginControlsShowRun = running;
+        refreshPluginControls();
+    }
+    if (running != runLockShowsRun)
+    {
+        runLockShowsRun = running;
+        updateRunLockedControls();
+    }
 }

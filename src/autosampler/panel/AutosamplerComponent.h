@@ -398,7 +398,7 @@ private:
     void wireRuntimeSupervision();
     void wireCaptureOptionRows();
     void wirePanelTimer();
-    // Refreshes the plug-in controls when a run starts or ends.
+    // Refreshes the plug-in controls and the run lock when a run starts or ends.
     void followRunForPluginControls();
     void buildChildren();
     void refreshVisibility();
@@ -410,6 +410,8 @@ private:
 
     // Whether the plug-in controls were last refreshed for a running run.
     bool pluginControlsShowRun = false;
+    // Whether the run lock was last applied for a running run.
+    bool runLockShowsRun = false;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
     bool startupDevicesOpened = false;
     int startupSourceSwitchGeneration = 0;

@@ -33,6 +33,11 @@ void NamingTailLoopControls::configure()
     name.applyColourToAllText (nameText);
     setColourOf (name, juce::TextEditor::textColourId, nameText);
     name.setTextToShowWhenEmpty ("Name your sample", juce::Colour (0xff9a9aa0u));
+    // The field is as high as the selectors beside it, which centre their
+    // text: the typed name and its hint take the middle line too (a top
+    // indent would push both below the middle).
+    name.setJustification (juce::Justification::centredLeft);
+    name.setIndents (name.getLeftIndent(), 0);
     name.setTooltip ("Base name for rendered files. Note name / MIDI suffix and velocity are appended from the naming "
                      "options.");
     panel_kit::singleLineReturningFocus (name, [this] { callIfSet (focusPanel); });

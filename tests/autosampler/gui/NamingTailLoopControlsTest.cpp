@@ -2,7 +2,7 @@
 // mode is on whatever is clicked, True zero dims and locks the fade; an
 // algorithm button selects quietly and refreshes once, the hidden selector's
 // own change refreshes the same way; the name field starts empty and keeps
-// its text on Return.
+// its text on Return, and its text and hint sit on the field's middle line.
 #include "autosampler/panel/NamingTailLoopControls.h"
 #include "autosampler/gui/PanelRowTestSupport.h"
 
@@ -119,4 +119,52 @@ TEST (NamingTailLoopControls, TheNameStartsEmptyAndReturnKeepsWhatWasTyped)
     p.separatorBox.setSelectedId (2, juce::sendNotificationSync);
     p.suffixBox.setSelectedId (2, juce::sendNotificationSync);
     EXPECT_EQ (rig.log.take(), "summary, summary");
+}
+
+namespace
+{
+// The rows of a field's drawing that hold ink of `colour` (its text), top
+// and bottom; { -1, -1 } when none.
+std::pair<int, int> inkRows (juce::Component& field, juce::Colour colour)
+{
+    const auto image = field.createComponentSnapshot (field.getLocalBounds(), true, 1.0f);
+    int top = -1, bottom = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 8; x < image.getWidth() - 8; ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (std::abs (c.getRed() - colour.getRed()) + std::abs (c.getGreen() - colour.getGreen())
+                    + std::abs (c.getBlue() - colour.getBlue())
+                < 60)
+            {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+        }
+    return { top, bottom };
+}
+} // namespace
+
+// The name field is as high as the selectors beside it, which centre their
+// text: the typed name and its hint sit on the middle line, not at the top.
+// Both begin with a capital N, so their ink starts on one row.
+TEST (NamingTailLoopControls, TheNameAndItsHintSitOnTheFieldsMiddleLine)
+{
+    for (const int height : { 32, 28, 40 })
+    {
+        NamingTailLoopControlsRig rig;
+        auto& field = rig.plan.baseNameField;
+        field.setSize (220, height);
+        pump();
+        const auto hint = inkRows (field, juce::Colour (0xff9a9aa0u));
+        field.setText ("Name", false);
+        pump();
+        const auto typed = inkRows (field, juce::Colour (0xff1a1a18u));
+        ASSERT_GE (hint.first, 0) << height;
+        ASSERT_GE (typed.first, 0) << height;
+        EXPECT_NEAR (hint.first, typed.first, 1) << "field " << height << " high";
+        // "Name" has no descender: its ink is the middle line's capitals.
+        EXPECT_NEAR (typed.first + typed.second, height, 3) << "field " << height << " high";
+    }
 }
