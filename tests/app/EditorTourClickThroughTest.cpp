@@ -89,6 +89,17 @@ public:
         pump (20);
     }
 
+    // The status line says what the shadow's says, drawn alike.
+    ::testing::AssertionResult statusReads (const juce::Image& capture, const juce::String& text)
+    {
+        const auto area = shadow.getLocalArea (&shadow.statusLabel, shadow.statusLabel.getLocalBounds());
+        if (shadow.statusLabel.getText() != text)
+            return ::testing::AssertionFailure() << "the status line reads \"" << shadow.statusLabel.getText() << "\"";
+        if (const int differing = differingFromShadow (capture, area); differing > area.getWidth() * area.getHeight() / 50)
+            return ::testing::AssertionFailure() << differing << " pixels of the status line differ from \"" << text << "\"";
+        return ::testing::AssertionSuccess();
+    }
+
     // How many pixels of an area (shadow coordinates) differ clearly between
     // the program's window and the shadow's drawing of it.
     int differingFromShadow (const juce::Image& capture, juce::Rectangle<int> area)
@@ -186,7 +197,7 @@ TEST (EditorTourClickThrough, TheExpertTourWithTheWavetableTargetLightsTheCardsO
     const auto cards = shadow.cardsViewport.getBounds();
     ASSERT_TRUE (waitFor ([&] { return window.differingFromShadow (window.capture(), cards) < cards.getWidth() * cards.getHeight() / 50; }, 60s))
         << "the cards do not look as the shadow's: " << window.differingFromShadow (window.capture(), cards);
-    keep ("2-imported");
+    EXPECT_TRUE (window.statusReads (keep ("2-imported"), "Find loop (Batch): complete - all samples updated."));
 
     // 3. Expert, the Export tab, then the Wavetable target from the target's
     // list (keys from the chosen item, as the list opens on it), its hint closed.
@@ -232,7 +243,7 @@ TEST (EditorTourClickThrough, TheExpertTourWithTheWavetableTargetLightsTheCardsO
                                            < panelArea.getUnion (cards).getWidth() * panelArea.getUnion (cards).getHeight() / 50; },
                           30s))
         << "the wavetable panel and the cards do not look as the shadow's";
-    keep ("4-wavetable");
+    EXPECT_TRUE (window.statusReads (keep ("4-wavetable"), "Export defaults switched to Wavetable."));
 
     // 4. "?" starts the Expert editor tour.
     window.clickAt (window.onScreen (shadow.tourHelpButton).getCentre());
@@ -328,6 +339,7 @@ TEST (EditorTourClickThrough, TheExpertTourWithTheWavetableTargetLightsTheCardsO
     window.follow();
     ASSERT_TRUE (panel.isVisible());
     const auto after = keep (juce::String (steps + 5) + "-done");
+    EXPECT_TRUE (window.statusReads (after, "Export defaults switched to Wavetable.")) << "the tour changed nothing the editor holds";
     EXPECT_FALSE (cardShown (after));
     EXPECT_LT (window.differingFromShadow (after, panelArea), panelArea.getWidth() * panelArea.getHeight() / 50);
 
