@@ -219,6 +219,11 @@ void EditorTourHost::setCardTrimPanelsVisible (bool visible)
             card->setTrimPanelVisible (visible);
 }
 
+void EditorTourHost::setWavetablePanelHiddenForTour (bool hidden)
+{
+    editor.wavetablePanelHiddenForTour = hidden;
+}
+
 void EditorTourHost::revealInCards (juce::Rectangle<int> area)
 {
     const auto inContent = editor.cardsContainer.getLocalArea (&editor, area);

@@ -32,6 +32,7 @@ public:
     juce::Component* sampleCard (int index) override;
     juce::Rectangle<int> sampleCardArea (int index, TourCardArea area) override;
     void setCardTrimPanelsVisible (bool visible) override;
+    void setWavetablePanelHiddenForTour (bool hidden) override;
     void revealInCards (juce::Rectangle<int> area) override;
     void updateKeyboardButtonPlacement() override;
     void closeScreenKeyboard() override;

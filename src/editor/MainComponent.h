@@ -899,6 +899,9 @@ public:
     int savedExportFormatId = 2;
     int focusedIndex = -1;
     bool cardTrimPanelsVisible = false;
+    // The Expert editor tour's steps about a card's own tools take the
+    // wavetable panel's room for the cards.
+    bool wavetablePanelHiddenForTour = false;
     bool expertMode = false;
     bool updatingCrossfadeControls = false;
     // Read by the MIDI input thread.

@@ -547,7 +547,7 @@ void MainComponent::layOutWindow()
 
         if (wavetableView != nullptr)
         {
-            if (exportTargetBox.getSelectedId() == wavetableTargetId)
+            if (exportTargetBox.getSelectedId() == wavetableTargetId && ! wavetablePanelHiddenForTour)
             {
                 const int bh = bodyHeight;
                 const int vh = juce::jmin (bh > 749 ? juce::jmin (500, bh * 48 / 100) : 360, bh);

@@ -224,6 +224,8 @@ void GuidedTours::showExpertEditorOnboardingTour()
     activeTourKind = GuidedTourKind::ExpertEditor;
     expertTabBeforeTour = juce::jlimit (0, 2, host.selectedExpertTab());
     tourFindLoopStep = tourHelixZoomStep = tourLoopRegionStep = -1;
+    if (hideWavetablePanelForTour (false))
+        host.layOutEditor();
 
     auto& o = ensureOverlay();
     placeCard (false, false, 0);
@@ -385,6 +387,15 @@ static int tabOfExpertStep (int step, int findLoop, int playback, int keyboard)
     return -1;
 }
 
+bool GuidedTours::hideWavetablePanelForTour (bool hidden)
+{
+    if (wavetablePanelHiddenForTour == hidden)
+        return false;
+    wavetablePanelHiddenForTour = hidden;
+    host.setWavetablePanelHiddenForTour (hidden);
+    return true;
+}
+
 juce::Rectangle<int> GuidedTours::expertEditorTabAnchor (int step)
 {
     const auto* bar = host.tourControls().expertTabBar;
@@ -430,18 +441,24 @@ void GuidedTours::handleExpertEditorOnboardingStep (int step)
 
     const auto isTrimStep = [this] (int s)
     { return (tourHelixZoomStep >= 0 && s == tourHelixZoomStep) || (tourLoopRegionStep >= 0 && s == tourLoopRegionStep); };
+    bool layOut = false;
     if (isTrimStep (step))
     {
         cardTrimPanelsExpanded = true;
         host.setCardTrimPanelsVisible (true);
-        host.layOutEditor();
+        layOut = true;
     }
     else if (expertTourPreviousStep >= 0 && isTrimStep (expertTourPreviousStep) && step != tourLoopRegionStep)
     {
         cardTrimPanelsExpanded = false;
         host.setCardTrimPanelsVisible (false);
-        host.layOutEditor();
+        layOut = true;
     }
+    // The card's tools lie below its waveform: with the wavetable panel above
+    // the cards they would be out of sight, under the panel.
+    layOut = hideWavetablePanelForTour (isTrimStep (step)) || layOut;
+    if (layOut)
+        host.layOutEditor();
 
     int tab = -1;
     if (step >= 2 && step <= 4)

@@ -99,6 +99,9 @@ public:
     virtual juce::Component* sampleCard (int index) = 0;
     virtual juce::Rectangle<int> sampleCardArea (int index, TourCardArea area) = 0;
     virtual void setCardTrimPanelsVisible (bool visible) = 0;
+    // The wavetable mode's panel above the cards: hidden, or shown again where
+    // the export target has it. The caller lays out.
+    virtual void setWavetablePanelHiddenForTour (bool hidden) = 0;
     // Scrolls the cards so that the area (editor coordinates) shows.
     virtual void revealInCards (juce::Rectangle<int> area) = 0;
 

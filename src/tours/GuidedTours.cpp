@@ -421,6 +421,8 @@ void GuidedTours::endGuidedTour (bool completed, bool dontShowAgain)
         tourOverlay->refreshSpotlight();
         tourOverlay->setVisible (false);
     }
+    if (hideWavetablePanelForTour (false))
+        host.layOutEditor();
     if (kind == GuidedTourKind::ExpertEditor && expertTabBeforeTour >= 0 && host.usesTabbedExpertHeader())
         host.selectExpertTab (juce::jmin (expertTabBeforeTour, 2));
     expertTabBeforeTour = -1;
@@ -475,9 +477,12 @@ void GuidedTours::revealCardAnchor (int step)
 {
     if (tourOverlay == nullptr || ! tourOverlay->anchorForStep)
         return;
+    anchorUsedCardArea = false;
     const auto anchor = tourOverlay->anchorForStep (step);
     const auto shown = viewportOrNothing();
-    if (anchor.isEmpty() || shown.isEmpty() || shown.contains (anchor) || anchor.getY() < shown.getY())
+    // Above the cards view lie the header and the wavetable panel: only an
+    // area of a card scrolled up out of sight is brought back from there.
+    if (anchor.isEmpty() || shown.isEmpty() || shown.contains (anchor) || (anchor.getY() < shown.getY() && ! anchorUsedCardArea))
         return;
     host.revealInCards (anchor);
 }
@@ -494,6 +499,7 @@ juce::Rectangle<int> GuidedTours::cardArea (int card, TourCardArea area)
 {
     if (card < 0)
         return {};
+    anchorUsedCardArea = true;
     return host.sampleCardArea (card, area);
 }
 

@@ -120,6 +120,8 @@ public:
     int expertTabBeforeTour = -1;
     std::vector<int> expertAutosamplerTourStepIds;
     bool cardTrimPanelsExpanded = false;
+    // The wavetable panel is hidden for the card-tool steps of the Expert editor tour.
+    bool wavetablePanelHiddenForTour = false;
     // How many automatic-start checks ran (tests count them).
     int autoStartChecksRun = 0;
 
@@ -150,6 +152,8 @@ private:
     bool samplesLoaded();
     bool onEditorScreen();
     void closeOpenedKeyboard (bool& openedFlag);
+    // True when the panel's state changed (the caller lays out).
+    bool hideWavetablePanelForTour (bool hidden);
 
     GuidedTourHost& host;
     std::unique_ptr<TourScheduler> scheduler;
@@ -161,6 +165,8 @@ private:
     juce::int64 scheduledClockMs = 0;
     bool autoStartCheckRunning = false;
     int postHandoffGeneration = 0;
+    // Set by cardArea: the anchor being computed is an area of a card.
+    bool anchorUsedCardArea = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GuidedTours)
     JUCE_DECLARE_NON_COPYABLE (GuidedTours)

@@ -143,6 +143,8 @@ TEST (AppLaunch, WorkerRolesWriteTheScanProgramsFiles)
         const char* file; // how the written file begins
     } roles[] = {
         { "--scan-plugin /nowhere/Old.vst --scan-output OUT", 0, "status=fail\r\nreason=no-matching-format" },
+        // Audio Units do not exist on Linux.
+        { "--scan-plugin /nowhere/Mac.component --scan-output OUT", 0, "status=fail\r\nreason=no-matching-format" },
         { "--runtime-host-plugin /nowhere/Old.vst --runtime-host-state OUT", 1,
           "status=fail\r\nreason=no-matching-format\r\nheartbeatMs=" },
         { "--runtime-host-plugin /nowhere/Synth.clap --runtime-host-state OUT --runtime-host-command CMD", 1,

@@ -38,6 +38,18 @@ inline int differingPixels (const juce::Image& capture, juce::Rectangle<int> are
     return count;
 }
 
+// How many pixels of an area differ clearly between two captures.
+inline int changedPixels (const juce::Image& now, const juce::Image& before, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (now.getBounds()).getIntersection (before.getBounds());
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (colourDistance (now.getPixelAt (x, y), before.getPixelAt (x, y)) > 90)
+                ++count;
+    return count;
+}
+
 // Runs a program to its end and returns its output, trimmed.
 inline juce::String run (const juce::StringArray& command)
 {

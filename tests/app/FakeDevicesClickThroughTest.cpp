@@ -81,17 +81,7 @@ void keepInFakeDevicesClickThrough (const juce::Image& image, const juce::String
     EXPECT_TRUE (image.isValid() && editor_test::saveTestArtefact (image, "fake-devices-click-through-" + name)) << name;
 }
 
-// How many pixels of an area differ clearly between two captures.
-int changedPixels (const juce::Image& now, const juce::Image& before, juce::Rectangle<int> area)
-{
-    area = area.getIntersection (now.getBounds()).getIntersection (before.getBounds());
-    int count = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (click_through::colourDistance (now.getPixelAt (x, y), before.getPixelAt (x, y)) > 90)
-                ++count;
-    return count;
-}
+using click_through::changedPixels;
 
 // The highest level a fake output has played so far; -1 before it played.
 float playedPeak (const juce::File& home, const char* output)

@@ -631,3 +631,71 @@ TEST_F (GuidedToursEditor, TourActionsUnderARunLeaveTheSourceAndStartNoScan)
     overlay().skipButton.triggerClick();
     pump (10);
 }
+
+// With the Wavetable target the bank's panel stands above the cards. Every
+// step about the cards lights a place the cards view shows, never the panel:
+// the two steps about the card's own tools (Helix assist, Zoom, Trim; the
+// loop region) hide the panel while they show and bring it back after, also
+// when the tour is skipped on one of them.
+TEST_F (GuidedToursEditor, TheCardToolStepsLightTheCardAboveWhichTheWavetablePanelStands)
+{
+    setWindowSize (1600, 976);
+    loadNotes (6);
+    editor->selectExpertMode();
+    auto& target = editor->exportTargetBox;
+    for (int i = 0; i < target.getNumItems(); ++i)
+        if (target.getItemText (i) == "Wavetable")
+            target.setSelectedItemIndex (i, juce::sendNotificationSync);
+    ASSERT_EQ (editor->currentExportTargetKey(), "tonverk_wt");
+    editor->exportHintOverlay.setVisible (false);
+    editor->resized();
+    pump (50);
+    auto& panel = *editor->wavetableView;
+    ASSERT_TRUE (panel.isShowing());
+
+    const auto inEditor = [this] (juce::Component& c) { return editor->getLocalArea (&c, c.getLocalBounds()); };
+    for (const bool skipOnTrim : { false, true })
+    {
+        SCOPED_TRACE (skipOnTrim ? "skipped on the loop-region step" : "walked to Done");
+        tours().showExpertEditorOnboardingTour();
+        ASSERT_TRUE (tours().isOverlayVisible());
+        const int count = (int) overlay().getSteps().size();
+        for (int step = 0; step < count; ++step)
+        {
+            SCOPED_TRACE ("step " + std::to_string (step + 1) + " " + overlay().getSteps()[(size_t) step].title.toStdString());
+            ASSERT_EQ (overlay().currentStep, step);
+            pump (5);
+            const bool cardTools = step == tours().tourHelixZoomStep || step == tours().tourLoopRegionStep;
+            EXPECT_EQ (panel.isVisible(), ! cardTools);
+            const auto anchor = overlay().anchorForStep (step);
+            EXPECT_FALSE (anchor.isEmpty());
+            // Step 10 lights the cards' line above the panel together with the cards view.
+            if (step >= 10 && step != tours().tourKeyboardStep)
+            {
+                const auto shown = inEditor (editor->cardsViewport);
+                EXPECT_EQ (anchor.getIntersection (shown), anchor) << anchor.toString() << " outside " << shown.toString();
+                if (panel.isVisible())
+                {
+                    EXPECT_FALSE (anchor.intersects (inEditor (panel))) << anchor.toString();
+                }
+            }
+            if (step == tours().tourHelixZoomStep)
+            {
+                auto* card = editor->sampleCardAt (tours().chooseTourCardIndex());
+                ASSERT_NE (card, nullptr);
+                EXPECT_TRUE (anchor.contains (inEditor (card->zoomSlider))) << anchor.toString();
+                EXPECT_TRUE (anchor.contains (inEditor (card->trimToggleButton))) << anchor.toString();
+            }
+            if (skipOnTrim && step == tours().tourLoopRegionStep)
+            {
+                overlay().skipButton.triggerClick();
+                pump (5);
+                break;
+            }
+            next();
+        }
+        EXPECT_FALSE (tours().isOverlayVisible());
+        EXPECT_TRUE (panel.isShowing()) << "the panel is back after the tour";
+        EXPECT_EQ (editor->cardsViewport.getY(), panel.getBottom() + 8);
+    }
+}

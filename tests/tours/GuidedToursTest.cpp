@@ -430,20 +430,25 @@ TEST (GuidedToursExpertEditor, TabsFollowTheStepsTrimPanelsExpandAndTheStartingT
     EXPECT_TRUE (secondSpotlight[9].isEmpty());
 
     // Trim panels: 13 expands, 14 keeps, 15 collapses; back from 13 to 12 collapses too.
+    // The wavetable panel gives way on 13 and 14 only, once each way.
     rig.host.trimPanelsShown.clear();
+    rig.host.wavetablePanelHidden.clear();
     rig.next(); // 13
     EXPECT_EQ (rig.host.trimPanelsShown, (std::vector<bool> { true }));
     EXPECT_TRUE (rig.tours->cardTrimPanelsExpanded);
     rig.next(); // 14
     EXPECT_EQ (rig.host.trimPanelsShown, (std::vector<bool> { true, true }));
+    EXPECT_EQ (rig.host.wavetablePanelHidden, (std::vector<bool> { true }));
     rig.next(); // 15
     EXPECT_EQ (rig.host.trimPanelsShown.back(), false);
     EXPECT_FALSE (rig.tours->cardTrimPanelsExpanded);
+    EXPECT_EQ (rig.host.wavetablePanelHidden, (std::vector<bool> { true, false }));
     rig.back(); // 14
     rig.back(); // 13
     rig.host.trimPanelsShown.clear();
     rig.back(); // 12
     EXPECT_EQ (rig.host.trimPanelsShown, (std::vector<bool> { false }));
+    EXPECT_EQ (rig.host.wavetablePanelHidden, (std::vector<bool> { true, false, true, false }));
 
     // The end brings the starting tab back.
     rig.finish();

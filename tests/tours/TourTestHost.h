@@ -167,6 +167,7 @@ public:
         return b.withWidth (100).translated (100 * (int) area, 0).withHeight (30);
     }
     void setCardTrimPanelsVisible (bool visible) override { trimPanelsShown.push_back (visible); }
+    void setWavetablePanelHiddenForTour (bool hidden) override { wavetablePanelHidden.push_back (hidden); }
     void revealInCards (juce::Rectangle<int> area) override { revealed.push_back (area); }
     void updateKeyboardButtonPlacement() override { ++keyboardPlacements; }
     void closeScreenKeyboard() override
@@ -237,6 +238,7 @@ public:
     std::vector<std::pair<int, int>> keyboardOpenings;
     std::vector<int> tabSelections;
     std::vector<bool> trimPanelsShown;
+    std::vector<bool> wavetablePanelHidden;
     std::vector<juce::Rectangle<int>> revealed;
 };
 
