@@ -161,7 +161,8 @@ public:
 } // namespace
 
 // The CLAP synth loaded, then "No Plugin": the row no longer reads "Loaded",
-// "Show UI" is off and the status line says what was unloaded.
+// "Show UI" is off and the status line says what was unloaded; the same with
+// the synth's editor left open.
 TEST (PluginLoadStateClickThrough, NoPluginAfterALoadLeavesNothingReadingAsLoaded)
 {
     RealAudioSession session;
@@ -178,6 +179,15 @@ TEST (PluginLoadStateClickThrough, NoPluginAfterALoadLeavesNothingReadingAsLoade
     ASSERT_TRUE (session.pick ("No Plugin"));
     EXPECT_TRUE (walk.reads ({ "Unloaded: Brindlex Test Synth (CLAP).", "Path: No Plugin", "Load Plugin", false, false },
                              "unload-3-no-plugin"));
+
+    // Again, now with the synth's editor still open: the unload closes it.
+    ASSERT_TRUE (session.pick ("Brindlex Test Synth (CLAP)"));
+    ASSERT_TRUE (waitForInRealAudioClickThrough ([] { return findViewableWindow ("Plugin UI").has_value(); }, 10s));
+    walk.window.keep ("unload-4-editor-open");
+    ASSERT_TRUE (session.pick ("No Plugin"));
+    EXPECT_TRUE (waitForInRealAudioClickThrough ([] { return ! findViewableWindow ("Plugin UI").has_value(); }, 10s));
+    EXPECT_TRUE (walk.reads ({ "Unloaded: Brindlex Test Synth (CLAP).", "Path: No Plugin", "Load Plugin", false, false },
+                             "unload-5-no-plugin-with-editor"));
 
     const auto exitStatus = click_through::quitDiscardingChanges (*session.program, walk.window.id);
     EXPECT_TRUE (exitStatus.has_value()) << session.stderrFile.loadFileAsString();
