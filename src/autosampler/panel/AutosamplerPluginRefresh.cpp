@@ -96,7 +96,7 @@ void AutosamplerComponent::updateLoadPluginButton()
     {
         // "Loaded" with nothing loaded ("No Plugin" unloads) would name what
         // is gone: the disabled button offers the load instead.
-        if (runtime.layer1Instance == nullptr)
+        if (runtime.layer1Instance == nullptr && load.getButtonText() == "Loaded")
             showLoadButtonLook (load, false, "Load Plugin");
         load.setEnabled (false);
         quarantine.setEnabled (! scanActive);
