@@ -11,82 +11,14 @@
 // the VST3 synth in the isolated host and starts it again at once. Screenshots
 // are kept in test-artefacts as real-audio-click-through-*.
 #include "autosampler/capture/IsolatedNoteRender.h"
-#include "autosampler/panel/AutosamplerComponent.h"
-#include "editor/EditorTestDriving.h"
-#include "editor/MainComponent.h"
 
-#include "ClickThroughSupport.h"
-#include "LaunchSupport.h"
-#include "support/PrivatePulseServer.h"
-#include "support/TestEnvironment.h"
-#include "support/WindowManager.h"
-
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
+#include "RealAudioSession.h"
 
 #include <sys/stat.h>
 
 namespace
 {
-using namespace launch_support;
-using namespace std::chrono_literals;
-using testing_support::PrivatePulseServer;
-
-bool installedInRealAudioClickThrough (const char* program)
-{
-    return juce::File ("/usr/bin").getChildFile (program).existsAsFile();
-}
-
-bool waitForInRealAudioClickThrough (const std::function<bool()>& condition, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for (200ms);
-    }
-    return condition();
-}
-
-bool prepareSettingsInRealAudioClickThrough (const juce::File& data)
-{
-    return data.createDirectory()
-           && data.getChildFile ("Brindlex.settings")
-                  .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                    "  <VALUE name=\"sentryConsentAsked\" val=\"1\"/>\n"
-                                    "  <VALUE name=\"firstRunGuidedToursNeverAutoShow\" val=\"1\"/>\n"
-                                    "  <VALUE name=\"mainWindowBounds\" val=\"20,20,1600,1000\"/>\n"
-                                    "</PROPERTIES>\n");
-}
-
-class Window : public click_through::ShadowedWindow
-{
-public:
-    using ShadowedWindow::ShadowedWindow;
-
-    AutosamplerComponent* panel() { return dynamic_cast<AutosamplerComponent*> (shadow.autosampler.get()); }
-
-    void keep (const juce::String& name) const
-    {
-        std::this_thread::sleep_for (300ms);
-        EXPECT_TRUE (editor_test::saveTestArtefact (capture(), "real-audio-click-through-" + name)) << name;
-    }
-
-    void click (juce::Point<int> at) const
-    {
-        click_through::run ({ "xdotool", "mousemove", "--window", juce::String ((juce::int64) id), juce::String (at.x),
-                              juce::String (at.y), "click", "1" });
-        std::this_thread::sleep_for (300ms);
-    }
-
-    bool changed (juce::Rectangle<int> area, const juce::Image& before) const
-    {
-        return click_through::differingPixels (capture(), area, before.getClippedImage (area)) > 20;
-    }
-};
+using namespace real_audio;
 
 // What the sink heard while `hold` held a note: its strongest frequency and
 // its level there.
@@ -117,129 +49,6 @@ Heard recordWhile (const PrivatePulseServer& server, const std::function<void()>
                                 testing_support::toneAmplitude (audio, start, window, heard.hz, PrivatePulseServer::rate));
     return heard;
 }
-
-// The program on the private server's path with a fresh home and the test
-// plug-ins: New Autosample, "Scan for Plugins" answered "Incremental Scan",
-// the shadow then listing what the program found. Screenshots 1 to 4.
-struct RealAudioSession
-{
-    juce::File home = testing_support::makeTempFolder ("real-audio-click-through");
-    PrivatePulseServer server { home.getChildFile ("pulse") };
-    testing_support::WindowManager windowManager;
-    juce::File data = home.getChildFile (".config/Brindlex");
-    juce::File stderrFile = home.getChildFile ("stderr.txt");
-    std::unique_ptr<AppProcess> program;
-    std::unique_ptr<Window> window;
-    AutosamplerComponent* panel = nullptr;
-
-    // `environment`: more "NAME=value" entries; `prepare` writes into the
-    // data folder before the program starts.
-    ::testing::AssertionResult startAndScan (const juce::StringArray& extraEnvironment,
-                                             const std::function<bool (const juce::File& data)>& prepare = {})
-    {
-        if (! installedInRealAudioClickThrough ("openbox") || ! installedInRealAudioClickThrough ("xdotool"))
-            return ::testing::AssertionFailure() << "scripts/install-deps.sh installs openbox and xdotool";
-        // The audio path, and the proof that it carries sound.
-        juce::String why;
-        if (! server.start (why))
-            return ::testing::AssertionFailure() << "the machine has no working audio path: " << why;
-        if (! server.pointAlsaDefaultAt (home))
-            return ::testing::AssertionFailure() << "cannot write the .asoundrc";
-        if (! server.controlToneArrives (home, why))
-            return ::testing::AssertionFailure() << "the machine's audio path is broken: " << why;
-        if (! windowManager.running())
-            return ::testing::AssertionFailure() << "openbox did not start";
-        if (! prepareSettingsInRealAudioClickThrough (data) || (prepare && ! prepare (data)))
-            return ::testing::AssertionFailure() << "cannot prepare " << data.getFullPathName();
-        juce::File clap, vst3;
-        if (auto installed = click_through::installTestPlugins (home, clap, vst3); ! installed)
-            return installed;
-
-        // The machine's ALSA configuration (no ALSA_CONFIG_PATH), which reads
-        // this home's .asoundrc.
-        juce::StringArray environment { "HOME=" + home.getFullPathName(),
-                                        "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
-                                        "DISPLAY=" + testing_support::testDisplay(), "PATH=/usr/bin:/bin" };
-        environment.addArray (extraEnvironment);
-        if (const auto* options = std::getenv ("ASAN_OPTIONS"))
-            environment.add ("ASAN_OPTIONS=" + juce::String (options));
-        program = std::make_unique<AppProcess> (juce::StringArray(), environment, stderrFile);
-        if (! program->started())
-            return ::testing::AssertionFailure() << "the program did not start";
-        const auto id = click_through::settledMainWindow();
-        if (! id.has_value())
-            return ::testing::AssertionFailure() << "the main window did not appear: " << stderrFile.loadFileAsString();
-        window = std::make_unique<Window> (*id);
-        window->keep ("1-landing");
-
-        // 1. New Autosample: the scan row shows.
-        window->followSize();
-        const auto newAutosample = window->onScreen (window->shadow.autosampleButton).getCentre();
-        window->shadow.startNewAutosample();
-        window->followSize();
-        panel = window->panel();
-        if (panel == nullptr)
-            return ::testing::AssertionFailure() << "the shadow shows no panel";
-        const auto scanButton = window->onScreen (panel->scanRow.scanButton);
-        auto before = window->capture();
-        for (int attempt = 0; attempt < 4 && ! window->changed (scanButton, before); ++attempt)
-        {
-            window->click (newAutosample);
-            waitForInRealAudioClickThrough ([&] { return window->changed (scanButton, before); }, 10s);
-        }
-        window->keep ("2-new-autosample");
-
-        // 2. "Scan for Plugins", "Incremental Scan": the synths are listed.
-        panel->scanQueue.scanPlugins();
-        const auto incremental = click_through::buttonInShownAlert ("Incremental Scan");
-        if (! incremental.found())
-            return ::testing::AssertionFailure() << "the scan's question shows no \"Incremental Scan\"";
-        std::optional<unsigned long> question;
-        for (int attempt = 0; attempt < 4 && ! question; ++attempt)
-        {
-            window->click (window->onScreen (panel->scanRow.scanButton).getCentre());
-            waitForInRealAudioClickThrough ([&] { return (question = findViewableWindow ("Plugin Scan")).has_value(); }, 10s);
-        }
-        if (! question.has_value())
-            return ::testing::AssertionFailure() << "\"Scan for Plugins\" asked nothing";
-        if (! click_through::answerShownAlert ("Plugin Scan", incremental, [&] (const juce::Image&) { window->keep ("3-question"); }))
-            return ::testing::AssertionFailure() << "the scan's question was not answered";
-        const auto cache = data.getChildFile ("plugin-cache.xml");
-        if (! waitForInRealAudioClickThrough ([&] { return cache.loadFileAsString().contains ("Brindlex Test Synth"); }, 120s))
-            return ::testing::AssertionFailure() << stderrFile.loadFileAsString();
-        std::this_thread::sleep_for (1500ms);
-        window->keep ("4-scanned");
-        if (const auto xml = juce::parseXML (cache))
-            panel->knownPluginList.recreateFromXml (*xml);
-        panel->refreshPluginChooserLists();
-        window->followSize();
-        return ::testing::AssertionSuccess();
-    }
-
-    // The chooser's first item starting with `name`: its text typed into the
-    // chooser's search, Return takes the row. False when none is listed.
-    bool pick (const juce::String& name)
-    {
-        auto& chooser = panel->pluginControls.layer1Chooser;
-        juce::String item;
-        for (int i = 0; i < chooser.getNumItems() && item.isEmpty(); ++i)
-            if (chooser.getItemText (i).startsWith (name))
-                item = chooser.getItemText (i);
-        if (item.isEmpty())
-            return false;
-        const auto loadButton = window->onScreen (panel->pluginControls.loadButton);
-        const auto before = window->capture();
-        for (int attempt = 0; attempt < 3 && ! window->changed (loadButton, before); ++attempt)
-        {
-            window->click (window->onScreen (chooser).getCentre());
-            click_through::run ({ "xdotool", "type", "--delay", "60", item });
-            std::this_thread::sleep_for (400ms);
-            click_through::run ({ "xdotool", "key", "Return" });
-            waitForInRealAudioClickThrough ([&] { return window->changed (loadButton, before); }, 15s);
-        }
-        return true;
-    }
-};
 } // namespace
 
 TEST (RealAudioClickThrough, TheClapSynthSoundsOnTheDefaultOutputFromThePanelKeyboardAndAComputerKey)

@@ -230,7 +230,8 @@ void AutosamplerComponent::wireRuntimeAndLoading()
     editorWindows.previewDeviceManager = &previewDeviceManager;
     editorWindows.sizesFile = stores.folder.getChildFile ("plugin-ui-sizes.xml");
 
-    pluginControls.unloadPlugin = [this] { loader.unloadPlugin(); };
+    // The chooser's "No Plugin": the status line says what was unloaded.
+    pluginControls.unloadPlugin = [this] { loader.unloadPluginForUser(); };
     pluginControls.refreshPluginChooserLists = [this] { refreshPluginChooserLists(); };
     pluginControls.updateLoadPluginButton = [this] { updateLoadPluginButton(); };
     pluginControls.refreshSourceModeUi = [this] { refreshSourceModeUi(); };

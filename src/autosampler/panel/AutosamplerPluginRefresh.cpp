@@ -94,6 +94,10 @@ void AutosamplerComponent::updateLoadPluginButton()
     const auto* selected = chooserLists.selectedDescription (0);
     if (selected == nullptr)
     {
+        // "Loaded" with nothing loaded ("No Plugin" unloads) would name what
+        // is gone: the disabled button offers the load instead.
+        if (runtime.layer1Instance == nullptr && load.getButtonText() == "Loaded")
+            showLoadButtonLook (load, false, "Load Plugin");
         load.setEnabled (false);
         quarantine.setEnabled (! scanActive);
         return;

@@ -17,6 +17,11 @@ void AutosamplerComponent::wireRuntimeSupervision()
     supervision.loadStartPending = [this] { return loader.isolatedStartPending(); };
     loader.resetRuntimeHostRestarts = [this] { runtimeSupervision.resetRestartCount(); };
     loader.isolatedHostGaveUp = [this] { return runtimeSupervision.restartsGaveUp(); };
-    supervision.restartsEnded = [this] { updateLoadPluginButton(); };
+    // The ticks end before the path line from now on: it is told here.
+    supervision.restartsEnded = [this]
+    {
+        updateLoadPluginButton();
+        updatePluginPathStatusLabel();
+    };
     loader.runtimeHostEnded = [this] (const juce::String&) { runtimeSupervision.hostEnded(); };
 }

@@ -206,6 +206,12 @@ void InstrumentLoader::loadSelectedPlugin (int chooserItemId)
     }
 
     unloadPlugin();
+    // Blocked before it is made: made here, it would already run here.
+    if (blockedWithoutHost (d))
+    {
+        failBlockedLoad (d);
+        return;
+    }
     stores.crashRecoveryMarker.markPluginLoadInProgress (d);
 
     diagnostics ("loadSelectedPlugin: createPluginInstance name=" + d.name + " format=" + d.pluginFormatName
@@ -229,7 +235,12 @@ void InstrumentLoader::loadSelectedPlugin (int chooserItemId)
             }
 
         bool created = false;
-        if (fallback != nullptr)
+        if (fallback != nullptr && blockedWithoutHost (*fallback))
+        {
+            error = blockedWithoutHostText (*fallback);
+            diagnostics ("loadSelectedPlugin: create fallback failed: " + error);
+        }
+        else if (fallback != nullptr)
         {
             status ("Load failed (" + d.pluginFormatName + "), trying fallback format...");
             diagnostics ("loadSelectedPlugin: create fallback attempt " + d.pluginFormatName + " -> "
@@ -336,6 +347,26 @@ void InstrumentLoader::failPrepare (const juce::PluginDescription& requested)
     status ("Plugin load failed: prepare-for-realtime failed - no quarantine; retry or use Hide Plugins.");
     enableShowUi (false);
     stores.stability.recordPluginStabilityOutcome (requested, "warn", "prepare-for-realtime-failed");
+    stores.crashRecoveryMarker.clearPluginLoadInProgress();
+    call (refreshPluginChooserLists);
+}
+
+bool InstrumentLoader::blockedWithoutHost (const juce::PluginDescription& description) const
+{
+    const auto& list = stores.isolatedHosts.isolatedHostPlugins;
+    return isIsolationMandatory (description, list) && ! shouldUseIsolatedHost (description, list, runtime.nativeUiAllowList);
+}
+
+// A failed load in every respect: nothing loaded, nothing plays, no success
+// line in the log.
+void InstrumentLoader::failBlockedLoad (const juce::PluginDescription& requested)
+{
+    const auto text = blockedWithoutHostText (requested);
+    diagnostics ("loadSelectedPlugin: blocked: " + text);
+    runtime.pluginProcessingEnabled = false;
+    runtime.strictBlockSizeMatch = false;
+    status (text);
+    enableShowUi (false);
     stores.crashRecoveryMarker.clearPluginLoadInProgress();
     call (refreshPluginChooserLists);
 }
@@ -535,12 +566,8 @@ void InstrumentLoader::finishLoad (const juce::PluginDescription&, const juce::P
 
     const bool blocked = runtime.isolationRequired.load() && runtime.runtimeHostPluginKey.isEmpty();
     // Nothing plays when the isolated host failed and the fallback is not
-    // allowed: the text must not read as a success, and says which rule
-    // blocked it and why no host runs.
-    if (blocked && suffix.isEmpty())
-        status (blockedWithoutHostText (loaded));
-    else
-        status ((blocked ? "Load blocked: " : "Loaded: ") + loaded.name + " (" + loaded.pluginFormatName + ")." + suffix);
+    // allowed: the text must not read as a success.
+    status ((blocked ? "Load blocked: " : "Loaded: ") + loaded.name + " (" + loaded.pluginFormatName + ")." + suffix);
 
     runtime.loadedPluginIdentifier = loaded.createIdentifierString();
     loadedPluginName = loaded.name;
@@ -717,6 +744,20 @@ void InstrumentLoader::unloadPlugin()
         call (refreshRoundRobinPopupTexts);
         call (layoutRoundRobinPopup);
     }
+}
+
+juce::String InstrumentLoader::unloadedText (const juce::String& name, const juce::String& format)
+{
+    return "Unloaded: " + name + " (" + format + ").";
+}
+
+void InstrumentLoader::unloadPluginForUser()
+{
+    const bool wasLoaded = runtime.layer1Instance != nullptr;
+    const auto name = loadedPluginName, format = loadedPluginFormat;
+    unloadPlugin();
+    if (wasLoaded)
+        status (unloadedText (name, format));
 }
 
 void InstrumentLoader::unloadLayer2Plugin()

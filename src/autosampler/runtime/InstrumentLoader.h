@@ -115,6 +115,10 @@ public:
                            const PluginLoadPolicy& policy);
     void unloadPlugin();
     void unloadLayer2Plugin();
+    // The user's unload ("No Plugin"): the unload, then a status line naming
+    // what was unloaded (none when nothing was loaded).
+    void unloadPluginForUser();
+    static juce::String unloadedText (const juce::String& name, const juce::String& format);
 
     // The in-process core of a load: under `pluginAudioLock`, the preview
     // device's format, the bus layout, the prepare, the warm-up and the
@@ -174,6 +178,10 @@ private:
     void runStartupWarmup (juce::AudioPluginInstance& instance, int channelCount, int blockSize,
                            const PluginLoadPolicy& policy, juce::StringArray& lines);
     void failPrepare (const juce::PluginDescription& requested);
+    // The isolated-host list requires the isolated host for a plug-in it
+    // cannot run: it must not run in this process either.
+    bool blockedWithoutHost (const juce::PluginDescription& description) const;
+    void failBlockedLoad (const juce::PluginDescription& requested);
     void finishIsolatedStart (const juce::PluginDescription& requested, const juce::PluginDescription& loaded,
                               const PluginLoadPolicy& policy, bool running, const juce::String& why);
     void finishLoad (const juce::PluginDescription& requested, const juce::PluginDescription& loaded,

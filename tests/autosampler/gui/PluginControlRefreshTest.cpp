@@ -385,3 +385,76 @@ TEST (PluginControlRefresh, ThePathStatusLineSaysHowTheSourceIsHosted)
                juce::Colour (0xff2a7de1).withMultipliedSaturation (0.65f));
     rig.panel.runtime.sourceIsHardwareMode = false;
 }
+
+// What the plug-in row says after the three ends of a load that leave nothing
+// playing, each as the user meets it: "No Plugin" picked after a load (the
+// status names what was unloaded), a pick the isolated-host list blocks (a
+// failed load: nothing made, nothing to show), and the isolated host's
+// restarts used up (the path line says so although the ticks end early).
+TEST (PluginControlRefresh, ThePluginRowTellsWhatIsLoadedAfterAnUnloadABlockAndAGiveUp)
+{
+    RefreshRig rig ("refresh-load-ends");
+    auto& p = rig.panel;
+    auto& load = p.pluginControls.loadButton;
+    auto& showUi = p.pluginLayers.layer1ShowUiButton;
+    auto& path = p.options.pluginPathStatusLabel;
+    auto& chooser = p.pluginControls.layer1Chooser;
+
+    rig.load ("Lead");
+    ASSERT_NE (p.runtime.layer1Instance, nullptr);
+    expectLook (load, { "Loaded", false, 0.92f });
+    EXPECT_TRUE (showUi.isEnabled());
+
+    chooser.setSelectedId (1, juce::sendNotificationSync);
+    pumpInPluginControlRefresh (0.1);
+    EXPECT_EQ (p.runtime.layer1Instance, nullptr);
+    expectLook (load, { "Load Plugin", false, 1.0f });
+    EXPECT_FALSE (showUi.isEnabled());
+    EXPECT_EQ (p.options.statusLabel.getText(), "Unloaded: Lead (CLAP).");
+    p.updatePluginPathStatusLabel();
+    EXPECT_EQ (path.getText(), "Path: No Plugin");
+    // Nothing loaded: "No Plugin" again says nothing new.
+    p.showStatus ("before");
+    chooser.setSelectedId (1, juce::sendNotificationSync);
+    pumpInPluginControlRefresh (0.1);
+    EXPECT_EQ (p.options.statusLabel.getText(), "before");
+
+    // The list requires the isolated host for the CLAP synth, which that host
+    // cannot run: the pick is refused before anything is made.
+    int made = 0;
+    p.loader.createPluginInstance = [&made] (const juce::PluginDescription& d, double, int, juce::String&)
+    {
+        ++made;
+        return fakeDescribedAs (d);
+    };
+    p.stores.isolatedHosts.isolatedHostPlugins.add ("require:Lead|");
+    rig.load ("Lead");
+    EXPECT_EQ (made, 0);
+    EXPECT_EQ (p.runtime.layer1Instance, nullptr);
+    EXPECT_FALSE (p.runtime.pluginProcessingEnabled.load());
+    EXPECT_TRUE (p.options.statusLabel.getText().startsWith ("Load blocked: Lead (CLAP) must run in the isolated host"))
+        << p.options.statusLabel.getText();
+    expectLook (load, { "Load Plugin", true, 1.0f });
+    EXPECT_FALSE (showUi.isEnabled());
+    p.updatePluginPathStatusLabel();
+    EXPECT_EQ (path.getText(), "Path: No Plugin");
+    p.hostLog.flush();
+    const auto blockedLoadLines
+        = p.hostLog.pluginHostDiagnosticsFile.loadFileAsString().fromLastOccurrenceOf ("loadSelectedPlugin: begin", true, false);
+    EXPECT_TRUE (blockedLoadLines.contains ("loadSelectedPlugin: blocked: ")) << blockedLoadLines;
+    EXPECT_FALSE (blockedLoadLines.contains ("loadSelectedPlugin: success")) << blockedLoadLines;
+
+    // An isolated instrument whose host's three restarts failed: the tick that
+    // gives up ends before the path line, which the last attempt left at
+    // "Path: Starting".
+    rig.load ("Keys");
+    ASSERT_NE (p.runtime.layer1Instance, nullptr);
+    p.runtime.isolatedRequested = true;
+    p.runtime.pluginProcessingEnabled = false;
+    p.runtimeSupervision.runtimeHostRestartCount = PluginRuntimeSupervision::maxRestartAttempts;
+    path.setText ("Path: Starting", juce::dontSendNotification);
+    p.panelTimer.tick();
+    EXPECT_EQ (path.getText(), "Path: Isolated Host Failed");
+    EXPECT_EQ (p.options.statusLabel.getText(), PluginRuntimeSupervision::repeatedFailureText);
+    expectLook (load, { "Load Plugin", true, 1.0f });
+}

@@ -316,7 +316,9 @@ TEST (IsolatedLoading, AHostThatMustRunIsolatedComesBackAfterItEndsAndPlaysAgain
 TEST (IsolatedLoading, AClapPluginTheListRequiresIsolatedIsBlockedWithTheRuleAndTheReason)
 {
     // The isolated host runs no CLAP plug-in, so none is started for it: the
-    // text names the rule that blocked the load and why no host runs.
+    // text names the rule that blocked the load and why no host runs. The
+    // block is a failed load: nothing is made here, nothing is loaded, the
+    // log has no success line and no marker is left.
     LoaderRig rig (juce::File (BRINDLEX_FAKE_RUNTIME_HOST));
     rig.openDevice();
     const auto clap = instrument ("XSine Instrument", "CLAP");
@@ -328,8 +330,30 @@ TEST (IsolatedLoading, AClapPluginTheListRequiresIsolatedIsBlockedWithTheRuleAnd
                "Load blocked: XSine Instrument (CLAP) must run in the isolated host (the isolated-host list requires it), "
                "but the isolated host does not run CLAP plug-ins.");
     EXPECT_EQ (rig.host.getRuntimeHostState(), 0);
-    EXPECT_TRUE (rig.runtime.isolationRequired.load()) << "the callback keeps it silent";
+    EXPECT_EQ (rig.creations, 0);
+    EXPECT_EQ (rig.runtime.layer1Instance, nullptr);
+    EXPECT_EQ (rig.runtime.layer1RealtimeProcessor.load(), nullptr);
+    EXPECT_FALSE (rig.runtime.pluginProcessingEnabled.load());
+    EXPECT_TRUE (rig.runtime.loadedPluginIdentifier.isEmpty());
+    EXPECT_TRUE (rig.loader.loadedPluginName.isEmpty());
     EXPECT_EQ (rig.showUi.back(), false);
+    const auto diagnostics = rig.diagnostics();
+    EXPECT_FALSE (diagnostics.contains ("loadSelectedPlugin: success")) << diagnostics;
+    EXPECT_TRUE (diagnostics.contains ("loadSelectedPlugin: blocked: Load blocked: XSine Instrument (CLAP)")) << diagnostics;
+    EXPECT_FALSE (rig.stores.crashRecoveryMarker.file().existsAsFile());
+    EXPECT_EQ (rig.playNote(), 0.0f);
+
+    // Nor is it made as the fallback of a same-named instrument that fails.
+    const auto vst3 = instrument ("XSine Instrument", "VST3");
+    rig.fail (vst3, "no such module");
+    rig.setCatalog ({ vst3, clap });
+    rig.statuses.clear();
+    rig.loader.loadSelectedPlugin (2);
+    ASSERT_TRUE (pumpUntil ([&] { return finished (rig); }, 20.0)) << rig.statuses.joinIntoString ("\n");
+    EXPECT_EQ (rig.creations, 1);
+    EXPECT_EQ (rig.runtime.layer1Instance, nullptr);
+    EXPECT_TRUE (rig.statuses.joinIntoString ("\n").contains ("Load failed: XSine Instrument [Load blocked: XSine Instrument (CLAP)"))
+        << rig.statuses.joinIntoString ("\n");
 }
 
 // A host whose start hangs (the plug-in stalls while the host prepares it)
