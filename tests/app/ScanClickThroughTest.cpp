@@ -353,6 +353,15 @@ public:
         pump (20);
         return shadow.createComponentSnapshot (areaOnScreen.translated (0, -top), true, 1.0f);
     }
+
+    // The same with the panel's status line showing status.
+    juce::Image statusLineDrawing (juce::Rectangle<int> areaOnScreen, const juce::String& status)
+    {
+        followSize();
+        panel()->showStatus (status);
+        pump (20);
+        return shadow.createComponentSnapshot (areaOnScreen.translated (0, -top), true, 1.0f);
+    }
 };
 
 // The scan-path field reads on its background: many pixels of text stand out.
@@ -507,9 +516,9 @@ TEST (ScanClickThrough, ScansOnlyWhatChangedAndTheListsSurviveARestart)
 }
 
 // A plug-in whose load was under way when the program last died: the next
-// start marks it "warn" in the stability store, and the scan row's status line
-// says so in the real window, exactly as the row draws that text.
-TEST (ScanClickThrough, ACrashMarkerShowsItsRecoveryInTheScanRowAndMarksThePluginWarn)
+// start marks it "warn" in the stability store, and the panel's status line
+// says so in the real window, exactly as the panel draws that text.
+TEST (ScanClickThrough, ACrashMarkerShowsItsRecoveryInTheStatusLineAndMarksThePluginWarn)
 {
     ASSERT_TRUE (installedInScanClickThrough ("openbox") && installedInScanClickThrough ("xdotool")) << "scripts/install-deps.sh installs openbox and xdotool";
 
@@ -528,15 +537,15 @@ TEST (ScanClickThrough, ACrashMarkerShowsItsRecoveryInTheScanRowAndMarksThePlugi
     const auto id = program.settledWindow();
     ASSERT_TRUE (id.has_value()) << "the main window did not appear: " << program.errors();
     ScanClickThroughWindow window (*id);
-    ASSERT_TRUE (window.openAutosampler ("crash-marker-1-scan-row"));
-    const auto shown = window.settled ("crash-marker-1-scan-row");
+    ASSERT_TRUE (window.openAutosampler ("crash-marker-1-status-line"));
+    const auto shown = window.settled ("crash-marker-1-status-line");
 
-    const auto area = window.onScreen (window.panel()->scanRow.statusLabel).getIntersection (shown.getBounds());
+    const auto area = window.onScreen (window.panel()->options.statusLabel).getIntersection (shown.getBounds());
     ASSERT_FALSE (area.isEmpty());
-    const auto withText = click_through::differingPixels (shown, area, window.shadowDrawing (area, expected));
-    const auto withoutText = click_through::differingPixels (shown, area, window.shadowDrawing (area, {}));
-    const auto otherText = click_through::differingPixels (shown, area, window.shadowDrawing (area, expected.replace ("Crashed", "Another")));
-    EXPECT_GT (withoutText, 100) << "the status line is empty (test-artefacts scan-click-through-crash-marker-1-scan-row)";
+    const auto withText = click_through::differingPixels (shown, area, window.statusLineDrawing (area, expected));
+    const auto withoutText = click_through::differingPixels (shown, area, window.statusLineDrawing (area, {}));
+    const auto otherText = click_through::differingPixels (shown, area, window.statusLineDrawing (area, expected.replace ("Crashed", "Another")));
+    EXPECT_GT (withoutText, 100) << "the status line is empty (test-artefacts scan-click-through-crash-marker-1-status-line)";
     EXPECT_LT (withText * 10, withoutText) << "the status line does not show \"" << expected << "\"";
     EXPECT_LT (withText * 3, otherText) << "the status line names another plug-in";
 
