@@ -3,8 +3,10 @@
 // ~/.vst3, clicked as a user clicks (xdotool): New Autosample, "Scan for
 // Plugins", "Incremental Scan". The scan fills both caches; a second scan
 // starts no child; a touched bundle is the only one scanned again; after a
-// restart the lists are back and nothing is due. Screenshots of each step are
-// kept in test-artefacts as scan-click-through-*.
+// restart the lists are back and nothing is due. The crash-recovery walks
+// scan a plug-in that ends or freezes the program at load, pick it and start
+// again. Screenshots of each step are kept in test-artefacts as
+// scan-click-through-*.
 //
 // The program runs as a copy beside a scan program that notes each bundle it
 // is started for and then runs the real one: that note is how the test counts
