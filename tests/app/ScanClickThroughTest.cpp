@@ -3,8 +3,10 @@
 // ~/.vst3, clicked as a user clicks (xdotool): New Autosample, "Scan for
 // Plugins", "Incremental Scan". The scan fills both caches; a second scan
 // starts no child; a touched bundle is the only one scanned again; after a
-// restart the lists are back and nothing is due. Screenshots of each step are
-// kept in test-artefacts as scan-click-through-*.
+// restart the lists are back and nothing is due. The crash-recovery walks
+// scan a plug-in that ends or freezes the program at load, pick it and start
+// again. Screenshots of each step are kept in test-artefacts as
+// scan-click-through-*.
 //
 // The program runs as a copy beside a scan program that notes each bundle it
 // is started for and then runs the real one: that note is how the test counts
@@ -13,6 +15,7 @@
 #include "app/ThemePalette.h"
 #include "app/settings/AppSettings.h"
 #include "autosampler/panel/AutosamplerComponent.h"
+#include "autosampler/panel/PluginChooserCallout.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 
@@ -165,7 +168,25 @@ public:
         return std::nullopt;
     }
 
+    // The exit status once it ended by itself, or nothing within the limit.
+    std::optional<int> waitForExit (std::chrono::milliseconds limit)
+    {
+        const auto deadline = Clock::now() + limit;
+        do
+        {
+            int status = 0;
+            if (waitpid (pid, &status, WNOHANG) == pid)
+            {
+                pid = -1;
+                return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+            }
+            std::this_thread::sleep_for (50ms);
+        } while (Clock::now() < deadline);
+        return std::nullopt;
+    }
+
     juce::String errors() const { return stderrFile.loadFileAsString(); }
+    pid_t processId() const { return pid; }
 
 private:
     juce::File stderrFile;
@@ -244,11 +265,7 @@ public:
     // row it shares with "Plugin scan..." is as wide.
     ::testing::AssertionResult openCollapsedScanPanel (const juce::String& name, const juce::File& instrumentCache)
     {
-        if (const auto xml = juce::parseXML (instrumentCache))
-            panel()->knownPluginList.recreateFromXml (*xml);
-        panel()->refreshPluginChooserLists();
-        panel()->pluginControls.collapseScanPanelClicked();
-        followSize();
+        followKnownList (instrumentCache);
         const auto before = capture();
         const auto button = onScreen (panel()->pluginControls.scanAreaButton).getCentre();
         panel()->pluginControls.scanAreaButtonClicked();
@@ -350,6 +367,93 @@ public:
         followSize();
         panel()->scanner.statusText = status;
         panel()->scanRow.refresh();
+        pump (20);
+        return shadow.createComponentSnapshot (areaOnScreen.translated (0, -top), true, 1.0f);
+    }
+
+    // The shadow holds the program's instrument list (and, when given, its
+    // stability store) and, as the program does with a list, starts with
+    // the scan panel collapsed.
+    void followKnownList (const juce::File& instrumentCache, const juce::File& stabilityStore = {}, bool collapse = true)
+    {
+        auto& shadowPanel = *panel();
+        if (const auto xml = juce::parseXML (instrumentCache))
+            shadowPanel.knownPluginList.recreateFromXml (*xml);
+        if (stabilityStore.existsAsFile())
+        {
+            EXPECT_TRUE (stabilityStore.copyFileTo (shadowPanel.stores.stability.file()));
+            shadowPanel.stores.stability.loadPluginStabilityStore();
+        }
+        shadowPanel.refreshPluginChooserLists();
+        if (collapse && shadowPanel.pluginControls.pluginScanSectionVisible)
+            shadowPanel.pluginControls.collapseScanPanelClicked();
+        followSize();
+    }
+
+    // A control looks in the capture as it draws in the shadow: its text,
+    // its enabled state and its colours.
+    bool shownInShadow (const juce::Component& control) const
+    {
+        for (auto* c = &control; c != nullptr && c != &shadow; c = c->getParentComponent())
+            if (! c->isVisible())
+                return false;
+        return ! control.getBounds().isEmpty();
+    }
+
+    ::testing::AssertionResult looksAsInShadow (const juce::Image& shown, juce::Component& control, const juce::String& what)
+    {
+        const auto area = onScreen (control).getIntersection (shown.getBounds());
+        if (area.isEmpty() || ! shownInShadow (control))
+            return ::testing::AssertionFailure() << what << " is not shown in the shadow";
+        const auto drawn = shadow.createComponentSnapshot (area.translated (0, -top), true, 1.0f);
+        const auto differing = click_through::differingPixels (shown, area, drawn);
+        if (differing < 25)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << what << ": " << differing << " pixels of " << area.toString() << " differ";
+    }
+
+    // The status line shows `expected`: nearer to it than to an empty line or
+    // to the same text naming another plug-in.
+    void expectStatusLine (const juce::Image& shown, const juce::String& expected, const juce::String& step)
+    {
+        const auto area = onScreen (panel()->options.statusLabel).getIntersection (shown.getBounds());
+        ASSERT_FALSE (area.isEmpty()) << step;
+        const auto withText = click_through::differingPixels (shown, area, statusLineDrawing (area, expected));
+        const auto withoutText = click_through::differingPixels (shown, area, statusLineDrawing (area, {}));
+        const auto otherText = click_through::differingPixels (shown, area, statusLineDrawing (area, expected + " Another"));
+        EXPECT_GT (withoutText, 100) << step << ": the status line is empty";
+        EXPECT_LT (withText * 10, withoutText) << step << ": the status line does not show \"" << expected << "\"";
+        EXPECT_LT (withText * 3, otherText) << step << ": the status line shows more than \"" << expected << "\"";
+        panel()->showStatus (expected);
+    }
+
+    // The path line and the plug-in row's buttons read as the shadow, in the
+    // state the step expects, shows them.
+    void expectPluginRowReads (const juce::Image& shown, const juce::String& pathText, const juce::String& step)
+    {
+        auto& shadowPanel = *panel();
+        shadowPanel.updatePluginPathStatusLabel();
+        EXPECT_EQ (shadowPanel.options.pluginPathStatusLabel.getText(), pathText) << step;
+        pump (20);
+        EXPECT_TRUE (looksAsInShadow (shown, shadowPanel.options.pluginPathStatusLabel, step + ": the path line"));
+        auto& controls = shadowPanel.pluginControls;
+        auto& layers = shadowPanel.pluginLayers;
+        for (auto* button : { &controls.loadButton, &layers.layer1ShowUiButton, &controls.scanAreaButton,
+                              &shadowPanel.options.startAutosamplingButton, &layers.layer2LoadButton, &layers.layer2ShowUiButton })
+        {
+            if (shownInShadow (*button))
+            {
+                EXPECT_TRUE (looksAsInShadow (shown, *button, step + ": \"" + button->getButtonText() + "\""
+                                                                   + (button->isEnabled() ? " (enabled)" : " (disabled)")));
+            }
+        }
+    }
+
+    // The same with the panel's status line showing status.
+    juce::Image statusLineDrawing (juce::Rectangle<int> areaOnScreen, const juce::String& status)
+    {
+        followSize();
+        panel()->showStatus (status);
         pump (20);
         return shadow.createComponentSnapshot (areaOnScreen.translated (0, -top), true, 1.0f);
     }
@@ -507,9 +611,9 @@ TEST (ScanClickThrough, ScansOnlyWhatChangedAndTheListsSurviveARestart)
 }
 
 // A plug-in whose load was under way when the program last died: the next
-// start marks it "warn" in the stability store, and the scan row's status line
-// says so in the real window, exactly as the row draws that text.
-TEST (ScanClickThrough, ACrashMarkerShowsItsRecoveryInTheScanRowAndMarksThePluginWarn)
+// start marks it "warn" in the stability store, and the panel's status line
+// says so in the real window, exactly as the panel draws that text.
+TEST (ScanClickThrough, ACrashMarkerShowsItsRecoveryInTheStatusLineAndMarksThePluginWarn)
 {
     ASSERT_TRUE (installedInScanClickThrough ("openbox") && installedInScanClickThrough ("xdotool")) << "scripts/install-deps.sh installs openbox and xdotool";
 
@@ -528,17 +632,14 @@ TEST (ScanClickThrough, ACrashMarkerShowsItsRecoveryInTheScanRowAndMarksThePlugi
     const auto id = program.settledWindow();
     ASSERT_TRUE (id.has_value()) << "the main window did not appear: " << program.errors();
     ScanClickThroughWindow window (*id);
-    ASSERT_TRUE (window.openAutosampler ("crash-marker-1-scan-row"));
-    const auto shown = window.settled ("crash-marker-1-scan-row");
+    ASSERT_TRUE (window.openAutosampler ("crash-marker-1-status-line"));
+    const auto shown = window.settled ("crash-marker-1-status-line");
 
-    const auto area = window.onScreen (window.panel()->scanRow.statusLabel).getIntersection (shown.getBounds());
-    ASSERT_FALSE (area.isEmpty());
-    const auto withText = click_through::differingPixels (shown, area, window.shadowDrawing (area, expected));
-    const auto withoutText = click_through::differingPixels (shown, area, window.shadowDrawing (area, {}));
-    const auto otherText = click_through::differingPixels (shown, area, window.shadowDrawing (area, expected.replace ("Crashed", "Another")));
-    EXPECT_GT (withoutText, 100) << "the status line is empty (test-artefacts scan-click-through-crash-marker-1-scan-row)";
-    EXPECT_LT (withText * 10, withoutText) << "the status line does not show \"" << expected << "\"";
-    EXPECT_LT (withText * 3, otherText) << "the status line names another plug-in";
+    window.expectStatusLine (shown, expected, "crash-marker-1-status-line");
+    const auto area = window.onScreen (window.panel()->options.statusLabel).getIntersection (shown.getBounds());
+    EXPECT_LT (click_through::differingPixels (shown, area, window.statusLineDrawing (area, expected)) * 3,
+               click_through::differingPixels (shown, area, window.statusLineDrawing (area, expected.replace ("Crashed", "Another"))))
+        << "the status line names another plug-in";
 
     EXPECT_EQ (program.close (*id), std::optional<int> (0)) << program.errors();
     EXPECT_FALSE (marker.exists()) << "the crash marker stayed";
@@ -550,4 +651,260 @@ TEST (ScanClickThrough, ACrashMarkerShowsItsRecoveryInTheScanRowAndMarksThePlugi
                             && entry->getStringAttribute ("state") == "warn"
                             && entry->getStringAttribute ("reason") == "recovered-after-previous-host-crash");
     EXPECT_TRUE (warned) << data.getChildFile ("plugin-stability.xml").loadFileAsString();
+}
+
+namespace
+{
+void xdotoolInScanClickThrough (const juce::StringArray& arguments)
+{
+    menu_windows::run ("/usr/bin/xdotool", arguments);
+}
+
+// The chooser call-out the shadow panel has open, if any.
+PluginChooserCallout* openShadowCallout (AutosamplerComponent& panel)
+{
+    for (auto* child : panel.getChildren())
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (child))
+            for (auto* content : box->getChildren())
+                if (auto* callout = dynamic_cast<PluginChooserCallout*> (content))
+                    return callout;
+    return nullptr;
+}
+
+void closeShadowCallouts (AutosamplerComponent& panel)
+{
+    for (auto* child : panel.getChildren())
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (child))
+            box->exitModalState (0);
+    pump (60);
+}
+
+// A layer's chooser (0 or 1) clicked in the program and `search` typed into
+// the call-out it opens; the shadow opens the same call-out over its own
+// lists. The program's rows read as the shadow's, tagged as the shadow's
+// stores tag them, and clearly not as the same rows untagged. The call-out
+// is closed again (Escape) in both.
+void expectCalloutRows (ScanClickThroughWindow& window, int layer, const juce::String& search,
+                        const juce::StringArray& expectedRows, const juce::String& name)
+{
+    auto& shadowPanel = *window.panel();
+    auto& chooser = layer == 0 ? shadowPanel.pluginControls.layer1Chooser : shadowPanel.pluginLayers.layer2Chooser;
+    window.followSize();
+    clickInWindowInScanClickThrough (window.id, window.onScreen (chooser).getCentre());
+    std::this_thread::sleep_for (800ms);
+    xdotoolInScanClickThrough ({ "type", "--delay", "60", search });
+    std::this_thread::sleep_for (800ms);
+    const auto shown = window.settled (name);
+
+    const auto drawnRows = [&] (bool tagged, juce::StringArray& rows)
+    {
+        if (! tagged)
+        {
+            shadowPanel.stores.stability.pluginStabilityStates.clear();
+            shadowPanel.refreshPluginChooserLists();
+        }
+        shadowPanel.openInstrumentChooserCallout (layer);
+        pump (80);
+        juce::Image drawn;
+        juce::Rectangle<int> area;
+        if (auto* callout = openShadowCallout (shadowPanel))
+        {
+            callout->searchField.setText (search, true);
+            pump (40);
+            for (const auto& entry : callout->getVisibleEntries())
+                rows.add (entry.text);
+            area = window.onScreen (callout->list).getIntersection (shown.getBounds());
+            drawn = window.shadow.createComponentSnapshot (area.translated (0, -window.top), true, 1.0f);
+        }
+        closeShadowCallouts (shadowPanel);
+        return std::pair { area, drawn };
+    };
+    juce::StringArray rows, untaggedRows;
+    const auto [area, tagged] = drawnRows (true, rows);
+    EXPECT_EQ (rows, expectedRows) << name << ": the shadow's rows over the program's stores";
+    ASSERT_FALSE (area.isEmpty()) << name << ": the shadow opened no call-out";
+    const auto untagged = drawnRows (false, untaggedRows).second;
+    shadowPanel.stores.stability.loadPluginStabilityStore();
+    shadowPanel.refreshPluginChooserLists();
+    const auto asTagged = click_through::differingPixels (shown, area, tagged);
+    const auto asUntagged = click_through::differingPixels (shown, area, untagged);
+    EXPECT_LT (asTagged, 40) << name << ": the call-out's rows do not read " << expectedRows.joinIntoString (" | ");
+    EXPECT_GT (asUntagged, asTagged * 3 + 20) << name << ": the call-out's rows read as untagged as tagged";
+
+    xdotoolInScanClickThrough ({ "key", "Escape" });
+    std::this_thread::sleep_for (600ms);
+}
+
+// A panel control clicked in the shadow, then in the program until the
+// window shows a change where `judged` lies in the shadow afterwards.
+::testing::AssertionResult clickInBoth (ScanClickThroughWindow& window, juce::Button& control,
+                                        const std::function<juce::Rectangle<int>()>& judged, const juce::String& name)
+{
+    window.followSize();
+    const auto spot = window.onScreen (control).getCentre();
+    control.triggerClick();
+    pump (60);
+    window.followSize();
+    const auto before = window.capture();
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        clickInWindowInScanClickThrough (window.id, spot);
+        if (waitForInScanClickThrough ([&] { return ! ScanClickThroughWindow::same (window.capture(), before, judged()); }, 8s))
+        {
+            window.settled (name);
+            return ::testing::AssertionSuccess();
+        }
+    }
+    window.settled (name + "-unchanged");
+    return ::testing::AssertionFailure() << name << ": the window did not change";
+}
+} // namespace
+
+// A plug-in that ends the program at load, and one that freezes it there
+// (the program then killed), each from a settings folder nobody has used:
+// New Autosample, a scan of the folders holding it and the VST3 synth, the
+// plug-in picked in the instrument chooser's call-out. The next start says
+// "Recovered from previous plugin crash: <file>. Marked as warn." in the
+// status line with the scan area closed, and both instrument choosers' call-
+// outs list the plug-in tagged "[warn]" (the VST3 synth untagged). After
+// each step the status line, the path line and the plug-in row's buttons
+// read as the shadow shows them in the state expected. Screenshots are kept
+// as scan-click-through-recovery-*.
+TEST (ScanClickThrough, APluginThatEndedOrFrozeTheProgramIsTaggedWarnAfterTheRestart)
+{
+    ASSERT_TRUE (installedInScanClickThrough ("openbox") && installedInScanClickThrough ("xdotool")) << "scripts/install-deps.sh installs openbox and xdotool";
+
+    struct Case
+    {
+        const char* label;
+        const char* fault;
+        bool freezes;
+    };
+    for (const auto& c : { Case { "exits", "exit@create", false }, Case { "freezes", "hang@create", true } })
+    {
+        SCOPED_TRACE (c.label);
+        const juce::String step ("recovery-" + juce::String (c.label));
+        auto home = testing_support::makeTempFolder ("scan-crash-" + juce::String (c.label));
+        testing_support::WindowManager windowManager;
+        ASSERT_TRUE (windowManager.running());
+        const auto data = home.getChildFile (".config/Brindlex");
+        ASSERT_TRUE (prepareSettingsInScanClickThrough (data));
+        // The plug-in misbehaves when the program makes an instance, which a
+        // scan does not: the scan lists it as any other.
+        const auto faulty = home.getChildFile (".clap/BrindlexFaulty.clap");
+        ASSERT_TRUE (faulty.getParentDirectory().createDirectory() && juce::File (BRINDLEX_TEST_CLAP).copyFileTo (faulty)
+                     && faulty.getSiblingFile ("BrindlexFaulty.clap.fault").replaceWithText (juce::String (c.fault) + "\n", false, false, "\n"));
+        const auto vst3 = home.getChildFile (".vst3/BrindlexTestVst3.vst3");
+        ASSERT_TRUE (vst3.getParentDirectory().createDirectory() && juce::File (BRINDLEX_TEST_VST3).copyDirectoryTo (vst3));
+        const auto instrumentCache = data.getChildFile ("plugin-cache.xml");
+        const auto stabilityStore = data.getChildFile ("plugin-stability.xml");
+        const auto marker = data.getChildFile ("plugin-runtime-state.txt");
+        const auto bin = brindlexBinary().getParentDirectory();
+
+        {
+            Program program (bin, home);
+            const auto id = program.settledWindow();
+            ASSERT_TRUE (id.has_value()) << "the main window did not appear: " << program.errors();
+            ScanClickThroughWindow window (*id);
+            ASSERT_TRUE (window.openAutosampler (step + "-1-scan-row"));
+            ASSERT_TRUE (window.incrementalScan (step + "-2-scan"));
+            ASSERT_TRUE (waitForInScanClickThrough ([&]
+                                                    {
+                                                        const auto listed = instrumentCache.loadFileAsString();
+                                                        return listed.contains ("BrindlexFaulty") && listed.contains ("Brindlex Test VST3 Synth");
+                                                    },
+                                                    90s))
+                << instrumentCache.loadFileAsString() << program.errors();
+            std::this_thread::sleep_for (2s);
+
+            // Scanned: nothing loaded, nothing chosen, so nothing to load.
+            window.followKnownList (instrumentCache, stabilityStore, false);
+            auto shown = window.settled (step + "-3-scanned");
+            EXPECT_TRUE (window.looksAsInShadow (shown, window.panel()->options.statusLabel, step + "-3: the status line"));
+            window.expectPluginRowReads (shown, "Path: No Plugin", step + "-3");
+
+            // The faulty plug-in picked: the program ends, or stops answering,
+            // while it makes the instance; its marker names the plug-in.
+            window.followSize();
+            clickInWindowInScanClickThrough (window.id, window.onScreen (window.panel()->pluginControls.layer1Chooser).getCentre());
+            std::this_thread::sleep_for (800ms);
+            xdotoolInScanClickThrough ({ "type", "--delay", "60", "Brindlex Test Synth" });
+            std::this_thread::sleep_for (600ms);
+            window.settled (step + "-4-pick-callout");
+            xdotoolInScanClickThrough ({ "key", "Return" });
+            if (c.freezes)
+            {
+                EXPECT_TRUE (waitForInScanClickThrough ([&] { return marker.loadFileAsString() == faulty.getFullPathName(); }, 20s));
+                EXPECT_FALSE (program.waitForExit (8s).has_value()) << "the frozen program ended by itself";
+                keepInScanClickThrough (editor_test::captureX11WindowImage (*id), step + "-5-frozen");
+                // The program is killed when it goes out of scope.
+            }
+            else
+            {
+                EXPECT_EQ (program.waitForExit (30s), std::optional<int> (0)) << "the program did not end at the load: " << program.errors();
+            }
+            EXPECT_EQ (marker.loadFileAsString(), faulty.getFullPathName());
+        }
+
+        // The restart: the recovery in the status line, the scan area closed.
+        const juce::String recovered ("Recovered from previous plugin crash: BrindlexFaulty.clap. Marked as warn.");
+        Program program (bin, home);
+        const auto id = program.settledWindow();
+        ASSERT_TRUE (id.has_value()) << "the main window did not appear after the restart: " << program.errors();
+        ScanClickThroughWindow window (*id);
+        ASSERT_TRUE (window.openAutosampler (step + "-6-restarted"));
+        ASSERT_TRUE (waitForInScanClickThrough ([&] { return ! marker.exists(); }, 10s)) << "the marker stayed";
+        window.followKnownList (instrumentCache, stabilityStore);
+        auto shown = window.settled (step + "-6-restarted");
+        window.expectStatusLine (shown, recovered, step + "-6");
+        EXPECT_EQ (window.panel()->pluginControls.scanAreaButton.getButtonText(), "Plugin scan...");
+        window.expectPluginRowReads (shown, "Path: No Plugin", step + "-6");
+        EXPECT_TRUE (stabilityStore.loadFileAsString().contains ("recovered-after-previous-host-crash")) << stabilityStore.loadFileAsString();
+
+        // Layer 1's call-out lists it tagged, the VST3 synth not.
+        const juce::StringArray rows { "Brindlex Test Synth (CLAP) [warn]", "Brindlex Test VST3 Synth (VST3)" };
+        expectCalloutRows (window, 0, "Brindlex", rows, step + "-7-layer1-callout");
+        shown = window.settled (step + "-8-callout-closed");
+        window.expectStatusLine (shown, recovered, step + "-8");
+        window.expectPluginRowReads (shown, "Path: No Plugin", step + "-8");
+
+        // Expert, the VST3 synth loaded in layer 1 (in the shadow too) and
+        // "Second Layer": layer 2's call-out lists the plug-in tagged too.
+        auto& shadowPanel = *window.panel();
+        juce::Button& expert = shadowPanel.header.expertButton.isVisible() ? static_cast<juce::Button&> (shadowPanel.header.expertButton)
+                                                                          : window.shadow.expertModeButton;
+        ASSERT_TRUE (clickInBoth (window, expert, [&] { return window.onScreen (shadowPanel); }, step + "-9-expert"));
+        auto& layer1 = shadowPanel.pluginControls.layer1Chooser;
+        clickInWindowInScanClickThrough (window.id, window.onScreen (layer1).getCentre());
+        std::this_thread::sleep_for (800ms);
+        xdotoolInScanClickThrough ({ "type", "--delay", "60", "VST3 Synth" });
+        std::this_thread::sleep_for (600ms);
+        xdotoolInScanClickThrough ({ "key", "Return" });
+        for (int i = 0; i < layer1.getNumItems(); ++i)
+            if (layer1.getItemText (i).startsWith ("Brindlex Test VST3 Synth"))
+                layer1.setSelectedId (layer1.getItemId (i), juce::sendNotificationSync);
+        const auto programEditor = [&] { return findViewableWindowOf (program.processId(), "Plugin UI"); };
+        EXPECT_TRUE (waitForInScanClickThrough ([&] { return programEditor().has_value(); }, 30s)) << "the VST3 synth showed no editor";
+        pump (200);
+        shadowPanel.editorWindows.deletePluginEditorWindow();
+        for (int attempt = 0; attempt < 10 && programEditor(); ++attempt)
+        {
+            requestWindowClose (*programEditor());
+            std::this_thread::sleep_for (500ms);
+        }
+        shown = window.settled (step + "-10-vst3-loaded");
+        EXPECT_TRUE (window.looksAsInShadow (shown, shadowPanel.options.statusLabel, step + "-10: the status line"));
+        window.expectPluginRowReads (shown, shadowPanel.options.pluginPathStatusLabel.getText(), step + "-10");
+        EXPECT_TRUE (shadowPanel.options.pluginPathStatusLabel.getText().startsWith ("Path: ")
+                     && shadowPanel.options.pluginPathStatusLabel.getText() != "Path: No Plugin")
+            << shadowPanel.options.pluginPathStatusLabel.getText();
+        ASSERT_TRUE (clickInBoth (window, shadowPanel.pluginLayers.secondLayerToggle,
+                                  [&] { return window.onScreen (shadowPanel.pluginLayers.layer2Chooser); }, step + "-11-second-layer"));
+        shown = window.settled (step + "-11-second-layer");
+        EXPECT_TRUE (window.looksAsInShadow (shown, shadowPanel.options.statusLabel, step + "-11: the status line"));
+        window.expectPluginRowReads (shown, shadowPanel.options.pluginPathStatusLabel.getText(), step + "-11");
+        expectCalloutRows (window, 1, "Brindlex", rows, step + "-12-layer2-callout");
+
+        EXPECT_EQ (program.close (*id), std::optional<int> (0)) << program.errors();
+    }
 }

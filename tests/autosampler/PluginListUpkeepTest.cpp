@@ -210,6 +210,10 @@ TEST (PluginStartup, LegacyQuarantineCrashMarkerAndLeftovers)
                               plugin ("Kept", kept.getFullPathName()) });
     f.folder.getChildFile ("plugin-scan-state.txt").replaceWithText ("/p/Half.vst3");
     f.stores.crashRecoveryMarker.file().replaceWithText (kept.getFullPathName());
+    // Its scan found it working (under both its keys).
+    const auto keptIdentifier = plugin ("Kept", kept.getFullPathName()).createIdentifierString();
+    f.stores.stability.file().replaceWithText ("<PLUGIN_STABILITY>\n<ENTRY key=\"" + keptIdentifier + "\" state=\"ok\" reason=\"\"/>\n"
+                                               "<ENTRY key=\"" + kept.getFullPathName() + "\" state=\"ok\" reason=\"\"/>\n</PLUGIN_STABILITY>\n");
     // The host flags already hold the scan flags: no seeding.
     PluginHostFlags stored;
     stored.pluginScanLastIncludedInstruments = true;
@@ -225,6 +229,7 @@ TEST (PluginStartup, LegacyQuarantineCrashMarkerAndLeftovers)
     EXPECT_EQ (namesInOrder (reread), juce::StringArray ({ "Kept" }));
     EXPECT_EQ (state.statusText, "Recovered from previous plugin crash: Kept.vst3. Marked as warn.");
     EXPECT_EQ (f.stores.stability.getPluginStabilityState (plugin ("Kept", kept.getFullPathName())), "warn");
+    EXPECT_EQ (f.stores.stability.pluginStabilityStates.getValue (keptIdentifier, {}), "warn");
     EXPECT_FALSE (f.stores.crashRecoveryMarker.file().exists());
     EXPECT_TRUE (f.flags.pluginScanLastIncludedInstruments);
     EXPECT_FALSE (f.flags.pluginScanLastIncludedFx);

@@ -167,6 +167,49 @@ TEST (CrashRecoveryMarker, AMarkerFoundAtStartMarksItsPluginWarn)
     EXPECT_FALSE (stability.file().exists());
 }
 
+// A scan writes "ok" under a plug-in's identifier string and its file, and
+// the store is read by the identifier first: the recovery marks every listed
+// plug-in of the marked file under its identifier too, so the plug-in reads
+// "warn" with the recovery's reason, and leaves a plug-in of another file alone.
+TEST (CrashRecoveryMarker, AScannedPluginReadsWarnAfterItsRecovery)
+{
+    const auto folder = testing_support::makeTempFolder ("marker-scanned");
+    auto crashed = store_test::describedPlugin ("Sine", "/p/Exits.clap", "CLAP");
+    crashed.uniqueId = 11;
+    auto sameName = store_test::describedPlugin ("Sine", "/p/Good.clap", "CLAP");
+    sameName.uniqueId = 22;
+    auto secondInBundle = store_test::describedPlugin ("Sine Pad", "/P/EXITS.CLAP", "CLAP");
+    secondInBundle.uniqueId = 33;
+    PluginStabilityStore stability (folder.getChildFile ("plugin-stability.xml"), {});
+    for (const auto& d : { crashed, sameName, secondInBundle })
+        ASSERT_TRUE (stability.recordPluginStabilityOutcome (d, "ok", "history-slow-load"));
+    ASSERT_EQ (stability.getPluginStabilityState (crashed), "ok");
+
+    struct Case { const char* content; const char* reason; const char* status; };
+    for (const auto& c : { Case { "/p/Exits.clap", "recovered-after-previous-host-crash",
+                                  "Recovered from previous plugin crash: Exits.clap. Marked as warn." },
+                           Case { "reprepare|/p/Exits.clap", "recovered-after-reprepare-crash",
+                                  "Recovered from previous plugin crash during callback re-prepare: Exits.clap. Marked as warn." } })
+    {
+        SCOPED_TRACE (c.content);
+        const auto marker = folder.getChildFile ("plugin-runtime-state.txt");
+        ASSERT_TRUE (marker.replaceWithText (c.content, false, false, nullptr));
+        EXPECT_EQ (CrashRecoveryMarker (marker, {}).recoverFromPreviousRun (stability, { sameName, crashed, secondInBundle }),
+                   c.status);
+
+        PluginStabilityStore saved (stability.file(), {});
+        saved.loadPluginStabilityStore();
+        for (const auto& d : { crashed, secondInBundle })
+        {
+            EXPECT_EQ (saved.getPluginStabilityState (d), "warn") << d.name;
+            EXPECT_EQ (saved.getPluginStabilityReason (d), c.reason) << d.name;
+            EXPECT_TRUE (showsWarnTag (saved.getPluginStabilityState (d), saved.getPluginStabilityReason (d))) << d.name;
+        }
+        EXPECT_EQ (saved.getPluginStabilityState (sameName), "ok");
+        EXPECT_EQ (saved.getPluginStabilityReason (sameName), "history-slow-load");
+    }
+}
+
 TEST (FormatPreferences, KeepsTheLastFormatPerNameAndReadsBackTheSameBytes)
 {
     const auto file = testing_support::makeTempFolder ("format-prefs").getChildFile ("plugin-format-preferences.xml");

@@ -204,6 +204,42 @@ TEST (AutosamplerStartup, AFirstStartOpensTheScanAreaAndKnownInstrumentsCloseIt)
     }
 }
 
+// A crash-recovery marker left by the last run: the panel's status line says
+// so when the panel is first shown, after the settings the editor hands over
+// have written the capture summary there, and only then; the chooser tags the
+// plug-in, and the scan row's line stays its own.
+TEST (AutosamplerStartup, TheCrashRecoveryShowsInTheStatusLineWhenThePanelIsFirstShown)
+{
+    const auto folder = folderWithOneInstrument ("start-recovered");
+    const auto bundle = folder.getChildFile ("bundles/Synth.vst3");
+    ASSERT_TRUE (folder.getChildFile ("plugin-runtime-state.txt").replaceWithText (bundle.getFullPathName()));
+    const juce::String recovered ("Recovered from previous plugin crash: Synth.vst3. Marked as warn.");
+    StartedPanel started (folder);
+    auto& p = *started.panel;
+    EXPECT_FALSE (p.isVisible());
+    EXPECT_NE (p.scanRow.statusLabel.getText(), recovered);
+    ASSERT_EQ (p.pluginControls.layer1Chooser.getNumItems(), 2);
+    EXPECT_EQ (p.pluginControls.layer1Chooser.getItemText (1), "Synth (VST3) [warn]");
+
+    // The editor's settings before it shows the panel.
+    p.setEasyWorkflowMode (true);
+    p.setCaptureLoopMode (true);
+    const auto summary = p.options.statusLabel.getText();
+    ASSERT_NE (summary, recovered);
+    p.setVisible (true);
+    p.setEasyWorkflowMode (true);
+    pump (20);
+    EXPECT_EQ (p.options.statusLabel.getText(), recovered);
+
+    // Once: a later summary replaces it, and showing the panel again does not bring it back.
+    p.setCaptureLoopMode (false);
+    EXPECT_NE (p.options.statusLabel.getText(), recovered);
+    p.setVisible (false);
+    p.setVisible (true);
+    pump (20);
+    EXPECT_NE (p.options.statusLabel.getText(), recovered);
+}
+
 TEST (AutosamplerStartup, TheControlsStartInTheirFirstState)
 {
     StartedPanel started (testing_support::makeTempFolder ("start-state"));

@@ -237,6 +237,9 @@ public:
     // devices, the capture buffer and the microphone check. Running it again
     // reloads the stores and reopens the devices.
     void runStartupPhase();
+    // The crash-recovery text of the start, shown in the status line when
+    // the panel is first shown (posted), then forgotten.
+    void showStartupNoticeOnceShown();
     // The start's device work (the hardware input, the callbacks, the
     // hardware lists and the microphone check), posted by the start to the
     // first turn of the message loop; once only.
@@ -368,7 +371,9 @@ public:
 private:
     void timerCallback() override;
     void configureScanAndSourceSwitches();
-    void loadStoresAtStartup();
+    // The plug-in stores and the host flags; the crash-recovery text for the
+    // status line, empty when nothing was recovered.
+    juce::String loadStoresAtStartup();
     void openStartupDevices();
     void checkMicrophoneAtStartup();
     // The source buttons are disabled while a run holds the source.
@@ -414,6 +419,7 @@ private:
     bool runLockShowsRun = false;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
     bool startupDevicesOpened = false;
+    juce::String startupNotice;
     int startupSourceSwitchGeneration = 0;
     // The theme the last look-and-feel change of the theme pass was sent for.
     void rememberLooksTheme (bool dark);

@@ -29,6 +29,7 @@ void AutosamplerComponent::visibilityChanged()
         computerKeyboard.releaseAllHeldKeys();
         closeWindowsOpenedByPanel();
     }
+    showStartupNoticeOnceShown();
 }
 
 void AutosamplerComponent::focusOfChildComponentChanged (FocusChangeType)

@@ -5,6 +5,8 @@
 
 #include "pluginbridge/PluginFormatRegistration.h"
 
+#include <utility>
+
 namespace
 {
 constexpr int captureBufferChannels = 2, captureBufferSamples = 262144;
@@ -21,7 +23,7 @@ void initialiseWithRetry (juce::AudioDeviceManager& manager, int inputs, int out
 void AutosamplerComponent::runStartupPhase()
 {
     registerPluginFormats (loader.pluginFormatManager, loader.pluginFormatsRegistered);
-    loadStoresAtStartup();
+    const auto recoveredText = loadStoresAtStartup();
 
     // The instrument chooser (the scan row filled the scan paths when it was
     // built); the scan area opens by itself while no instrument is known (a
@@ -41,6 +43,12 @@ void AutosamplerComponent::runStartupPhase()
     applyThemeColours();
     updateCaptureSummary();
     updatePluginPathStatusLabel();
+    // The capture summary shares the status line and is written again by
+    // every setting the editor hands over before the panel is first shown:
+    // the recovery text is shown then, once.
+    startupNotice = recoveredText;
+    if (startupNotice.isNotEmpty())
+        showStatus (startupNotice);
 
     // The hardware capture buffer at its resting size (a run sizes it for
     // itself); nothing captures yet, so the callback never reads it here.
@@ -67,6 +75,19 @@ void AutosamplerComponent::runStartupPhase()
     });
 }
 
+void AutosamplerComponent::showStartupNoticeOnceShown()
+{
+    if (startupNotice.isEmpty() || ! isVisible())
+        return;
+    // Posted: the editor's settings for the opened panel come in the same turn.
+    std::weak_ptr<bool> weak = alive;
+    juce::MessageManager::callAsync ([this, weak, notice = std::exchange (startupNotice, {})]
+    {
+        if (const auto owner = weak.lock(); owner != nullptr && *owner)
+            showStatus (notice);
+    });
+}
+
 void AutosamplerComponent::openDevicesAfterStart()
 {
     if (startupDevicesOpened)
@@ -84,7 +105,7 @@ void AutosamplerComponent::openDevicesAfterStart()
     checkMicrophoneAtStartup();
 }
 
-void AutosamplerComponent::loadStoresAtStartup()
+juce::String AutosamplerComponent::loadStoresAtStartup()
 {
     PluginStartupState startup (stores, knownPluginList, effectCatalog, hostFlags);
     startup.scanStateFile = scanner.getStateFile();
@@ -93,8 +114,6 @@ void AutosamplerComponent::loadStoresAtStartup()
     loadPluginStoresAtStartup (startup);
     nativeUiAllowList = startup.nativeUiAllowList;
     runtime.nativeUiAllowList = nativeUiAllowList;
-    // The crash-recovery text shows in the scan row's status line.
-    scanner.statusText = startup.statusText;
 
     // The source the host flags remember.
     runtime.sourceIsHardwareMode = hostFlags.sourceIsHardwareMode;
@@ -108,6 +127,7 @@ void AutosamplerComponent::loadStoresAtStartup()
                                [this] { postChooserRefresh(); });
     };
     pluginCacheValidationTicker.startTimer (pluginCacheValidationIntervalMs);
+    return startup.statusText;
 }
 
 void AutosamplerComponent::openStartupDevices()

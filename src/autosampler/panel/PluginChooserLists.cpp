@@ -76,8 +76,7 @@ juce::String pluginChooserItemText (const juce::PluginDescription& description, 
     juce::String text;
     text.preallocateBytes ((size_t)(description.name.getNumBytesAsUTF8() + description.pluginFormatName.getNumBytesAsUTF8() + 16));
     text << description.name << " (" << description.pluginFormatName << ")";
-    if (stabilityState == "warn"
-        && (! isOnlyKnownScanReasonTags (stabilityReason) || reasonNamesBrokenScan (stabilityReason)))
+    if (showsWarnTag (stabilityState, stabilityReason))
         text << " [warn]";
     else if (stabilityState == "unstable")
         text << " [unstable]";

@@ -16,7 +16,8 @@
 
 // The name, the format in brackets and " [warn]" or " [unstable]": a "warn"
 // whose reason holds only scan and probe tags shows none, unless one of them
-// says the scan found the plug-in broken (it is then never offered untagged).
+// says the scan found the plug-in broken or the program ended with it (it is
+// then never offered untagged).
 juce::String pluginChooserItemText (const juce::PluginDescription& description, const juce::String& stabilityState,
                                     const juce::String& stabilityReason);
 

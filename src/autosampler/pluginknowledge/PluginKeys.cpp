@@ -175,16 +175,40 @@ bool isOnlyKnownScanReasonTags (const juce::String& reason)
     return true;
 }
 
-bool reasonNamesBrokenScan (const juce::String& reason)
+namespace
+{
+// Whether any tag of the reason, trimmed and lower-cased, passes the test.
+template <typename Test>
+bool anyReasonTag (const juce::String& reason, Test&& test)
 {
     juce::StringArray tags;
     tags.addTokens (reason, ";", {});
-    for (auto tag : tags)
-    {
-        tag = tag.trim().toLowerCase();
-        if (tag == "no-scan-output" || tag == "sandbox-timeout" || tag == "no-types-found"
-            || tag.startsWith ("plugin-crash-signal"))
+    for (const auto& tag : tags)
+        if (test (tag.trim().toLowerCase()))
             return true;
-    }
     return false;
+}
+} // namespace
+
+bool reasonNamesBrokenScan (const juce::String& reason)
+{
+    return anyReasonTag (reason, [] (const juce::String& tag)
+    {
+        return tag == "no-scan-output" || tag == "sandbox-timeout" || tag == "no-types-found"
+               || tag.startsWith ("plugin-crash-signal");
+    });
+}
+
+bool reasonNamesRecoveredCrash (const juce::String& reason)
+{
+    return anyReasonTag (reason, [] (const juce::String& tag)
+    {
+        return tag == "recovered-after-previous-host-crash" || tag == "recovered-after-reprepare-crash";
+    });
+}
+
+bool showsWarnTag (const juce::String& state, const juce::String& reason)
+{
+    return state == "warn"
+           && (! isOnlyKnownScanReasonTags (reason) || reasonNamesBrokenScan (reason) || reasonNamesRecoveredCrash (reason));
 }

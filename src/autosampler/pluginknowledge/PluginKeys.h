@@ -67,3 +67,14 @@ bool isOnlyKnownScanReasonTags (const juce::String& reason);
 // ("no-scan-output"), ran out of time ("sandbox-timeout"), found no types
 // ("no-types-found") or died of a signal ("plugin-crash-signal-N").
 bool reasonNamesBrokenScan (const juce::String& reason);
+
+// True when a tag says the program ended while the plug-in was loading,
+// loaded or being prepared again ("recovered-after-previous-host-crash",
+// "recovered-after-reprepare-crash"): picking it again may end it again.
+bool reasonNamesRecoveredCrash (const juce::String& reason);
+
+// Whether a plug-in with this stability state and reason is tagged " [warn]"
+// in the choosers (and counted as warn by the scan summary): a "warn" whose
+// tags are not all scan and probe tags, or that names a broken scan or a
+// recovered crash of the program.
+bool showsWarnTag (const juce::String& state, const juce::String& reason);

@@ -85,5 +85,5 @@ void loadPluginStoresAtStartup (PluginStartupState& state)
     if (const auto seedWith = readPluginHostFlags (stores.hostFlagsFile, state.flags, stores.log))
         refreshStoredPluginScanFlags (*seedWith, state.instruments, state.effects.fxList, state.flags, stores);
 
-    state.statusText = stores.crashRecoveryMarker.recoverFromPreviousRun (stores.stability);
+    state.statusText = stores.crashRecoveryMarker.recoverFromPreviousRun (stores.stability, state.instruments.getTypes());
 }

@@ -89,7 +89,8 @@ void CrashRecoveryMarker::clearReprepareMarker (const juce::PluginDescription& d
         remove();
 }
 
-juce::String CrashRecoveryMarker::recoverFromPreviousRun (PluginStabilityStore& stability)
+juce::String CrashRecoveryMarker::recoverFromPreviousRun (PluginStabilityStore& stability,
+                                                          const juce::Array<juce::PluginDescription>& listed)
 {
     if (! markerFile.existsAsFile())
         return {};
@@ -107,8 +108,15 @@ juce::String CrashRecoveryMarker::recoverFromPreviousRun (PluginStabilityStore& 
     if (key.isEmpty())
         return {};
 
-    stability.pluginStabilityStates.set (key, "warn");
-    stability.pluginStabilityReasons.set (key, reason);
+    juce::StringArray keys (key);
+    for (const auto& description : listed)
+        if (crashRecoveryKeyOf (description).equalsIgnoreCase (key))
+            keys.addIfNotAlreadyThere (pluginIdentifierKey (description), true);
+    for (const auto& marked : keys)
+    {
+        stability.pluginStabilityStates.set (marked, "warn");
+        stability.pluginStabilityReasons.set (marked, reason);
+    }
     stability.savePluginStabilityStore();
     return status + key.fromLastOccurrenceOf ("/", false, false) + ". Marked as warn.";
 }

@@ -37,7 +37,11 @@ public:
     // "recovered-after-reprepare-crash" for the re-prepare form), replacing
     // earlier reasons, and saves the store. The file is deleted. Returns the
     // status text to show, empty when there was nothing to recover.
-    juce::String recoverFromPreviousRun (PluginStabilityStore& stability);
+    // The store is read by identifier string before the file key, and a scan
+    // writes both, so each listed plug-in whose marker key this is gets the
+    // same state and reason under its identifier string too: else its
+    // scanned "ok" would hide the recovery.
+    juce::String recoverFromPreviousRun (PluginStabilityStore& stability, const juce::Array<juce::PluginDescription>& listed = {});
 
     const juce::File& file() const noexcept { return markerFile; }
 

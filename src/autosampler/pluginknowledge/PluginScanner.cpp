@@ -340,13 +340,13 @@ void PluginScanner::endQueue()
     if (onQueueEnded)
         onQueueEnded();
 
-    // Counted as the choosers tag them: a plug-in the scan found broken counts.
+    // Counted as the choosers tag them: a plug-in the scan found broken, or
+    // one the program ended with, counts.
     int warn = 0;
     for (const auto& listed : targets.instruments.getTypes())
     {
-        const auto reason = targets.stores.stability.getPluginStabilityReason (listed);
-        if (targets.stores.stability.getPluginStabilityState (listed) == "warn"
-            && (reason.isEmpty() || ! isOnlyKnownScanReasonTags (reason) || reasonNamesBrokenScan (reason)))
+        if (showsWarnTag (targets.stores.stability.getPluginStabilityState (listed),
+                          targets.stores.stability.getPluginStabilityReason (listed)))
             ++warn;
     }
     progressText = "Plugin scan complete: " + juce::String (targets.instruments.getNumTypes()) + " instruments, "

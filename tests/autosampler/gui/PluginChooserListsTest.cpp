@@ -121,7 +121,8 @@ TEST (PluginChooserLists, OffersTheEligibleInstrumentsInNameAndFormatOrder)
 }
 
 // A "warn" tag shows unless every reason tag is one scans and probes write
-// for a plug-in that works; a scan that found it broken always shows.
+// for a plug-in that works; a scan that found it broken, or a crash of the
+// program recovered at start, always shows.
 TEST (PluginChooserLists, StabilityTagsFollowTheStateAndTheReasonsKinds)
 {
     struct Case
@@ -137,6 +138,10 @@ TEST (PluginChooserLists, StabilityTagsFollowTheStateAndTheReasonsKinds)
                            Case { "warn", " No-Types-Found ", "Synth (VST3) [warn]" },
                            Case { "warn", "plugin-crash-signal-11", "Synth (VST3) [warn]" },
                            Case { "warn", "history-crash; manually-skipped", "Synth (VST3)" },
+                           // The program ended while it was loaded: picking it again may end it again.
+                           Case { "warn", "recovered-after-previous-host-crash", "Synth (VST3) [warn]" },
+                           Case { "warn", " Recovered-After-Reprepare-Crash ", "Synth (VST3) [warn]" },
+                           Case { "warn", "history-crash; recovered-after-previous-host-crash", "Synth (VST3) [warn]" },
                            Case { "warn", "sandbox-timeout; crash-on-open", "Synth (VST3) [warn]" },
                            Case { "warn", "", "Synth (VST3) [warn]" },
                            Case { "warn", "preflight-slow", "Synth (VST3)" },
