@@ -632,7 +632,12 @@ public:
     // landing screen (which shows no status line), in a message box too.
     void reportImportRefusal (const juce::String& text);
     // The same for another word to the user, in a box with this title.
-    void reportOnStatusLineOrInBox (const juce::String& title, const juce::String& text);
+    void reportOnStatusLineOrInBox (const juce::String& title, const juce::String& text,
+                                    juce::MessageBoxIconType icon = juce::MessageBoxIconType::WarningIcon);
+    // A session or profile save or load says how it went in the view it was
+    // asked from: the status line, the open autosampler panel's status line,
+    // or on the landing screen a box titled with the text's prefix.
+    void reportFileResult (const juce::String& text, bool failed);
     // The title of the box that says, once at a start, why the settings file
     // could not be read (the sentence also goes to the diagnostics log).
     static constexpr const char* settingsNotReadTitle = "Settings could not be read";

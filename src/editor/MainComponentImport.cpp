@@ -103,7 +103,8 @@ void MainComponent::reportImportRefusal (const juce::String& text)
     reportOnStatusLineOrInBox ("Nothing imported", text);
 }
 
-void MainComponent::reportOnStatusLineOrInBox (const juce::String& title, const juce::String& text)
+void MainComponent::reportOnStatusLineOrInBox (const juce::String& title, const juce::String& text,
+                                               juce::MessageBoxIconType icon)
 {
     statusLabel.setText (text, juce::dontSendNotification);
     if (! isLandingScreen())
@@ -111,7 +112,7 @@ void MainComponent::reportOnStatusLineOrInBox (const juce::String& title, const 
     if (showImportRefusalBox)
         showImportRefusalBox (title, text);
     else
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text, "OK", this);
+        juce::AlertWindow::showMessageBoxAsync (icon, title, text, "OK", this);
 }
 
 //==============================================================================

@@ -228,8 +228,7 @@ void MainComponent::saveProfileToChosenFile (const juce::File& chosen)
                   if (confirmed)
                       editor->writeProfileFile (target);
                   else
-                      editor->statusLabel.setText ("Profile not saved: " + target.getFileName() + " was kept as it was.",
-                                                   juce::dontSendNotification);
+                      editor->reportFileResult ("Profile not saved: " + target.getFileName() + " was kept as it was.", false);
               });
 }
 
@@ -242,9 +241,9 @@ bool MainComponent::writeProfileFile (const juce::File& target)
     content.otherMembers = keptProfileSections;
 
     const bool written = writeProfileFileAt (target, content, juce::Time::getCurrentTime()).wasOk();
-    statusLabel.setText (written ? "Profile saved: " + target.getFileName()
-                                 : juce::String ("Profile save failed: Could not write profile file."),
-                         juce::dontSendNotification);
+    reportFileResult (written ? "Profile saved: " + target.getFileName()
+                              : juce::String ("Profile save failed: Could not write profile file."),
+                      ! written);
     return written;
 }
 
@@ -267,7 +266,7 @@ bool MainComponent::readProfileFile (const juce::File& chosen)
     const auto read = readProfileFileAt (chosen);
     if (! read.ok())
     {
-        statusLabel.setText ("Profile load failed: " + read.error, juce::dontSendNotification);
+        reportFileResult ("Profile load failed: " + read.error, true);
         return false;
     }
 
@@ -293,6 +292,6 @@ bool MainComponent::readProfileFile (const juce::File& chosen)
     }
     // The editor's Loop / One Shot mode wins over whatever the panel's object set.
     handLoopModeToPanelAndSamples();
-    statusLabel.setText (problem.isEmpty() ? loadedText : loadedText + "  |  " + problem, juce::dontSendNotification);
+    reportFileResult (problem.isEmpty() ? loadedText : loadedText + "  |  " + problem, false);
     return true;
 }

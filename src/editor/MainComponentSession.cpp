@@ -150,8 +150,7 @@ void MainComponent::saveSessionToChosenFile (const juce::File& chosen, std::func
                   if (confirmed)
                       saved = editor->saveSessionToFile (target);
                   else
-                      editor->statusLabel.setText ("Session not saved: " + target.getFileName() + " was kept as it was.",
-                                                   juce::dontSendNotification);
+                      editor->reportFileResult ("Session not saved: " + target.getFileName() + " was kept as it was.", false);
                   if (onDone)
                       onDone (saved);
               });
@@ -163,7 +162,7 @@ bool MainComponent::saveSessionToFile (const juce::File& chosen)
     juce::String error;
     if (! writeSessionArchive (target, error))
     {
-        statusLabel.setText ("Session save failed: " + error, juce::dontSendNotification);
+        reportFileResult ("Session save failed: " + error, true);
         return false;
     }
 
@@ -171,8 +170,16 @@ bool MainComponent::saveSessionToFile (const juce::File& chosen)
     lastSessionFolder = target.getParentDirectory();
     saveSessionBrowserPath();
     savedSessionMark.mark (samples, captureSessionUiState());
-    statusLabel.setText ("Session saved: " + target.getFileName(), juce::dontSendNotification);
+    reportFileResult ("Session saved: " + target.getFileName(), false);
     return true;
+}
+
+void MainComponent::reportFileResult (const juce::String& text, bool failed)
+{
+    reportOnStatusLineOrInBox (text.upToFirstOccurrenceOf (":", false, false), text,
+                               failed ? juce::MessageBoxIconType::WarningIcon : juce::MessageBoxIconType::InfoIcon);
+    if (autosamplerOpen && autosampler != nullptr)
+        autosampler->showFileResult (text);
 }
 
 bool MainComponent::hasUnsavedChanges() const
@@ -268,7 +275,7 @@ void MainComponent::openSessionFile (const juce::File& chosen)
     juce::String error;
     if (! readSessionArchive (chosen, error))
     {
-        statusLabel.setText ("Session load failed: " + error, juce::dontSendNotification);
+        reportFileResult ("Session load failed: " + error, true);
         return;
     }
 
@@ -276,7 +283,7 @@ void MainComponent::openSessionFile (const juce::File& chosen)
     lastSessionFolder = chosen.getParentDirectory();
     saveSessionBrowserPath();
     savedSessionMark.mark (samples, captureSessionUiState());
-    statusLabel.setText ("Session loaded: " + chosen.getFileName(), juce::dontSendNotification);
+    reportFileResult ("Session loaded: " + chosen.getFileName(), false);
 }
 
 bool MainComponent::readSessionArchive (const juce::File& chosen, juce::String& error)

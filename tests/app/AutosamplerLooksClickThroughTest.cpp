@@ -424,67 +424,20 @@ int itemIndexContaining (const juce::ComboBox& box, const juce::String& text)
 // chooser has not opened.
 std::optional<unsigned long> openLoadProfileChooser (const LooksWindow& window)
 {
-    std::optional<unsigned long> chooser;
-    for (int attempt = 0; attempt < 3 && ! chooser; ++attempt)
-    {
-        const menu_windows::BarGeometry bar (windowBoundsOnScreen (window.id));
-        const auto profile = bar.item ("Profile");
-        menu_windows::clickAt (profile);
-        if (const auto menu = menu_windows::waitForMenuBelow (profile, bar.barBottom))
-        {
-            // A menu takes an item only from a pointer it has seen arrive over it.
-            const juce::Point<int> item { menu->getX() + 30, menu->getY() + bar.menuBorder + bar.firstItemHeight / 2 };
-            xdotool ({ "mousemove", juce::String (item.x), juce::String (item.y) });
-            std::this_thread::sleep_for (400ms);
-            xdotool ({ "click", "1" });
-            menu_windows::waitUntilNoPopup();
-        }
-        waitFor ([&] { return (chooser = findViewableWindow ("Load Profile")).has_value(); }, 10s);
-    }
-    return chooser;
+    return click_through::openChooserFromMenu (window.id, "Profile", "Load Profile...", "Load Profile");
 }
 
-// Where the chooser's file name box lies, from its bottom-left corner, in
-// the same chooser opened by the shadow and closed unanswered.
+// Where the chooser's file name box lies, from its bottom-left corner.
 juce::Point<int> loadChooserNameBoxFromBottomLeft (MainComponent& shadow)
 {
-    shadow.handleMenuCommand (MenuCommandIds::loadProfile);
-    pump (100);
-    juce::Point<int> spot;
-    auto* dialog = juce::Component::getCurrentlyModalComponent();
-    if (auto* browser = shownFileBrowser(); browser != nullptr && dialog != nullptr)
-        for (auto* child : browser->getChildren())
-            if (auto* box = dynamic_cast<juce::TextEditor*> (child))
-            {
-                const auto centre = dialog->getLocalPoint (box, box->getLocalBounds().getCentre());
-                spot = { centre.x, dialog->getHeight() - centre.y };
-            }
-    if (dialog != nullptr)
-        dialog->exitModalState (0);
-    pump (100);
-    return spot;
+    return click_through::fileNameBoxFromBottomLeft (shadow, MenuCommandIds::loadProfile);
 }
 
 // The file's path typed into the chooser's name box, Return to its folder,
 // Return to take it.
 ::testing::AssertionResult answerLoadChooser (unsigned long chooser, juce::Point<int> nameBox, const juce::File& file)
 {
-    std::this_thread::sleep_for (600ms);
-    for (int attempt = 0; attempt < 3 && findViewableWindow ("Load Profile"); ++attempt)
-    {
-        const auto size = windowBoundsOnScreen (chooser);
-        click_through::clickInWindow (chooser, { nameBox.x, size.getHeight() - nameBox.y });
-        std::this_thread::sleep_for (300ms);
-        xdotool ({ "key", "ctrl+a", "BackSpace" });
-        xdotool ({ "type", "--delay", "20", file.getFullPathName() });
-        xdotool ({ "key", "Return" });
-        std::this_thread::sleep_for (500ms);
-        xdotool ({ "key", "Return" });
-        waitFor ([&] { return ! findViewableWindow ("Load Profile").has_value(); }, 8s);
-    }
-    if (findViewableWindow ("Load Profile"))
-        return ::testing::AssertionFailure() << "\"Load Profile\" did not take " << file.getFullPathName();
-    return ::testing::AssertionSuccess();
+    return click_through::answerFileChooser (chooser, "Load Profile", nameBox, file, {});
 }
 
 // The whole window drawn afresh: the X server tells the program all of it

@@ -5,6 +5,9 @@
 // shows lie in its window, from the same box shown in the test's own process.
 #include "LaunchSupport.h"
 #include "MenuWindows.h"
+#include "app/BrindlexMenuBar.h"
+#include "app/MenuBarLookAndFeel.h"
+#include "editor/EditorFileChooser.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "editor/UnsavedChanges.h"
@@ -246,6 +249,101 @@ inline std::optional<int> quitDiscardingChanges (launch_support::AppProcess& pro
         exitStatus = program.waitForExit (std::chrono::seconds (1));
     }
     return exitStatus;
+}
+
+// The centre of a menu's item, in the menu shown at `menu` on the screen:
+// items and separators take the heights the program's look gives them.
+inline juce::Point<int> menuItemCentre (juce::Rectangle<int> menu, const juce::String& menuName, const juce::String& itemText)
+{
+    MenuBarLookAndFeel look;
+    int y = menu.getY() + look.getPopupMenuBorderSize();
+    const auto items = BrindlexMenuBar::getMenuForIndex (BrindlexMenuBar::getMenuBarNames().indexOf (menuName), nullptr);
+    for (juce::PopupMenu::MenuItemIterator it (items); it.next();)
+    {
+        const auto& item = it.getItem();
+        int width = 0, height = 0;
+        look.getIdealPopupMenuItemSize (item.text, item.isSeparator, -1, width, height);
+        if (! item.isSeparator && item.text == itemText)
+            return { menu.getX() + 30, y + height / 2 };
+        y += height;
+    }
+    ADD_FAILURE() << "no item \"" << itemText << "\" in " << menuName;
+    return {};
+}
+
+// Menu > item in the program's menu bar, again while the chooser titled
+// `title` it opens has not shown.
+inline std::optional<unsigned long> openChooserFromMenu (unsigned long window, const juce::String& menuName,
+                                                         const juce::String& itemText, const std::string& title)
+{
+    std::optional<unsigned long> chooser;
+    for (int attempt = 0; attempt < 3 && ! chooser; ++attempt)
+    {
+        const menu_windows::BarGeometry bar (launch_support::windowBoundsOnScreen (window));
+        const auto barItem = bar.item (menuName);
+        menu_windows::clickAt (barItem);
+        if (const auto menu = menu_windows::waitForMenuBelow (barItem, bar.barBottom))
+        {
+            // A menu takes an item only from a pointer it has seen arrive over it.
+            const auto item = menuItemCentre (*menu, menuName, itemText);
+            menu_windows::run ("/usr/bin/xdotool", { "mousemove", juce::String (item.x), juce::String (item.y) });
+            std::this_thread::sleep_for (std::chrono::milliseconds (400));
+            menu_windows::run ("/usr/bin/xdotool", { "click", "1" });
+            menu_windows::waitUntilNoPopup();
+        }
+        waitFor ([&] { return (chooser = launch_support::findViewableWindow (title)).has_value(); }, std::chrono::seconds (10));
+    }
+    return chooser;
+}
+
+// Where the file name box of a chooser lies, measured from the dialog's
+// bottom-left corner (JUCE keeps the box at the bottom), from the same
+// chooser opened by the shadow's menu command and closed unanswered.
+inline juce::Point<int> fileNameBoxFromBottomLeft (MainComponent& shadow, int command)
+{
+    shadow.handleMenuCommand (command);
+    editor_test::pump (100);
+    juce::Point<int> spot;
+    auto* dialog = juce::Component::getCurrentlyModalComponent();
+    if (auto* browser = shownFileBrowser(); browser != nullptr && dialog != nullptr)
+        for (auto* child : browser->getChildren())
+            if (auto* box = dynamic_cast<juce::TextEditor*> (child))
+            {
+                const auto centre = dialog->getLocalPoint (box, box->getLocalBounds().getCentre());
+                spot = { centre.x, dialog->getHeight() - centre.y };
+            }
+    if (dialog != nullptr)
+        dialog->exitModalState (0);
+    editor_test::pump (100);
+    return spot;
+}
+
+// A chooser answered as a user does: the file's whole path typed into the
+// name box, Return to go to its folder, Return to take it. `keepShown` gets
+// the chooser with the path typed.
+inline ::testing::AssertionResult answerFileChooser (unsigned long chooser, const std::string& title, juce::Point<int> nameBox,
+                                                     const juce::File& file,
+                                                     const std::function<void (const juce::Image&)>& keepShown)
+{
+    const auto xdotool = [] (const juce::StringArray& args) { menu_windows::run ("/usr/bin/xdotool", args); };
+    std::this_thread::sleep_for (std::chrono::milliseconds (600));
+    for (int attempt = 0; attempt < 3 && launch_support::findViewableWindow (title); ++attempt)
+    {
+        const auto size = launch_support::windowBoundsOnScreen (chooser);
+        clickInWindow (chooser, { nameBox.x, size.getHeight() - nameBox.y });
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        xdotool ({ "key", "ctrl+a", "BackSpace" });
+        xdotool ({ "type", "--delay", "20", file.getFullPathName() });
+        xdotool ({ "key", "Return" });
+        std::this_thread::sleep_for (std::chrono::milliseconds (500));
+        if (attempt == 0 && keepShown)
+            keepShown (settledCapture (chooser));
+        xdotool ({ "key", "Return" });
+        waitFor ([&] { return ! launch_support::findViewableWindow (title).has_value(); }, std::chrono::seconds (8));
+    }
+    if (launch_support::findViewableWindow (title))
+        return ::testing::AssertionFailure() << "\"" << title << "\" did not take " << file.getFullPathName();
+    return ::testing::AssertionSuccess();
 }
 
 // Settings of a first launch in a home folder: the privacy question

@@ -410,72 +410,16 @@ juce::Button& workflowButton (FakeDevicesWindow& window, bool easy)
 // again while the chooser titled `title` has not opened.
 std::optional<unsigned long> openProfileChooser (const FakeDevicesWindow& window, int index, const std::string& title)
 {
-    std::optional<unsigned long> chooser;
-    for (int attempt = 0; attempt < 3 && ! chooser; ++attempt)
-    {
-        const menu_windows::BarGeometry bar (windowBoundsOnScreen (window.id));
-        const auto profile = bar.item ("Profile");
-        menu_windows::clickAt (profile);
-        if (const auto menu = menu_windows::waitForMenuBelow (profile, bar.barBottom))
-        {
-            // A menu takes an item only from a pointer it has seen arrive over it.
-            const juce::Point<int> item { menu->getX() + 30,
-                                          menu->getY() + bar.menuBorder + bar.firstItemHeight * index + bar.firstItemHeight / 2 };
-            xdotoolInFakeDevicesClickThrough ({ "mousemove", juce::String (item.x), juce::String (item.y) });
-            std::this_thread::sleep_for (400ms);
-            xdotoolInFakeDevicesClickThrough ({ "click", "1" });
-            menu_windows::waitUntilNoPopup();
-        }
-        waitFor ([&] { return (chooser = findViewableWindow (title)).has_value(); }, 10s);
-    }
-    return chooser;
+    return click_through::openChooserFromMenu (window.id, "Profile", index == 0 ? "Load Profile..." : "Save Profile...", title);
 }
 
-// Where the file name box of the profile chooser lies, measured from the
-// dialog's bottom-left corner (JUCE keeps the box at the bottom), from the
-// same chooser opened by the shadow and closed unanswered.
-juce::Point<int> fileNameBoxFromBottomLeft (MainComponent& shadow, int command)
-{
-    shadow.handleMenuCommand (command);
-    pump (100);
-    juce::Point<int> spot;
-    auto* dialog = juce::Component::getCurrentlyModalComponent();
-    if (auto* browser = shownFileBrowser(); browser != nullptr && dialog != nullptr)
-        for (auto* child : browser->getChildren())
-            if (auto* box = dynamic_cast<juce::TextEditor*> (child))
-            {
-                const auto centre = dialog->getLocalPoint (box, box->getLocalBounds().getCentre());
-                spot = { centre.x, dialog->getHeight() - centre.y };
-            }
-    if (dialog != nullptr)
-        dialog->exitModalState (0);
-    pump (100);
-    return spot;
-}
+using click_through::fileNameBoxFromBottomLeft;
 
-// The profile chooser answered as a user does: the file's whole path typed
-// into the name box, Return to go to its folder, Return to take it.
 ::testing::AssertionResult answerProfileChooser (unsigned long chooser, const std::string& title, juce::Point<int> nameBox,
                                                  const juce::File& file, const juce::String& name)
 {
-    std::this_thread::sleep_for (600ms);
-    for (int attempt = 0; attempt < 3 && findViewableWindow (title); ++attempt)
-    {
-        const auto size = windowBoundsOnScreen (chooser);
-        click_through::clickInWindow (chooser, { nameBox.x, size.getHeight() - nameBox.y });
-        std::this_thread::sleep_for (300ms);
-        xdotoolInFakeDevicesClickThrough ({ "key", "ctrl+a", "BackSpace" });
-        xdotoolInFakeDevicesClickThrough ({ "type", "--delay", "20", file.getFullPathName() });
-        xdotoolInFakeDevicesClickThrough ({ "key", "Return" });
-        std::this_thread::sleep_for (500ms);
-        if (attempt == 0)
-            keepInFakeDevicesClickThrough (click_through::settledCapture (chooser), name);
-        xdotoolInFakeDevicesClickThrough ({ "key", "Return" });
-        waitFor ([&] { return ! findViewableWindow (title).has_value(); }, 8s);
-    }
-    if (findViewableWindow (title))
-        return ::testing::AssertionFailure() << "\"" << title << "\" did not take " << file.getFullPathName();
-    return ::testing::AssertionSuccess();
+    return click_through::answerFileChooser (chooser, title, nameBox, file,
+                                             [&] (const juce::Image& shown) { keepInFakeDevicesClickThrough (shown, name); });
 }
 
 // Middle C held for a moment on the panel's keyboard.

@@ -96,6 +96,7 @@ TEST (AutosamplerComponent, TheEditorsProfileFileCarriesThePanelsSettings)
     const auto file = folder.getChildFile ("panel.profile");
     {
         MainComponent saved;
+        saved.showImportRefusalBox = [] (const juce::String&, const juce::String&) {};
         auto* panel = dynamic_cast<AutosamplerComponent*> (saved.autosampler.get());
         ASSERT_NE (panel, nullptr);
         panel->plan.noteStepBox.setSelectedId (3, juce::sendNotificationSync);
@@ -113,12 +114,15 @@ TEST (AutosamplerComponent, TheEditorsProfileFileCarriesThePanelsSettings)
         << output;
 
     MainComponent loaded;
+    juce::StringArray boxes;
+    loaded.showImportRefusalBox = [&boxes] (const juce::String& title, const juce::String&) { boxes.add (title); };
     auto* panel = dynamic_cast<AutosamplerComponent*> (loaded.autosampler.get());
     ASSERT_NE (panel, nullptr);
     panel->setCaptureLoopMode (! loaded.loopModeEnabled);
     ASSERT_TRUE (loaded.readProfileFile (file));
     pump (40);
     EXPECT_EQ (loaded.statusLabel.getText(), "Profile loaded: panel.profile");
+    EXPECT_EQ (boxes, juce::StringArray ("Profile loaded")); // on the landing screen
     EXPECT_EQ (panel->plan.noteStepBox.getSelectedId(), 3);
     EXPECT_TRUE (panel->plan.c4Button.getToggleState());
     EXPECT_EQ (panel->getLoopAlgorithmChoiceId(), 1);

@@ -116,6 +116,7 @@ TEST (AutosamplerProfileWalk, EveryCaptureModeAndWorkflowSurvivesASaveAndLoad)
         const auto first = folder.getChildFile ("first.profile"), second = folder.getChildFile ("second.profile");
         {
             MainComponent editor;
+            editor.showImportRefusalBox = [] (const juce::String&, const juce::String&) {};
             editor.setSize (1400, 900);
             auto* panel = dynamic_cast<AutosamplerComponent*> (editor.autosampler.get());
             ASSERT_NE (panel, nullptr);
@@ -132,6 +133,7 @@ TEST (AutosamplerProfileWalk, EveryCaptureModeAndWorkflowSurvivesASaveAndLoad)
             ASSERT_TRUE (editor.writeProfileFile (first));
         }
         MainComponent loaded;
+        loaded.showImportRefusalBox = [] (const juce::String&, const juce::String&) {};
         loaded.setSize (1400, 900);
         auto* panel = dynamic_cast<AutosamplerComponent*> (loaded.autosampler.get());
         ASSERT_NE (panel, nullptr);

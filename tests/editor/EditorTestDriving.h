@@ -235,8 +235,8 @@ inline juce::File writeSteadyNote (const juce::File& folder, const juce::String&
     return file;
 }
 
-// The editor's file choosers and OK / Cancel questions, kept in the order
-// they were shown for the test to answer.
+// The editor's file choosers, OK / Cancel questions and the landing screen's
+// message boxes, kept in the order they were shown for the test to answer.
 struct RecordedDialogs
 {
     struct Chooser
@@ -260,10 +260,13 @@ struct RecordedDialogs
         editor.askToConfirm = [this] (const juce::String& title, const juce::String& message, const juce::String&,
                                       std::function<void (bool)> onAnswer)
         { asked.push_back ({ title, message, std::move (onAnswer) }); };
+        editor.showImportRefusalBox = [this] (const juce::String& title, const juce::String& message)
+        { boxes.add (title + ": " + message); };
     }
 
     std::vector<Chooser> shown;
     std::vector<Question> asked;
+    juce::StringArray boxes;
 };
 
 // An output the test controls, opened as a sound card would be: the engine's

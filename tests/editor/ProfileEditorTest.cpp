@@ -27,9 +27,12 @@ struct ChooserHook
         std::function<void (const juce::File&)> onChosen;
     };
     std::vector<Shown> shown;
+    // The titles of the boxes the landing screen told the results in.
+    juce::StringArray boxes;
 
     void attach (MainComponent& editor)
     {
+        editor.showImportRefusalBox = [this] (const juce::String& title, const juce::String&) { boxes.add (title); };
         editor.launchFileChooser = [this] (const juce::String& title, const juce::File& initial, int,
                                            std::function<void (const juce::File&)> onChosen)
         { shown.push_back ({ title, initial, std::move (onChosen) }); };
@@ -79,6 +82,7 @@ TEST_F (ProfileEditorTest, SaveWritesTheProfileNameAndLoadBringsSettingsBack)
     EXPECT_EQ (hook.shown[0].initial, folder.getChildFile ("my-profile.profile"));
     hook.shown[0].onChosen (folder.getChildFile ("my.txt"));
     EXPECT_EQ (saved->statusLabel.getText(), "Profile saved: my.profile");
+    EXPECT_EQ (hook.boxes, juce::StringArray ("Profile saved"));
     EXPECT_FALSE (folder.getChildFile ("my.txt").exists());
     const auto file = folder.getChildFile ("my.profile");
     ASSERT_TRUE (file.existsAsFile());
@@ -123,6 +127,7 @@ TEST_F (ProfileEditorTest, AnEmptyPresetListKeepsTheLibraryAndAFullOneKeepsTheOl
 {
     const auto folder = testing_support::makeTempFolder ("editor-profile-presets");
     MainComponent editor;
+    editor.showImportRefusalBox = [] (const juce::String&, const juce::String&) {};
     editor.keyboardPresetFolder = folder;
     editor.keyboardPresets = { namedPreset ("Mine") };
     editor.saveKeyboardPresetLibrary();
@@ -181,6 +186,7 @@ TEST_F (ProfileEditorTest, ASaveOnAFullOrReadOnlyDiskSaysItFailedAndKeepsTheEarl
     editor->askToConfirm = [] (const juce::String&, const juce::String&, const juce::String&, std::function<void (bool)> answer)
     { answer (true); };
     EXPECT_EQ (save(), "Profile save failed: Could not write profile file.");
+    EXPECT_EQ (hook.boxes, juce::StringArray ({ "Profile saved", "Profile save failed" }));
     EXPECT_TRUE (testing_support::bytesOf (file) == before);
     EXPECT_EQ (testing_support::namesIn (disk.folder()), juce::StringArray ({ "filler.bin", "my.profile" }));
 

@@ -601,6 +601,16 @@ void AutosamplerComponent::showStatus (const juce::String& text)
     options.statusLabel.setText (text, juce::dontSendNotification);
 }
 
+void AutosamplerComponent::showFileResult (const juce::String& text)
+{
+    showStatus (text);
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<AutosamplerComponent> (this), text]
+                                     {
+                                         if (safe != nullptr)
+                                             safe->showStatus (text);
+                                     });
+}
+
 void AutosamplerComponent::savePluginHostFlags()
 {
     hostFlags.sourceIsHardwareMode = runtime.sourceIsHardwareMode.load();

@@ -151,6 +151,9 @@ public:
     // The profile's "autosampler" object, through `profileSection`.
     juce::var writeProfileState() const override;
     void applyProfileState (const juce::var& state) override;
+    // On the panel's status line, where its own notices go, and again once
+    // the clicks a profile load posted have rewritten the plan summary there.
+    void showFileResult (const juce::String& text) override;
 
     void resized() override;
     void paint (juce::Graphics& g) override;

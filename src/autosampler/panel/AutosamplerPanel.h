@@ -104,6 +104,9 @@ public:
     // What a profile load could not bring back (a plug-in, a state), told
     // during the load or later, once a source switch it waited for has run.
     std::function<void (const juce::String& problem)> onProfileProblem;
+    // The editor's word on a file the user saved or loaded while the panel
+    // is shown, which hides the editor's status line.
+    virtual void showFileResult (const juce::String&) {}
     // The user chose Loop (true) or One Shot on the panel: the editor's
     // Loop / One Shot follows, so a profile holds one mode for both.
     std::function<void (bool loop)> onCaptureLoopModeChanged;
