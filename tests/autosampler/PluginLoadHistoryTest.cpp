@@ -167,6 +167,34 @@ TEST (CrashRecoveryMarker, AMarkerFoundAtStartMarksItsPluginWarn)
     EXPECT_FALSE (stability.file().exists());
 }
 
+// A mark that could not be saved is not reported as made, and the marker
+// stays so that the next start marks the plug-in again.
+TEST (CrashRecoveryMarker, AMarkTheFullDiskCouldNotKeepIsToldAndMadeAgainNextStart)
+{
+    testing_support::SmallDisk disk ("marker-full-disk", 64 * 1024);
+    if (! disk.isMounted())
+        GTEST_SKIP() << disk.whyNot();
+    const auto folder = testing_support::makeTempFolder ("marker-full-disk");
+    const auto file = folder.getChildFile ("plugin-runtime-state.txt");
+    ASSERT_TRUE (file.replaceWithText ("/p/Synth.vst3", false, false, nullptr));
+    disk.fill();
+
+    PluginStabilityStore stability (disk.folder().getChildFile ("plugin-stability.xml"), {});
+    EXPECT_EQ (CrashRecoveryMarker (file, {}).recoverFromPreviousRun (stability),
+               "Recovered from previous plugin crash: Synth.vst3. Marked as warn for this session only: "
+               "the plugin stability store could not be saved.");
+    EXPECT_EQ (stability.pluginStabilityStates["/p/Synth.vst3"], "warn");
+    EXPECT_TRUE (file.existsAsFile());
+
+    PluginStabilityStore nextStart (folder.getChildFile ("plugin-stability.xml"), {});
+    EXPECT_EQ (CrashRecoveryMarker (file, {}).recoverFromPreviousRun (nextStart),
+               "Recovered from previous plugin crash: Synth.vst3. Marked as warn.");
+    EXPECT_FALSE (file.exists());
+    PluginStabilityStore saved (nextStart.file(), {});
+    saved.loadPluginStabilityStore();
+    EXPECT_EQ (saved.pluginStabilityStates["/p/Synth.vst3"], "warn");
+}
+
 // A scan writes "ok" under a plug-in's identifier string and its file, and
 // the store is read by the identifier first: the recovery marks every listed
 // plug-in of the marked file under its identifier too, so the plug-in reads

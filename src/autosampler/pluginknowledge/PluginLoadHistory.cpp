@@ -104,9 +104,11 @@ juce::String CrashRecoveryMarker::recoverFromPreviousRun (PluginStabilityStore& 
         reason = "recovered-after-reprepare-crash";
         status = "Recovered from previous plugin crash during callback re-prepare: ";
     }
-    remove();
     if (key.isEmpty())
+    {
+        remove();
         return {};
+    }
 
     juce::StringArray keys (key);
     for (const auto& description : listed)
@@ -117,8 +119,12 @@ juce::String CrashRecoveryMarker::recoverFromPreviousRun (PluginStabilityStore& 
         stability.pluginStabilityStates.set (marked, "warn");
         stability.pluginStabilityReasons.set (marked, reason);
     }
-    stability.savePluginStabilityStore();
-    return status + key.fromLastOccurrenceOf ("/", false, false) + ". Marked as warn.";
+    status += key.fromLastOccurrenceOf ("/", false, false);
+    // The marker stays until the mark is on disk, so the next start marks it again.
+    if (! stability.savePluginStabilityStore())
+        return status + ". Marked as warn for this session only: the plugin stability store could not be saved.";
+    remove();
+    return status + ". Marked as warn.";
 }
 
 juce::String removeSlowLoadHistoryTag (const juce::String& reason)
