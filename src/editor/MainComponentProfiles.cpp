@@ -279,11 +279,20 @@ bool MainComponent::readProfileFile (const juce::File& chosen)
     {
         autosampler->onProfileProblem = [&problem] (const juce::String& text) { problem = text; };
         autosampler->applyProfileState (read.autosampler);
-        // Problems found later (after a source switch) reach the status line too.
-        autosampler->onProfileProblem = [safe = juce::WeakReference<MainComponent> (this), loadedText] (const juce::String& text)
+        // Problems found later (after a source switch or a load) are told as the
+        // load's result; a late finish without any tells it again in the panel,
+        // whose summary replaced it. The panel tells each twice: one box is enough.
+        autosampler->onProfileProblem = [safe = juce::WeakReference<MainComponent> (this), loadedText,
+                                         told = std::make_shared<juce::String>()] (const juce::String& text)
         {
-            if (auto* editor = safe.get())
-                editor->statusLabel.setText (loadedText + "  |  " + text, juce::dontSendNotification);
+            auto* editor = safe.get();
+            if (editor == nullptr || (text.isEmpty() && ! editor->autosamplerOpen))
+                return;
+            const auto result = text.isEmpty() ? loadedText : loadedText + "  |  " + text;
+            if (editor->isLandingScreen() && result == *told)
+                return;
+            *told = result;
+            editor->reportFileResult (result, false);
         };
     }
     else if (autosampler != nullptr)

@@ -187,3 +187,46 @@ TEST_F (SaveResultViewsTest, AKeptFileIsToldOnTheLandingScreenAndInThePanel)
             }
         }
 }
+
+// A plug-in profile loaded on the hardware source finishes after the posted
+// switch, whose summary refresh would replace the result: it is told again in
+// the panel, and the landing screen still gets one box.
+TEST_F (SaveResultViewsTest, AProfileLoadThatWaitsForTheSourceSwitchStillSaysItLoaded)
+{
+    for (const auto view : { View::landing, View::autosampler })
+    {
+        SCOPED_TRACE (nameOf (view));
+        MainComponent editor;
+        editor.setSize (1400, 900);
+        juce::StringArray boxes;
+        editor.showImportRefusalBox = [&boxes] (const juce::String& title, const juce::String&) { boxes.add (title); };
+        auto* panel = dynamic_cast<AutosamplerComponent*> (editor.autosampler.get());
+        ASSERT_NE (panel, nullptr);
+        const auto switched = [panel] { return ! panel->sourceSwitch.sourceSwitchInProgress.load(); };
+        if (view == View::autosampler)
+        {
+            editor.startNewAutosample();
+            editor_test::pump (100);
+        }
+        panel->header.hardwareSourceButton.triggerClick();
+        ASSERT_TRUE (editor_test::pumpUntil (switched, 20000));
+        editor_test::pump (100);
+        ASSERT_TRUE (panel->runtime.sourceIsHardwareMode.load());
+
+        editor.readProfileFile (folder.getChildFile ("Kept.profile"));
+        editor_test::pump (50);
+        ASSERT_TRUE (editor_test::pumpUntil (switched, 20000));
+        editor_test::pump (300);
+        EXPECT_FALSE (panel->runtime.sourceIsHardwareMode.load());
+        EXPECT_EQ (editor.statusLabel.getText(), "Profile loaded: Kept.profile");
+        if (view == View::autosampler)
+        {
+            EXPECT_EQ (panel->options.statusLabel.getText(), "Profile loaded: Kept.profile");
+            EXPECT_TRUE (boxes.isEmpty()) << boxes.joinIntoString ("\n");
+        }
+        else
+        {
+            EXPECT_EQ (boxes, juce::StringArray ("Profile loaded"));
+        }
+    }
+}

@@ -102,7 +102,8 @@ public:
     virtual juce::var writeProfileState() const { return {}; }
     virtual void applyProfileState (const juce::var&) {}
     // What a profile load could not bring back (a plug-in, a state), told
-    // during the load or later, once a source switch it waited for has run.
+    // during the load or later, once a source switch it waited for has run
+    // (then empty when nothing was amiss).
     std::function<void (const juce::String& problem)> onProfileProblem;
     // The editor's word on a file the user saved or loaded while the panel
     // is shown, which hides the editor's status line.

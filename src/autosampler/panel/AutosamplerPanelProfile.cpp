@@ -391,7 +391,8 @@ public:
     void refreshLoadButton() override { panel.updateLoadPluginButton(); }
     void reportProblems (const juce::String& text) override
     {
-        panel.showStatus (text);
+        if (text.isNotEmpty())
+            panel.showStatus (text);
         if (panel.onProfileProblem)
             panel.onProfileProblem (text);
     }

@@ -483,7 +483,7 @@ void AutosamplerProfileSection::waitForSwitch (std::shared_ptr<PluginSteps> step
     else if (read.pluginIdentifier.isNotEmpty() && read.pluginIdentifier != target.loadedPluginIdentifier (0))
         problems.add (notLoadedText + read.pluginName);
     target.finishProfileApply();
-    report (problems);
+    report (problems, true);
 }
 
 void AutosamplerProfileSection::waitForLoad (std::shared_ptr<PluginSteps> steps)
@@ -506,7 +506,7 @@ void AutosamplerProfileSection::waitForLoad (std::shared_ptr<PluginSteps> steps)
         else
             problems.add (notLoadedText + read.pluginName);
         target.refreshLoadButton();
-        report (problems);
+        report (problems, true);
     });
 }
 
@@ -571,9 +571,10 @@ bool AutosamplerProfileSection::restoreState (int layer, const std::optional<juc
     return true;
 }
 
-void AutosamplerProfileSection::report (const juce::StringArray& problems)
+void AutosamplerProfileSection::report (const juce::StringArray& problems, bool late)
 {
-    if (problems.isEmpty())
+    // A late finish refreshes the summary over the load's result: it is told again.
+    if (problems.isEmpty() && ! late)
         return;
     // Shown after the summary refresh, which would otherwise replace it, and
     // again once the posted clicks (whose handlers refresh the summary too)

@@ -134,7 +134,8 @@ public:
     virtual void loadSelectedLayer2() = 0;
     virtual void refreshLoadButton() = 0;
 
-    // What a load could not bring back, as one status-line text.
+    // What a load could not bring back, as one status-line text; empty when
+    // the steps that waited for a source switch or a load found nothing amiss.
     virtual void reportProblems (const juce::String& text) = 0;
     virtual void logDiagnostics (const juce::String& line) = 0;
 };
@@ -176,7 +177,8 @@ private:
                        juce::StringArray& problems);
     void waitForSwitch (std::shared_ptr<PluginSteps> steps);
     void waitForLoad (std::shared_ptr<PluginSteps> steps);
-    void report (const juce::StringArray& problems);
+    // Late: the steps waited for a switch or a load, and the result is told again.
+    void report (const juce::StringArray& problems, bool late = false);
 
     AutosamplerProfileTarget& target;
     juce::var kept;
