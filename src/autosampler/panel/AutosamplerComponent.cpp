@@ -4,6 +4,7 @@
 #include "app/ThemePalette.h"
 #include "app/settings/AppSettings.h"
 #include "autosampler/panel/AutosamplerPanelProfile.h"
+#include "autosampler/runtime/PreviewOutputProblem.h"
 #include "autosampler/plan/CaptureSummary.h"
 #include "autosampler/pluginknowledge/PluginDescriptionMatch.h"
 #include "autosampler/panel/PluginRowVisibility.h"
@@ -561,6 +562,7 @@ void AutosamplerComponent::setPreviewGains (std::atomic<float>* editorPreviewGai
 void AutosamplerComponent::setEditorDeviceManager (juce::AudioDeviceManager* editorDevices)
 {
     sourceSwitch.editorDeviceManager = editorDevices;
+    sourceSwitch.editorOutputProblem = [this] { return describeEditorOutputProblem ? describeEditorOutputProblem() : juce::String(); };
 }
 
 void AutosamplerComponent::resetStartButton()
@@ -598,6 +600,25 @@ void AutosamplerComponent::applyProfileState (const juce::var& state)
 void AutosamplerComponent::showStatus (const juce::String& text)
 {
     options.statusLabel.setText (text, juce::dontSendNotification);
+    showPreviewOutputProblem();
+}
+
+void AutosamplerComponent::showPreviewOutputProblem()
+{
+    auto& label = options.statusLabel;
+    // Anything written since the last call is the text the sentence follows;
+    // a sentence of the output's own (the preview's open shows one) is
+    // replaced by the one that holds now.
+    if (label.getText() != statusWithOutputProblem)
+        statusWithoutOutputProblem = label.getText().startsWith (previewOutputProblemStart) ? juce::String() : label.getText();
+    shownOutputProblem = sourceSwitch.previewOutputProblem();
+    auto text = statusWithoutOutputProblem.trimEnd();
+    if (shownOutputProblem.isNotEmpty())
+        text = text.isEmpty() ? shownOutputProblem
+                              : text + (juce::String (".!?:").containsChar (text.getLastCharacter()) ? " " : ". ") + shownOutputProblem;
+    statusWithOutputProblem = text;
+    if (label.getText() != text)
+        label.setText (text, juce::dontSendNotification);
 }
 
 void AutosamplerComponent::savePluginHostFlags()
