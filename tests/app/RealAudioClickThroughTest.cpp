@@ -123,12 +123,13 @@ Heard recordWhile (const PrivatePulseServer& server, const std::function<void()>
 
 // How the audio path stands: carrying sound, its server stopped once the
 // program's window shows (before New Autosample), or ALSA's default pointed
-// at a socket no server answers on from the start.
+// from the start at a socket no server answers on or at a missing hw: card.
 enum class AudioPath
 {
     working,
     stoppedAfterStart,
-    neverAnswers
+    neverAnswers,
+    missingCard
 };
 
 // The program on the private server's path with a fresh home and the test
@@ -161,7 +162,8 @@ struct RealAudioSession
             return ::testing::AssertionFailure() << "cannot write the .asoundrc";
         if (! server.controlToneArrives (home, why))
             return ::testing::AssertionFailure() << "the machine's audio path is broken: " << why;
-        if (path == AudioPath::neverAnswers && ! server.pointAlsaDefaultAtSilence (home))
+        if ((path == AudioPath::neverAnswers && ! server.pointAlsaDefaultAtSilence (home))
+            || (path == AudioPath::missingCard && ! PrivatePulseServer::pointAlsaDefaultAtMissingCard (home)))
             return ::testing::AssertionFailure() << "cannot write the .asoundrc";
         if (! windowManager.running())
             return ::testing::AssertionFailure() << "openbox did not start";
@@ -677,18 +679,23 @@ TEST (RealAudioClickThrough, AServerGoneAfterTheStartIsToldAsGoneAndThePathIsNev
     quitInRealAudioClickThrough (session);
 }
 
-// ALSA's default points at a sound server that does not answer from the
-// start: the editor opens no output and the panel gives the editor's reason,
-// JUCE's "no channels" told as what it means. Nothing failed to open for the
-// preview (there is no output to follow), so the summary keeps its place.
-TEST (RealAudioClickThrough, AServerThatNeverAnswersIsToldAndThePathIsNeverArmed)
+// ALSA's default points from the start at a sound server that does not
+// answer, or at a hw: card the machine lacks: the editor opens no output and
+// the panel gives the editor's reason, JUCE's "no channels" told as what it
+// means. Nothing failed to open for the preview (there is no output to
+// follow), so the summary keeps its place, and closing Preferences tries
+// nothing again.
+TEST (RealAudioClickThrough, AnOutputThatNeverOpensIsToldAndThePathIsNeverArmed)
 {
-    RealAudioSession session;
-    ASSERT_TRUE (session.startAndScan ({}, {}, AudioPath::neverAnswers));
     const juce::String none = "Instrument previews are silent: the audio output \"default\" could not be opened (the driver "
                               "found no output channels: the device is missing, busy, or its sound server does not answer).";
-    // Nothing is tried again when Preferences closes: the load's words stay.
-    expectTheSilenceTold (session, "silent", followedBy (session.panel->options.statusLabel.getText(), none), none,
-                          "Loaded: Brindlex Test Synth (CLAP). " + none);
-    quitInRealAudioClickThrough (session);
+    for (const auto& [path, name] : { std::pair { AudioPath::neverAnswers, "silent" }, std::pair { AudioPath::missingCard, "no-card" } })
+    {
+        SCOPED_TRACE (name);
+        RealAudioSession session;
+        ASSERT_TRUE (session.startAndScan ({}, {}, path));
+        expectTheSilenceTold (session, name, followedBy (session.panel->options.statusLabel.getText(), none), none,
+                              "Loaded: Brindlex Test Synth (CLAP). " + none);
+        quitInRealAudioClickThrough (session);
+    }
 }

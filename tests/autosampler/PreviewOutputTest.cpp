@@ -167,6 +167,14 @@ TEST_F (PreviewOnAFreshManager, AnOutputThatGoesAwayIsToldAsGoneUntilItPlaysAgai
     EXPECT_EQ (preview.setAudioDeviceSetup (setup, true), "");
     EXPECT_EQ (sources.previewOutputProblem(), "") << sources.previewOpenError;
 
+    // A run closed the preview on purpose and reopens it before use: nothing
+    // is wrong with the output meanwhile.
+    preview.closeAudioDevice();
+    sources.previewDeviceRestartPending = true;
+    EXPECT_EQ (sources.previewOutputProblem(), "");
+    sources.previewDeviceRestartPending = false;
+    EXPECT_NE (sources.previewOutputProblem(), "");
+
     // With the hardware source the preview output is not the one heard.
     editorScript->lost = true;
     rig.runtime.sourceIsHardwareMode = true;

@@ -109,6 +109,11 @@ bool PrivatePulseServer::pointAlsaDefaultAtSilence (const juce::File& home) cons
     return writeAsoundrc (home, folder.getChildFile ("nobody.sock"));
 }
 
+bool PrivatePulseServer::pointAlsaDefaultAtMissingCard (const juce::File& home)
+{
+    return home.getChildFile (".asoundrc").replaceWithText ("pcm.!default { type hw; card 99 }\nctl.!default { type hw; card 99 }\n");
+}
+
 bool PrivatePulseServer::writeAsoundrc (const juce::File& home, const juce::File& at)
 {
     const auto server = "\"unix:" + at.getFullPathName() + "\"";

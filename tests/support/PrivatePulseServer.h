@@ -33,6 +33,8 @@ public:
     bool pointAlsaDefaultAt (const juce::File& home) const;
     // The same at a socket no server answers on (this one never started).
     bool pointAlsaDefaultAtSilence (const juce::File& home) const;
+    // ALSA's default a hw: card the machine does not have.
+    static bool pointAlsaDefaultAtMissingCard (const juce::File& home);
     // The environment of a program that plays through that default: the
     // machine's ALSA configuration (no ALSA_CONFIG_PATH), which reads the
     // .asoundrc of this HOME.

@@ -528,7 +528,7 @@ void AutosamplerComponent::updateCaptureSummary()
 {
     const auto summary = buildCaptureSummary (captureSettings());
     plan.rangeLabel.setText (summary.rangeLabel, juce::dontSendNotification);
-    options.statusLabel.setText (summary.summaryLine, juce::dontSendNotification);
+    showStatus (summary.summaryLine);
 
     // The link controls from the counts this summary built.
     roundRobinRow.showLinkState (summary.link, darkThemeEnabled);

@@ -154,7 +154,8 @@ void SoundSourceSwitch::ensurePreviewAudioAttachedForPluginPath()
 
 juce::String SoundSourceSwitch::previewOutputProblem() const
 {
-    if (editorDeviceManager == nullptr || runtime.sourceIsHardwareMode.load())
+    // A run that paused the preview on purpose reopens it before it is used.
+    if (editorDeviceManager == nullptr || runtime.sourceIsHardwareMode.load() || previewDeviceRestartPending)
         return {};
     return describePreviewOutputProblem (readPreviewOutputFacts (previewDeviceManager, *editorDeviceManager, previewOpenError,
                                                                  editorOutputProblem ? editorOutputProblem() : juce::String()));
