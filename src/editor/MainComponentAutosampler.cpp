@@ -47,6 +47,8 @@ void MainComponent::installAutosamplerPanel (std::unique_ptr<AutosamplerPanel> p
     autosampler->setPreviewGains (&editorPreviewGain, &hardwareLivePreviewGain);
     autosampler->onMonitorGainChanged = [this] (float gain)
     { hardwareLivePreviewGainSlider.setValue (gain, juce::dontSendNotification); };
+    autosampler->describeEditorOutputProblem = [this]
+    { return playbackEngine.getInitState() == AudioInitState::Failed ? playbackEngine.getLastError() : juce::String(); };
     autosampler->setEditorDeviceManager (&playbackEngine);
 
     autosampler->getPluginWindowPosition = [this] (int width, int height) -> std::optional<juce::Point<int>>

@@ -12,6 +12,8 @@ juce::String openFailureDriverReason (const juce::String& driverText)
         reason = reason.replace ("  ", " ");
     while (reason.endsWithChar ('.') || reason.endsWithChar ('!'))
         reason = reason.dropLastCharacters (1).trimEnd();
+    if (reason.equalsIgnoreCase ("no channels"))
+        return " (the driver found no output channels: the device is missing, busy, or its sound server does not answer)";
     return reason.isEmpty() ? juce::String() : " (the driver reports: " + reason + ")";
 }
 
@@ -34,5 +36,10 @@ juce::String describeSecondOutputOpenFailure (const juce::String& what, const ju
                + openFailureDriverReason (driverText) + ".";
     return what + " are silent: the " + openFailureNamedOutput (deviceName) + " could not be opened"
            + openFailureDriverReason (driverText) + ".";
+}
+
+juce::String describeLostAudioOutput (const juce::String& what, const juce::String& deviceName, const juce::String& driverText)
+{
+    return what + " are silent: the " + openFailureNamedOutput (deviceName) + " went away" + openFailureDriverReason (driverText) + ".";
 }
 } // namespace platform

@@ -698,7 +698,9 @@ TEST (AutosamplerClickThrough, StartRendersTheVst3SynthIntoCardsAndStopCancels)
     ASSERT_TRUE (startProgramRun (home, [&] { clickAt (startSpot); })) << stderrFile.loadFileAsString();
     window.keep ("capture-8-running");
     clickAt (startSpot);
-    status.setText ("Autosampling cancelled.", juce::dontSendNotification);
+    // As the panel shows it: on a machine without an output, the sentence
+    // saying so follows.
+    shadowPanel.showStatus ("Autosampling cancelled.");
     ASSERT_TRUE (showsWithin (window, statusArea, before, 30s, "capture-9-cancelled"));
 
     // 8. Start once more and close the main window while the run goes on.

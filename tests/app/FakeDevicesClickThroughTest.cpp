@@ -101,7 +101,14 @@ class FakeDevicesWindow : public click_through::ShadowedWindow
 public:
     using ShadowedWindow::ShadowedWindow;
 
-    AutosamplerComponent& panel() { return *dynamic_cast<AutosamplerComponent*> (shadow.autosampler.get()); }
+    AutosamplerComponent& panel()
+    {
+        auto& shown = *dynamic_cast<AutosamplerComponent*> (shadow.autosampler.get());
+        // The program plays on fake devices this process does not have: the
+        // shadow's panel follows no output, so it draws no sentence about one.
+        shown.setEditorDeviceManager (nullptr);
+        return shown;
+    }
 
     juce::Image keep (const juce::String& name) const
     {

@@ -11,6 +11,12 @@
 // the VST3 synth in the isolated host and starts it again at once. Screenshots
 // are kept in test-artefacts as real-audio-click-through-*.
 #include "autosampler/capture/IsolatedNoteRender.h"
+#include "autosampler/panel/AutosamplerComponent.h"
+#include "app/ThemePalette.h"
+#include "autosampler/panel/PluginControlRefresh.h"
+#include "autosampler/runtime/PreviewOutputProblem.h"
+#include "editor/EditorTestDriving.h"
+#include "editor/MainComponent.h"
 
 #include "RealAudioSession.h"
 
@@ -49,6 +55,72 @@ Heard recordWhile (const PrivatePulseServer& server, const std::function<void()>
                                 testing_support::toneAmplitude (audio, start, window, heard.hz, PrivatePulseServer::rate));
     return heard;
 }
+
+// The program's label where the shadow's `label` lies reads `text` (drawn by
+// the shadow with the looks `look` gives it); waits up to 10 s for it. Only
+// the label's first `width` pixels when given: the plug-in's own window, which
+// opens with a load, covers the rest of the path line.
+::testing::AssertionResult readsInRealAudioClickThrough (RealAudioWindow& window, juce::Label& label, const juce::String& text,
+                                                         const std::function<void (juce::Label&)>& look = {}, int width = 0)
+{
+    label.setText (text, juce::dontSendNotification);
+    if (look)
+        look (label);
+    auto area = window.onScreen (label);
+    auto drawn = window.shadow.createComponentSnapshot (window.shadow.getLocalArea (&label, label.getLocalBounds()), true, 1.0f);
+    if (width > 0)
+    {
+        area = area.withWidth (width);
+        drawn = drawn.getClippedImage (drawn.getBounds().withWidth (width));
+    }
+    int differing = 0;
+    if (waitForInRealAudioClickThrough (
+            [&] { return (differing = click_through::differingPixels (window.capture(), area, drawn)) < 25; }, 10s))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differing << " pixels differ from \"" << text << "\"";
+}
+
+// The path line drawn as the panel draws it for a plug-in prepared for real
+// time (or none) with no preview output, or with one.
+std::function<void (juce::Label&)> pathLook (bool instrumentLoaded, bool outputOpen)
+{
+    return [instrumentLoaded, outputOpen] (juce::Label& label)
+    {
+        PluginPathStatusInputs in;
+        in.instrumentLoaded = instrumentLoaded;
+        in.playbackEnabled = in.preparedForRealtime = true;
+        in.previewOutputOpen = outputOpen;
+        showPluginPathStatus (label, describePluginPathStatus (in, darkThemeEnabled, getThemePalette()));
+    };
+}
+
+// The status line's words followed by the output's sentence, as the panel
+// joins them.
+juce::String followedBy (const juce::String& status, const juce::String& sentence)
+{
+    const auto base = status.upToFirstOccurrenceOf (previewOutputProblemStart, false, false).trimEnd();
+    if (base.isEmpty())
+        return sentence;
+    return base + (juce::String (".!?:").containsChar (base.getLastCharacter()) ? " " : ". ") + sentence;
+}
+
+// A load button drawn with the "Loaded" look, or `text` enabled.
+std::function<void (juce::TextButton&)> loadLook (bool loaded, const juce::String& text)
+{
+    return [loaded, text] (juce::TextButton& button) { showLoadButtonLook (button, loaded, text); };
+}
+
+::testing::AssertionResult buttonReadsInRealAudioClickThrough (RealAudioWindow& window, juce::TextButton& button,
+                                                               const std::function<void (juce::TextButton&)>& look)
+{
+    look (button);
+    const auto drawn = window.shadow.createComponentSnapshot (window.shadow.getLocalArea (&button, button.getLocalBounds()), true, 1.0f);
+    int differing = 0;
+    if (waitForInRealAudioClickThrough (
+            [&] { return (differing = click_through::differingPixels (window.capture(), window.onScreen (button), drawn)) < 25; }, 10s))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differing << " pixels of \"" << button.getButtonText() << "\" differ";
+}
 } // namespace
 
 TEST (RealAudioClickThrough, TheClapSynthSoundsOnTheDefaultOutputFromThePanelKeyboardAndAComputerKey)
@@ -66,6 +138,10 @@ TEST (RealAudioClickThrough, TheClapSynthSoundsOnTheDefaultOutputFromThePanelKey
     // 3. The CLAP synth picked.
     ASSERT_TRUE (session.pick ("Brindlex Test Synth (CLAP)")) << "the chooser does not list the CLAP synth";
     std::this_thread::sleep_for (1500ms);
+    // The output plays: the status line says only the load, the path line is armed.
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, panel->options.statusLabel, "Loaded: Brindlex Test Synth (CLAP)."));
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, panel->options.pluginPathStatusLabel, "Path: Realtime Armed",
+                                               pathLook (true, true), 200));
     window.keep ("5-synth-loaded");
 
     // 4. A key of the panel's keyboard held: A4.
@@ -282,4 +358,136 @@ TEST (RealAudioClickThrough, AnIsolatedRunStoppedAndStartedAgainKeepsEveryNoteAn
     const auto exitStatus = click_through::quitDiscardingChanges (*session.program, window.id);
     EXPECT_TRUE (exitStatus.has_value()) << session.stderrFile.loadFileAsString();
     EXPECT_TRUE (renderFiles().isEmpty()) << renderFiles().joinIntoString (", ");
+}
+
+namespace
+{
+// A session whose preview output never plays: after New Autosample and the
+// scan the status line reads `firstStatus` and the path line "Path: No
+// Plugin"; the CLAP synth loaded, the status line keeps `sentence` after
+// "Loaded: ..." and the path line says "Path: No Audio Output", not "Path:
+// Realtime Armed", also after a key is played (nothing reaches a server, so
+// nothing is recorded) and after Preferences was opened and closed, when the
+// status line reads `statusAfterPreferences`. Screenshots
+// real-audio-click-through-<name>-*.
+void expectTheSilenceTold (RealAudioSession& session, const juce::String& name, const juce::String& firstStatus,
+                           const juce::String& sentence, const juce::String& statusAfterPreferences)
+{
+    auto& window = *session.window;
+    auto& panel = *session.panel;
+    auto& status = panel.options.statusLabel;
+    auto& pathLine = panel.options.pluginPathStatusLabel;
+    EXPECT_FALSE (sentence.containsIgnoreCase ("no channels"));
+
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, status, firstStatus));
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, pathLine, "Path: No Plugin", pathLook (false, false)));
+    EXPECT_TRUE (buttonReadsInRealAudioClickThrough (window, panel.options.startAutosamplingButton,
+                                                     [] (juce::TextButton& b) { b.setButtonText ("Start Autosampling"); b.setEnabled (true); }));
+    window.keep (name + "-1-panel");
+
+    ASSERT_TRUE (session.pick ("Brindlex Test Synth (CLAP)")) << "the chooser does not list the CLAP synth";
+    std::this_thread::sleep_for (1500ms);
+    const auto loaded = "Loaded: Brindlex Test Synth (CLAP). " + sentence;
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, status, loaded));
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, pathLine, "Path: No Audio Output", pathLook (true, false), 200));
+    EXPECT_TRUE (buttonReadsInRealAudioClickThrough (window, panel.pluginControls.loadButton, loadLook (true, "Load")));
+    window.keep (name + "-2-synth-loaded");
+
+    window.click (window.onScreen (status).getCentre());
+    click_through::run ({ "xdotool", "keydown", "h" });
+    std::this_thread::sleep_for (800ms);
+    click_through::run ({ "xdotool", "keyup", "h" });
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, status, loaded));
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, pathLine, "Path: No Audio Output", pathLook (true, false), 200));
+    window.keep (name + "-3-key-played");
+
+    // Preferences opened and closed (its closing makes the preview follow
+    // the editor's output again): the same words, nothing armed.
+    click_through::choosePreferences (menu_windows::BarGeometry (windowBoundsOnScreen (window.id)));
+    const auto preferences = settledWindow ("Preferences", { 400, 380 });
+    ASSERT_TRUE (preferences.has_value());
+    std::this_thread::sleep_for (500ms);
+    EXPECT_TRUE (editor_test::saveTestArtefact (editor_test::captureX11WindowImage (preferences->first),
+                                                "real-audio-click-through-" + name + "-4-preferences"));
+    click_through::clickInWindow (preferences->first, { 300, 60 });
+    std::this_thread::sleep_for (200ms);
+    click_through::run ({ "xdotool", "key", "Escape" });
+    EXPECT_TRUE (waitForInRealAudioClickThrough ([] { return ! findViewableWindow ("Preferences").has_value(); }, 10s));
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, status, statusAfterPreferences));
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, pathLine, "Path: No Audio Output", pathLook (true, false), 200));
+    window.keep (name + "-5-preferences-closed");
+}
+
+void quitInRealAudioClickThrough (RealAudioSession& session)
+{
+    const auto exitStatus = click_through::quitDiscardingChanges (*session.program, session.window->id);
+    EXPECT_TRUE (exitStatus.has_value()) << session.stderrFile.loadFileAsString();
+}
+} // namespace
+
+// The sound server ends while the program runs, before New Autosample: the
+// output went away, which is not an output the editor holds and that opens
+// only once. The preview's failed open puts the sentence in place of the
+// summary.
+TEST (RealAudioClickThrough, AServerGoneAfterTheStartIsToldAsGoneAndThePathIsNeverArmed)
+{
+    RealAudioSession session;
+    ASSERT_TRUE (session.startAndScan ({}, {}, AudioPath::stoppedAfterStart));
+    const juce::String gone = "Instrument previews are silent: the audio output \"default\" went away (the driver reports: "
+                              "Input/output error).";
+    // Closing Preferences makes the preview try the output again, and its
+    // failed open tells the reason once more in place of the load's words.
+    expectTheSilenceTold (session, "gone", gone, gone, gone);
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    // The server back and "Reconnect audio" in Preferences, which the preview
+    // follows when Preferences closes: the sentence goes, the path line is
+    // armed and a key sounds.
+    auto& window = *session.window;
+    auto& panel = *session.panel;
+    juce::String why;
+    ASSERT_TRUE (session.server.start (why)) << why;
+    click_through::choosePreferences (menu_windows::BarGeometry (windowBoundsOnScreen (window.id)));
+    const auto preferences = settledWindow ("Preferences", { 400, 380 });
+    ASSERT_TRUE (preferences.has_value());
+    std::this_thread::sleep_for (500ms);
+    click_through::clickInWindow (preferences->first, { 275, 151 });
+    std::this_thread::sleep_for (2s);
+    EXPECT_TRUE (editor_test::saveTestArtefact (editor_test::captureX11WindowImage (preferences->first),
+                                                "real-audio-click-through-gone-6-reconnected"));
+    click_through::run ({ "xdotool", "key", "Escape" });
+    EXPECT_TRUE (waitForInRealAudioClickThrough ([] { return ! findViewableWindow ("Preferences").has_value(); }, 10s));
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, panel.options.statusLabel, ""));
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, panel.options.pluginPathStatusLabel, "Path: Realtime Armed",
+                                               pathLook (true, true), 200));
+    window.keep ("gone-7-output-back");
+    window.click (window.onScreen (panel.options.statusLabel).getCentre());
+    const auto heard = recordWhile (
+        session.server, [] { click_through::run ({ "xdotool", "keydown", "h" }); },
+        [] { click_through::run ({ "xdotool", "keyup", "h" }); });
+    EXPECT_NEAR (heard.hz, 440.0, 3.0) << "peak " << heard.peak;
+    EXPECT_GT (juce::Decibels::gainToDecibels (heard.level, -200.0), -45.0) << "at " << heard.hz << " Hz, peak " << heard.peak;
+    quitInRealAudioClickThrough (session);
+}
+
+// ALSA's default points from the start at a sound server that does not
+// answer, or at a hw: card the machine lacks: the editor opens no output and
+// the panel gives the editor's reason, JUCE's "no channels" told as what it
+// means. Nothing failed to open for the preview (there is no output to
+// follow), so the summary keeps its place, and closing Preferences tries
+// nothing again.
+TEST (RealAudioClickThrough, AnOutputThatNeverOpensIsToldAndThePathIsNeverArmed)
+{
+    const juce::String none = "Instrument previews are silent: the audio output \"default\" could not be opened (the driver "
+                              "found no output channels: the device is missing, busy, or its sound server does not answer).";
+    for (const auto& [path, name] : { std::pair { AudioPath::neverAnswers, "silent" }, std::pair { AudioPath::missingCard, "no-card" } })
+    {
+        SCOPED_TRACE (name);
+        RealAudioSession session;
+        ASSERT_TRUE (session.startAndScan ({}, {}, path));
+        expectTheSilenceTold (session, name, followedBy (session.panel->options.statusLabel.getText(), none), none,
+                              "Loaded: Brindlex Test Synth (CLAP). " + none);
+        quitInRealAudioClickThrough (session);
+    }
 }

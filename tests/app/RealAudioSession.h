@@ -64,6 +64,17 @@ public:
     }
 };
 
+// How the audio path stands: carrying sound, its server stopped once the
+// program's window shows (before New Autosample), or ALSA's default pointed
+// from the start at a socket no server answers on or at a missing hw: card.
+enum class AudioPath
+{
+    working,
+    stoppedAfterStart,
+    neverAnswers,
+    missingCard
+};
+
 // The program on the private server's path with a fresh home and the test
 // plug-ins: New Autosample, "Scan for Plugins" answered "Incremental Scan",
 // the shadow then listing what the program found. Screenshots 1 to 4.
@@ -81,7 +92,8 @@ struct RealAudioSession
     // `environment`: more "NAME=value" entries; `prepare` writes into the
     // data folder before the program starts.
     ::testing::AssertionResult startAndScan (const juce::StringArray& extraEnvironment,
-                                             const std::function<bool (const juce::File& data)>& prepare = {})
+                                             const std::function<bool (const juce::File& data)>& prepare = {},
+                                             AudioPath path = AudioPath::working)
     {
         if (! installedInRealAudioClickThrough ("openbox") || ! installedInRealAudioClickThrough ("xdotool"))
             return ::testing::AssertionFailure() << "scripts/install-deps.sh installs openbox and xdotool";
@@ -93,6 +105,9 @@ struct RealAudioSession
             return ::testing::AssertionFailure() << "cannot write the .asoundrc";
         if (! server.controlToneArrives (home, why))
             return ::testing::AssertionFailure() << "the machine's audio path is broken: " << why;
+        if ((path == AudioPath::neverAnswers && ! server.pointAlsaDefaultAtSilence (home))
+            || (path == AudioPath::missingCard && ! PrivatePulseServer::pointAlsaDefaultAtMissingCard (home)))
+            return ::testing::AssertionFailure() << "cannot write the .asoundrc";
         if (! windowManager.running())
             return ::testing::AssertionFailure() << "openbox did not start";
         if (! click_through::writeFirstLaunchSettings (home, true) || (prepare && ! prepare (data)))
@@ -117,6 +132,12 @@ struct RealAudioSession
             return ::testing::AssertionFailure() << "the main window did not appear: " << stderrFile.loadFileAsString();
         window = std::make_unique<RealAudioWindow> (*id);
         window->keep ("1-landing");
+        if (path == AudioPath::stoppedAfterStart)
+        {
+            server.stop();
+            // The program's stream notices within a second.
+            std::this_thread::sleep_for (3s);
+        }
 
         // 1. New Autosample: the scan row shows.
         window->followSize();

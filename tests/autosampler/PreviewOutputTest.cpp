@@ -4,6 +4,7 @@
 // is reported in one sentence and no other device is tried.
 #include "FakeDeviceTypes.h"
 #include "PostedSteps.h"
+#include "autosampler/runtime/PreviewOutputProblem.h"
 #include "autosampler/runtime/SoundSourceSwitch.h"
 #include "autosampler/runtime/RuntimeTestSupport.h"
 #include "support/FakeAudioDevice.h"
@@ -131,4 +132,118 @@ TEST_F (PreviewOnAFreshManager, ADeviceThatOpensOnlyOnceStaysClosedAndSaysSoOnce
     ASSERT_EQ (statusTexts.size(), 1);
     EXPECT_EQ (statusTexts[0], "Instrument previews are silent: the audio output \"Fake Output\" could not be opened "
                                "(the driver reports: The fake device refused to open).");
+}
+
+TEST_F (PreviewOnAFreshManager, AnOutputThatGoesAwayIsToldAsGoneUntilItPlaysAgain)
+{
+    ASSERT_NE (editor, nullptr);
+    sources.ensurePreviewAudioAttachedForPluginPath();
+    ASSERT_NE (preview.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (sources.previewOutputProblem(), "");
+
+    // The sound server ends: both open streams stop.
+    editorScript->lost = true;
+    previewScript->lost = true;
+    const juce::String gone = "Instrument previews are silent: the audio output \"Fake Output\" went away "
+                              "(the driver reports: Input/output error).";
+    EXPECT_EQ (sources.previewOutputProblem(), gone);
+
+    // The panel opened again: the preview's second open fails as a gone
+    // device's does, and the sentence stays the same, not "opens only once".
+    sources.detachPreviewCallback();
+    preview.closeAudioDevice();
+    previewScript->behaviour = fake_audio::FakeDeviceScript::Behaviour::fails;
+    sources.ensurePreviewAudioAttachedForPluginPath();
+    EXPECT_EQ (preview.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (sources.previewOutputProblem(), gone);
+
+    // The output comes back and the preview follows it again: nothing to say.
+    editorScript->lost = false;
+    previewScript->lost = false;
+    previewScript->behaviour = fake_audio::FakeDeviceScript::Behaviour::opens;
+    editor->restartLastAudioDevice();
+    auto setup = preview.getAudioDeviceSetup();
+    setup.outputDeviceName = "Fake Output";
+    EXPECT_EQ (preview.setAudioDeviceSetup (setup, true), "");
+    EXPECT_EQ (sources.previewOutputProblem(), "") << sources.previewOpenError;
+
+    // A run closed the preview on purpose and reopens it before use: nothing
+    // is wrong with the output meanwhile.
+    preview.closeAudioDevice();
+    sources.previewDeviceRestartPending = true;
+    EXPECT_EQ (sources.previewOutputProblem(), "");
+    sources.previewDeviceRestartPending = false;
+    EXPECT_NE (sources.previewOutputProblem(), "");
+
+    // With the hardware source the preview output is not the one heard.
+    editorScript->lost = true;
+    rig.runtime.sourceIsHardwareMode = true;
+    EXPECT_EQ (sources.previewOutputProblem(), "");
+}
+
+TEST (PreviewOutputProblem, OneSentenceForEachWayTheOutputIsNotPlaying)
+{
+    const juce::String prefix = previewOutputProblemStart;
+    const auto playing = [] (PreviewOutputFacts& f) { f.previewOpen = f.previewPlaying = f.editorOpen = f.editorPlaying = true; };
+    const struct
+    {
+        const char* label;
+        std::function<void (PreviewOutputFacts&)> set;
+        juce::String expected;
+    } cases[] = {
+        { "both play", playing, "" },
+        { "both play, an old open error", [&] (auto& f) { playing (f); f.previewDriverText = "busy"; }, "" },
+        { "the preview's stream stopped",
+          [] (auto& f)
+          {
+              f.previewOpen = f.editorOpen = f.editorPlaying = true;
+              f.previewDriverText = "Input/output error";
+          },
+          prefix + "the audio output \"default\" went away (the driver reports: Input/output error)." },
+        { "the editor's stream stopped and the preview's open failed",
+          [] (auto& f)
+          {
+              f.editorOpen = true;
+              f.editorDriverText = "Input/output error";
+              f.previewDriverText = "no channels";
+          },
+          prefix + "the audio output \"default\" went away (the driver reports: Input/output error)." },
+        { "the editor's stream stopped without words",
+          [] (auto& f) { f.editorOpen = true; f.previewDriverText = "Connection refused"; },
+          prefix + "the audio output \"default\" went away (the driver reports: Connection refused)." },
+        { "the editor holds an output that opens once",
+          [] (auto& f)
+          {
+              f.editorOpen = f.editorPlaying = true;
+              f.previewDriverText = "Device or resource busy";
+          },
+          prefix + "the editor holds the audio output \"default\", which opens only once (the driver reports: Device or "
+                   "resource busy)." },
+        { "the editor plays and the preview never tried",
+          [] (auto& f) { f.editorOpen = f.editorPlaying = true; }, prefix + "no audio output is open." },
+        { "the editor opened none, with its reason",
+          [] (auto& f)
+          {
+              f.outputName = "";
+              f.editorProblem = "The audio output \"default\" could not be opened (the driver reports: Connection refused).";
+          },
+          prefix + "the audio output \"default\" could not be opened (the driver reports: Connection refused)." },
+        { "no device at all", [] (auto& f) { f.outputName = ""; f.editorProblem = "No audio output device is available."; },
+          prefix + "no audio output device is available." },
+        { "the editor opened none and the preview's own open failed",
+          [] (auto& f) { f.previewDriverText = "no channels"; },
+          prefix + "the audio output \"default\" could not be opened (the driver found no output channels: the device is "
+                   "missing, busy, or its sound server does not answer)." },
+        { "nothing known", [] (auto& f) { f.outputName = ""; }, prefix + "no audio output is open." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        PreviewOutputFacts facts;
+        facts.outputName = "default";
+        c.set (facts);
+        const auto sentence = describePreviewOutputProblem (facts);
+        EXPECT_EQ (sentence, c.expected);
+        EXPECT_FALSE (sentence.containsIgnoreCase ("no channels"));
+    }
 }

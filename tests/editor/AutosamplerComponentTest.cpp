@@ -155,7 +155,10 @@ TEST (AutosamplerComponent, TheEditorsProfileFileCarriesThePanelsSettings)
     EXPECT_EQ (loaded.statusLabel.getText(), "Profile loaded: gone.profile  |  Profile plugin not found: Gone Synth");
     pump (40);
     EXPECT_EQ (loaded.statusLabel.getText(), "Profile loaded: gone.profile  |  Profile plugin not found: Gone Synth");
-    EXPECT_EQ (panel->options.statusLabel.getText(), "Profile plugin not found: Gone Synth");
+    // The panel's own line leads with it; on a machine with no output the
+    // sentence saying so follows.
+    EXPECT_EQ (panel->options.statusLabel.getText().upToFirstOccurrenceOf (". Instrument previews are silent: ", false, false),
+               "Profile plugin not found: Gone Synth");
 }
 
 namespace

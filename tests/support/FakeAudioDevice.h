@@ -33,6 +33,9 @@ struct FakeDeviceScript
     std::atomic<int> lastOutputChannels { 0 };
     std::atomic<double> lastRate { 0.0 };
     std::atomic<bool> deviceListed { true };
+    // The device went away under an open stream, as an ALSA device does when
+    // its sound server ends: it stays open, stops playing and says why.
+    std::atomic<bool> lost { false };
 
     // What the device reports. A rate of 0 makes it report the rate it was
     // opened with.
@@ -164,11 +167,13 @@ public:
 
     bool isPlaying() override
     {
+        if (script->lost)
+            return false;
         const std::lock_guard lock (script->callbackMutex);
         return script->callback != nullptr;
     }
 
-    juce::String getLastError() override { return {}; }
+    juce::String getLastError() override { return script->lost ? juce::String ("Input/output error") : juce::String(); }
     int getCurrentBufferSizeSamples() override { return script->bufferSize; }
     double getCurrentSampleRate() override
     {

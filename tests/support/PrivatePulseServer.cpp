@@ -92,9 +92,31 @@ bool PrivatePulseServer::start (juce::String& error)
     return false;
 }
 
+void PrivatePulseServer::stop()
+{
+    if (server != nullptr)
+        server->kill();
+    server.reset();
+}
+
 bool PrivatePulseServer::pointAlsaDefaultAt (const juce::File& home) const
 {
-    const auto server = "\"unix:" + socket.getFullPathName() + "\"";
+    return writeAsoundrc (home, socket);
+}
+
+bool PrivatePulseServer::pointAlsaDefaultAtSilence (const juce::File& home) const
+{
+    return writeAsoundrc (home, folder.getChildFile ("nobody.sock"));
+}
+
+bool PrivatePulseServer::pointAlsaDefaultAtMissingCard (const juce::File& home)
+{
+    return home.getChildFile (".asoundrc").replaceWithText ("pcm.!default { type hw; card 99 }\nctl.!default { type hw; card 99 }\n");
+}
+
+bool PrivatePulseServer::writeAsoundrc (const juce::File& home, const juce::File& at)
+{
+    const auto server = "\"unix:" + at.getFullPathName() + "\"";
     return home.getChildFile (".asoundrc")
         .replaceWithText ("pcm.!default { type pulse; server " + server + " }\n"
                           "ctl.!default { type pulse; server " + server + " }\n");

@@ -25,9 +25,16 @@ public:
     // Starts the server and waits for its socket; false with the reason when
     // the packages are missing or it does not come up.
     bool start (juce::String& error);
+    // Ends the server as a crashed or stopped sound server ends: a program
+    // playing through it loses its output.
+    void stop();
 
     // Writes <home>/.asoundrc: ALSA's default PCM and control are the server.
     bool pointAlsaDefaultAt (const juce::File& home) const;
+    // The same at a socket no server answers on (this one never started).
+    bool pointAlsaDefaultAtSilence (const juce::File& home) const;
+    // ALSA's default a hw: card the machine does not have.
+    static bool pointAlsaDefaultAtMissingCard (const juce::File& home);
     // The environment of a program that plays through that default: the
     // machine's ALSA configuration (no ALSA_CONFIG_PATH), which reads the
     // .asoundrc of this HOME.
@@ -52,6 +59,7 @@ public:
     bool controlToneArrives (const juce::File& home, juce::String& why) const;
 
 private:
+    static bool writeAsoundrc (const juce::File& home, const juce::File& socket);
     juce::File folder, socket;
     std::unique_ptr<ChildProcess> server;
 };

@@ -4,6 +4,7 @@
 #include "app/ThemePalette.h"
 #include "app/settings/AppSettings.h"
 #include "autosampler/panel/AutosamplerPanelProfile.h"
+#include "autosampler/runtime/PreviewOutputProblem.h"
 #include "autosampler/plan/CaptureSummary.h"
 #include "autosampler/pluginknowledge/PluginDescriptionMatch.h"
 #include "autosampler/panel/PluginRowVisibility.h"
@@ -528,7 +529,7 @@ void AutosamplerComponent::updateCaptureSummary()
 {
     const auto summary = buildCaptureSummary (captureSettings());
     plan.rangeLabel.setText (summary.rangeLabel, juce::dontSendNotification);
-    options.statusLabel.setText (summary.summaryLine, juce::dontSendNotification);
+    showStatus (summary.summaryLine);
 
     // The link controls from the counts this summary built.
     roundRobinRow.showLinkState (summary.link, darkThemeEnabled);
@@ -562,6 +563,7 @@ void AutosamplerComponent::setPreviewGains (std::atomic<float>* editorPreviewGai
 void AutosamplerComponent::setEditorDeviceManager (juce::AudioDeviceManager* editorDevices)
 {
     sourceSwitch.editorDeviceManager = editorDevices;
+    sourceSwitch.editorOutputProblem = [this] { return describeEditorOutputProblem ? describeEditorOutputProblem() : juce::String(); };
 }
 
 void AutosamplerComponent::resetStartButton()
@@ -599,6 +601,25 @@ void AutosamplerComponent::applyProfileState (const juce::var& state)
 void AutosamplerComponent::showStatus (const juce::String& text)
 {
     options.statusLabel.setText (text, juce::dontSendNotification);
+    showPreviewOutputProblem();
+}
+
+void AutosamplerComponent::showPreviewOutputProblem()
+{
+    auto& label = options.statusLabel;
+    // Anything written since the last call is the text the sentence follows;
+    // a sentence of the output's own (the preview's open shows one) is
+    // replaced by the one that holds now.
+    if (label.getText() != statusWithOutputProblem)
+        statusWithoutOutputProblem = label.getText().startsWith (previewOutputProblemStart) ? juce::String() : label.getText();
+    shownOutputProblem = sourceSwitch.previewOutputProblem();
+    auto text = statusWithoutOutputProblem.trimEnd();
+    if (shownOutputProblem.isNotEmpty())
+        text = text.isEmpty() ? shownOutputProblem
+                              : text + (juce::String (".!?:").containsChar (text.getLastCharacter()) ? " " : ". ") + shownOutputProblem;
+    statusWithOutputProblem = text;
+    if (label.getText() != text)
+        label.setText (text, juce::dontSendNotification);
 }
 
 void AutosamplerComponent::showFileResult (const juce::String& text)

@@ -189,6 +189,9 @@ public:
     void updateChooserOverlayButtons();
     void updatePluginPathStatusLabel();
     void showStatus (const juce::String& text);
+    // Keeps the preview output's problem sentence after whatever the status
+    // line says, and takes it away once the output plays.
+    void showPreviewOutputProblem();
     // Copies the four layer mix faders to the runtime's levels and pans.
     void copyLayerMixValues();
     // The instrument list's format filters keep one shown format on, then refill the list.
@@ -291,6 +294,9 @@ public:
     // Every permission question goes through one round, the switch's too.
     MicrophoneAccess microphoneAccess;
     SoundSourceSwitch sourceSwitch;
+    // The status line's text without the output's sentence, the sentence
+    // shown after it and the text that made.
+    juce::String statusWithoutOutputProblem, shownOutputProblem, statusWithOutputProblem;
     NotePreviews notePreviews;
     HardwareInput hardwareInput;
     NoiseFloorAnalysis noiseFloor;

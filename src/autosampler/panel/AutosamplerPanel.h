@@ -71,6 +71,9 @@ public:
     virtual void setPreviewGains (std::atomic<float>* editorPreviewGain, std::atomic<float>* hardwareLivePreviewGain) = 0;
     // The editor's output device, which the panel's preview output follows.
     virtual void setEditorDeviceManager (juce::AudioDeviceManager*) {}
+    // The editor's sentence for the output it could not open (empty: it
+    // opened one, or is still trying).
+    std::function<juce::String()> describeEditorOutputProblem;
     virtual void setUiScale (float scale) = 0;
     virtual void applyThemeColours() = 0;
     virtual void resetStartButton() = 0;

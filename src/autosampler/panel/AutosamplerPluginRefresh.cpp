@@ -188,6 +188,7 @@ void AutosamplerComponent::updatePluginPathStatusLabel()
     in.runtimeHostState = runtimeHost.getRuntimeHostState();
     in.preparedForRealtime = runtime.preparedForRealtime.load();
     in.isolatedHostRunning = runtimeHost.getRuntimeHostPluginKey().isNotEmpty() && runtimeHost.isRuntimeHostRunning();
+    in.previewOutputOpen = sourceSwitch.previewOutputProblem().isEmpty();
     showPluginPathStatus (options.pluginPathStatusLabel, describePluginPathStatus (in, darkThemeEnabled, getThemePalette()));
 }
 

@@ -26,7 +26,11 @@ void AutosamplerComponent::wirePanelTimer()
     t.refreshPluginChooserLists = [this] { refreshPluginChooserLists(); };
     t.abandonLoad = [this] { loader.abandonWatchedLoad(); };
     loader.loadWatch = &t.loadWatch;
-    t.updatePluginPathStatusLabel = [this] { updatePluginPathStatusLabel(); };
+    t.updatePluginPathStatusLabel = [this]
+    {
+        showPreviewOutputProblem();
+        updatePluginPathStatusLabel();
+    };
     t.loadWatch.runtimeStateFile = stores.crashRecoveryMarker.file();
     t.hardwareSource = [this] { return runtime.sourceIsHardwareMode.load(); };
     t.readInputMeter = [this]

@@ -118,6 +118,10 @@ PluginPathStatus describePluginPathStatus (const PluginPathStatusInputs& in, boo
     const auto hosted = dark ? lightened (accent, 0.9090909f) : darkened (accent, 0.8064516f);
     if (! in.playbackEnabled && in.isolatedRequested && in.runtimeHostState == 0)
         return toward (accent, 0.07f, 0.16f, hosted, "Path: Isolated Host Failed");
+    // Nothing sounds without an output, however the plug-in is hosted.
+    if (! in.previewOutputOpen)
+        return toward (juce::Colour (0xffcf5353), 0.12f, 0.18f, juce::Colour (dark ? 0xffd25f5fu : 0xffb44848u),
+                       "Path: No Audio Output");
     juce::String text = ! in.playbackEnabled       ? "Path: Starting"
                         : ! in.preparedForRealtime ? "Path: Plugin Loaded"
                                                    : "Path: Realtime Armed";

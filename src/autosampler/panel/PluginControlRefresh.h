@@ -43,6 +43,7 @@ struct PluginPathStatusInputs
     int runtimeHostState = 0;
     bool preparedForRealtime = false;
     bool isolatedHostRunning = false; // a host plug-in key and a live host process
+    bool previewOutputOpen = true;    // the preview output plays (false: nothing is heard)
 };
 
 struct PluginPathStatus

@@ -1,7 +1,7 @@
 #include "autosampler/runtime/SoundSourceSwitch.h"
 
 #include "autosampler/runtime/AutosamplerRuntime.h"
-#include "platform/AudioOutputOpenFailure.h"
+#include "autosampler/runtime/PreviewOutputProblem.h"
 #include "platform/RealtimeDeviceFormat.h"
 
 SoundSourceSwitch::SoundSourceSwitch (AutosamplerRuntime& r, juce::AudioDeviceManager& preview,
@@ -110,17 +110,11 @@ void SoundSourceSwitch::syncPreviewAudioOutputWithEditor (bool attach)
     if (error.isNotEmpty())
         line << " | " << error;
     log (line);
-    // The preview stays closed (no other device is tried) and says why: an
-    // output the editor holds and the driver opens only once, or any other
-    // that did not open.
+    // The preview stays closed (no other device is tried) and says why.
     previewOpenFailed = error.isNotEmpty() && previewDeviceManager.getCurrentAudioDevice() == nullptr;
+    previewOpenError = previewOpenFailed ? error : juce::String();
     if (previewOpenFailed && showStatus)
-    {
-        auto* held = editorDeviceManager->getCurrentAudioDevice();
-        const bool editorHoldsIt = held != nullptr && held->isOpen() && held->getName() == editorSetup.outputDeviceName;
-        showStatus (platform::describeSecondOutputOpenFailure ("Instrument previews", editorSetup.outputDeviceName, error,
-                                                               editorHoldsIt));
-    }
+        showStatus (previewOutputProblem());
 
     if (attach && ! runtime.sourceIsHardwareMode.load())
         attachPreviewCallback();
@@ -156,6 +150,15 @@ void SoundSourceSwitch::ensurePreviewAudioAttachedForPluginPath()
             if ((**alive).refreshPluginControls)
                 (**alive).refreshPluginControls();
     });
+}
+
+juce::String SoundSourceSwitch::previewOutputProblem() const
+{
+    // A run that paused the preview on purpose reopens it before it is used.
+    if (editorDeviceManager == nullptr || runtime.sourceIsHardwareMode.load() || previewDeviceRestartPending)
+        return {};
+    return describePreviewOutputProblem (readPreviewOutputFacts (previewDeviceManager, *editorDeviceManager, previewOpenError,
+                                                                 editorOutputProblem ? editorOutputProblem() : juce::String()));
 }
 
 // ---- the plug-in source ------------------------------------------------------------

@@ -33,6 +33,9 @@ public:
     // ---- collaborators ----
     // The editor's playback device manager; null: nothing to follow.
     juce::AudioDeviceManager* editorDeviceManager = nullptr;
+    // The editor's own sentence for an output it could not open (unset or
+    // empty: none).
+    std::function<juce::String()> editorOutputProblem;
     // A run of `work` after `ms` milliseconds (juce::Timer::callAfterDelay by default).
     std::function<void (int ms, std::function<void()>)> postAfterDelay;
 
@@ -66,6 +69,10 @@ public:
     void syncPreviewAudioOutputWithEditor (bool attach);
     // The editor opened the panel: the preview device runs with the callback.
     void ensurePreviewAudioAttachedForPluginPath();
+    // Empty while the plug-in source's preview output plays (or there is no
+    // editor output to follow); otherwise the one sentence saying why it is
+    // silent. Read from the devices on each call.
+    juce::String previewOutputProblem() const;
 
     // The steps of the chain, each posted by the one before.
     void completePluginSourceSwitchDeferredSyncPreview();
@@ -90,6 +97,8 @@ public:
     bool previewDeviceRestartPending = false;
     // The last sync could not open the editor's output: nothing else is tried.
     bool previewOpenFailed = false;
+    // What that open returned.
+    juce::String previewOpenError;
 
     static constexpr const char* microphoneQuestionText =
         "Brindlex needs microphone access for hardware audio. Approve the macOS dialog if it appears.";

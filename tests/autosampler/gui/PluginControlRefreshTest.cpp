@@ -335,6 +335,23 @@ TEST (PluginControlRefresh, ThePathStatusLineSaysHowTheSourceIsHosted)
         { "armed", [&] (auto& in) { loaded (in); in.playbackEnabled = in.preparedForRealtime = true; }, "Path: Realtime Armed" },
         { "armed isolated", [&] (auto& in) { loaded (in); in.playbackEnabled = in.preparedForRealtime = in.isolatedHostRunning = true; },
           "Path: Realtime Armed (Isolated)" },
+        // Without a preview output nothing sounds, however the plug-in is hosted.
+        { "armed, no output", [&] (auto& in) { loaded (in); in.playbackEnabled = in.preparedForRealtime = true; in.previewOutputOpen = false; },
+          "Path: No Audio Output" },
+        { "armed isolated, no output",
+          [&] (auto& in)
+          {
+              loaded (in);
+              in.playbackEnabled = in.preparedForRealtime = in.isolatedHostRunning = true;
+              in.previewOutputOpen = false;
+          },
+          "Path: No Audio Output" },
+        { "starting, no output", [&] (auto& in) { loaded (in); in.previewOutputOpen = false; }, "Path: No Audio Output" },
+        { "no plug-in, no output", [] (auto& in) { in.previewOutputOpen = false; }, "Path: No Plugin" },
+        { "hardware, no preview output", [] (auto& in) { in.hardwareSource = true; in.previewOutputOpen = false; },
+          "Path: Hardware Active" },
+        { "host failed, no output", [&] (auto& in) { loaded (in); in.isolatedRequested = true; in.previewOutputOpen = false; },
+          "Path: Isolated Host Failed" },
     };
     const auto light = buildLightThemePalette();
     for (const auto& c : cases)
