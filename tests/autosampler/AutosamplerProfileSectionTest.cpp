@@ -274,6 +274,7 @@ struct FakePanel : AutosamplerProfileTarget
     bool holdSwitch = false;
     int applied = 0, finished = 0;
     juce::StringArray log, status;
+    int lateFinishesWithoutProblems = 0;
     std::array<juce::MemoryBlock, 2> restored;
 
     AutosamplerProfileSettings currentProfileSettings() const override
@@ -353,7 +354,10 @@ struct FakePanel : AutosamplerProfileTarget
     // The status line's texts in turn (the same text shown again is one).
     void reportProblems (const juce::String& text) override
     {
-        if (status.isEmpty() || status[status.size() - 1] != text)
+        // Empty: steps that waited found nothing amiss.
+        if (text.isEmpty())
+            ++lateFinishesWithoutProblems;
+        else if (status.isEmpty() || status[status.size() - 1] != text)
             status.add (text);
     }
     void logDiagnostics (const juce::String& line) override { log.add (line); }
@@ -489,6 +493,8 @@ TEST (AutosamplerProfileSection, FromTheHardwareSourceThePluginLoadsOnceTheSwitc
     EXPECT_EQ (panel.restored[0], savedState);
     EXPECT_TRUE (panel.status.isEmpty());
     EXPECT_EQ (panel.finished, 2);
+    // Told once the switch has run, so that the load's result is shown again.
+    EXPECT_GE (panel.lateFinishesWithoutProblems, 1);
 
     // Missing: named once the switch has run.
     FakePanel missing;

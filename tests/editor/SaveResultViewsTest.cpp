@@ -4,6 +4,7 @@
 // editor with samples on its own status line. The result of a load that
 // brings samples is told in the editor it opens.
 #include "autosampler/panel/AutosamplerComponent.h"
+#include "autosampler/runtime/PreviewOutputProblem.h"
 #include "app/settings/AppSettings.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
@@ -36,6 +37,16 @@ enum class Shown
     panel,
     statusLine
 };
+
+// The panel's status line says `words`, alone or followed by the sentence
+// that says why previews are silent (these tests have no audio output).
+::testing::AssertionResult panelSays (const juce::String& shown, const juce::String& words)
+{
+    if (shown == words || shown.startsWith (words + ". " + previewOutputProblemStart)
+        || shown.startsWith (words + " " + previewOutputProblemStart))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the panel says \"" << shown << "\", not \"" << words << "\"";
+}
 
 struct FileAction
 {
@@ -143,11 +154,11 @@ TEST_F (SaveResultViewsTest, EveryResultIsToldInTheViewItWasAskedFrom)
             }
             if (shown == Shown::panel)
             {
-                EXPECT_EQ (panel->options.statusLabel.getText(), status);
+                EXPECT_TRUE (panelSays (panel->options.statusLabel.getText(), status));
             }
             else if (view == View::autosampler)
             {
-                EXPECT_NE (panel->options.statusLabel.getText(), status) << "before: " << panelBefore;
+                EXPECT_FALSE (panelSays (panel->options.statusLabel.getText(), status)) << "before: " << panelBefore;
             }
             EXPECT_EQ (editor.isLandingScreen(), view == View::landing && ! action.bringsSamples);
         }
@@ -183,7 +194,7 @@ TEST_F (SaveResultViewsTest, AKeptFileIsToldOnTheLandingScreenAndInThePanel)
             }
             else
             {
-                EXPECT_EQ (dynamic_cast<AutosamplerComponent*> (editor.autosampler.get())->options.statusLabel.getText(), expected);
+                EXPECT_TRUE (panelSays (dynamic_cast<AutosamplerComponent*> (editor.autosampler.get())->options.statusLabel.getText(), expected));
             }
         }
 }
@@ -221,7 +232,7 @@ TEST_F (SaveResultViewsTest, AProfileLoadThatWaitsForTheSourceSwitchStillSaysItL
         EXPECT_EQ (editor.statusLabel.getText(), "Profile loaded: Kept.profile");
         if (view == View::autosampler)
         {
-            EXPECT_EQ (panel->options.statusLabel.getText(), "Profile loaded: Kept.profile");
+            EXPECT_TRUE (panelSays (panel->options.statusLabel.getText(), "Profile loaded: Kept.profile"));
             EXPECT_TRUE (boxes.isEmpty()) << boxes.joinIntoString ("\n");
         }
         else
