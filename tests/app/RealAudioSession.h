@@ -40,7 +40,15 @@ class RealAudioWindow : public click_through::ShadowedWindow
 public:
     using ShadowedWindow::ShadowedWindow;
 
-    AutosamplerComponent* panel() { return dynamic_cast<AutosamplerComponent*> (shadow.autosampler.get()); }
+    AutosamplerComponent* panel()
+    {
+        auto* shown = dynamic_cast<AutosamplerComponent*> (shadow.autosampler.get());
+        // The shadow plays nothing: it draws no sentence about an output of its
+        // own; a walk that expects the program's sentence writes it out.
+        if (shown != nullptr)
+            shown->setEditorDeviceManager (nullptr);
+        return shown;
+    }
 
     void keep (const juce::String& name) const
     {

@@ -130,7 +130,10 @@ public:
           pid (spawnProgram (bin.getChildFile ("Brindlex").getFullPathName(), {},
                              { "HOME=" + home.getFullPathName(),
                                "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
-                               "DISPLAY=" + testing_support::testDisplay(), "PATH=/usr/bin:/bin" },
+                               "DISPLAY=" + testing_support::testDisplay(), "PATH=/usr/bin:/bin",
+                               // The test's ALSA configuration, which lists no device: the
+                               // program's words on its silent output are the shadow's.
+                               "ALSA_CONFIG_PATH=" + juce::SystemStats::getEnvironmentVariable ("ALSA_CONFIG_PATH", {}) },
                              stderrFile))
     {
     }
