@@ -53,12 +53,7 @@ using namespace std::chrono_literals;
 using click_through::waitFor;
 using editor_test::pump;
 
-void xdotool (const juce::StringArray& arguments)
-{
-    juce::StringArray command ("xdotool");
-    command.addArray (arguments);
-    click_through::run (command);
-}
+using click_through::xdotool;
 
 void keep (const juce::Image& image, const juce::String& name)
 {

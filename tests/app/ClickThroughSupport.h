@@ -64,6 +64,14 @@ inline juce::String run (const juce::StringArray& command)
     return output.trim();
 }
 
+// xdotool with these arguments, to its end.
+inline void xdotool (const juce::StringArray& arguments)
+{
+    juce::StringArray command ("xdotool");
+    command.addArray (arguments);
+    run (command);
+}
+
 // Where a button of an alert lies, from the same alert shown in this process.
 // JUCE lays an alert's buttons out centred across it and ending at 95 % of its
 // height; kept relative to that, the spot holds for the program's box also when

@@ -36,12 +36,6 @@ using namespace std::chrono_literals;
 using click_through::waitFor;
 using editor_test::pump;
 
-void xdotoolInEditorTourClickThrough (const juce::StringArray& arguments)
-{
-    juce::StringArray command ("xdotool");
-    command.addArray (arguments);
-    click_through::run (command);
-}
 
 // Where "Find new loop" and then, with the algorithms unfolded, X-ray lie in
 // the import's question, from the same question opened here.
@@ -143,7 +137,7 @@ TEST (EditorTourClickThrough, TheExpertTourWithTheWavetableTargetLightsTheCardsO
     ASSERT_TRUE (id.has_value()) << stderrFile.loadFileAsString();
     TourWindow window (*id);
     auto& shadow = window.shadow;
-    const auto pointerAway = [] { xdotoolInEditorTourClickThrough ({ "mousemove", "1900", "1070" }); };
+    const auto pointerAway = [] { click_through::xdotool ({ "mousemove", "1900", "1070" }); };
     const auto keep = [&] (const juce::String& name)
     {
         const auto image = click_through::settledCapture (*id);
@@ -175,7 +169,7 @@ TEST (EditorTourClickThrough, TheExpertTourWithTheWavetableTargetLightsTheCardsO
     ASSERT_TRUE (chooser.has_value()) << "New Upload opened no chooser";
     const auto chooserSize = windowBoundsOnScreen (*chooser);
     click_through::clickInWindow (*chooser, { chooserSize.getWidth() / 2, chooserSize.getHeight() / 2 });
-    xdotoolInEditorTourClickThrough ({ "key", "--window", juce::String ((juce::int64) *chooser), "ctrl+a", "Return" });
+    click_through::xdotool ({ "key", "--window", juce::String ((juce::int64) *chooser), "ctrl+a", "Return" });
     std::optional<unsigned long> question;
     ASSERT_TRUE (waitFor ([&] { return (question = findViewableWindow ("Import Mode")).has_value(); }, 20s)) << "no import question";
     std::this_thread::sleep_for (500ms);
@@ -223,8 +217,8 @@ TEST (EditorTourClickThrough, TheExpertTourWithTheWavetableTargetLightsTheCardsO
     window.clickAt (window.onScreen (target).getCentre());
     std::this_thread::sleep_for (800ms);
     for (int i = 0; i < downs; ++i)
-        xdotoolInEditorTourClickThrough ({ "key", "Down" });
-    xdotoolInEditorTourClickThrough ({ "key", "Return" });
+        click_through::xdotool ({ "key", "Down" });
+    click_through::xdotool ({ "key", "Return" });
     target.setSelectedItemIndex (wavetableItem, juce::sendNotificationSync);
     ASSERT_EQ (shadow.currentExportTargetKey(), "tonverk_wt");
     ASSERT_TRUE (editor_test::pumpUntil ([&] { return wavetableBankShown (shadow); }, 30000));

@@ -59,12 +59,6 @@ bool installedInFakeDevicesClickThrough (const char* program)
     return juce::File ("/usr/bin").getChildFile (program).existsAsFile();
 }
 
-void xdotoolInFakeDevicesClickThrough (const juce::StringArray& arguments)
-{
-    juce::StringArray command ("xdotool");
-    command.addArray (arguments);
-    click_through::run (command);
-}
 
 juce::Image screen()
 {
@@ -151,10 +145,10 @@ public:
     {
         click_through::clickInWindow (window, chooserCentre);
         std::this_thread::sleep_for (600ms);
-        xdotoolInFakeDevicesClickThrough ({ "type", "--delay", "60", search });
+        click_through::xdotool ({ "type", "--delay", "60", search });
         std::this_thread::sleep_for (400ms);
         keepInFakeDevicesClickThrough (click_through::settledCapture (window), name);
-        xdotoolInFakeDevicesClickThrough ({ "key", "Return" });
+        click_through::xdotool ({ "key", "Return" });
         std::this_thread::sleep_for (500ms);
     }
 };
@@ -435,10 +429,10 @@ void pressMiddleC (FakeDevicesWindow& window)
     const auto keyboard = window.onScreen (window.panel().keyboard);
     const juce::Point<int> middleC (keyboard.getX() + (int) (keyboard.getWidth() * 60.5 / 128.0),
                                     keyboard.getY() + keyboard.getHeight() * 4 / 5);
-    xdotoolInFakeDevicesClickThrough ({ "mousemove", "--window", juce::String ((juce::int64) window.id), juce::String (middleC.x), juce::String (middleC.y),
+    click_through::xdotool ({ "mousemove", "--window", juce::String ((juce::int64) window.id), juce::String (middleC.x), juce::String (middleC.y),
                "mousedown", "1" });
     std::this_thread::sleep_for (600ms);
-    xdotoolInFakeDevicesClickThrough ({ "mouseup", "1" });
+    click_through::xdotool ({ "mouseup", "1" });
 }
 
 // A click at a point of a window, again while the window titled `title` it
@@ -490,7 +484,7 @@ juce::String rightClickGain (unsigned long editor, const juce::File& pluginLog)
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         const auto size = windowBoundsOnScreen (editor);
-        xdotoolInFakeDevicesClickThrough ({ "mousemove", "--window", juce::String ((juce::int64) editor), juce::String (size.getWidth() / 2),
+        click_through::xdotool ({ "mousemove", "--window", juce::String ((juce::int64) editor), juce::String (size.getWidth() / 2),
                    juce::String (size.getHeight() / 2), "click", "3" });
         if (waitFor ([&] { return editorGainSteps (pluginLog).size() > before; }, 5s))
             return editorGainSteps (pluginLog)[before];
@@ -626,8 +620,8 @@ TEST (FakeDevicesClickThrough, ThePanelRowsScanLoadChainEffectsAndListTheFakeHar
         }
         keepInFakeDevicesClickThrough (screen(), "rows-14-round-robin-setup");
         ASSERT_TRUE (setup.has_value()) << "\"Real round robin...\" opened nothing";
-        xdotoolInFakeDevicesClickThrough ({ "windowactivate", "--sync", juce::String ((juce::int64) *setup) });
-        xdotoolInFakeDevicesClickThrough ({ "key", "Escape" });
+        click_through::xdotool ({ "windowactivate", "--sync", juce::String ((juce::int64) *setup) });
+        click_through::xdotool ({ "key", "Escape" });
         EXPECT_TRUE (waitFor ([&] { return ! findViewableWindow (title).has_value(); }, 10s)) << "Escape left the setup open";
         keepInFakeDevicesClickThrough (screen(), "rows-15-round-robin-closed");
     }
@@ -643,8 +637,8 @@ TEST (FakeDevicesClickThrough, ThePanelRowsScanLoadChainEffectsAndListTheFakeHar
     window.clickAt (window.onScreen (hardware.midiOutputBox).getCentre());
     std::this_thread::sleep_for (800ms);
     keepInFakeDevicesClickThrough (screen(), "rows-18-midi-outputs-listed");
-    xdotoolInFakeDevicesClickThrough ({ "key", "Down" });
-    xdotoolInFakeDevicesClickThrough ({ "key", "Return" });
+    click_through::xdotool ({ "key", "Down" });
+    click_through::xdotool ({ "key", "Return" });
     EXPECT_TRUE (waitFor ([&] { return fakeReport (home, "midi-open-ports").trim() == "1"; }, 10s))
         << "the fake MIDI output was not opened: " << fakeReport (home, "midi-open-ports");
     window.keep ("rows-19-midi-output-chosen");
@@ -675,8 +669,8 @@ TEST (FakeDevicesClickThrough, AHardwareSynthIsTestedMeasuredAndSampledIntoCards
 
     // 2. The fake MIDI output and the fake input, each the only entry of its list.
     window.clickAt (window.onScreen (hardware.midiOutputBox).getCentre());
-    xdotoolInFakeDevicesClickThrough ({ "key", "Down" });
-    xdotoolInFakeDevicesClickThrough ({ "key", "Return" });
+    click_through::xdotool ({ "key", "Down" });
+    click_through::xdotool ({ "key", "Return" });
     ASSERT_TRUE (waitFor ([&] { return fakeReport (home, "midi-open-ports").trim() == "1"; }, 10s))
         << "the fake MIDI output was not opened";
     ASSERT_TRUE (window.changes (window.onScreen (hardware.audioInputBox),
@@ -685,8 +679,8 @@ TEST (FakeDevicesClickThrough, AHardwareSynthIsTestedMeasuredAndSampledIntoCards
                                      window.clickAt (window.onScreen (hardware.audioInputBox).getCentre());
                                      std::this_thread::sleep_for (500ms);
                                      keepInFakeDevicesClickThrough (screen(), "hardware-4-inputs-listed");
-                                     xdotoolInFakeDevicesClickThrough ({ "key", "Down" });
-                                     xdotoolInFakeDevicesClickThrough ({ "key", "Return" });
+                                     click_through::xdotool ({ "key", "Down" });
+                                     click_through::xdotool ({ "key", "Return" });
                                  },
                                  "hardware-5-devices-chosen"));
 
@@ -733,13 +727,13 @@ TEST (FakeDevicesClickThrough, AHardwareSynthIsTestedMeasuredAndSampledIntoCards
     auto* sustainBox = click_through::sliderTextBox (sustain);
     ASSERT_NE (sustainBox, nullptr);
     window.clickAt (window.onScreen (*sustainBox).getCentre());
-    xdotoolInFakeDevicesClickThrough ({ "key", "ctrl+a", "BackSpace" });
-    xdotoolInFakeDevicesClickThrough ({ "type", "--delay", "60", "0.5" });
-    xdotoolInFakeDevicesClickThrough ({ "key", "Return" });
+    click_through::xdotool ({ "key", "ctrl+a", "BackSpace" });
+    click_through::xdotool ({ "type", "--delay", "60", "0.5" });
+    click_through::xdotool ({ "key", "Return" });
     window.clickAt (window.onScreen (shadowPanel.plan.noteStepBox).getCentre());
-    xdotoolInFakeDevicesClickThrough ({ "key", "Escape" });
+    click_through::xdotool ({ "key", "Escape" });
     for (int i = 0; i < 6; ++i)
-        xdotoolInFakeDevicesClickThrough ({ "key", "Down" });
+        click_through::xdotool ({ "key", "Down" });
     window.keep ("hardware-11-short-plan");
 
     // 6. Start: the planned notes reach the synth, and the samples come back
@@ -884,22 +878,22 @@ TEST (FakeDevicesClickThrough, TheSynthIsLearnedFromItsEditorAndPlayedFromTheCom
     keepInFakeDevicesClickThrough (click_through::settledCapture (*setup), "keys-10-learned");
     EXPECT_TRUE (learned) << "the slot did not take the parameter moved in the synth's editor";
     EXPECT_TRUE (closeProgramWindowInFakeDevicesClickThrough ("Plugin UI"));
-    xdotoolInFakeDevicesClickThrough ({ "windowactivate", "--sync", juce::String ((juce::int64) *setup) });
-    xdotoolInFakeDevicesClickThrough ({ "key", "Escape" });
+    click_through::xdotool ({ "windowactivate", "--sync", juce::String ((juce::int64) *setup) });
+    click_through::xdotool ({ "key", "Escape" });
     EXPECT_TRUE (waitFor ([&] { return ! findViewableWindow ("Round Robin").has_value(); }, 10s)) << "Escape left the setup open";
 
     // The computer's keys A S D F G H J K: each begins a note on the panel's
     // fake output (the synth stops at once on a release).
     const auto onsets = [&] { return fakeReport (home, "panel-output-onsets").getIntValue(); };
-    xdotoolInFakeDevicesClickThrough ({ "windowactivate", "--sync", juce::String ((juce::int64) window.id) });
+    click_through::xdotool ({ "windowactivate", "--sync", juce::String ((juce::int64) window.id) });
     std::this_thread::sleep_for (500ms);
     window.keep ("keys-11-before-keys");
     for (const auto* key : { "a", "s", "d", "f", "g", "h", "j", "k" })
     {
         const auto before = onsets();
-        xdotoolInFakeDevicesClickThrough ({ "keydown", key });
+        click_through::xdotool ({ "keydown", key });
         std::this_thread::sleep_for (250ms);
-        xdotoolInFakeDevicesClickThrough ({ "keyup", key });
+        click_through::xdotool ({ "keyup", key });
         EXPECT_TRUE (waitFor ([&] { return onsets() > before; }, 5s)) << "the key " << key << " played nothing";
         std::this_thread::sleep_for (200ms);
     }
@@ -950,7 +944,7 @@ TEST (FakeDevicesClickThrough, ExpertSplitAndTheSynthsGainComeBackThroughTheProf
     ASSERT_TRUE (closeProgramWindowInFakeDevicesClickThrough ("Plugin UI"));
     // The pointer rests outside the window whenever the look is compared, so
     // no hover or tooltip comes into it.
-    const auto pointerAway = [] { xdotoolInFakeDevicesClickThrough ({ "mousemove", "1900", "1070" }); };
+    const auto pointerAway = [] { click_through::xdotool ({ "mousemove", "1900", "1070" }); };
     pointerAway();
     const auto asSaved = window.keep ("profile-12-as-saved");
 
@@ -1150,7 +1144,7 @@ bool middleCSounds (FakeDevicesWindow& window, const juce::File& home)
 // The pointer rests outside the program's windows, so no hover comes into a look.
 void pointerAway()
 {
-    xdotoolInFakeDevicesClickThrough ({ "mousemove", "1900", "1070" });
+    click_through::xdotool ({ "mousemove", "1900", "1070" });
     std::this_thread::sleep_for (300ms);
 }
 } // namespace
@@ -1356,14 +1350,14 @@ TEST (FakeDevicesClickThrough, TheClapEditorLayerTwosLoadAndTheFxSlotsShowMoveAn
         const auto thumb = firstSliderThumb (shown);
         ASSERT_NE (thumb, juce::Point<int>()) << "the effect's editor shows no slider";
         const auto editorId = juce::String ((juce::int64) *effectEditor);
-        xdotoolInFakeDevicesClickThrough ({ "mousemove", "--window", editorId, juce::String (thumb.x), juce::String (thumb.y), "mousedown", "1" });
+        click_through::xdotool ({ "mousemove", "--window", editorId, juce::String (thumb.x), juce::String (thumb.y), "mousedown", "1" });
         for (const auto x : { thumb.x - 40, thumb.x - 120, 2 })
         {
             std::this_thread::sleep_for (150ms);
-            xdotoolInFakeDevicesClickThrough ({ "mousemove", "--window", editorId, juce::String (x), juce::String (thumb.y) });
+            click_through::xdotool ({ "mousemove", "--window", editorId, juce::String (x), juce::String (thumb.y) });
         }
         std::this_thread::sleep_for (150ms);
-        xdotoolInFakeDevicesClickThrough ({ "mouseup", "1" });
+        click_through::xdotool ({ "mouseup", "1" });
         pointerAway();
         keepInFakeDevicesClickThrough (click_through::settledCapture (*effectEditor), "fx-20-fx1-gain-0");
         EXPECT_TRUE (closeProgramWindowInFakeDevicesClickThrough ("FX: Brindlex Test VST3 Effect"));
@@ -1521,10 +1515,10 @@ TEST (FakeDevicesClickThrough, BrokenPluginsAreTaggedAndAHangingIsolatedLoadEnds
     const auto chooserSpot = window.onScreen (chooser).getCentre();
     click_through::clickInWindow (window.id, chooserSpot);
     std::this_thread::sleep_for (600ms);
-    xdotoolInFakeDevicesClickThrough ({ "type", "--delay", "60", "Brindlex" });
+    click_through::xdotool ({ "type", "--delay", "60", "Brindlex" });
     std::this_thread::sleep_for (600ms);
     keepInFakeDevicesClickThrough (screen(), "broken-7-tagged-in-callout");
-    xdotoolInFakeDevicesClickThrough ({ "key", "Escape" });
+    click_through::xdotool ({ "key", "Escape" });
     std::this_thread::sleep_for (600ms);
 
     // The VST3 synth: its isolated host hangs while it starts.
@@ -1673,9 +1667,9 @@ TEST (FakeDevicesClickThrough, ThePanelHandsBackAnswersAfterAClapEditorAndCloses
         for (int attempt = 0; attempt < 3 && findViewableWindow (title); ++attempt)
         {
             if (attempt > 0)
-                xdotoolInFakeDevicesClickThrough ({ "windowactivate", "--sync", juce::String ((juce::int64) shown) });
+                click_through::xdotool ({ "windowactivate", "--sync", juce::String ((juce::int64) shown) });
             std::this_thread::sleep_for (300ms);
-            xdotoolInFakeDevicesClickThrough ({ "key", "Escape" });
+            click_through::xdotool ({ "key", "Escape" });
             waitFor ([&] { return ! findViewableWindow (title).has_value(); }, 5s);
         }
         return ! findViewableWindow (title).has_value();
@@ -1705,7 +1699,7 @@ TEST (FakeDevicesClickThrough, ThePanelHandsBackAnswersAfterAClapEditorAndCloses
     EXPECT_TRUE (waitFor ([&] { return changedPixels (window.capture(), beforeCallout, callout) > 300; }, 5s))
         << "the chooser's call-out did not answer its first click after Escape";
     keepInFakeDevicesClickThrough (screen(), "hand-14-callout-after-escape");
-    xdotoolInFakeDevicesClickThrough ({ "key", "Escape" });
+    click_through::xdotool ({ "key", "Escape" });
     std::this_thread::sleep_for (600ms);
     // ... and "FX Chain...".
     click_through::clickInWindow (window.id, window.onScreen (shadowPanel.fxChainPopup.fxChainButton).getCentre());
@@ -1820,7 +1814,7 @@ TEST (FakeDevicesClickThrough, TheImportsAndTheProfilesLoopOrOneShotReachThePane
     ASSERT_TRUE (chooser.has_value()) << "New Upload opened no chooser";
     const auto chooserSize = windowBoundsOnScreen (*chooser);
     click_through::clickInWindow (*chooser, { chooserSize.getWidth() / 2, chooserSize.getHeight() / 2 });
-    xdotoolInFakeDevicesClickThrough ({ "key", "--window", juce::String ((juce::int64) *chooser), "ctrl+a", "Return" });
+    click_through::xdotool ({ "key", "--window", juce::String ((juce::int64) *chooser), "ctrl+a", "Return" });
     std::optional<unsigned long> modeDialog;
     ASSERT_TRUE (waitFor ([&] { return (modeDialog = findViewableWindow ("Import Mode")).has_value(); }, 20s)) << "no import question";
     std::this_thread::sleep_for (500ms);

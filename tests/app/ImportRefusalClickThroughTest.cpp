@@ -25,12 +25,6 @@ using namespace std::chrono_literals;
 using click_through::waitFor;
 using editor_test::pump;
 
-void xdotoolRun (const juce::StringArray& arguments)
-{
-    juce::StringArray command ("xdotool");
-    command.addArray (arguments);
-    click_through::run (command);
-}
 
 void keepArtefact (unsigned long window, const juce::String& name)
 {
@@ -113,13 +107,13 @@ TEST (ImportRefusalClickThrough, ARefusalOnTheLandingScreenComesInABox)
     for (int attempt = 0; attempt < 3 && findViewableWindow (chooserTitle); ++attempt)
     {
         const auto at = windowBoundsOnScreen (*chooser).getPosition() + firstFile;
-        xdotoolRun ({ "mousemove", juce::String (at.x), juce::String (at.y) });
+        click_through::xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y) });
         std::this_thread::sleep_for (300ms);
-        xdotoolRun ({ "click", "1" });
+        click_through::xdotool ({ "click", "1" });
         std::this_thread::sleep_for (300ms);
         if (attempt == 0)
             keepArtefact (*chooser, "2-chooser");
-        xdotoolRun ({ "click", "--repeat", "2", "--delay", "80", "1" });
+        click_through::xdotool ({ "click", "--repeat", "2", "--delay", "80", "1" });
         waitFor ([&] { return ! findViewableWindow (chooserTitle).has_value(); }, 8s);
     }
     ASSERT_FALSE (findViewableWindow (chooserTitle).has_value()) << "the chooser did not take the file";
