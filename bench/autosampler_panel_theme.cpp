@@ -19,7 +19,7 @@
 //
 // Each iteration times the two kinds of pass in turn.
 #include "PassTimes.h"
-#include "app/ThemePalette.h"
+#include "looks/ThemePalette.h"
 #include "autosampler/panel/AutosamplerComponent.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 // the GoogleTest that runs the kept regression inputs. Each reads the bytes as
 // the program reads that file and checks through `fail` what must hold.
 
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "autosampler/capture/IsolatedNoteRender.h"
 #include "autosampler/pluginknowledge/PluginScanner.h"
 #include "autosampler/pluginknowledge/PluginScanResults.h"

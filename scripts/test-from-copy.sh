@@ -39,7 +39,7 @@ run() {
 }
 
 run test_platform 'BundledAssets.*'
-run test_app 'BundledAssets.*'
+run test_application 'BundledAssets.*'
 run test_export 'AbletonExport.*:ExportPresetTargets.*'
 run test_export_writers 'AbletonWriter.*'
 run test_liveplay 'KeyboardPresetLibrary.*'

@@ -9,7 +9,7 @@ set(brindlex_run_alone
 # They carry the label "real_window": the test command runs them apart and
 # once more when they fail, as the window manager now and then leaves a
 # window at a size the program did not ask for.
-foreach(label IN ITEMS app editor)
+foreach(label IN ITEMS application editor)
     foreach(test IN LISTS test_${label}_TESTS)
         if(test MATCHES "${brindlex_run_alone}")
             set_tests_properties("${test}" PROPERTIES LABELS "${label};real_window")

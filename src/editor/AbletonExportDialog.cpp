@@ -1,6 +1,6 @@
 #include "editor/AbletonExportDialog.h"
 
-#include "app/ThemePalette.h"
+#include "looks/ThemePalette.h"
 #include "editor/ImportDialogWindow.h"
 #include "export/ExportTargets.h"
 

@@ -1,6 +1,6 @@
 #include "editor/EditorFiles.h"
 
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 
 #include <cmath>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 #include "editor/EditorTourHost.h"
 
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"
 #include "tours/AutosamplerTourAccess.h"

@@ -1,6 +1,6 @@
 #include "editor/HeaderWidgets.h"
 
-#include "app/ThemePalette.h"
+#include "looks/ThemePalette.h"
 
 #include <cmath>
 

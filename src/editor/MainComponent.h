@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/BrindlexLookAndFeel.h"
-#include "app/HeaderLookAndFeels.h"
-#include "app/MenuBarLookAndFeel.h"
+#include "looks/BrindlexLookAndFeel.h"
+#include "looks/HeaderLookAndFeels.h"
+#include "looks/MenuBarLookAndFeel.h"
 #include "autosampler/panel/AutosamplerPanel.h"
 #include "autosampler/panel/ComputerKeyboardPlay.h"
 #include "editor/DelayedCall.h"
@@ -364,7 +364,7 @@ public:
     void applyLoopAlgorithmToLoopedSamples();
 
     //==============================================================================
-    // The Loop Detection row (MainComponentLoopFind.cpp). Each click or drag
+    // The Loop Detection row (MainComponentLoopDetectionRow.cpp). Each click or drag
     // that changes samples is one undo step, dropped when nothing changed;
     // set-wide changes leave locked samples alone.
     void setLoopCreator (int algorithm);
@@ -537,7 +537,7 @@ public:
     juce::File getTempWorkFolder();
 
     //==============================================================================
-    // Loop jobs (MainComponentFindLoop.cpp, MainComponentApplyToAll.cpp): one at
+    // Loop jobs (MainComponentFindLoopJob.cpp, MainComponentApplyToAll.cpp): one at
     // a time, on copies of the samples; results come back on the message thread.
     enum class ApplyToAllRegionPolicy
     {

@@ -3,7 +3,7 @@
 // and the question before a folder delivery replaces files in that folder.
 #include "editor/MainComponent.h"
 
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "editor/AbletonExportDialog.h"
 #include "editor/EditorFileChooser.h"
 #include "export/ExportTargets.h"

@@ -3,7 +3,7 @@
 #include "editor/MainComponent.h"
 #include "tours/GuidedTours.h"
 
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/PanelHardwareLink.h"
 #include "editor/SampleCardComponent.h"

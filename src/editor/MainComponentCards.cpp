@@ -2,7 +2,7 @@
 // callback does to the set, the audition, the undo history and the status line.
 #include "editor/MainComponent.h"
 
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "editor/SampleCardComponent.h"
 #include "editor/SampleCardRules.h"
 

@@ -3,7 +3,7 @@
 // the per-target enable states of the options. Message thread only.
 #include "editor/MainComponent.h"
 
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "editor/ExportRules.h"
 #include "editor/SampleCardComponent.h"
 #include "export/ExportTargets.h"

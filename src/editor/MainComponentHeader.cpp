@@ -4,8 +4,8 @@
 #include "editor/MainComponent.h"
 #include "tours/GuidedTours.h"
 
-#include "app/ThemePalette.h"
-#include "app/settings/AppSettings.h"
+#include "looks/ThemePalette.h"
+#include "settings/AppSettings.h"
 #include "export/ExportTargets.h"
 #include "editor/ChangeIfDifferent.h"
 #include "platform/XmlScreen.h"

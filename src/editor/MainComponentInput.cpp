@@ -3,8 +3,8 @@
 #include "editor/MainComponent.h"
 #include "tours/GuidedTours.h"
 
-#include "app/ThemePalette.h"
-#include "app/settings/AppSettings.h"
+#include "looks/ThemePalette.h"
+#include "settings/AppSettings.h"
 #include "editor/SampleCardComponent.h"
 #include "import/ImportFileList.h"
 #include "model/SampleNaming.h"

@@ -5,8 +5,8 @@
 #include "editor/MainComponent.h"
 #include "tours/GuidedTours.h"
 
-#include "app/WindowSizing.h"
-#include "app/settings/AppSettings.h"
+#include "editor/WindowSizing.h"
+#include "settings/AppSettings.h"
 #include "model/SampleNaming.h"
 #include "wavetable/WavetableExportProfiles.h"
 #include "export/ExportTargets.h"

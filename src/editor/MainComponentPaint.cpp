@@ -2,7 +2,7 @@
 // drop zone, and the progress overlay of running jobs over all children.
 #include "editor/MainComponent.h"
 
-#include "app/ThemePalette.h"
+#include "looks/ThemePalette.h"
 #include "editor/ExportProgressOverlay.h"
 #include "export/ExportTargets.h"
 

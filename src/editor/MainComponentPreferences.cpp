@@ -1,8 +1,8 @@
 // The Preferences window and the Help menu's dialogs as the editor opens them.
 #include "editor/MainComponent.h"
 
-#include "app/settings/AppSettings.h"
-#include "app/WindowSizing.h"
+#include "settings/AppSettings.h"
+#include "editor/WindowSizing.h"
 #include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/EditorFileChooser.h"
 #include "editor/EditorFiles.h"

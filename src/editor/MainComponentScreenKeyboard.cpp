@@ -1,9 +1,9 @@
 #include "editor/MainComponent.h"
 
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "editor/EditorFileChooser.h"
 #include "editor/SampleCardComponent.h"
-#include "editor/ScreenKeyboardCallOut.h"
+#include "editor/ScreenKeyboardFlyout.h"
 #include "liveplay/KeyboardPresetLibrary.h"
 
 namespace

@@ -3,7 +3,7 @@
 // live in the SampleCard*.cpp files beside this one.
 #include "editor/SampleCardComponent.h"
 
-#include "app/ThemePalette.h"
+#include "looks/ThemePalette.h"
 #include "editor/SampleCardLookAndFeels.h"
 
 #include <algorithm>

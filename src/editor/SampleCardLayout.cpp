@@ -2,7 +2,7 @@
 // 25 ms timer behind the playhead and the focus flash.
 #include "editor/SampleCardComponent.h"
 
-#include "app/ThemePalette.h"
+#include "looks/ThemePalette.h"
 #include "editor/SampleCardLookAndFeels.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "editor/SampleCardLookAndFeels.h"
 
-#include "app/BrindlexLookAndFeel.h"
-#include "app/ThemePalette.h"
+#include "looks/BrindlexLookAndFeel.h"
+#include "looks/ThemePalette.h"
 
 #include <array>
 

@@ -2,7 +2,7 @@
 // loop preview, the Seamless Match score and the root-note entry.
 #include "editor/SampleCardComponent.h"
 
-#include "app/ThemePalette.h"
+#include "looks/ThemePalette.h"
 #include "editor/SampleCardRules.h"
 #include "model/SampleNaming.h"
 #include "editor/ChangeIfDifferent.h"

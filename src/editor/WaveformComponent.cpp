@@ -1,6 +1,6 @@
 #include "editor/WaveformComponent.h"
 
-#include "app/ThemePalette.h"
+#include "looks/ThemePalette.h"
 #include "editor/SampleCardLookAndFeels.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "editor/WavetableViewComponent.h"
 
-#include "app/ThemePalette.h"
+#include "looks/ThemePalette.h"
 #include "wavetable/WavetableMutationNames.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "import/ImportWorker.h"
 
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "jobs/ImportLoopAnalysis.h"
 #include "jobs/LoopJobPool.h"
 #include "model/SampleMapping.h"

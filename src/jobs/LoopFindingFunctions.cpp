@@ -1,6 +1,6 @@
 #include "jobs/LoopFindingFunctions.h"
 
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 
 #include <algorithm>
 #include <cmath>

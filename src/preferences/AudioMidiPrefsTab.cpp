@@ -1,6 +1,6 @@
 #include "preferences/AudioMidiPrefsTab.h"
 
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "preferences/PreferencesLabels.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "preferences/HelpDialogs.h"
 
-#include "app/AppVersion.h"
+#include "platform/AppVersion.h"
 
 #ifndef BRINDLEX_WALKTHROUGH_URL
  #define BRINDLEX_WALKTHROUGH_URL ""

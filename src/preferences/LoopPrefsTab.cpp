@@ -1,6 +1,6 @@
 #include "preferences/LoopPrefsTab.h"
 
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "jobs/LoopFindingFunctions.h"
 #include "preferences/PreferencesLabels.h"
 

@@ -1,7 +1,7 @@
 #include "preferences/PrivacyPrefsTab.h"
 
-#include "app/CrashReporting.h"
-#include "app/settings/AppSettings.h"
+#include "preferences/CrashReporting.h"
+#include "settings/AppSettings.h"
 #include "preferences/PreferencesLabels.h"
 
 namespace

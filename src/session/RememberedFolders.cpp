@@ -1,6 +1,6 @@
 #include "session/RememberedFolders.h"
 
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "platform/SafeFileReplace.h"
 #include "platform/UserFolders.h"
 

@@ -2,7 +2,7 @@
 // placement, and the step buttons.
 #include "tours/OnboardingOverlayComponent.h"
 
-#include "app/HeaderLookAndFeels.h"
+#include "looks/HeaderLookAndFeels.h"
 
 namespace
 {

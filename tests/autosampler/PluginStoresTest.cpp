@@ -1,7 +1,7 @@
 #include "autosampler/pluginknowledge/PluginStores.h"
 #include "autosampler/pluginknowledge/PluginHostLog.h"
 
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "StoreTestSupport.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"

@@ -3,8 +3,8 @@
 // Continue stores and passes on, Cancel / close / Escape storing nothing,
 // Browse through the editor's chooser hook; and the one question before the
 // export replaces same-named files in the shared sample folder.
-#include "app/ThemePalette.h"
-#include "app/settings/AppSettings.h"
+#include "looks/ThemePalette.h"
+#include "settings/AppSettings.h"
 #include "editor/AbletonExportDialog.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/ExportRules.h"

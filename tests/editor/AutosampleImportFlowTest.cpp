@@ -3,7 +3,7 @@
 // with its progress, the merge, the cards built in slices, the report, the
 // diagnostic log and the follow-up loop work. Runs a real window on a fresh
 // settings folder; no audio or MIDI device is touched.
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"

@@ -3,7 +3,7 @@
 // every workflow, source, scan area, second layer and scale inside the
 // editor (no control over another or outside the panel), and the cards and
 // spinners it paints.
-#include "app/ThemePalette.h"
+#include "looks/ThemePalette.h"
 #include "autosampler/panel/AutosamplerComponent.h"
 #include "autosampler/panel/AutosamplerPanelPainter.h"
 #include "editor/EditorTestDriving.h"

@@ -12,7 +12,7 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TestEnvironment.h"
 
-#include "app/BrindlexMenuBar.h"
+#include "editor/BrindlexMenuBar.h"
 
 #include <gtest/gtest.h>
 

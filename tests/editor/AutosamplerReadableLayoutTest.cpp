@@ -8,9 +8,9 @@
 // purpose, and every disabled control is drawn apart from its enabled look.
 // The status line's capture summary, a text of changing length, reads whole
 // in the smallest Expert window.
-#include "app/ThemePalette.h"
-#include "app/WindowSizing.h"
-#include "app/settings/AppSettings.h"
+#include "looks/ThemePalette.h"
+#include "editor/WindowSizing.h"
+#include "settings/AppSettings.h"
 #include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"

@@ -5,7 +5,7 @@
 // Easy and Expert, and the source buttons during a run.
 #include "autosampler/panel/AutosamplerComponent.h"
 #include "autosampler/panel/AutosamplerTheme.h"
-#include "app/ThemePalette.h"
+#include "looks/ThemePalette.h"
 #include "autosampler/pluginknowledge/PluginHostFlags.h"
 #include "editor/EditorTestDriving.h"
 #include "support/FakeAudioDevice.h"

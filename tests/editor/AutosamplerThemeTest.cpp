@@ -1,7 +1,7 @@
 // The autosampler panel's theme, text scale, logo and looks, on the real
 // panel (alone, or installed in the editor).
-#include "app/ThemePalette.h"
-#include "app/settings/AppSettings.h"
+#include "looks/ThemePalette.h"
+#include "settings/AppSettings.h"
 #include "autosampler/panel/AutosamplerComponent.h"
 #include "autosampler/runtime/FakePlugins.h"
 #include "editor/EditorTestDriving.h"

@@ -1,7 +1,7 @@
 // Screenshots of sample cards in their main states, read back from the X
 // server, saved as test artefacts and checked by probing known pixels.
-#include "app/ScreenCapture.h"
-#include "app/ThemePalette.h"
+#include "support/ScreenCapture.h"
+#include "looks/ThemePalette.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"
 #include "support/TestEnvironment.h"

@@ -1,7 +1,7 @@
 // The editor's side of the cards: building them, audition requests, nudges,
 // trims with undo and status texts, the batch and trim-panel toggles, and the
 // header refreshers the cards drive.
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"

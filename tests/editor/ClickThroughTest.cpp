@@ -2,10 +2,10 @@
 // fresh settings folder: every click goes through the window's peer, so only
 // what is shown, enabled and on top can be clicked. Screenshots of each stage
 // are kept in test-artefacts.
-#include "app/BrindlexMenuBar.h"
-#include "app/ScreenCapture.h"
-#include "app/ThemePalette.h"
-#include "app/settings/AppSettings.h"
+#include "editor/BrindlexMenuBar.h"
+#include "support/ScreenCapture.h"
+#include "looks/ThemePalette.h"
+#include "settings/AppSettings.h"
 #include "autosampler/panel/AutosamplerComponent.h"
 #include "autosampler/panel/AutosamplerKeyboardComponent.h"
 #include "editor/AbletonExportDialog.h"
@@ -14,7 +14,7 @@
 #include "editor/ImportModeDialog.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"
-#include "editor/ScreenKeyboardCallOut.h"
+#include "editor/ScreenKeyboardFlyout.h"
 #include "export/ExportTargets.h"
 #include "support/ChildProcess.h"
 #include "support/FakeAudioDevice.h"

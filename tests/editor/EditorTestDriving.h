@@ -3,8 +3,8 @@
 // Small helpers the editor tests share: running the message loop, finding the
 // open import mode dialog, a looped test note, and window screenshots kept as
 // test artefacts.
-#include "app/ScreenCapture.h"
-#include "app/settings/AppSettings.h"
+#include "support/ScreenCapture.h"
+#include "settings/AppSettings.h"
 #include "editor/ImportModeDialog.h"
 #include "editor/MainComponent.h"
 #include "model/SampleModel.h"

@@ -1,6 +1,6 @@
 // The editor self-test in process: its synthetic samples, a passing run on an
 // editor that held other work, and the runs it must not call OK.
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "editor/EditorUndoStressTest.h"
 #include "editor/MainComponent.h"
 

@@ -1,8 +1,8 @@
 // What the editor hands every card and its window when the mode, the Release
 // tail switch, the theme or the text scale change, and what undo rebuilds.
-#include "app/BrindlexMenuBar.h"
-#include "app/ThemePalette.h"
-#include "app/settings/AppSettings.h"
+#include "editor/BrindlexMenuBar.h"
+#include "looks/ThemePalette.h"
+#include "settings/AppSettings.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"

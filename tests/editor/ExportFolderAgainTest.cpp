@@ -1,7 +1,7 @@
 // A folder export asked for again: JUCE's own dialog starts beside the earlier
 // export with its name, and the program's Replace question comes only when
 // the folder already holds files, never the dialog's question about a "file".
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "editor/EditorFileChooser.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/ExportTestNotes.h"

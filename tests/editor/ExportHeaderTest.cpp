@@ -1,7 +1,7 @@
 // The export header: the target box restored from the settings, each target's
 // defaults and popups, the option enable states per target, the peak
 // announcement and the header's patch name Apply To All.
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "editor/ExportRules.h"
 #include "editor/ExportTestNotes.h"
 #include "editor/MainComponent.h"

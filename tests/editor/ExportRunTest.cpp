@@ -3,8 +3,8 @@
 // wavetable target without ZIP; the SoundFont 2 bank; the second overwrite
 // question when the export adds an extension; cancelled, stale and partial
 // outcomes.
-#include "app/BrindlexMenuBar.h"
-#include "app/settings/AppSettings.h"
+#include "editor/BrindlexMenuBar.h"
+#include "settings/AppSettings.h"
 #include "editor/EditorFiles.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/ExportRules.h"

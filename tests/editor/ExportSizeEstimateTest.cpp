@@ -1,7 +1,7 @@
 // The export row's size estimate: per-sample export lengths at the output
 // rate, the bundle's bytes per target, the badge text and its tooltip, and the
 // editor keeping the badge in step with the export controls.
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "editor/ExportSizeEstimate.h"
 #include "editor/ExportTestNotes.h"
 #include "editor/MainComponent.h"

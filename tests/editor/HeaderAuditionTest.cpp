@@ -1,7 +1,7 @@
 // The header's audition buttons and the hidden loop-edit group: the crossfade
 // curve box, the zoom slider, the sample chooser and the editor's own
 // waveform view.
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"

@@ -1,6 +1,6 @@
 // The Loop Detection row, Loop / One Shot, batch snapshots, New Session and
 // Home, and the autosampler hand-back, driven through the editor's controls.
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"

@@ -1,7 +1,7 @@
 // The editor's own widgets painted into images: icon buttons, switch, toasts,
 // hint overlay, keyboard button, and the progress overlay's edge cases.
-#include "app/ThemePalette.h"
-#include "app/settings/AppSettings.h"
+#include "looks/ThemePalette.h"
+#include "settings/AppSettings.h"
 #include "editor/HeaderWidgets.h"
 #include "editor/MainComponent.h"
 

@@ -1,8 +1,8 @@
 // The editor's side of an import: the import mode dialog, drops, the worker on
 // importThread and the merge of its outcome, through the editor's own entry
 // points and the real dialog window.
-#include "app/BrindlexMenuBar.h"
-#include "app/settings/AppSettings.h"
+#include "editor/BrindlexMenuBar.h"
+#include "settings/AppSettings.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/ImportModeDialog.h"
 #include "editor/MainComponent.h"

@@ -1,7 +1,7 @@
 // The editor window's layout: header heights per screen and mode, header row 1
 // at several widths, the Expert strip's column widths, the Easy band, the
 // landing screen, card heights and stacking, window limits and the UI scale.
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "editor/MainComponent.h"
 
 #include <gtest/gtest.h>

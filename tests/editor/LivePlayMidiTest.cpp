@@ -1,7 +1,7 @@
 // Live play from MIDI through fake inputs that deliver from their own
 // threads: the input chooser and route text, the dispatch into the engine in
 // arrival order, the autosampler route and the call-out's hooks.
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/FakeMidiInputs.h"
 #include "editor/MainComponent.h"

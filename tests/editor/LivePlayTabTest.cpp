@@ -2,7 +2,7 @@
 // the user opens the tab, rescans, picks mode, reverb, mono and fades, plays
 // from a (fake) MIDI keyboard, turns the preview volume down and scrolls the
 // cards. Clicks go through the window's peer, so only what shows can be hit.
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/FakeMidiInputs.h"
 #include "editor/MainComponent.h"

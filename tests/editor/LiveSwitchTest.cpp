@@ -2,8 +2,8 @@
 // back to Loop, a click into a card's Root box and out again, and the undo
 // buttons' tips. Each switch must leave the cards as a fresh start in the new
 // state would show them.
-#include "app/ThemePalette.h"
-#include "app/settings/AppSettings.h"
+#include "looks/ThemePalette.h"
+#include "settings/AppSettings.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"

@@ -1,7 +1,7 @@
 // An import chosen as One Shot switches the whole set; Loop brings every
 // earlier loop back exactly, and an export made in between carries no loop
 // while the next one, after Loop, carries them all (read with libsndfile).
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/ExportTestNotes.h"
 #include "editor/MainComponent.h"

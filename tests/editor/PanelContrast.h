@@ -5,7 +5,7 @@
 // (a transparent one against what is painted behind it), by WCAG's contrast
 // ratio. Judged on an editor in this process, or on a picture of a program
 // window whose layout this process's editor repeats.
-#include "app/BrindlexAutoLookAndFeel.h"
+#include "looks/BrindlexAutoLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

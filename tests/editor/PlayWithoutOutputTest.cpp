@@ -1,9 +1,9 @@
 // Without an audio output device Play says why instead of lighting up, and
 // every other way of making sound says so the same way.
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"
-#include "editor/ScreenKeyboardCallOut.h"
+#include "editor/ScreenKeyboardFlyout.h"
 #include "editor/WavetableViewComponent.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // large text, on the landing screen, in Easy mode and on each Expert tab.
 // Texts are measured as drawn: every glyph is recorded with the font its
 // control used, and must lie inside the control, unsqueezed and unshortened.
-#include "app/WindowSizing.h"
-#include "app/settings/AppSettings.h"
+#include "editor/WindowSizing.h"
+#include "settings/AppSettings.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/ExportRules.h"
 #include "tours/GuidedTours.h"

@@ -1,6 +1,6 @@
 // The card's controls acting on its sample and what they report; no window
 // is shown.
-#include "app/ThemePalette.h"
+#include "looks/ThemePalette.h"
 #include "editor/SampleCardComponent.h"
 #include "editor/SampleCardLookAndFeels.h"
 

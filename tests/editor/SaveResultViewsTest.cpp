@@ -5,7 +5,7 @@
 // brings samples is told in the editor it opens.
 #include "autosampler/panel/AutosamplerComponent.h"
 #include "autosampler/runtime/PreviewOutputProblem.h"
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "session/SessionFixtures.h"

@@ -1,11 +1,11 @@
 // The screen-keyboard call-out in the editor: the keyboard button opens, hides
 // and closes it in a real window; keys and players reach the live voices; its
 // hooks, remembered state and preset library as the editor keeps them.
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"
-#include "editor/ScreenKeyboardCallOut.h"
+#include "editor/ScreenKeyboardFlyout.h"
 #include "liveplay/KeyboardPresetLibrary.h"
 #include "support/TestEnvironment.h"
 

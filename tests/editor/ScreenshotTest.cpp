@@ -1,9 +1,9 @@
 // Screenshots of the editor window read back from the X server, saved as test
 // artefacts, and checked by probing pixels at known places: marker and
 // background colours, not golden images.
-#include "app/ScreenCapture.h"
-#include "app/ThemePalette.h"
-#include "app/settings/AppSettings.h"
+#include "support/ScreenCapture.h"
+#include "looks/ThemePalette.h"
+#include "settings/AppSettings.h"
 #include "editor/MainComponent.h"
 #include "support/TestEnvironment.h"
 

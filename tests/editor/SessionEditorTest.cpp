@@ -1,5 +1,5 @@
-#include "app/BrindlexMenuBar.h"
-#include "app/settings/AppSettings.h"
+#include "editor/BrindlexMenuBar.h"
+#include "settings/AppSettings.h"
 #include "editor/MainComponent.h"
 #include "model/SampleMapping.h"
 #include "platform/UserFolders.h"

@@ -2,8 +2,8 @@
 // editor: the list dialogs that narrow the choice (clicked as a user would),
 // cancel and refusal, a folder drop, failures, and the root-note hint after an
 // import.
-#include "app/ScreenCapture.h"
-#include "app/settings/AppSettings.h"
+#include "support/ScreenCapture.h"
+#include "settings/AppSettings.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/ImportModeDialog.h"
 #include "editor/MainComponent.h"

@@ -1,6 +1,6 @@
 // Tonverk maps dropped on the editor: the loop question and its answers, the
 // hand-off to the autosample import, failures and a window closed by Escape.
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "editor/TonverkImportModeDialog.h"

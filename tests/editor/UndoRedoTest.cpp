@@ -1,4 +1,4 @@
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "editor/EditorUndoStressTest.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"

@@ -1,8 +1,8 @@
 // Unsaved work is never thrown away unasked: what counts as a change since
 // the last save or open, the three answers of the question, and a
 // click-through in a real window with the real alert under Xvfb.
-#include "app/ScreenCapture.h"
-#include "app/settings/AppSettings.h"
+#include "support/ScreenCapture.h"
+#include "settings/AppSettings.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "support/TestEnvironment.h"

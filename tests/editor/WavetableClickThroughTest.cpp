@@ -6,7 +6,7 @@
 // Every click goes through the window's peer (a box item is picked
 // by its text); screenshots of each stage are
 // kept in test-artefacts.
-#include "app/BrindlexMenuBar.h"
+#include "editor/BrindlexMenuBar.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/ExportRules.h"
 #include "editor/SampleCardComponent.h"

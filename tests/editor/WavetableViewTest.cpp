@@ -1,7 +1,7 @@
 // The wavetable view on its own: its controls, the mouse on the table display,
 // the morph sweep, the display copy and the layout, driven as a user would
 // through a window on the X server, with the callbacks recorded.
-#include "app/ThemePalette.h"
+#include "looks/ThemePalette.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/WavetableViewComponent.h"
 

@@ -2,7 +2,7 @@
 
 // Signals, samples and a settings fixture for the loop-finding function tests.
 
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "jobs/LoopFindingFunctions.h"
 #include "model/SampleModel.h"
 

@@ -3,7 +3,7 @@
 // running capture keeps the page from touching.
 #include "FakeHardwareLink.h"
 
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "preferences/PreferencesWindow.h"
 
 #include <gtest/gtest.h>

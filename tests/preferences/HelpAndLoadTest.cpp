@@ -2,7 +2,7 @@
 // handler: boxes are read through the editor's message box hook, links
 // through an injected opener (no browser or mail program starts), and the
 // load test's chooser is answered by the test.
-#include "app/BrindlexMenuBar.h"
+#include "editor/BrindlexMenuBar.h"
 #include "editor/EditorTestDriving.h"
 #include "pluginhost/PluginTestSupport.h"
 #include "preferences/HelpDialogs.h"

@@ -4,7 +4,7 @@
 #include "FakeHardwareLink.h"
 #include "PreferencesInEditor.h"
 
-#include "app/BrindlexMenuBar.h"
+#include "editor/BrindlexMenuBar.h"
 #include "editor/EditorFileChooser.h"
 #include "editor/EditorFiles.h"
 #include "editor/EditorTestDriving.h"

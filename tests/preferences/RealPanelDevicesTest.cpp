@@ -5,7 +5,7 @@
 #include "FakeHardwareLink.h"
 #include "PreferencesInEditor.h"
 
-#include "app/BrindlexMenuBar.h"
+#include "editor/BrindlexMenuBar.h"
 #include "autosampler/panel/AutosamplerComponent.h"
 #include "support/TestEnvironment.h"
 

@@ -1,9 +1,9 @@
 // The Loop, UI scale and Privacy pages: what they show from the stored
 // settings, what each control stores, and the Privacy page against the crash
 // layer with its test transport.
-#include "app/CrashReporting.h"
-#include "app/SentryConsentDialog.h"
-#include "app/settings/AppSettings.h"
+#include "preferences/CrashReporting.h"
+#include "preferences/SentryConsentDialog.h"
+#include "settings/AppSettings.h"
 #include "preferences/LoopPrefsTab.h"
 #include "preferences/PrivacyPrefsTab.h"
 #include "preferences/UiScalePrefsTab.h"

@@ -1,7 +1,7 @@
 // gtest main for every test executable: a private HOME per process, a private X
 // server when the executable needs a display, and JUCE's message manager.
 // Every test starts from what a process of its own would start from.
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "support/Xvfb.h"
 
 #include <gtest/gtest.h>

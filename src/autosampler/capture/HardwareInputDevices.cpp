@@ -1,6 +1,6 @@
 #include "autosampler/capture/HardwareInputDevices.h"
 
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "autosampler/runtime/AutosamplerRuntime.h"
 #include "autosampler/runtime/SoundSourceSwitch.h"
 #include "autosampler/runtime/SplitRestore.h"

@@ -1,8 +1,8 @@
 #include "autosampler/panel/AutosamplerComponent.h"
 #include "autosampler/panel/AutosamplerPanelPainter.h"
 
-#include "app/ThemePalette.h"
-#include "app/settings/AppSettings.h"
+#include "looks/ThemePalette.h"
+#include "settings/AppSettings.h"
 #include "autosampler/panel/AutosamplerPanelProfile.h"
 #include "autosampler/runtime/PreviewOutputProblem.h"
 #include "autosampler/plan/CaptureSummary.h"

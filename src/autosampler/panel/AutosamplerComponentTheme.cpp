@@ -3,8 +3,8 @@
 // and the logo.
 #include "autosampler/panel/AutosamplerComponent.h"
 
-#include "app/ComponentColours.h"
-#include "app/ThemePalette.h"
+#include "looks/ComponentColours.h"
+#include "looks/ThemePalette.h"
 
 namespace
 {

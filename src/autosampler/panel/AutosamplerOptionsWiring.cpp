@@ -3,7 +3,7 @@
 // tail and loop detection: their hooks into the panel's refreshers.
 #include "autosampler/panel/AutosamplerComponent.h"
 
-#include "app/ThemePalette.h"
+#include "looks/ThemePalette.h"
 
 void AutosamplerComponent::wireNotePlanAndOptions()
 {

@@ -1,6 +1,6 @@
 #include "autosampler/panel/AutosamplerPanelLayout.h"
 
-#include "app/ThemePalette.h"
+#include "looks/ThemePalette.h"
 #include "autosampler/panel/AutosamplerComponent.h"
 #include "autosampler/panel/AutosamplerPanelPainter.h"
 

@@ -4,8 +4,8 @@
 #include "autosampler/panel/AutosamplerComponent.h"
 #include "autosampler/panel/PluginRowVisibility.h"
 
-#include "app/ComponentColours.h"
-#include "app/ThemePalette.h"
+#include "looks/ComponentColours.h"
+#include "looks/ThemePalette.h"
 #include "autosampler/panel/SegmentButtonStyle.h"
 #include "autosampler/panel/ChangeIfDifferent.h"
 

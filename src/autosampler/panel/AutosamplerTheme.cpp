@@ -1,8 +1,8 @@
 #include "autosampler/panel/AutosamplerTheme.h"
 
-#include "app/BrindlexLookAndFeel.h"
-#include "app/ComponentColours.h"
-#include "app/ThemePalette.h"
+#include "looks/BrindlexLookAndFeel.h"
+#include "looks/ComponentColours.h"
+#include "looks/ThemePalette.h"
 #include "platform/BundledAssets.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/BrindlexAutoLookAndFeel.h"
+#include "looks/BrindlexAutoLookAndFeel.h"
 #include "autosampler/panel/SegmentButtonStyle.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

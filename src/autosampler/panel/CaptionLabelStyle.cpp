@@ -1,5 +1,5 @@
 #include "autosampler/panel/CaptionLabelStyle.h"
-#include "app/ComponentColours.h"
+#include "looks/ComponentColours.h"
 
 void styleCaptionLabel (juce::Label& label)
 {

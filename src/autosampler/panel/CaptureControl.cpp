@@ -1,6 +1,6 @@
 #include "autosampler/panel/CaptureControl.h"
 
-#include "app/LegacyCleanup.h"
+#include "autosampler/panel/LegacyCleanup.h"
 #include "autosampler/panel/AutosamplerKeyboardComponent.h"
 #include "autosampler/panel/AutosamplerPanel.h"
 #include "autosampler/runtime/AutosamplerRuntime.h"

@@ -1,6 +1,6 @@
 #include "autosampler/panel/CaptureModeControls.h"
 
-#include "app/ComponentColours.h"
+#include "looks/ComponentColours.h"
 #include "autosampler/panel/SegmentButtonStyle.h"
 
 namespace

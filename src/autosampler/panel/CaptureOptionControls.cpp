@@ -1,6 +1,6 @@
 #include "autosampler/panel/CaptureOptionControls.h"
 
-#include "app/BrindlexAutoLookAndFeel.h"
+#include "looks/BrindlexAutoLookAndFeel.h"
 #include "autosampler/panel/PanelControlKit.h"
 #include "autosampler/panel/SegmentButtonStyle.h"
 

@@ -1,5 +1,5 @@
 #include "autosampler/panel/DualLayerControls.h"
-#include "app/ComponentColours.h"
+#include "looks/ComponentColours.h"
 
 #include "autosampler/panel/NoteRangeControls.h"
 #include "autosampler/panel/SegmentButtonStyle.h"

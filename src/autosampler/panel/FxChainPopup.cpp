@@ -1,8 +1,8 @@
 #include "autosampler/panel/FxChainPopup.h"
-#include "app/ComponentColours.h"
+#include "looks/ComponentColours.h"
 
-#include "app/BrindlexAutoLookAndFeel.h"
-#include "app/ThemePalette.h"
+#include "looks/BrindlexAutoLookAndFeel.h"
+#include "looks/ThemePalette.h"
 #include "autosampler/panel/PanelControlKit.h"
 #include "autosampler/panel/WindowPlacement.h"
 

@@ -1,5 +1,5 @@
 #include "autosampler/panel/HardwarePanelRow.h"
-#include "app/ComponentColours.h"
+#include "looks/ComponentColours.h"
 
 #include "autosampler/runtime/AutosamplerRuntime.h"
 #include "autosampler/capture/HardwareCaptureStart.h"

@@ -1,6 +1,6 @@
 #include "autosampler/panel/HardwareSourceControls.h"
 
-#include "app/ComponentColours.h"
+#include "looks/ComponentColours.h"
 #include "autosampler/panel/CaptionLabelStyle.h"
 #include "autosampler/panel/HardwareInput.h"
 #include "autosampler/panel/PanelControlKit.h"

@@ -1,5 +1,5 @@
 #include "autosampler/panel/HidePluginsDialog.h"
-#include "app/ComponentColours.h"
+#include "looks/ComponentColours.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 #include "autosampler/panel/NamingTailLoopControls.h"
-#include "app/ComponentColours.h"
+#include "looks/ComponentColours.h"
 
 #include "autosampler/panel/PanelControlKit.h"
 #include "autosampler/panel/SegmentButtonStyle.h"

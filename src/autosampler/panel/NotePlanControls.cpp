@@ -1,6 +1,6 @@
 #include "autosampler/panel/NotePlanControls.h"
 
-#include "app/ComponentColours.h"
+#include "looks/ComponentColours.h"
 #include "autosampler/panel/PanelControlKit.h"
 #include "autosampler/panel/SegmentButtonStyle.h"
 

@@ -1,6 +1,6 @@
 #include "autosampler/panel/PanelControlKit.h"
 
-#include "app/ComponentColours.h"
+#include "looks/ComponentColours.h"
 
 namespace panel_kit
 {

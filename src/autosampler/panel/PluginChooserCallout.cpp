@@ -1,7 +1,7 @@
 #include "autosampler/panel/PluginChooserCallout.h"
-#include "app/ComponentColours.h"
+#include "looks/ComponentColours.h"
 
-#include "app/ThemePalette.h"
+#include "looks/ThemePalette.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 #include "autosampler/panel/PluginControlRefresh.h"
-#include "app/ComponentColours.h"
+#include "looks/ComponentColours.h"
 
 #include "autosampler/panel/AutosamplerTheme.h"
 #include "autosampler/runtime/InstrumentLoader.h"

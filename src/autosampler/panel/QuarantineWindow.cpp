@@ -1,5 +1,5 @@
 #include "autosampler/panel/QuarantineWindow.h"
-#include "app/ComponentColours.h"
+#include "looks/ComponentColours.h"
 
 namespace
 {

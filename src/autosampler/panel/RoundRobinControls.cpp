@@ -1,6 +1,6 @@
 #include "autosampler/panel/RoundRobinControls.h"
 
-#include "app/ComponentColours.h"
+#include "looks/ComponentColours.h"
 #include "autosampler/panel/PanelControlKit.h"
 
 namespace

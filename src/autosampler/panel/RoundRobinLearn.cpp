@@ -1,5 +1,5 @@
 #include "autosampler/panel/RoundRobinLearn.h"
-#include "app/ComponentColours.h"
+#include "looks/ComponentColours.h"
 
 #include <cmath>
 

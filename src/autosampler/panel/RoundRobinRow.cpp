@@ -1,6 +1,6 @@
 #include "autosampler/panel/RoundRobinRow.h"
-#include "app/ComponentColours.h"
-#include "app/ThemePalette.h"
+#include "looks/ComponentColours.h"
+#include "looks/ThemePalette.h"
 
 #include "autosampler/panel/PanelControlKit.h"
 #include "autosampler/panel/SegmentButtonStyle.h"

@@ -1,7 +1,7 @@
 #include "autosampler/panel/SegmentButtonStyle.h"
 
-#include "app/ComponentColours.h"
-#include "app/ThemePalette.h"
+#include "looks/ComponentColours.h"
+#include "looks/ThemePalette.h"
 
 namespace
 {

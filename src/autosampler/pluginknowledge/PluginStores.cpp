@@ -1,6 +1,6 @@
 #include "autosampler/pluginknowledge/PluginStores.h"
 
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 
 PluginStores::PluginStores (PluginStoreLog logTo)
     : PluginStores (getAppDataDirectory(), std::move (logTo))

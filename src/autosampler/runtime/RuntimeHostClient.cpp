@@ -1,6 +1,6 @@
 #include "autosampler/runtime/RuntimeHostClient.h"
 
-#include "app/settings/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "autosampler/pluginknowledge/PluginHostLog.h"
 #include "autosampler/pluginknowledge/PluginScanner.h"
 #include "platform/RegularFile.h"

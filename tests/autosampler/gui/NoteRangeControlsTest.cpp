@@ -2,7 +2,7 @@
 // keyboard span agree under both middle-C conventions; Custom Notes keeps the
 // range from before and restores it; Shift+click picks and unpicks notes
 // unless a run is active; a key press previews the plan's first velocity.
-#include "app/ThemePalette.h"
+#include "looks/ThemePalette.h"
 #include "autosampler/panel/NoteRangeControls.h"
 
 #include <gtest/gtest.h>

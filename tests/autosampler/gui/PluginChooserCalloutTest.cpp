@@ -6,7 +6,7 @@
 #include "autosampler/panel/AutosamplerComponent.h"
 #include "autosampler/panel/PluginChooserCallout.h"
 #include "autosampler/runtime/FakePlugins.h"
-#include "app/ThemePalette.h"
+#include "looks/ThemePalette.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestEnvironment.h"
 

@@ -1,7 +1,7 @@
 // The plug-in rows' looks as the panel's refreshers derive them: the load
 // buttons of both layers and the effect slots, the chooser overlays and the
 // path status line.
-#include "app/ThemePalette.h"
+#include "looks/ThemePalette.h"
 #include "autosampler/panel/AutosamplerComponent.h"
 #include "autosampler/panel/PluginControlRefresh.h"
 #include "autosampler/runtime/FakePlugins.h"

@@ -1,3 +1,0 @@
-#include "app/BrindlexApplication.h"
-
-START_JUCE_APPLICATION (BrindlexApplication)

@@ -1,0 +1,3 @@
+#include "application/BrindlexApplication.h"
+
+START_JUCE_APPLICATION (BrindlexApplication)
