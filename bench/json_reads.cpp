@@ -126,7 +126,7 @@ const juce::MemoryBlock& keyboardLibraryJson()
     {
         const auto folder = juce::File::createTempFile ("brindlex-bench-library");
         folder.createDirectory();
-        bool backupPending = false;
+        auto backupPending = KeyboardPresetBackup::none;
         saveKeyboardPresetLibraryFile (folder, presets (2000), 0, backupPending);
         juce::MemoryBlock written;
         folder.getChildFile (keyboardPresetLibraryFileName).loadFileAsData (written);
