@@ -9,7 +9,7 @@
 #include "LargePluginStores.h"
 #include "PassTimes.h"
 #include "autosampler/panel/AutosamplerComponent.h"
-#include "autosampler/FakeDeviceTypes.h"
+#include "autosampler/runtime/FakeDeviceTypes.h"
 #include "autosampler/pluginknowledge/PluginListUpkeep.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 // reason and start nothing; a start right after a Stop hands over only the
 // second run; a panel destroyed mid-run goes cleanly.
 #include "autosampler/panel/AutosamplerComponent.h"
-#include "autosampler/runtime/CaptureFakes.h"
+#include "autosampler/capture/CaptureFakes.h"
 #include "editor/EditorTestDriving.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestEnvironment.h"

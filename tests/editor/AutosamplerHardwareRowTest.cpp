@@ -5,7 +5,7 @@
 // refusals during a run, and the monitor volume against the editor's gain.
 #include "autosampler/panel/AutosamplerComponent.h"
 #include "autosampler/capture/HardwareCaptureStart.h"
-#include "autosampler/HardwareTestRig.h"
+#include "autosampler/panel/HardwareTestRig.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
 #include "support/TestEnvironment.h"

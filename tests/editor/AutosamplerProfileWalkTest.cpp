@@ -5,7 +5,7 @@
 // back. Snapshots of the panel before saving and after loading are kept in
 // test-artefacts as autosampler-profile-walk-*.
 #include "autosampler/panel/AutosamplerComponent.h"
-#include "autosampler/ProfileTestSupport.h"
+#include "autosampler/panel/ProfileTestSupport.h"
 #include "autosampler/panel/SegmentButtonStyle.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"

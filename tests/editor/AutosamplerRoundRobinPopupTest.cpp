@@ -4,7 +4,7 @@
 // a switch to the hardware source reopens an open setup popup with the
 // hardware controls.
 #include "autosampler/panel/AutosamplerComponent.h"
-#include "autosampler/HardwareTestRig.h"
+#include "autosampler/panel/HardwareTestRig.h"
 #include "editor/EditorTestDriving.h"
 #include "support/TestEnvironment.h"
 

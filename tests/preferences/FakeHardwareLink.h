@@ -3,7 +3,7 @@
 // The autosampler panel's hardware source as the Preferences window sees it,
 // over fake devices: an input device manager with a fake device type, the
 // MIDI outputs of a FakeMidiOutputs list, and a switch for a running capture.
-#include "autosampler/FakeDeviceTypes.h"
+#include "autosampler/runtime/FakeDeviceTypes.h"
 #include "preferences/AutosamplerHardwareLink.h"
 #include "support/FakeMidiOutputs.h"
 

@@ -1,7 +1,7 @@
 // List upkeep between scans (validation, the quarantine applied, scan flag
 // seeding) and the start-up load of every plug-in store, in its order.
-#include "ScanTestFixture.h"
-#include "StoreTestSupport.h"
+#include "autosampler/pluginknowledge/ScanTestFixture.h"
+#include "autosampler/pluginknowledge/StoreTestSupport.h"
 #include "autosampler/panel/EffectCatalog.h"
 #include "autosampler/pluginknowledge/PluginListUpkeep.h"
 

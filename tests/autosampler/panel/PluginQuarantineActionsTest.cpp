@@ -2,8 +2,8 @@
 // (each written once per confirmation), the lists, and what is unloaded
 // through the seam; restoring one entry (an effect goes back to the FX list);
 // the quarantine window's retry texts.
-#include "ScanTestFixture.h"
-#include "StoreTestSupport.h"
+#include "autosampler/pluginknowledge/ScanTestFixture.h"
+#include "autosampler/pluginknowledge/StoreTestSupport.h"
 #include "autosampler/panel/EffectCatalog.h"
 #include "autosampler/pluginknowledge/PluginKeys.h"
 #include "autosampler/pluginknowledge/PluginQuarantineActions.h"

@@ -4,7 +4,7 @@
 // closes both popups and ends a learn; the popup buttons do nothing while
 // the switch is off and close the other mode's popup when the mode changes;
 // the hint shows and hides with the link state.
-#include "autosampler/gui/PanelRowTestSupport.h"
+#include "autosampler/panel/gui/PanelRowTestSupport.h"
 #include "autosampler/panel/RoundRobinRow.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // ~/.vst3, with the real scan program: an incremental scan from the default
 // folders fills both caches, a second scan starts no child, a touched bundle
 // is the only one scanned again, and a restart has the lists without a scan.
-#include "ScanTestFixture.h"
-#include "StoreTestSupport.h"
+#include "autosampler/pluginknowledge/ScanTestFixture.h"
+#include "autosampler/pluginknowledge/StoreTestSupport.h"
 #include "autosampler/panel/EffectCatalog.h"
 #include "autosampler/pluginknowledge/PluginListUpkeep.h"
 #include "autosampler/pluginknowledge/PluginScanQueue.h"

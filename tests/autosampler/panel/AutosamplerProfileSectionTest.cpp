@@ -3,7 +3,7 @@
 // when it cannot bring something back.
 #include "autosampler/panel/AutosamplerProfileSection.h"
 
-#include "autosampler/ProfileTestSupport.h"
+#include "ProfileTestSupport.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>

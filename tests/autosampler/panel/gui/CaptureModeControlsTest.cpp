@@ -4,7 +4,7 @@
 // follow the choice, and the fade, tail and legacy MIDI controls take their
 // ranges and texts.
 #include "autosampler/panel/CaptureModeControls.h"
-#include "autosampler/gui/PanelRowTestSupport.h"
+#include "autosampler/panel/gui/PanelRowTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What a start freezes into the run's arguments from the plan's settings and
 // the naming and algorithm controls.
-#include "CapturePlanTestSupport.h"
+#include "autosampler/plan/CapturePlanTestSupport.h"
 
 #include "autosampler/panel/CaptureControl.h"
 

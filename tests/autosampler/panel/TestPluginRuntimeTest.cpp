@@ -1,7 +1,7 @@
 // The runtime with the test plug-ins built here: a VST3 synth through JUCE's
 // hosting and a CLAP synth through the bridge.
-#include "RuntimeTestSupport.h"
-#include "autosampler/HardwareTestRig.h"
+#include "autosampler/runtime/RuntimeTestSupport.h"
+#include "HardwareTestRig.h"
 #include "autosampler/capture/VelocityCalibration.h"
 #include "pluginhost/PluginTestSupport.h"
 

@@ -2,7 +2,7 @@
 // a release (and its faults), the job log, the outcomes, the runner's run ids,
 // and renders through the isolated host with the VST3 test synth.
 #include "CaptureFakes.h"
-#include "RuntimeTestSupport.h"
+#include "autosampler/runtime/RuntimeTestSupport.h"
 #include "pluginhost/PluginTestSupport.h"
 #include "support/ScopedEnvironment.h"
 

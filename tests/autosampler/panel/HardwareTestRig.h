@@ -3,8 +3,8 @@
 // The hardware source without a sound card or MIDI port: a rig that wires
 // the fake input devices and synthesizer (support/FakeHardwareSynth.h) to the
 // runtime, the source switch, the note previews and the hardware input.
-#include "FakeDeviceTypes.h"
-#include "PostedSteps.h"
+#include "autosampler/runtime/FakeDeviceTypes.h"
+#include "autosampler/runtime/PostedSteps.h"
 #include "autosampler/panel/HardwareInput.h"
 #include "autosampler/runtime/MicrophoneAccess.h"
 #include "autosampler/runtime/SoundSourceSwitch.h"

@@ -6,7 +6,7 @@
 #include "autosampler/panel/AutosamplerPanelProfile.h"
 #include "pluginhost/PluginTestSupport.h"
 #include "session/ProfileFile.h"
-#include "autosampler/ProfileTestSupport.h"
+#include "autosampler/panel/ProfileTestSupport.h"
 #include "support/ScopedEnvironment.h"
 #include "Vst3TestSynth.h"
 #include "support/OutsidePrograms.h"

@@ -1,7 +1,7 @@
 #include "autosampler/plan/RoundRobinPlan.h"
 #include "autosampler/panel/RoundRobinRow.h"
 
-#include "CapturePlanTestSupport.h"
+#include "autosampler/plan/CapturePlanTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // own change refreshes the same way; the name field starts empty and keeps
 // its text on Return, and its text and hint sit on the field's middle line.
 #include "autosampler/panel/NamingTailLoopControls.h"
-#include "autosampler/gui/PanelRowTestSupport.h"
+#include "autosampler/panel/gui/PanelRowTestSupport.h"
 
 #include <gtest/gtest.h>
 

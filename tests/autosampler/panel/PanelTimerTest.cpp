@@ -1,7 +1,7 @@
 // The panel timer's tick: its duties in their order, the load watchdogs and
 // the input meter on an injected clock, and the scan queue driven through it
 // with a stand-in scan program for children.
-#include "ScanTestFixture.h"
+#include "autosampler/pluginknowledge/ScanTestFixture.h"
 #include "autosampler/panel/PanelTimer.h"
 #include "autosampler/pluginknowledge/PluginScanner.h"
 

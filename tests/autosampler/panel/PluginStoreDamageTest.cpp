@@ -5,7 +5,7 @@
 #include "autosampler/panel/EffectCatalog.h"
 #include "autosampler/pluginknowledge/PluginQuarantineActions.h"
 #include "autosampler/pluginknowledge/PluginStores.h"
-#include "StoreTestSupport.h"
+#include "autosampler/pluginknowledge/StoreTestSupport.h"
 #include "platform/XmlScreen.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"

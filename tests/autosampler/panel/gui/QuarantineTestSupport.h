@@ -2,7 +2,7 @@
 
 // A panel's quarantine over a folder of stores, and ways to find and answer
 // the windows and boxes it opens.
-#include "../ScanTestFixture.h"
+#include "autosampler/pluginknowledge/ScanTestFixture.h"
 #include "autosampler/panel/EffectCatalog.h"
 #include "autosampler/panel/PluginQuarantineControls.h"
 #include "PanelRowTestSupport.h"

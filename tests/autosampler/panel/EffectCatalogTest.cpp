@@ -1,7 +1,7 @@
 #include "autosampler/panel/EffectCatalog.h"
 
 #include "autosampler/pluginknowledge/PluginHostFlags.h"
-#include "StoreTestSupport.h"
+#include "autosampler/pluginknowledge/StoreTestSupport.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

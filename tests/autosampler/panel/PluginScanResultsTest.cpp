@@ -1,6 +1,6 @@
 // The scan result reader: which branch a result takes, what it lists, what
 // it stores, and how damaged entry lines and oversized results are bounded.
-#include "ScanTestFixture.h"
+#include "autosampler/pluginknowledge/ScanTestFixture.h"
 #include "autosampler/pluginknowledge/PluginKeys.h"
 #include "autosampler/panel/PluginChooserLists.h"
 #include "autosampler/pluginknowledge/PluginScanner.h"

@@ -2,7 +2,7 @@
 // chosen before the plug-in does anything in this process. Against the scan
 // program (built with a paced fake device) hosting the VST3 test synth, and
 // against the scripted stand-in host with in-process fakes.
-#include "LoaderTestSupport.h"
+#include "autosampler/runtime/LoaderTestSupport.h"
 #include "pluginhost/PluginTestSupport.h"
 
 #include "autosampler/panel/PanelTimer.h"

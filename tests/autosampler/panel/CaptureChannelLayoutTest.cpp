@@ -1,8 +1,8 @@
 // The instruments prepared again for their layers' capture channels: a mono
 // layer gets one output channel, a stereo one two, at the prepared format;
 // the layer the isolated host runs is left alone, and a failure is only logged.
-#include "FakePlugins.h"
-#include "RuntimeTestSupport.h"
+#include "autosampler/runtime/FakePlugins.h"
+#include "autosampler/runtime/RuntimeTestSupport.h"
 
 #include "autosampler/panel/DualLayerControls.h"
 

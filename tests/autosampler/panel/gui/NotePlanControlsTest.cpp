@@ -6,7 +6,7 @@
 // and hands the keys back on Return and Escape.
 #include "autosampler/panel/NotePlanControls.h"
 #include "autosampler/panel/PanelControlKit.h"
-#include "autosampler/gui/PanelRowTestSupport.h"
+#include "autosampler/panel/gui/PanelRowTestSupport.h"
 
 #include <gtest/gtest.h>
 

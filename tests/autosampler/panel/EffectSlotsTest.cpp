@@ -1,4 +1,4 @@
-#include "RuntimeTestSupport.h"
+#include "autosampler/runtime/RuntimeTestSupport.h"
 #include "pluginhost/PluginTestSupport.h"
 
 #include "../../plugins/TestSine.h"

@@ -1,7 +1,7 @@
 // The scan row's boxes keep one of each group on and are saved with every
 // click, "Add Folder..." and "Use Defaults" rewrite the folder text, and the
 // row shows the scanner's texts; "Quarantine Selected" waits for a scan's end.
-#include "../ScanTestFixture.h"
+#include "autosampler/pluginknowledge/ScanTestFixture.h"
 #include "autosampler/panel/PluginScanRow.h"
 
 namespace
