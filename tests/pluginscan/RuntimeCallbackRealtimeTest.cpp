@@ -85,7 +85,7 @@ void queueNotes (RuntimeAudioCallback& callback, int first, int count, bool on)
 } // namespace
 
 // Device blocks smaller and larger than the host's, so calls are served from
-// the previous block's remainder with MIDI waiting; bursts far beyond the
+// the previous block's remainder with MIDI waiting; bursts beyond the
 // storage made at construction; a mono and a stereo plug-in.
 TEST (RuntimeCallbackRealtime, TheDeviceThreadNeverAllocatesAndEveryMessageArrives)
 {
