@@ -1,4 +1,6 @@
-// Live-play render cost and how long a note-on keeps the audio thread waiting.
+// Live-play render cost and how long the message thread keeps the audio
+// thread waiting (a note-on; every call that takes the source's lock).
+#include "LockHolds.h"
 #include "playback/PlaybackEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -159,6 +161,56 @@ void BM_NoteOnLockHold (benchmark::State& state)
     state.counters["locked_over_50us"] = (double) std::count_if (lockedNs.begin(), lockedNs.end(), [] (long long ns) { return ns > 50000; });
 }
 BENCHMARK (BM_NoteOnLockHold)->Unit (benchmark::kMicrosecond)->Iterations (20000);
+
+// The message thread's calls into the playback source, one kind after the
+// other: a wavetable bank of 64 tables swapped in and out, the audition's
+// sample set and started, looped, edited and stopped, the live settings, and
+// notes on and off over a set of 200 samples with every voice sounding.
+void BM_PlaybackSourceLockHold (benchmark::State& state)
+{
+    std::mt19937 rng (7);
+    std::vector<SampleModel> set;
+    set.reserve (200);
+    for (int i = 0; i < 200; ++i)
+        set.push_back (makeLoopedSample (4800, 24 + i % 80, rng));
+    std::vector<float> bank (64 * 2048);
+    for (size_t i = 0; i < bank.size(); ++i)
+        bank[i] = std::sin ((float) i * 0.01f);
+
+    PlaybackEngine engine;
+    auto& source = engine.source;
+    source.prepareToPlay (512, rate);
+    {
+        const std::lock_guard lock (source.mutex);
+        source.liveSamples = &set;
+        source.liveEnabled = true;
+    }
+    for (int i = 0; i < PlaybackEngine::numVoices; ++i)
+        engine.noteOn (i, -1, 100);
+
+    lock_holds::Probe probe ([&source] { return source.mutex.try_lock(); }, [&source] { source.mutex.unlock(); });
+    int iteration = 0;
+    for (auto _ : state)
+    {
+        const auto note = (iteration * 37) % 128;
+        switch (iteration % 10)
+        {
+            case 0: probe.measured ([&] { engine.setWavetable (bank.data(), 64, 2048, true); }); break;
+            case 1: probe.measured ([&] { engine.setWavetable (nullptr, 0, 0, false); }); break;
+            case 2: probe.measured ([&] { engine.setPreviewSample (&set[(size_t) (iteration % 200)]); }); break;
+            case 3: probe.measured ([&] { engine.playLoop(); }); break;
+            case 4: probe.measured ([&] { engine.setEditInProgress (true); }); break;
+            case 5: probe.measured ([&] { engine.setEditInProgress (false); }); break;
+            case 6: probe.measured ([&] { engine.stopPreview(); }); break;
+            case 7: probe.measured ([&] { engine.setLivePlaySettings (livePlayStartAndLoop, true, true, 5.0f, 300.0f, iteration % 3); }); break;
+            case 8: probe.measured ([&] { engine.noteOn (note, -1, 1 + note % 127); }); break;
+            default: probe.measured ([&] { engine.noteOff ((note + 64) % 128, false); }); break;
+        }
+        ++iteration;
+    }
+    probe.report (state);
+}
+BENCHMARK (BM_PlaybackSourceLockHold)->Unit (benchmark::kMicrosecond)->Iterations (50000);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -683,51 +683,58 @@ void PlaybackEngine::BufferPlaybackSource::applyReverb (const juce::AudioSourceC
     reverb.setParameters (reverbParameters);
 
     auto& out = *info.buffer;
-    const auto n = info.numSamples;
     const auto stereo = out.getNumChannels() >= 2;
     const auto channels = stereo ? 2 : 1;
-
-    // Only grows when the device hands a block longer than prepared.
-    if (dryBuffer.getNumSamples() < n)
-    {
-        dryBuffer.setSize (2, n, false, false, true);
-        wetBuffer.setSize (2, n, false, false, true);
-    }
-
-    for (int c = 0; c < channels; ++c)
-    {
-        if (out.hasBeenCleared())
-            juce::FloatVectorOperations::clear (dryBuffer.getWritePointer (c), n);
-        else
-            juce::FloatVectorOperations::copy (dryBuffer.getWritePointer (c), out.getReadPointer (c, info.startSample), n);
-        juce::FloatVectorOperations::copy (wetBuffer.getWritePointer (c), dryBuffer.getReadPointer (c), n);
-    }
-
-    if (stereo)
-        reverb.processStereo (wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1), n);
-    else
-        reverb.processMono (wetBuffer.getWritePointer (0), n);
-
+    const bool silent = out.hasBeenCleared();
     const auto mix = settings.mix;
     const auto depth = settings.depth;
     const auto phaseStep = juce::MathConstants<float>::twoPi * settings.lfoRateHz / (float) std::max (sampleRate, 1.0);
 
-    float* left = out.getWritePointer (0, info.startSample);
-    float* right = stereo ? out.getWritePointer (1, info.startSample) : nullptr;
-    const float* dryL = dryBuffer.getReadPointer (0);
-    const float* dryR = dryBuffer.getReadPointer (1);
-    const float* wetL = wetBuffer.getReadPointer (0);
-    const float* wetR = wetBuffer.getReadPointer (1);
-
-    for (int i = 0; i < n; ++i)
+    // A block longer than prepared goes through in pieces of the prepared
+    // length: the reverb and the LFO run on across them, and nothing grows
+    // on the audio thread. Only a source never prepared makes its buffers here.
+    if (dryBuffer.getNumSamples() < 1)
     {
-        const auto s = std::sin (lfoPhase);
-        left[i] = (1.0f + s * depth) * wetL[i] * mix + dryL[i] * (1.0f - mix);
-        if (right != nullptr)
-            right[i] = (1.0f - s * depth) * wetR[i] * mix + dryR[i] * (1.0f - mix);
+        dryBuffer.setSize (2, info.numSamples, false, false, true);
+        wetBuffer.setSize (2, info.numSamples, false, false, true);
+    }
+    const auto piece = dryBuffer.getNumSamples();
+    for (int done = 0; done < info.numSamples; done += piece)
+    {
+        const auto n = std::min (piece, info.numSamples - done);
+        const auto start = info.startSample + done;
 
-        lfoPhase += phaseStep;
-        if (lfoPhase > juce::MathConstants<float>::twoPi)
-            lfoPhase -= juce::MathConstants<float>::twoPi;
+        for (int c = 0; c < channels; ++c)
+        {
+            if (silent)
+                juce::FloatVectorOperations::clear (dryBuffer.getWritePointer (c), n);
+            else
+                juce::FloatVectorOperations::copy (dryBuffer.getWritePointer (c), out.getReadPointer (c, start), n);
+            juce::FloatVectorOperations::copy (wetBuffer.getWritePointer (c), dryBuffer.getReadPointer (c), n);
+        }
+
+        if (stereo)
+            reverb.processStereo (wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1), n);
+        else
+            reverb.processMono (wetBuffer.getWritePointer (0), n);
+
+        float* left = out.getWritePointer (0, start);
+        float* right = stereo ? out.getWritePointer (1, start) : nullptr;
+        const float* dryL = dryBuffer.getReadPointer (0);
+        const float* dryR = dryBuffer.getReadPointer (1);
+        const float* wetL = wetBuffer.getReadPointer (0);
+        const float* wetR = wetBuffer.getReadPointer (1);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto s = std::sin (lfoPhase);
+            left[i] = (1.0f + s * depth) * wetL[i] * mix + dryL[i] * (1.0f - mix);
+            if (right != nullptr)
+                right[i] = (1.0f - s * depth) * wetR[i] * mix + dryR[i] * (1.0f - mix);
+
+            lfoPhase += phaseStep;
+            if (lfoPhase > juce::MathConstants<float>::twoPi)
+                lfoPhase -= juce::MathConstants<float>::twoPi;
+        }
     }
 }

@@ -48,7 +48,9 @@ private:
     std::shared_ptr<ph::IPlugin> plugin;
     bool prepared = false;
 
-    // Made in prepareToPlay, so a block allocates only when it outgrows them.
+    // Made in prepareToPlay for the prepared block length and 1,024 events; a
+    // block beyond either plays in pieces that fit them.
+    int preparedFrames = 0;
     std::vector<ph::MidiEvent> events;
     std::vector<float> scratch[2];
     float* scratchPointers[2]{};

@@ -29,6 +29,12 @@ bool applyOutputPeakCeiling (juce::AudioBuffer<float>& buffer)
 RuntimeAudioCallback::RuntimeAudioCallback (juce::AudioPluginInstance& pluginToPlay, int blockSizeToUse)
     : plugin (pluginToPlay), blockSize (std::max (32, blockSizeToUse))
 {
+    // Made here at their largest shape, so the device thread never allocates.
+    renderBuffer.setSize (2, blockSize);
+    pendingOutput.setSize (2, blockSize);
+    midiQueue.ensureSize ((size_t) preparedMidiBytes);
+    blockMidi.ensureSize ((size_t) preparedMidiBytes);
+    queueCapacity = blockCapacity = preparedMidiBytes;
 }
 
 void RuntimeAudioCallback::queueMidiMessage (const juce::MidiMessage& message)
@@ -48,9 +54,43 @@ void RuntimeAudioCallback::queueMidiMessage (const juce::MidiMessage& message)
     {
         activeNotes = 0;
     }
-    const juce::ScopedLock scoped (lock);
-    midiQueue.addEvent (message, 0);
-    tailBlocks = tailBlocksAfterEvent;
+    // Encoded outside the lock. Every queued message sits at position 0, so
+    // appending its bytes keeps the queue in order without a search.
+    juce::MidiBuffer event;
+    event.addEvent (message, 0);
+    const int bytes = event.data.size();
+    for (;;)
+    {
+        int needed = 0;
+        {
+            const juce::ScopedLock scoped (lock);
+            needed = midiQueue.data.size() + bytes;
+            if (needed <= queueCapacity)
+            {
+                midiQueue.data.addArray (event.data);
+                tailBlocks = tailBlocksAfterEvent;
+                return;
+            }
+        }
+        // Larger storage is made outside the lock; under it the queue's bytes
+        // are only copied over, and the old storage is freed after it.
+        const int capacity = 2 * needed;
+        juce::MidiBuffer larger;
+        larger.ensureSize ((size_t) capacity);
+        // Touched here, so its pages are not first faulted in under the lock.
+        larger.data.insertMultiple (0, 0, capacity);
+        larger.data.clearQuick();
+        const juce::ScopedLock scoped (lock);
+        if (midiQueue.data.size() + bytes <= capacity)
+        {
+            larger.data.addArray (midiQueue.data);
+            larger.data.addArray (event.data);
+            midiQueue.swapWith (larger);
+            queueCapacity = capacity;
+            tailBlocks = tailBlocksAfterEvent;
+            return;
+        }
+    }
 }
 
 void RuntimeAudioCallback::audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs,
@@ -65,10 +105,21 @@ void RuntimeAudioCallback::audioDeviceIOCallbackWithContext (const float* const*
             juce::FloatVectorOperations::clear (outputs[j], numSamples);
 
     {
-        // MIDI no block took last time stays ahead of what came since.
+        // MIDI no block took last time stays ahead of what came since. The
+        // queue's storage is taken whole when nothing is left over; else what
+        // came since is appended when it fits, or waits queued for the next
+        // call, as growing the storage here would allocate.
         const juce::ScopedLock scoped (lock);
-        blockMidi.addEvents (midiQueue, 0, -1, 0);
-        midiQueue.clear();
+        if (blockMidi.isEmpty())
+        {
+            blockMidi.swapWith (midiQueue);
+            std::swap (blockCapacity, queueCapacity);
+        }
+        else if (blockMidi.data.size() + midiQueue.data.size() <= blockCapacity)
+        {
+            blockMidi.data.addArray (midiQueue.data);
+            midiQueue.clear();
+        }
     }
     if (activeNotes.load() <= 0 && blockMidi.isEmpty() && availableSamples <= 0 && tailBlocks <= 0)
     {

@@ -21,6 +21,10 @@ public:
 
     RuntimeAudioCallback (juce::AudioPluginInstance& plugin, int blockSize);
 
+    // MIDI storage made at construction, in bytes; the worker grows the queue
+    // beyond it, never under the lock.
+    static constexpr int preparedMidiBytes = 8192;
+
     // Worker thread: waits at most for the short queue lock.
     void queueMidiMessage (const juce::MidiMessage& message);
 
@@ -41,11 +45,17 @@ public:
     uint64_t deviceCallbackCount() const { return deviceCallbacks.load (std::memory_order_relaxed); }
 
 private:
+    // The lock-hold benchmark probes the queue lock from outside.
+    friend struct RuntimeAudioCallbackLockAccess;
+
     juce::AudioPluginInstance& plugin;
     juce::CriticalSection lock;
     juce::MidiBuffer midiQueue;
     juce::AudioBuffer<float> renderBuffer, pendingOutput;
     juce::MidiBuffer blockMidi, emptyMidi;
+    // Bytes the queue's and the block's MIDI storage hold without growing; the
+    // two buffers trade storage, so their capacities trade with it.
+    int queueCapacity = 0, blockCapacity = 0;
     int readPosition = 0;
     int availableSamples = 0;
     const int blockSize;

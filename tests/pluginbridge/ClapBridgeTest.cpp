@@ -244,6 +244,39 @@ TEST_F (ClapBridge, BlocksAllocateNothingOncePrepared)
     EXPECT_TRUE (log.rules().empty()) << log.rules().front();
 }
 
+// Through the CLAP library to the test synth: a block four times the prepared
+// length sounds as the notes say, and one of 1,500 events passes without the
+// bridge or the library growing their lists or breaking a CLAP rule.
+TEST_F (ClapBridge, LongAndCrowdedBlocksAllocateNothing)
+{
+    BRINDLEX_SKIP_WITHOUT_ALLOCATION_COUNTS();
+    auto instance = createEntry (0);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (rate, 256);
+    juce::AudioBuffer<float> block (2, 256), buffer (2, 1024);
+    juce::MidiBuffer none;
+    instance->processBlock (block, none);
+
+    juce::MidiBuffer notes;
+    notes.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 10);
+    notes.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8)90), 300);
+    notes.addEvent (juce::MidiMessage::noteOn (1, 67, (juce::uint8)80), 700);
+    notes.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8)70), 1500);
+    juce::MidiBuffer crowded;
+    for (int i = 0; i < 1500; ++i)
+        crowded.addEvent (juce::MidiMessage::controllerEvent (1, 1, i % 128), i % 256);
+
+    const auto before = allocationCount();
+    instance->processBlock (buffer, notes);
+    const auto afterLong = allocationCount();
+    instance->processBlock (block, crowded);
+    EXPECT_EQ (afterLong - before, 0) << "the long block";
+    EXPECT_EQ (allocationCount() - afterLong, 0) << "the crowded block";
+    EXPECT_EQ (channel (buffer, 0),
+               expectedSine ({ { 60, 100, 10 }, { 64, 90, 300 }, { 67, 80, 700 }, { 72, 70, 1023 } }, 1024, rate, 1.0, 0.0));
+    EXPECT_TRUE (log.rules().empty()) << log.rules().front();
+}
+
 TEST_F (ClapBridge, Vst3BlocksAllocateNothingOnceActive)
 {
     BRINDLEX_SKIP_WITHOUT_ALLOCATION_COUNTS();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <ctime>
 #include <new>
 
 namespace
@@ -16,6 +17,8 @@ std::atomic<long> watchedAllocations { 0 };
 std::atomic<long> watchedOpens { 0 };
 // Plain thread-local data of the program itself needs no allocation to reach.
 thread_local bool threadWatched = false;
+thread_local int threadStallMs = 0;
+thread_local size_t threadStallBytes = 0;
 } // namespace
 
 long allocationCount()
@@ -26,6 +29,12 @@ long allocationCount()
 void watchThisThread (bool watched)
 {
     threadWatched = watched;
+}
+
+void stallThisThreadsAllocations (int milliseconds, size_t minimumBytes)
+{
+    threadStallMs = milliseconds;
+    threadStallBytes = minimumBytes;
 }
 
 long watchedAllocationCount()
@@ -49,10 +58,17 @@ extern "C"
 
 namespace
 {
-void noteAllocation() noexcept
+void noteAllocation (size_t bytes) noexcept
 {
     if (threadWatched)
         watchedAllocations.fetch_add (1, std::memory_order_relaxed);
+    if (threadStallMs > 0 && bytes >= threadStallBytes)
+    {
+        timespec pause { threadStallMs / 1000, (long) (threadStallMs % 1000) * 1000000L };
+        while (nanosleep (&pause, &pause) != 0)
+        {
+        }
+    }
 }
 
 void noteOpen() noexcept
@@ -102,19 +118,19 @@ extern "C"
 {
     void* malloc (size_t size)
     {
-        noteAllocation();
+        noteAllocation (size);
         return __libc_malloc (size);
     }
 
     void* calloc (size_t count, size_t size)
     {
-        noteAllocation();
+        noteAllocation (count * size);
         return __libc_calloc (count, size);
     }
 
     void* realloc (void* p, size_t size)
     {
-        noteAllocation();
+        noteAllocation (size);
         return __libc_realloc (p, size);
     }
 

@@ -1,0 +1,1 @@
+brindlex_add_benchmark(runtime_host_queue_lock LIBS brindlex_pluginscan)
