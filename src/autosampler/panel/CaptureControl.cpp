@@ -3,6 +3,7 @@
 #include "app/LegacyCleanup.h"
 #include "autosampler/panel/AutosamplerKeyboardComponent.h"
 #include "autosampler/panel/AutosamplerPanel.h"
+#include "autosampler/panel/AutosamplerSettingsTable.h"
 #include "autosampler/runtime/AutosamplerRuntime.h"
 #include "autosampler/panel/CaptureOptionControls.h"
 #include "autosampler/plan/CaptureSummary.h"
@@ -16,11 +17,6 @@
 namespace
 {
 constexpr juce::int64 cancelBlockMs = 250, startBlockMs = 700;
-
-juce::String algorithmNameOfChoice (int choiceId)
-{
-    return choiceId == 1 ? "flux" : (choiceId == 2 ? "xray" : "helix");
-}
 } // namespace
 
 CaptureJobArguments makeCaptureJobArguments (const CapturePlanSettings& s, const CaptureStartControls& c)
@@ -44,7 +40,7 @@ CaptureJobArguments makeCaptureJobArguments (const CapturePlanSettings& s, const
     a.noteSuffixIsMidiNumber = c.suffixId == 2;
     a.velocityLayersEnabled = s.velocityLayersEnabled && ! s.easyWorkflowMode;
     a.loopMode = s.loopRenderMode;
-    a.loopAlgorithm = algorithmNameOfChoice (c.loopAlgorithmId);
+    a.loopAlgorithm = loopAlgorithmChoiceName (c.loopAlgorithmId);
     a.middleCIsC3 = s.middleCIs3;
     a.sourceIsHardware = s.sourceIsHardwareMode;
     a.roundRobinTouches = plan.roundRobinTouches;
