@@ -10,6 +10,8 @@ namespace
 using S = AutosamplerProfileSettings;
 using P = AutosamplerComponent;
 using Plan = CapturePlanSettings;
+using Start = CaptureStartControls;
+using Args = CaptureJobArguments;
 using Step = ProfileLoadStep;
 using profile_values::Reader;
 constexpr auto quiet = juce::dontSendNotification;
@@ -134,6 +136,12 @@ AutosamplerSetting thenLoad (AutosamplerSetting r, std::function<void (P&, const
     return r;
 }
 
+AutosamplerSetting withRun (AutosamplerSetting r, std::function<void (const Plan&, const Start&, Args&)> run)
+{
+    r.run = std::move (run);
+    return r;
+}
+
 void refreshLayer2Availability (P& p)
 {
     if (p.loader.updateLayer2Availability)
@@ -165,6 +173,7 @@ AutosamplerSetting splitLoopMode (const char* key, std::optional<bool> S::* fiel
             p.splitRows.rows[layer].oneShot.setToggleState (! *loop, quiet);
         }
     };
+    r.run = [planField] (const Plan& s, const Start&, Args& a) { (layer == 0 ? a.splitLoopModeL1 : a.splitLoopModeL2) = s.*planField; };
     return r;
 }
 
@@ -175,6 +184,8 @@ AutosamplerSetting splitTailFade (const char* key, std::optional<double> S::* fi
     auto r = optionalControl (key, Step::split, field, fade, [] (auto& p) -> auto& { return splitFade<layer> (p); });
     r.start = [] (const P& p, CaptureStartControls& c)
     { (layer == 0 ? c.splitFadeSecondsL1 : c.splitFadeSecondsL2) = p.splitRows.rows[layer].fade.getValue(); };
+    r.run = [] (const Plan&, const Start& c, Args& a)
+    { (layer == 0 ? a.splitFadeSecondsL1 : a.splitFadeSecondsL2) = layer == 0 ? c.splitFadeSecondsL1 : c.splitFadeSecondsL2; };
     return r;
 }
 
@@ -249,6 +260,7 @@ std::vector<AutosamplerSetting> makeSettings()
     auto source = control ("sourceIsHardwareMode", Step::none, &S::sourceIsHardwareMode, false,
                            [] (auto& p) -> auto& { return p.runtime.sourceIsHardwareMode; }, &Plan::sourceIsHardwareMode);
     source.load = nullptr; // the load posts the source button's click
+    source.run = [] (const Plan& s, const Start&, Args& a) { a.sourceIsHardware = s.sourceIsHardwareMode; };
     t.push_back (source);
     auto easy = control ("easyWorkflowMode", Step::capture, &S::easyWorkflowMode, true,
                          [] (auto& p) -> auto& { return p.runtime.easyWorkflowMode; }, &Plan::easyWorkflowMode);
@@ -325,15 +337,19 @@ std::vector<AutosamplerSetting> makeSettings()
     // Posted every time.
     middleC.load = [] (P& p, const S& s) { (s.middleCIs3 ? p.plan.c3Button : p.plan.c4Button).triggerClick(); };
     middleC.plan = [] (const P& p, Plan& plan) { plan.middleCIs3 = p.plan.middleCBox.getSelectedId() != 2; };
+    middleC.run = [] (const Plan& s, const Start&, Args& a) { a.middleCIsC3 = s.middleCIs3; };
     t.push_back (middleC);
 
-    t.push_back (control ("sustainSeconds", Step::capture, &S::sustainSeconds, 4.0,
-                          [] (auto& p) -> auto& { return p.options.sustainSlider; }, &Plan::sustainSeconds));
+    t.push_back (withRun (control ("sustainSeconds", Step::capture, &S::sustainSeconds, 4.0,
+                          [] (auto& p) -> auto& { return p.options.sustainSlider; }, &Plan::sustainSeconds),
+                          [] (const Plan& s, const Start&, Args& a) { a.sustainSeconds = s.sustainSeconds; }));
     auto velocityLayers = control ("velocityLayersEnabled", Step::capture, &S::velocityLayersEnabled, false,
                                    [] (auto& p) -> auto& { return p.plan.velocityLayersToggle; }, &Plan::velocityLayersEnabled);
     // Its own click handling runs when the state changes.
     velocityLayers.load = [] (P& p, const S& s)
     { p.plan.velocityLayersToggle.setToggleState (s.velocityLayersEnabled, juce::sendNotificationSync); };
+    // Easy mode captures one velocity.
+    velocityLayers.run = [] (const Plan& s, const Start&, Args& a) { a.velocityLayersEnabled = s.velocityLayersEnabled && ! s.easyWorkflowMode; };
     t.push_back (velocityLayers);
     t.push_back (control ("singleVelocity", Step::capture, &S::singleVelocity, 110,
                           [] (auto& p) -> auto& { return p.plan.singleVelocitySlider; }, &Plan::singleVelocity));
@@ -349,16 +365,21 @@ std::vector<AutosamplerSetting> makeSettings()
         if (! button.getToggleState())
             button.triggerClick();
     };
+    tail.run = [] (const Plan& s, const Start&, Args& a) { a.shortTailMode = s.tailFast; };
     t.push_back (tail);
-    t.push_back (control ("shortTailFadeSeconds", Step::capture, &S::shortTailFadeSeconds, 1.0,
-                          [] (auto& p) -> auto& { return p.options.releaseFadeSlider; }, &Plan::shortTailFadeSeconds));
+    t.push_back (withRun (control ("shortTailFadeSeconds", Step::capture, &S::shortTailFadeSeconds, 1.0,
+                          [] (auto& p) -> auto& { return p.options.releaseFadeSlider; }, &Plan::shortTailFadeSeconds),
+                          [] (const Plan& s, const Start&, Args& a) { a.shortTailFadeSeconds = s.shortTailFadeSeconds; }));
     t.push_back (control ("offlineMidiLegacy095ListOnly", Step::capture, &S::offlineMidiLegacy095ListOnly, false,
                           [] (auto& p) -> auto& { return p.options.legacyMidiToggle; }, &Plan::offlineMidiLegacy095ListOnly));
-    t.push_back (control ("offlineSamplePlayerThrottle", Step::capture, &S::offlineSamplePlayerThrottle, false,
-                          [] (auto& p) -> auto& { return p.options.extendedGapToggle; }, &Plan::offlineSamplePlayerThrottle));
-    t.push_back (thenLoad (control ("pluginOfflineMono", Step::capture, &S::pluginOfflineMono, false,
+    t.push_back (withRun (control ("offlineSamplePlayerThrottle", Step::capture, &S::offlineSamplePlayerThrottle, false,
+                          [] (auto& p) -> auto& { return p.options.extendedGapToggle; }, &Plan::offlineSamplePlayerThrottle),
+                          [] (const Plan& s, const Start&, Args& a) { a.extendedGap = s.offlineSamplePlayerThrottle; }));
+    t.push_back (withRun (thenLoad (control ("pluginOfflineMono", Step::capture, &S::pluginOfflineMono, false,
                                     [] (auto& p) -> auto& { return p.options.monoToggle; }, &Plan::pluginOfflineMono),
-                           [] (P& p, const S& s) { p.runtime.pluginOfflineMono = s.pluginOfflineMono; }));
+                           [] (P& p, const S& s) { p.runtime.pluginOfflineMono = s.pluginOfflineMono; }),
+                          [] (const Plan& s, const Start&, Args& a)
+                          { a.monoCapture = s.pluginOfflineMono && ! s.sourceIsHardwareMode && ! isKeyboardSplitInForce (s); }));
     auto loopMode = control ("loopRenderMode", Step::capture, &S::loopRenderMode, true,
                              [] (auto& p) -> auto& { return p.loopRenderMode; }, &Plan::loopRenderMode);
     loopMode.load = [] (P& p, const S& s)
@@ -366,6 +387,7 @@ std::vector<AutosamplerSetting> makeSettings()
         p.setCaptureLoopMode (s.loopRenderMode);
         p.repaint();
     };
+    loopMode.run = [] (const Plan& s, const Start&, Args& a) { a.loopMode = s.loopRenderMode; };
     t.push_back (loopMode);
 
     // The profile and a run take the algorithm's name, the plan (and its
@@ -379,6 +401,7 @@ std::vector<AutosamplerSetting> makeSettings()
     algorithm.load = [] (P& p, const S& s) { p.setLoopFindAlgorithmFromName (s.loopFindAlgorithm); };
     algorithm.plan = [] (const P& p, Plan& plan) { plan.loopFindAlgorithmText = p.options.loopAlgorithmBox.getText(); };
     algorithm.start = [] (const P& p, CaptureStartControls& c) { c.loopAlgorithmId = p.options.loopAlgorithmChoiceId(); };
+    algorithm.run = [] (const Plan&, const Start& c, Args& a) { a.loopAlgorithm = loopAlgorithmChoiceName (c.loopAlgorithmId); };
     t.push_back (algorithm);
     auto helix = row ("helixBlendPreset", Step::capture);
     helix.write = writes (&S::helixBlendPreset);
@@ -462,12 +485,15 @@ std::vector<AutosamplerSetting> makeSettings()
     // ---- keyboard split ----
     t.push_back (optionalControl ("dualLayerPlayMode", Step::split, &S::dualLayerPlayMode, profile_values::readOneOrZero,
                                   [] (auto& p) -> auto& { return p.runtime.dualLayerPlayMode; }, &Plan::dualLayerPlayMode));
-    t.push_back (optionalControl ("dualLayerSplitMidi", Step::split, &S::dualLayerSplitMidi, profile_values::clampNote,
-                                  [] (auto& p) -> auto& { return p.runtime.dualLayerSplitMidi; }, &Plan::dualLayerSplitMidi));
-    t.push_back (optionalControl ("dualLayerSplitSustainSecL1", Step::split, &S::dualLayerSplitSustainSecL1, jsonNumber,
-                                  [] (auto& p) -> auto& { return splitSustain<0> (p); }, &Plan::dualLayerSplitSustainSecL1));
-    t.push_back (optionalControl ("dualLayerSplitSustainSecL2", Step::split, &S::dualLayerSplitSustainSecL2, jsonNumber,
-                                  [] (auto& p) -> auto& { return splitSustain<1> (p); }, &Plan::dualLayerSplitSustainSecL2));
+    t.push_back (withRun (optionalControl ("dualLayerSplitMidi", Step::split, &S::dualLayerSplitMidi, profile_values::clampNote,
+                                  [] (auto& p) -> auto& { return p.runtime.dualLayerSplitMidi; }, &Plan::dualLayerSplitMidi),
+                          [] (const Plan& s, const Start&, Args& a) { a.splitNote = s.dualLayerSplitMidi; }));
+    t.push_back (withRun (optionalControl ("dualLayerSplitSustainSecL1", Step::split, &S::dualLayerSplitSustainSecL1, jsonNumber,
+                                  [] (auto& p) -> auto& { return splitSustain<0> (p); }, &Plan::dualLayerSplitSustainSecL1),
+                          [] (const Plan& s, const Start&, Args& a) { a.splitSustainSecondsL1 = s.dualLayerSplitSustainSecL1; }));
+    t.push_back (withRun (optionalControl ("dualLayerSplitSustainSecL2", Step::split, &S::dualLayerSplitSustainSecL2, jsonNumber,
+                                  [] (auto& p) -> auto& { return splitSustain<1> (p); }, &Plan::dualLayerSplitSustainSecL2),
+                          [] (const Plan& s, const Start&, Args& a) { a.splitSustainSecondsL2 = s.dualLayerSplitSustainSecL2; }));
     t.push_back (splitLoopMode<0> ("dualLayerSplitLoopModeL1", &S::dualLayerSplitLoopModeL1, &Plan::dualLayerSplitLoopModeL1));
     t.push_back (splitLoopMode<1> ("dualLayerSplitLoopModeL2", &S::dualLayerSplitLoopModeL2, &Plan::dualLayerSplitLoopModeL2));
     t.push_back (splitTailFade<0> ("dualLayerSplitTailFadeSecL1", &S::dualLayerSplitTailFadeSecL1));
@@ -483,10 +509,12 @@ std::vector<AutosamplerSetting> makeSettings()
             p.splitRows.lastL1NoteToggle.setToggleState (true, quiet);
     };
     t.push_back (boundary);
-    t.push_back (optionalControl ("dualLayerSplitMonoL1", Step::split, &S::dualLayerSplitMonoL1, jsonBool,
-                                  [] (auto& p) -> auto& { return splitMono<0> (p); }, &Plan::dualLayerSplitMonoL1));
-    t.push_back (optionalControl ("dualLayerSplitMonoL2", Step::split, &S::dualLayerSplitMonoL2, jsonBool,
-                                  [] (auto& p) -> auto& { return splitMono<1> (p); }, &Plan::dualLayerSplitMonoL2));
+    t.push_back (withRun (optionalControl ("dualLayerSplitMonoL1", Step::split, &S::dualLayerSplitMonoL1, jsonBool,
+                                  [] (auto& p) -> auto& { return splitMono<0> (p); }, &Plan::dualLayerSplitMonoL1),
+                          [] (const Plan& s, const Start&, Args& a) { a.splitMonoL1 = isKeyboardSplitInForce (s) && s.dualLayerSplitMonoL1; }));
+    t.push_back (withRun (optionalControl ("dualLayerSplitMonoL2", Step::split, &S::dualLayerSplitMonoL2, jsonBool,
+                                  [] (auto& p) -> auto& { return splitMono<1> (p); }, &Plan::dualLayerSplitMonoL2),
+                          [] (const Plan& s, const Start&, Args& a) { a.splitMonoL2 = isKeyboardSplitInForce (s) && s.dualLayerSplitMonoL2; }));
 
     // The section adds the states it fetches under the plug-in lock.
     t.push_back (pluginState ("pluginStateBase64", &S::pluginStateBase64));
@@ -495,12 +523,20 @@ std::vector<AutosamplerSetting> makeSettings()
     // ---- naming and the Easy range ----
     auto baseName = control ("namingBase", Step::naming, &S::namingBase, {}, [] (auto& p) -> auto& { return p.plan.baseNameField; });
     baseName.start = [] (const P& p, CaptureStartControls& c) { c.baseName = p.plan.baseNameField.getText(); };
+    baseName.run = [] (const Plan&, const Start& c, Args& a)
+    {
+        a.namingBase = c.baseName.trim();
+        if (a.namingBase.isEmpty())
+            a.namingBase = "autosample";
+    };
     t.push_back (baseName);
     auto separator = control ("namingSeparator", Step::naming, &S::namingSeparator, 1, [] (auto& p) -> auto& { return p.plan.separatorBox; });
     separator.start = [] (const P& p, CaptureStartControls& c) { c.separatorId = p.plan.separatorBox.getSelectedId(); };
+    separator.run = [] (const Plan&, const Start& c, Args& a) { a.namingSeparator = c.separatorId == 2 ? "_" : (c.separatorId == 3 ? "-" : " "); };
     t.push_back (separator);
     auto suffix = control ("namingNoteSuffix", Step::naming, &S::namingNoteSuffix, 1, [] (auto& p) -> auto& { return p.plan.suffixBox; });
     suffix.start = [] (const P& p, CaptureStartControls& c) { c.suffixId = p.plan.suffixBox.getSelectedId(); };
+    suffix.run = [] (const Plan&, const Start& c, Args& a) { a.noteSuffixIsMidiNumber = c.suffixId == 2; };
     t.push_back (suffix);
     t.push_back (control ("easyRangeStartNote", Step::naming, &S::easyRangeStartNote, 1, [] (auto& p) -> auto& { return p.plan.easyStartNote; }));
     t.push_back (control ("easyRangeStartOctave", Step::naming, &S::easyRangeStartOctave, 2,

@@ -6,6 +6,7 @@
 #include <vector>
 
 class AutosamplerComponent;
+struct CaptureJobArguments;
 struct CapturePlanSettings;
 struct CaptureStartControls;
 namespace profile_values
@@ -30,9 +31,9 @@ enum class ProfileLoadStep
 
 // One setting of the autosampler panel: its key in the profile section, how
 // the profile writes and reads it (default and load rule), how the panel's
-// control gives it to the profile and takes it back, and how the capture
-// plan and a run's start read the same control. An empty column: the setting
-// does not go that way.
+// control gives it to the profile and takes it back, how the capture plan
+// and a run's start read the same control, and how the run's arguments take
+// it from them. An empty column: the setting does not go that way.
 struct AutosamplerSetting
 {
     const char* key;
@@ -46,6 +47,7 @@ struct AutosamplerSetting
 
     std::function<void (const AutosamplerComponent&, CapturePlanSettings&)> plan;
     std::function<void (const AutosamplerComponent&, CaptureStartControls&)> start;
+    std::function<void (const CapturePlanSettings&, const CaptureStartControls&, CaptureJobArguments&)> run;
 };
 
 // Every setting of the section, in the order of its keys.
