@@ -1,6 +1,7 @@
 // The panel's "Start Autosampling" button and the capture run behind it: what
 // the run reads from the panel's controls and what it refreshes there.
 #include "autosampler/panel/AutosamplerComponent.h"
+#include "autosampler/panel/AutosamplerSettingsTable.h"
 
 void AutosamplerComponent::wireCapture()
 {
@@ -9,12 +10,9 @@ void AutosamplerComponent::wireCapture()
     capture.readStartControls = [this]
     {
         CaptureStartControls c;
-        c.baseName = plan.baseNameField.getText();
-        c.separatorId = plan.separatorBox.getSelectedId();
-        c.suffixId = plan.suffixBox.getSelectedId();
-        c.loopAlgorithmId = options.loopAlgorithmChoiceId();
-        c.splitFadeSecondsL1 = splitRows.rows[0].fade.getValue();
-        c.splitFadeSecondsL2 = splitRows.rows[1].fade.getValue();
+        for (const auto& setting : autosamplerSettings())
+            if (setting.start)
+                setting.start (*this, c);
         return c;
     };
     capture.readControlServices = [this] (CaptureJobServices& services)

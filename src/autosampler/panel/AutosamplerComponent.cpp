@@ -4,6 +4,7 @@
 #include "looks/ThemePalette.h"
 #include "settings/AppSettings.h"
 #include "autosampler/panel/AutosamplerPanelProfile.h"
+#include "autosampler/panel/AutosamplerSettingsTable.h"
 #include "autosampler/runtime/PreviewOutputProblem.h"
 #include "autosampler/plan/CaptureSummary.h"
 #include "autosampler/pluginknowledge/PluginDescriptionMatch.h"
@@ -476,45 +477,9 @@ void AutosamplerComponent::updateSustainAndTailControls()
 CapturePlanSettings AutosamplerComponent::captureSettings() const
 {
     CapturePlanSettings s;
-    s.rangeStart = plan.rangeSlider.getMinValue();
-    s.rangeEnd = plan.rangeSlider.getMaxValue();
-    s.noteStep = plan.noteStepBox.getSelectedId();
-    s.customNoteSelectionActive = plan.customNoteSelectionActive;
-    s.customSelectedMidiNotes = plan.customSelectedMidiNotes;
-    s.middleCIs3 = plan.middleCBox.getSelectedId() != 2;
-    s.velocityLayersEnabled = plan.velocityLayersToggle.getToggleState();
-    s.singleVelocity = plan.singleVelocitySlider.getValue();
-    s.velocityLayerValues = plan.velocityLayerValues.getText();
-
-    s.easyWorkflowMode = runtime.easyWorkflowMode.load();
-    s.sourceIsHardwareMode = runtime.sourceIsHardwareMode.load();
-    s.pluginInstrumentLayerEnabled = runtime.pluginInstrumentLayerEnabled.load();
-    s.dualLayerPlayMode = runtime.dualLayerPlayMode.load();
-    s.dualLayerSplitMidi = runtime.dualLayerSplitMidi.load();
-
-    s.roundRobinEnabled = roundRobin.roundRobinToggle.getToggleState();
-    s.roundRobinMode = roundRobin.roundRobinMode;
-    s.roundRobinRealCount = roundRobin.roundRobinRealCount;
-    s.roundRobinVelocityCombineMode = roundRobin.roundRobinVelocityCombineMode;
-    s.roundRobinSlots = loader.roundRobinSlots;
-
-    s.sustainSeconds = options.sustainSlider.getValue();
-    s.loopRenderMode = loopRenderMode;
-    s.loopFindAlgorithmText = options.loopAlgorithmBox.getText();
-    s.tailFast = options.shortTailButton.getToggleState();
-    s.shortTailFadeSeconds = options.releaseFadeSlider.getValue();
-    s.zoneSmoothingEnabled = options.zoneSmoothingToggle.getToggleState();
-    s.offlineMidiLegacy095ListOnly = options.legacyMidiToggle.getToggleState();
-    s.pluginOfflineMono = options.monoToggle.getToggleState();
-    s.offlineSamplePlayerThrottle = options.extendedGapToggle.getToggleState();
-    const auto& l1 = splitRows.rows[0];
-    const auto& l2 = splitRows.rows[1];
-    s.dualLayerSplitSustainSecL1 = l1.sustain.getValue();
-    s.dualLayerSplitSustainSecL2 = l2.sustain.getValue();
-    s.dualLayerSplitLoopModeL1 = l1.loop.getToggleState();
-    s.dualLayerSplitLoopModeL2 = l2.loop.getToggleState();
-    s.dualLayerSplitMonoL1 = l1.mono.getToggleState();
-    s.dualLayerSplitMonoL2 = l2.mono.getToggleState();
+    for (const auto& setting : autosamplerSettings())
+        if (setting.plan)
+            setting.plan (*this, s);
 
     s.layer1ProcessorLoaded = runtime.layer1Instance != nullptr;
     s.runtimeHostPluginKey = runtimeHost.getRuntimeHostPluginKey();

@@ -1,38 +1,16 @@
 #include "autosampler/panel/AutosamplerProfileSection.h"
 
-#include "platform/JsonReader.h"
+#include "autosampler/panel/AutosamplerSettingsTable.h"
+#include "autosampler/panel/ProfileValueReader.h"
 
 #include <juce_events/juce_events.h>
 
-#include <cmath>
 #include <limits>
 
 namespace
 {
-// A signed value as juce::var converts it, without wrapping a large number
-// or a double beyond the 64-bit range; a non-finite double reads as 0.
-juce::int64 readInt64 (const juce::var& value)
-{
-    if (value.isDouble())
-    {
-        const double d = (double) value;
-        if (! std::isfinite (d))
-            return 0;
-        return (juce::int64) juce::jlimit (-9.0e18, 9.0e18, d);
-    }
-    return jsonValueToInt64 (value);
-}
-
-int readInt (const juce::var& value)
-{
-    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(), (juce::int64) std::numeric_limits<int>::max(),
-                               readInt64 (value));
-}
-
-int clampNote (const juce::var& value)
-{
-    return (int) juce::jlimit ((juce::int64) 0, (juce::int64) 127, readInt64 (value));
-}
+using profile_values::clampNote;
+using profile_values::readInt64;
 
 int controllerNumber (const juce::var& value)
 {
@@ -49,69 +27,17 @@ juce::uint32 readClapParamId (const juce::var& value)
         return n >= std::numeric_limits<juce::int32>::min() ? (juce::uint32) (juce::int32) n : 0u;
     return n <= (juce::int64) std::numeric_limits<juce::uint32>::max() ? (juce::uint32) n : 0u;
 }
-
-juce::String canonicalAlgorithmName (const juce::String& text)
-{
-    const auto name = text.trim().toLowerCase();
-    return name == "flux" || name == "xray" ? name : juce::String ("helix");
-}
-
-// Reads the section's keys, each through its presence test.
-class Reader
-{
-public:
-    explicit Reader (const juce::DynamicObject& o) : object (o) {}
-
-    bool has (const char* key) const { return object.hasProperty (key); }
-    juce::var get (const char* key) const { return object.getProperty (key); }
-
-    bool flag (const char* key, bool missing) const { return has (key) ? jsonValueToBool (get (key)) : missing; }
-    int integer (const char* key, int missing) const { return has (key) ? readInt (get (key)) : missing; }
-    double number (const char* key, double missing) const { return has (key) ? jsonValueToDouble (get (key)) : missing; }
-    juce::String text (const char* key, const juce::String& missing) const
-    {
-        return has (key) ? get (key).toString() : missing;
-    }
-
-    template <typename T, typename Read>
-    std::optional<T> optional (const char* key, Read read) const
-    {
-        if (! has (key))
-            return std::nullopt;
-        return read (get (key));
-    }
-    std::optional<bool> optionalFlag (const char* key) const
-    {
-        return optional<bool> (key, jsonValueToBool);
-    }
-    std::optional<double> optionalNumber (const char* key) const
-    {
-        return optional<double> (key, jsonValueToDouble);
-    }
-
-private:
-    const juce::DynamicObject& object;
-};
 } // namespace
 
 const juce::StringArray& autosamplerProfileKeys()
 {
-    static const juce::StringArray keys {
-        "sourceIsHardwareMode", "easyWorkflowMode", "rangeStart", "rangeEnd", "noteStep", "customNoteSelectionActive",
-        "customSelectedMidiNotes", "middleCIs3", "sustainSeconds", "velocityLayersEnabled", "singleVelocity",
-        "velocityLayerValues", "tailFast", "shortTailFadeSeconds", "offlineMidiLegacy095ListOnly",
-        "offlineSamplePlayerThrottle", "pluginOfflineMono", "loopRenderMode", "loopFindAlgorithm", "helixBlendPreset",
-        "midiChannel", "monitorEnabled", "hardwareMonoInput", "pluginIdentifier", "pluginName",
-        "pluginInstrumentLayerEnabled", "pluginIdentifierLayer2", "pluginLayer1Mix", "pluginLayer2Mix", "pluginLayer1Pan",
-        "pluginLayer2Pan", "fxSlotLayerRoutes", "dualLayerPlayMode", "dualLayerSplitMidi", "dualLayerSplitSustainSecL1",
-        "dualLayerSplitSustainSecL2", "dualLayerSplitLoopModeL1", "dualLayerSplitLoopModeL2",
-        "dualLayerSplitTailFadeSecL1", "dualLayerSplitTailFadeSecL2", "dualLayerSplitBoundarySampleL1",
-        "dualLayerSplitMonoL1", "dualLayerSplitMonoL2", "pluginStateBase64", "pluginStateLayer2Base64", "namingBase",
-        "namingSeparator", "namingNoteSuffix", "easyRangeStartNote", "easyRangeStartOctave", "easyRangeEndNote",
-        "easyRangeEndOctave", "filterVst3", "filterAu", "filterClap", "filterVst2", "hidePluginsCatalogMode",
-        "experimentalVst3LoadGate", "experimentalVst3InitWorker", "pluginUiHalf", "minimalAuHostUi", "roundRobinEnabled",
-        "roundRobinMode", "roundRobinRealCount", "roundRobinVelocityCombineMode", "zoneSmoothingEnabled", "roundRobinSlots"
-    };
+    static const auto keys = []
+    {
+        juce::StringArray k;
+        for (const auto& setting : autosamplerSettings())
+            k.add (setting.key);
+        return k;
+    }();
     return keys;
 }
 
@@ -140,92 +66,9 @@ juce::var writeAutosamplerProfileObject (const AutosamplerProfileSettings& s)
 {
     auto* o = new juce::DynamicObject();
     juce::var result (o);
-    const auto put = [o] (const char* key, const juce::var& value) { o->setProperty (key, value); };
-    const auto putOptional = [&put] (const char* key, const auto& value)
-    {
-        if (value.has_value())
-            put (key, *value);
-    };
-
-    put ("sourceIsHardwareMode", s.sourceIsHardwareMode);
-    put ("easyWorkflowMode", s.easyWorkflowMode);
-    put ("rangeStart", s.rangeStart);
-    put ("rangeEnd", s.rangeEnd);
-    put ("noteStep", s.noteStep);
-    put ("customNoteSelectionActive", s.customNoteSelectionActive);
-    juce::Array<juce::var> notes;
-    for (int note : s.customSelectedMidiNotes)
-        notes.add (note);
-    put ("customSelectedMidiNotes", notes);
-    put ("middleCIs3", s.middleCIs3);
-    put ("sustainSeconds", s.sustainSeconds);
-    put ("velocityLayersEnabled", s.velocityLayersEnabled);
-    put ("singleVelocity", s.singleVelocity);
-    put ("velocityLayerValues", s.velocityLayerValues);
-    put ("tailFast", s.tailFast);
-    put ("shortTailFadeSeconds", s.shortTailFadeSeconds);
-    put ("offlineMidiLegacy095ListOnly", s.offlineMidiLegacy095ListOnly);
-    put ("offlineSamplePlayerThrottle", s.offlineSamplePlayerThrottle);
-    put ("pluginOfflineMono", s.pluginOfflineMono);
-    put ("loopRenderMode", s.loopRenderMode);
-    put ("loopFindAlgorithm", canonicalAlgorithmName (s.loopFindAlgorithm));
-    put ("helixBlendPreset", s.helixBlendPreset);
-    put ("midiChannel", s.midiChannel);
-    put ("monitorEnabled", s.monitorEnabled);
-    put ("hardwareMonoInput", s.hardwareMonoInput);
-    put ("pluginIdentifier", s.pluginIdentifier);
-    put ("pluginName", s.pluginName);
-    putOptional ("pluginInstrumentLayerEnabled", s.pluginInstrumentLayerEnabled);
-    put ("pluginIdentifierLayer2", s.pluginIdentifierLayer2);
-    putOptional ("pluginLayer1Mix", s.pluginLayer1Mix);
-    putOptional ("pluginLayer2Mix", s.pluginLayer2Mix);
-    putOptional ("pluginLayer1Pan", s.pluginLayer1Pan);
-    putOptional ("pluginLayer2Pan", s.pluginLayer2Pan);
-    juce::Array<juce::var> routes;
-    for (const auto& route : s.fxSlotLayerRoutes)
-        routes.add (route.value_or (0));
-    put ("fxSlotLayerRoutes", routes);
-    putOptional ("dualLayerPlayMode", s.dualLayerPlayMode);
-    putOptional ("dualLayerSplitMidi", s.dualLayerSplitMidi);
-    putOptional ("dualLayerSplitSustainSecL1", s.dualLayerSplitSustainSecL1);
-    putOptional ("dualLayerSplitSustainSecL2", s.dualLayerSplitSustainSecL2);
-    putOptional ("dualLayerSplitLoopModeL1", s.dualLayerSplitLoopModeL1);
-    putOptional ("dualLayerSplitLoopModeL2", s.dualLayerSplitLoopModeL2);
-    putOptional ("dualLayerSplitTailFadeSecL1", s.dualLayerSplitTailFadeSecL1);
-    putOptional ("dualLayerSplitTailFadeSecL2", s.dualLayerSplitTailFadeSecL2);
-    put ("dualLayerSplitBoundarySampleL1", true);
-    putOptional ("dualLayerSplitMonoL1", s.dualLayerSplitMonoL1);
-    putOptional ("dualLayerSplitMonoL2", s.dualLayerSplitMonoL2);
-    // Never an empty state text.
-    if (s.pluginStateBase64.has_value() && s.pluginStateBase64->isNotEmpty())
-        put ("pluginStateBase64", *s.pluginStateBase64);
-    if (s.pluginStateLayer2Base64.has_value() && s.pluginStateLayer2Base64->isNotEmpty())
-        put ("pluginStateLayer2Base64", *s.pluginStateLayer2Base64);
-    put ("namingBase", s.namingBase);
-    put ("namingSeparator", s.namingSeparator);
-    put ("namingNoteSuffix", s.namingNoteSuffix);
-    put ("easyRangeStartNote", s.easyRangeStartNote);
-    put ("easyRangeStartOctave", s.easyRangeStartOctave);
-    put ("easyRangeEndNote", s.easyRangeEndNote);
-    put ("easyRangeEndOctave", s.easyRangeEndOctave);
-    put ("filterVst3", s.filterVst3);
-    put ("filterAu", s.filterAu);
-    put ("filterClap", s.filterClap);
-    put ("filterVst2", s.filterVst2);
-    put ("hidePluginsCatalogMode", s.hidePluginsCatalogMode.value_or (-1));
-    putOptional ("experimentalVst3LoadGate", s.experimentalVst3LoadGate);
-    putOptional ("experimentalVst3InitWorker", s.experimentalVst3InitWorker);
-    put ("pluginUiHalf", s.pluginUiHalf);
-    putOptional ("minimalAuHostUi", s.minimalAuHostUi);
-    put ("roundRobinEnabled", s.roundRobinEnabled);
-    put ("roundRobinMode", s.roundRobinMode);
-    put ("roundRobinRealCount", s.roundRobinRealCount);
-    putOptional ("roundRobinVelocityCombineMode", s.roundRobinVelocityCombineMode);
-    put ("zoneSmoothingEnabled", s.zoneSmoothingEnabled);
-    juce::Array<juce::var> slots;
-    for (const auto& slot : s.roundRobinSlots)
-        slots.add (writeRoundRobinSlotObject (slot.value_or (RoundRobinSlot {})));
-    put ("roundRobinSlots", slots);
+    for (const auto& setting : autosamplerSettings())
+        if (setting.write)
+            setting.write (setting.key, s, *o);
     return result;
 }
 
@@ -233,7 +76,8 @@ juce::var writeAutosamplerProfileObject (const AutosamplerProfileSettings& s)
 
 RoundRobinSlot readRoundRobinSlotObject (const juce::DynamicObject& object, const RoundRobinSlot& current)
 {
-    const Reader r (object);
+    const std::array<RoundRobinSlot, 2> noSlots {};
+    const profile_values::Reader r (object, noSlots);
     RoundRobinSlot slot;
     // No parameter unless one is named: -1, not parameter 0.
     slot.parameterIndex = r.integer ("parameterIndex", -1);
@@ -258,96 +102,11 @@ std::optional<AutosamplerProfileSettings> readAutosamplerProfileObject (const ju
     const auto* object = section.getDynamicObject();
     if (object == nullptr || section.isArray())
         return std::nullopt;
-    const Reader r (*object);
+    const profile_values::Reader r (*object, currentSlots);
     AutosamplerProfileSettings s;
-
-    s.sourceIsHardwareMode = r.flag ("sourceIsHardwareMode", false);
-    s.easyWorkflowMode = r.flag ("easyWorkflowMode", true);
-    s.rangeStart = r.has ("rangeStart") ? clampNote (r.get ("rangeStart")) : 36;
-    s.rangeEnd = r.has ("rangeEnd") ? clampNote (r.get ("rangeEnd")) : 96;
-    // A single note (end = start) is a range the panel makes itself.
-    if (s.rangeEnd < s.rangeStart)
-        s.rangeEnd = s.rangeStart == 127 ? 127 : s.rangeStart + 1;
-    s.noteStep = r.integer ("noteStep", 6);
-    s.customNoteSelectionActive = r.flag ("customNoteSelectionActive", false);
-    if (const auto notes = r.get ("customSelectedMidiNotes"); notes.isArray())
-    {
-        for (const auto& element : *notes.getArray())
-        {
-            const auto note = readInt64 (element);
-            if (note >= 0 && note <= 127)
-                s.customSelectedMidiNotes.addIfNotAlreadyThere ((int) note);
-        }
-        s.customSelectedMidiNotes.sort();
-    }
-    s.middleCIs3 = r.flag ("middleCIs3", true);
-    s.sustainSeconds = r.number ("sustainSeconds", 4.0);
-    s.velocityLayersEnabled = r.flag ("velocityLayersEnabled", false);
-    s.singleVelocity = r.integer ("singleVelocity", 110);
-    s.velocityLayerValues = r.text ("velocityLayerValues", "30,60,90,110");
-    s.tailFast = r.flag ("tailFast", true);
-    s.shortTailFadeSeconds = r.number ("shortTailFadeSeconds", 1.0);
-    s.offlineMidiLegacy095ListOnly = r.flag ("offlineMidiLegacy095ListOnly", false);
-    s.offlineSamplePlayerThrottle = r.flag ("offlineSamplePlayerThrottle", false);
-    s.pluginOfflineMono = r.flag ("pluginOfflineMono", false);
-    s.loopRenderMode = r.flag ("loopRenderMode", true);
-    s.loopFindAlgorithm = canonicalAlgorithmName (r.text ("loopFindAlgorithm", "helix"));
-    s.helixBlendPreset = juce::jlimit (1, 4, r.integer ("helixBlendPreset", 3));
-    s.midiChannel = r.integer ("midiChannel", 1);
-    s.monitorEnabled = r.flag ("monitorEnabled", true);
-    s.hardwareMonoInput = r.flag ("hardwareMonoInput", false);
-    s.pluginIdentifier = r.text ("pluginIdentifier", {});
-    s.pluginName = r.text ("pluginName", s.pluginIdentifier);
-    s.pluginInstrumentLayerEnabled = r.optionalFlag ("pluginInstrumentLayerEnabled");
-    s.pluginIdentifierLayer2 = r.text ("pluginIdentifierLayer2", {});
-    s.pluginLayer1Mix = r.optionalNumber ("pluginLayer1Mix");
-    s.pluginLayer2Mix = r.optionalNumber ("pluginLayer2Mix");
-    s.pluginLayer1Pan = r.optionalNumber ("pluginLayer1Pan");
-    s.pluginLayer2Pan = r.optionalNumber ("pluginLayer2Pan");
-    if (const auto routes = r.get ("fxSlotLayerRoutes"); routes.isArray())
-        for (int i = 0; i < juce::jmin (4, routes.size()); ++i)
-            s.fxSlotLayerRoutes[(size_t) i] = juce::jlimit (0, 2, readInt (routes[i]));
-    s.dualLayerPlayMode = r.optional<int> ("dualLayerPlayMode", [] (const juce::var& v) { return readInt64 (v) == 1 ? 1 : 0; });
-    s.dualLayerSplitMidi = r.optional<int> ("dualLayerSplitMidi", clampNote);
-    s.dualLayerSplitSustainSecL1 = r.optionalNumber ("dualLayerSplitSustainSecL1");
-    s.dualLayerSplitSustainSecL2 = r.optionalNumber ("dualLayerSplitSustainSecL2");
-    s.dualLayerSplitLoopModeL1 = r.optionalFlag ("dualLayerSplitLoopModeL1");
-    s.dualLayerSplitLoopModeL2 = r.optionalFlag ("dualLayerSplitLoopModeL2");
-    const auto fade = [] (const juce::var& v) { return juce::jlimit (0.05, 10.0, jsonValueToDouble (v)); };
-    s.dualLayerSplitTailFadeSecL1 = r.optional<double> ("dualLayerSplitTailFadeSecL1", fade);
-    s.dualLayerSplitTailFadeSecL2 = r.optional<double> ("dualLayerSplitTailFadeSecL2", fade);
-    s.dualLayerSplitBoundarySampleL1 = r.has ("dualLayerSplitBoundarySampleL1");
-    s.dualLayerSplitMonoL1 = r.optionalFlag ("dualLayerSplitMonoL1");
-    s.dualLayerSplitMonoL2 = r.optionalFlag ("dualLayerSplitMonoL2");
-    const auto text = [] (const juce::var& v) { return v.toString(); };
-    s.pluginStateBase64 = r.optional<juce::String> ("pluginStateBase64", text);
-    s.pluginStateLayer2Base64 = r.optional<juce::String> ("pluginStateLayer2Base64", text);
-    s.namingBase = r.text ("namingBase", {});
-    s.namingSeparator = r.integer ("namingSeparator", 1);
-    s.namingNoteSuffix = r.integer ("namingNoteSuffix", 1);
-    s.easyRangeStartNote = r.integer ("easyRangeStartNote", 1);
-    s.easyRangeStartOctave = r.integer ("easyRangeStartOctave", 2);
-    s.easyRangeEndNote = r.integer ("easyRangeEndNote", 1);
-    s.easyRangeEndOctave = r.integer ("easyRangeEndOctave", 7);
-    s.filterVst3 = r.flag ("filterVst3", true);
-    s.filterAu = r.flag ("filterAu", true);
-    s.filterClap = r.flag ("filterClap", true);
-    s.hidePluginsCatalogMode = r.optional<int> ("hidePluginsCatalogMode", [] (const juce::var& v)
-                                                { const auto n = readInt64 (v); return n < 0 ? -1 : (n > 2 ? 2 : (int) n); });
-    s.experimentalVst3LoadGate = r.optionalFlag ("experimentalVst3LoadGate");
-    s.experimentalVst3InitWorker = r.optionalFlag ("experimentalVst3InitWorker");
-    s.pluginUiHalf = r.flag ("pluginUiHalf", false);
-    s.minimalAuHostUi = r.optionalFlag ("minimalAuHostUi");
-    s.roundRobinEnabled = r.flag ("roundRobinEnabled", false);
-    s.roundRobinMode = r.integer ("roundRobinMode", 0) == 1 ? 1 : 0;
-    s.roundRobinRealCount = juce::jlimit (1, 9, r.integer ("roundRobinRealCount", 2));
-    s.roundRobinVelocityCombineMode =
-        r.optional<int> ("roundRobinVelocityCombineMode", [] (const juce::var& v) { return readInt64 (v) == 1 ? 1 : 0; });
-    s.zoneSmoothingEnabled = r.flag ("zoneSmoothingEnabled", false);
-    if (const auto slots = r.get ("roundRobinSlots"); slots.isArray())
-        for (int i = 0; i < juce::jmin (2, slots.size()); ++i)
-            if (const auto* slot = slots[i].getDynamicObject(); slot != nullptr && ! slots[i].isArray())
-                s.roundRobinSlots[(size_t) i] = readRoundRobinSlotObject (*slot, currentSlots[(size_t) i]);
+    for (const auto& setting : autosamplerSettings())
+        if (setting.read)
+            setting.read (setting.key, r, s);
     return s;
 }
 

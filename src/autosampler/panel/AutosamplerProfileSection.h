@@ -68,7 +68,9 @@ struct AutosamplerProfileSettings
 };
 
 // The object written under "autosampler": the keys in their fixed order,
-// each from `settings` (an empty optional leaves its key out).
+// each from `settings` (an empty optional leaves its key out). The keys,
+// their defaults and load rules are the settings table's
+// (AutosamplerSettingsTable.h).
 juce::var writeAutosamplerProfileObject (const AutosamplerProfileSettings& settings);
 
 // A loaded object's settings with every key's default for a missing key and

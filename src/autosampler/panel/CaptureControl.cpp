@@ -3,6 +3,7 @@
 #include "autosampler/panel/LegacyCleanup.h"
 #include "autosampler/panel/AutosamplerKeyboardComponent.h"
 #include "autosampler/panel/AutosamplerPanel.h"
+#include "autosampler/panel/AutosamplerSettingsTable.h"
 #include "autosampler/runtime/AutosamplerRuntime.h"
 #include "autosampler/panel/CaptureOptionControls.h"
 #include "autosampler/plan/CaptureSummary.h"
@@ -16,55 +17,30 @@
 namespace
 {
 constexpr juce::int64 cancelBlockMs = 250, startBlockMs = 700;
-
-juce::String algorithmNameOfChoice (int choiceId)
-{
-    return choiceId == 1 ? "flux" : (choiceId == 2 ? "xray" : "helix");
-}
 } // namespace
 
 CaptureJobArguments makeCaptureJobArguments (const CapturePlanSettings& s, const CaptureStartControls& c)
 {
+    CaptureJobArguments a;
+    for (const auto& setting : autosamplerSettings())
+        if (setting.run)
+            setting.run (s, c, a);
+
+    // What the plan builds from several settings.
     const auto plan = buildCapturePlan (s);
     const bool split = isKeyboardSplitInForce (s);
     const bool linked = isRoundRobinLinkedToVelocity (s);
-
-    CaptureJobArguments a;
     a.rangeStartNote = plan.low;
     a.rangeEndNote = plan.high;
     a.noteStep = plan.step;
     a.velocities = plan.velocities;
-    a.sustainSeconds = s.sustainSeconds;
-    a.shortTailMode = s.tailFast;
-    a.shortTailFadeSeconds = s.shortTailFadeSeconds;
-    a.namingBase = c.baseName.trim();
-    if (a.namingBase.isEmpty())
-        a.namingBase = "autosample";
-    a.namingSeparator = c.separatorId == 2 ? "_" : (c.separatorId == 3 ? "-" : " ");
-    a.noteSuffixIsMidiNumber = c.suffixId == 2;
-    a.velocityLayersEnabled = s.velocityLayersEnabled && ! s.easyWorkflowMode;
-    a.loopMode = s.loopRenderMode;
-    a.loopAlgorithm = algorithmNameOfChoice (c.loopAlgorithmId);
-    a.middleCIsC3 = s.middleCIs3;
-    a.sourceIsHardware = s.sourceIsHardwareMode;
     a.roundRobinTouches = plan.roundRobinTouches;
     a.roundRobinCcSteps = plan.roundRobinCcSteps;
     a.roundRobinActive = plan.passCount > 1 && (! linked || a.velocities.size() < 2);
-    a.extendedGap = s.offlineSamplePlayerThrottle;
     a.roundRobinLinkedToVelocity = linked;
     a.splitActive = split;
-    a.splitNote = s.dualLayerSplitMidi;
-    a.splitSustainSecondsL1 = s.dualLayerSplitSustainSecL1;
-    a.splitSustainSecondsL2 = s.dualLayerSplitSustainSecL2;
-    a.splitLoopModeL1 = s.dualLayerSplitLoopModeL1;
-    a.splitLoopModeL2 = s.dualLayerSplitLoopModeL2;
-    a.splitFadeSecondsL1 = c.splitFadeSecondsL1;
-    a.splitFadeSecondsL2 = c.splitFadeSecondsL2;
     a.includeSplitBoundaryNote = split;
     a.notes = plan.notes;
-    a.monoCapture = s.pluginOfflineMono && ! s.sourceIsHardwareMode && ! split;
-    a.splitMonoL1 = split && s.dualLayerSplitMonoL1;
-    a.splitMonoL2 = split && s.dualLayerSplitMonoL2;
     return a;
 }
 

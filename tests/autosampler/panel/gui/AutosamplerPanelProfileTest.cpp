@@ -1,9 +1,12 @@
 // The real autosampler panel's half of a profile: every setting through a
 // profile file onto a fresh panel with the VST3 test synth (its state comes
 // back), a plug-in profile loaded on the hardware source, what a load says
-// when a plug-in is missing, and the controls the load sets.
+// when a plug-in is missing, the controls the load sets, and every capture
+// setting from its control through a profile into the next run.
 #include "autosampler/panel/AutosamplerComponent.h"
 #include "autosampler/panel/AutosamplerPanelProfile.h"
+#include "autosampler/panel/CaptureControl.h"
+#include "autosampler/plan/CaptureSummary.h"
 #include "pluginhost/PluginTestSupport.h"
 #include "session/ProfileFile.h"
 #include "autosampler/panel/ProfileTestSupport.h"
@@ -446,4 +449,249 @@ TEST (AutosamplerPanelProfile, WhileANoiseFloorRunHoldsThePluginsTheSourceStaysA
     EXPECT_EQ (rig.instance(), nullptr);
     EXPECT_EQ (p.plan.noteStepBox.getSelectedId(), 3) << "the settings still apply";
     EXPECT_EQ (rig.status(), AutosamplerProfileSection::runActiveText);
+}
+
+namespace
+{
+// What the next run takes from a panel: the plan's settings, the job's
+// arguments and the services the controls give.
+struct Taken
+{
+    explicit Taken (AutosamplerComponent& p)
+        : panel (p), plan (p.captureSettings()), args (makeCaptureJobArguments (plan, p.captureControl.readStartControls()))
+    {
+        p.captureControl.readControlServices (services);
+    }
+
+    AutosamplerComponent& panel;
+    CapturePlanSettings plan;
+    CaptureJobArguments args;
+    CaptureJobServices services;
+};
+
+// One setting: its control set away from its default on the saved panel,
+// its profile value (void: not compared), and what the run takes before the
+// save and after the load (void: as before).
+struct CaptureSettingCase
+{
+    const char* key;
+    std::function<void (AutosamplerComponent&)> set;
+    juce::var written;
+    std::function<juce::var (const Taken&)> taken;
+    juce::var takenBefore, takenAfter = {};
+};
+
+template <typename Ints>
+juce::var intsOf (const Ints& values)
+{
+    juce::Array<juce::var> out;
+    for (int v : values)
+        out.add (v);
+    return out;
+}
+
+juce::var listOf (std::initializer_list<juce::var> values)
+{
+    return juce::Array<juce::var> (values.begin(), (int) values.size());
+}
+
+juce::String jsonOf (const juce::var& v)
+{
+    return juce::JSON::toString (v, true);
+}
+
+// The segment the summary line shows for the loop algorithm.
+juce::String summaryAlgorithm (const CapturePlanSettings& plan)
+{
+    return buildCaptureSummary (plan).summaryLine.fromFirstOccurrenceOf ("Algo ", false, false).upToFirstOccurrenceOf ("  |", false, false);
+}
+
+void expectThroughAProfileIntoTheRun (const std::vector<CaptureSettingCase>& cases, const juce::String& name)
+{
+    PanelRig saved (name + "-saved");
+    for (const auto& c : cases)
+        c.set (saved.panel);
+    saved.settle();
+    const Taken before (saved.panel);
+    const auto written = saved.panel.writeProfileState();
+
+    PanelRig fresh (name + "-fresh");
+    fresh.panel.applyProfileState (throughProfileFile (written, name + "-file"));
+    fresh.settle();
+    const Taken after (fresh.panel);
+    for (const auto& c : cases)
+    {
+        if (! c.written.isVoid())
+        {
+            EXPECT_EQ (jsonOf (written[c.key]), jsonOf (c.written)) << c.key << " as the profile holds it";
+        }
+        EXPECT_EQ (jsonOf (c.taken (before)), jsonOf (c.takenBefore)) << c.key << " before the save";
+        EXPECT_EQ (jsonOf (c.taken (after)), jsonOf (c.takenAfter.isVoid() ? c.takenBefore : c.takenAfter))
+            << c.key << " after the load";
+    }
+}
+
+const auto quiet = juce::dontSendNotification;
+} // namespace
+
+TEST (AutosamplerPanelProfile, EveryCaptureSettingReachesTheNextRunThroughAProfileWithItsConversion)
+{
+    using P = AutosamplerComponent;
+    // The range and single-velocity sliders step by 1: without their step a
+    // fraction shows which readers round (the plan) and which truncate (the profile).
+    const std::vector<CaptureSettingCase> cases {
+        { "easyWorkflowMode", [] (P& p) { p.setEasyWorkflowMode (false); }, false,
+          [] (const Taken& t) { return t.plan.easyWorkflowMode; }, false },
+        { "rangeStart",
+          [] (P& p)
+          {
+              p.plan.rangeSlider.setRange (0.0, 127.0, 0.0);
+              p.plan.rangeSlider.setMinAndMaxValues (40.6, 80.5, quiet);
+          },
+          40, [] (const Taken& t) { return t.args.rangeStartNote; }, 41, 40 },
+        { "rangeEnd", [] (P&) {}, 80, [] (const Taken& t) { return t.args.rangeEndNote; }, 81, 80 },
+        { "noteStep", [] (P& p) { p.plan.noteStepBox.setSelectedId (3, quiet); }, 3,
+          [] (const Taken& t) { return t.args.noteStep; }, 3 },
+        { "middleCIs3", [] (P& p) { p.plan.c4Button.triggerClick(); }, false,
+          [] (const Taken& t) { return t.args.middleCIsC3; }, false },
+        { "sustainSeconds", [] (P& p) { p.options.sustainSlider.setValue (7.5, quiet); }, 7.5,
+          [] (const Taken& t) { return t.args.sustainSeconds; }, 7.5 },
+        { "velocityLayersEnabled", [] (P& p) { p.plan.velocityLayersToggle.setToggleState (true, quiet); }, true,
+          [] (const Taken& t) { return t.args.velocityLayersEnabled; }, true },
+        { "singleVelocity",
+          [] (P& p)
+          {
+              p.plan.singleVelocitySlider.setRange (1.0, 127.0, 0.0);
+              p.plan.singleVelocitySlider.setValue (90.7, quiet);
+          },
+          90, [] (const Taken& t) { return t.plan.singleVelocity; }, 90.7, 90.0 },
+        { "velocityLayerValues", [] (P& p) { p.plan.velocityLayerValues.setText ("20, 40,127", false); }, "20, 40,127",
+          [] (const Taken& t) { return intsOf (t.args.velocities); }, intsOf (std::vector<int> { 20, 40, 127 }) },
+        { "tailFast", [] (P& p) { p.options.trueZeroButton.triggerClick(); }, false,
+          [] (const Taken& t) { return t.args.shortTailMode; }, false },
+        { "shortTailFadeSeconds", [] (P& p) { p.options.releaseFadeSlider.setValue (2.5, quiet); }, 2.5,
+          [] (const Taken& t) { return t.args.shortTailFadeSeconds; }, 2.5 },
+        { "offlineMidiLegacy095ListOnly", [] (P& p) { p.options.legacyMidiToggle.setToggleState (true, quiet); }, true,
+          [] (const Taken& t) { return t.services.legacy095Only; }, true },
+        { "offlineSamplePlayerThrottle", [] (P& p) { p.options.extendedGapToggle.setToggleState (true, quiet); }, true,
+          [] (const Taken& t) { return t.args.extendedGap; }, true },
+        { "pluginOfflineMono", [] (P& p) { p.options.monoToggle.setToggleState (true, quiet); }, true,
+          [] (const Taken& t) { return t.args.monoCapture; }, true },
+        { "loopRenderMode", [] (P& p) { p.setCaptureLoopMode (false); }, false,
+          [] (const Taken& t) { return t.args.loopMode; }, false },
+        // The plan and the summary take the selector's text, the run and the profile its name.
+        { "loopFindAlgorithm", [] (P& p) { p.setLoopFindAlgorithmFromName ("xray"); }, "xray",
+          [] (const Taken& t) { return listOf ({ t.plan.loopFindAlgorithmText, summaryAlgorithm (t.plan), t.args.loopAlgorithm }); },
+          listOf ({ "X-ray", "X-ray", "xray" }) },
+        { "helixBlendPreset", [] (P& p) { p.setHelixBlendPreset (2); }, 2,
+          [] (const Taken& t) { return t.panel.getHelixBlendPreset(); }, 2 },
+        { "midiChannel",
+          [] (P& p)
+          {
+              p.hardware.midiChannelBox.setSelectedId (10, quiet);
+              p.notePreviews.midiChannelItemId = 10;
+          },
+          10, [] (const Taken& t) { return t.services.midiChannel; }, 10 },
+        { "monitorEnabled",
+          [] (P& p)
+          {
+              p.hardware.monitorToggle.setToggleState (false, quiet);
+              p.runtime.monitorEnabled = false;
+          },
+          false, [] (const Taken& t) { return t.panel.runtime.monitorEnabled.load(); }, false },
+        { "hardwareMonoInput",
+          [] (P& p)
+          {
+              p.hardware.monoInputToggle.setToggleState (true, quiet);
+              p.runtime.hardwareMonoInput = true;
+          },
+          true, [] (const Taken& t) { return t.panel.runtime.hardwareMonoInput.load(); }, true },
+        { "pluginInstrumentLayerEnabled",
+          [] (P& p)
+          {
+              p.pluginLayers.secondLayerToggle.setToggleState (true, quiet);
+              p.runtime.pluginInstrumentLayerEnabled = true;
+          },
+          true, [] (const Taken& t) { return t.plan.pluginInstrumentLayerEnabled; }, true },
+        { "dualLayerPlayMode", [] (P& p) { p.runtime.dualLayerPlayMode = 1; }, 1,
+          [] (const Taken& t) { return t.plan.dualLayerPlayMode; }, 1 },
+        { "dualLayerSplitMidi", [] (P& p) { p.runtime.dualLayerSplitMidi = 66; }, 66,
+          [] (const Taken& t) { return listOf ({ t.plan.dualLayerSplitMidi, t.args.splitNote }); }, listOf ({ 66, 66 }) },
+        // Layer 1 and 2 apart, so that a swap shows.
+        { "dualLayerSplitSustainSecL1", [] (P& p) { p.splitRows.rows[0].sustain.setValue (3.2, quiet); }, 3.2,
+          [] (const Taken& t) { return t.args.splitSustainSecondsL1; }, 3.2 },
+        { "dualLayerSplitSustainSecL2", [] (P& p) { p.splitRows.rows[1].sustain.setValue (6.4, quiet); }, 6.4,
+          [] (const Taken& t) { return t.args.splitSustainSecondsL2; }, 6.4 },
+        { "dualLayerSplitLoopModeL1",
+          [] (P& p)
+          {
+              p.splitRows.rows[0].loop.setToggleState (false, quiet);
+              p.splitRows.rows[0].oneShot.setToggleState (true, quiet);
+          },
+          false, [] (const Taken& t) { return listOf ({ t.args.splitLoopModeL1, t.args.splitLoopModeL2 }); },
+          listOf ({ false, true }) },
+        { "dualLayerSplitTailFadeSecL1", [] (P& p) { p.splitRows.rows[0].fade.setValue (0.25, quiet); }, 0.25,
+          [] (const Taken& t) { return t.args.splitFadeSecondsL1; }, 0.25 },
+        { "dualLayerSplitTailFadeSecL2", [] (P& p) { p.splitRows.rows[1].fade.setValue (2.0, quiet); }, 2.0,
+          [] (const Taken& t) { return t.args.splitFadeSecondsL2; }, 2.0 },
+        { "dualLayerSplitMonoL1", [] (P& p) { p.splitRows.rows[0].mono.setToggleState (true, quiet); }, true,
+          [] (const Taken& t) { return listOf ({ t.plan.dualLayerSplitMonoL1, t.plan.dualLayerSplitMonoL2 }); },
+          listOf ({ true, false }) },
+        { "namingBase", [] (P& p) { p.plan.baseNameField.setText ("Pad", false); }, "Pad",
+          [] (const Taken& t) { return t.args.namingBase; }, "Pad" },
+        { "namingSeparator", [] (P& p) { p.plan.separatorBox.setSelectedId (2, quiet); }, 2,
+          [] (const Taken& t) { return t.args.namingSeparator; }, "_" },
+        { "namingNoteSuffix", [] (P& p) { p.plan.suffixBox.setSelectedId (2, quiet); }, 2,
+          [] (const Taken& t) { return t.args.noteSuffixIsMidiNumber; }, true },
+        { "roundRobinEnabled", [] (P& p) { p.roundRobin.roundRobinToggle.setToggleState (true, quiet); }, true,
+          [] (const Taken& t) { return t.plan.roundRobinEnabled; }, true },
+        { "roundRobinMode", [] (P& p) { p.roundRobin.roundRobinMode = 1; }, 1,
+          [] (const Taken& t) { return t.plan.roundRobinMode; }, 1 },
+        { "roundRobinRealCount", [] (P& p) { p.roundRobin.roundRobinRealCount = 4; }, 4,
+          [] (const Taken& t) { return t.plan.roundRobinRealCount; }, 4 },
+        { "roundRobinVelocityCombineMode", [] (P& p) { p.roundRobin.roundRobinVelocityCombineMode = 1; }, 1,
+          [] (const Taken& t) { return t.plan.roundRobinVelocityCombineMode; }, 1 },
+        { "zoneSmoothingEnabled", [] (P& p) { p.options.zoneSmoothingToggle.setToggleState (true, quiet); }, true,
+          [] (const Taken& t) { return t.plan.zoneSmoothingEnabled; }, true },
+        { "roundRobinSlots",
+          [] (P& p)
+          {
+              auto& slot = p.loader.roundRobinSlots[1];
+              slot.parameterName = "Detune";
+              slot.midiFrom = 10;
+              slot.midiTo = 100;
+              slot.steps = 4;
+              slot.pluginMidiCc = 74;
+          },
+          // An object of its own, whose keys the slot tests follow.
+          juce::var(),
+          [] (const Taken& t)
+          {
+              const auto& slot = t.plan.roundRobinSlots[1];
+              return listOf ({ slot.parameterName, slot.midiFrom, slot.midiTo, slot.steps, slot.pluginMidiCc });
+          },
+          listOf ({ "Detune", 10, 100, 4, 74 }) },
+    };
+    expectThroughAProfileIntoTheRun (cases, "capture-settings");
+
+    // Custom notes set the range the load gives the slider, and the hardware
+    // source takes the run away from the plug-in: their own round trip.
+    const std::vector<CaptureSettingCase> customOnHardware {
+        { "sourceIsHardwareMode", [] (P& p) { p.header.hardwareSourceButton.triggerClick(); }, true,
+          [] (const Taken& t) { return t.args.sourceIsHardware; }, true },
+        { "customNoteSelectionActive",
+          [] (P& p)
+          {
+              p.plan.customNoteSelectionActive = true;
+              p.plan.customNotesButton.setToggleState (true, quiet);
+          },
+          true, [] (const Taken& t) { return t.plan.customNoteSelectionActive; }, true },
+        // Written in the order held, read sorted; the run takes them sorted.
+        { "customSelectedMidiNotes", [] (P& p) { p.plan.customSelectedMidiNotes = { 47, 41, 80 }; },
+          intsOf (std::vector<int> { 47, 41, 80 }),
+          [] (const Taken& t) { return listOf ({ intsOf (t.args.notes), intsOf (t.plan.customSelectedMidiNotes) }); },
+          listOf ({ intsOf (std::vector<int> { 41, 47, 80 }), intsOf (std::vector<int> { 47, 41, 80 }) }),
+          listOf ({ intsOf (std::vector<int> { 41, 47, 80 }), intsOf (std::vector<int> { 41, 47, 80 }) }) },
+    };
+    expectThroughAProfileIntoTheRun (customOnHardware, "capture-custom-notes");
 }
