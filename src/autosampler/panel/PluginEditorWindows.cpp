@@ -698,8 +698,13 @@ void PluginEditorWindows::clapWindowResized (ClapPluginEditorWindow& window)
         window.applyingSize = false;
     };
     // A GUI that cannot resize snaps the window back; one that can takes the
-    // window's size and may adjust it.
-    if (plugin->editor_can_resize() && width > 0 && height > 0)
+    // window's size and may adjust it. A size it already has is not sent
+    // back: the window manager's late report of a size the plug-in asked for
+    // arrives here too.
+    uint32_t current = 0, currentHeight = 0;
+    const bool hasSize = plugin->editor_size (current, currentHeight) && (int)current == width
+                         && (int)currentHeight == height;
+    if (plugin->editor_can_resize() && width > 0 && height > 0 && ! hasSize)
         plugin->set_editor_size ((uint32_t)width, (uint32_t)height);
     applyPluginSize();
     relayoutClapContentView();

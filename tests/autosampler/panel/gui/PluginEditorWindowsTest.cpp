@@ -325,6 +325,9 @@ TEST_F (ClapEditorWindow, ASizeAskedForFromThePluginsThreadIsTakenWithoutSending
     auto* content = windows.clapEditorWindow->getContentComponent();
     ASSERT_TRUE (pumpUntil ([&] { return content->getWidth() == 420 && content->getHeight() == 320; }, 5000));
     pumpInPluginEditorWindows (300);
+    // The window manager may report the size late, as a resize of its own.
+    windows.clapEditorWindow->resized();
+    pumpInPluginEditorWindows (100);
     EXPECT_EQ (pluginLog.count ("set_size 420 320"), 0);
     windows.closeClapEditor();
     EXPECT_TRUE (pluginLog.rules().empty()) << pluginLog.rules().front();
