@@ -1204,6 +1204,12 @@ private:
     // of an older rebuild stop.
     juce::uint64 cardRebuildGeneration = 0;
     DelayedCall autosampleApplyToAllCall;
+    // The sentence of the last capture run beyond its samples (a refused
+    // note, notes left out), shown once the loop analysis after its import
+    // has told its own result; empty: nothing to tell.
+    juce::String pendingAutosampleRunReport;
+    DelayedCall autosampleRunReportCall;
+    void showAutosampleRunReportAfterLoopAnalysis();
     // The card build in progress (MainComponentCards.cpp): which set it is
     // for, so a newer rebuild or a replaced vector stops it.
     struct CardBuild

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <map>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -142,6 +143,9 @@ void MainComponent::applyAutosampleLoopModeControls (bool loopMode)
 void MainComponent::importAutosampledSamples (std::vector<SampleModel> newSamples, bool loopMode, int algorithm,
                                               bool fromAutosampler)
 {
+    // Only the panel's run has a sentence of its own to follow the import.
+    if (! fromAutosampler)
+        pendingAutosampleRunReport.clear();
     bool easyWorkflow = false;
     if (autosampler != nullptr)
     {
@@ -257,6 +261,8 @@ void MainComponent::importAutosampledSamples (std::vector<SampleModel> newSample
 
 void MainComponent::endAutosampleImportWithoutResult()
 {
+    // Its samples did not arrive: what the run said of them is no longer so.
+    pendingAutosampleRunReport.clear();
     cardsViewport.setEnabled (true);
     sampleList.setEnabled (true);
     importRunning = false;
@@ -658,6 +664,7 @@ void MainComponent::reportAutosampleImportComplete (const AutosampleReportValues
         status << ", one-shot mode (no loops).";
     statusLabel.setText (status, juce::dontSendNotification);
     resumeLivePlay (true); // the report stays in the status line
+    showAutosampleRunReportAfterLoopAnalysis();
 
     if (report.pitchConflict)
     {
@@ -672,4 +679,20 @@ void MainComponent::reportAutosampleImportComplete (const AutosampleReportValues
     clearUndoHistory (undoSnapshots);
     clearUndoHistory (redoSnapshots);
     updateUndoRedoButtons();
+}
+
+// The run's sentence comes after the loop analysis's last line, or that
+// line would hide it: the searches and Apply to all the import set going
+// (some only after a delay) are waited for.
+void MainComponent::showAutosampleRunReportAfterLoopAnalysis()
+{
+    if (pendingAutosampleRunReport.isEmpty())
+        return;
+    if (isBusy() || findLoopBatch.active || autosampleApplyToAllCall.isPending() || batchRetryCall.isPending())
+    {
+        autosampleRunReportCall.schedule (100, [this] { showAutosampleRunReportAfterLoopAnalysis(); });
+        return;
+    }
+    reportOnStatusLineOrInBox ("Autosampling", std::exchange (pendingAutosampleRunReport, {}),
+                               juce::MessageBoxIconType::WarningIcon);
 }

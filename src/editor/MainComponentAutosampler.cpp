@@ -75,6 +75,7 @@ void MainComponent::installAutosamplerPanel (std::unique_ptr<AutosamplerPanel> p
     autosampler->onOpenPreferences = [this] { showPreferencesDialog(); };
     // A capture run that starts ends the Easy autosampler tour.
     autosampler->onAutosamplingStarted = [this] { guidedTours->autosamplingStarted(); };
+    autosampler->onAutosamplingRunReport = [this] (const juce::String& sentence) { pendingAutosampleRunReport = sentence; };
     autosampler->onAutosamplingComplete = [this] (std::vector<SampleModel> rendered, bool loopMode, juce::String algorithm)
     { onAutosamplesRendered (std::move (rendered), loopMode, std::move (algorithm)); };
     autosamplerMinimumContentHeight = [this] { return autosampler != nullptr ? autosampler->getMinimumContentHeight() : 0; };

@@ -297,6 +297,20 @@ private:
             callback->queueMidiMessage (juce::MidiMessage::allNotesOff (1));
         else if (command.cmd == "render" && hasMidiNote (command) && command.outputPath.isNotEmpty() && command.durationMs >= 1)
             render (command);
+        else if (command.cmd == "loadState" && command.statePath.isNotEmpty())
+            loadState (command);
+    }
+
+    // The application's instrument changed (its window's edits): the live
+    // plug-in takes its state, as a render does before its note.
+    void loadState (const RuntimeCommand& command)
+    {
+        if (! isInsideFolder (command.statePath, commandFile.getParentDirectory()))
+            return;
+        callback->waitForQueuedMidi (100);
+        devices->removeAudioCallback (callback.get());
+        loadPluginStateFile (*plugin, command.statePath);
+        devices->addAudioCallback (callback.get());
     }
 
     void render (const RuntimeCommand& command)

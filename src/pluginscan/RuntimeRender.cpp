@@ -93,6 +93,22 @@ const char* renderOutcomeWord (RenderOutcome outcome)
     return "not-written";
 }
 
+bool loadPluginStateFile (juce::AudioPluginInstance& plugin, const juce::String& statePath)
+{
+    const juce::File stateFile (statePath);
+    if (statePath.isEmpty() || ! stateFile.existsAsFile())
+        return false;
+    juce::MemoryBlock state;
+    const bool loaded = stateFile.loadFileAsData (state) && state.getSize() > 0;
+    if (loaded)
+    {
+        plugin.setStateInformation (state.getData(), (int)state.getSize());
+        plugin.reset();
+    }
+    stateFile.deleteFile();
+    return loaded;
+}
+
 void applyLiveLayout (juce::AudioPluginInstance& plugin)
 {
     setOutputLayout (plugin, juce::AudioChannelSet::stereo(), true);
@@ -120,16 +136,9 @@ RenderOutcome renderNoteToFile (juce::AudioPluginInstance& plugin, const Runtime
         stepDone();
     }
 
-    const juce::File stateFile (command.statePath);
-    if (command.statePath.isNotEmpty() && stateFile.existsAsFile())
+    if (command.statePath.isNotEmpty() && juce::File (command.statePath).existsAsFile())
     {
-        juce::MemoryBlock state;
-        if (stateFile.loadFileAsData (state) && state.getSize() > 0)
-        {
-            plugin.setStateInformation (state.getData(), (int)state.getSize());
-            plugin.reset();
-        }
-        stateFile.deleteFile();
+        loadPluginStateFile (plugin, command.statePath);
         stepDone();
     }
 

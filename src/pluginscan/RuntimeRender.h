@@ -28,6 +28,11 @@ void applyLiveLayout (juce::AudioPluginInstance& plugin);
 // the running rate and block size.
 void prepareForLivePlay (juce::AudioPluginInstance& plugin, const RuntimeHostFormat& format);
 
+// Gives the plug-in the state saved in the file at `statePath` (when it
+// holds any) and resets it, then deletes the file: what a render does before
+// its note, and the "loadState" command. False when nothing was loaded.
+bool loadPluginStateFile (juce::AudioPluginInstance& plugin, const juce::String& statePath);
+
 enum class RenderOutcome
 {
     written,

@@ -324,6 +324,48 @@ TEST_F (AutosampleImportFlow, XrayRunAppliesTheReferenceLoopToAll)
     screenshot ("xray-applied");
 }
 
+// A run that kept one note and refused the next hands its sentence over with
+// the note: once the loop analysis has said its last word, the editor's
+// status line names the refusal, in loop and in one-shot mode alike. A run
+// with nothing to add leaves the analysis's words.
+TEST_F (AutosampleImportFlow, APartlyRefusedRunsSentenceFollowsTheLoopAnalysis)
+{
+    const juce::String refused = "Isolated autosample render failed at c5 (v100). The host's rendered note was refused: it "
+                                 "held samples that are not finite (NaN or infinity). 1 sample(s) kept.";
+    panel->easy = true;
+    const struct
+    {
+        bool loop;
+        juce::String report;
+    } runs[] = { { true, refused }, { false, refused }, { true, {} } };
+    int root = 48;
+    for (const auto& run : runs)
+    {
+        SCOPED_TRACE (juce::String (run.loop ? "loop" : "one-shot") + (run.report.isEmpty() ? ", nothing to add" : ""));
+        ASSERT_NE (panel->onAutosamplingRunReport, nullptr);
+        panel->onAutosamplingRunReport (run.report);
+        handOff (captured_notes::run (1, root, 1, { .seconds = 0.8, .oneShot = ! run.loop }), run.loop, "helix");
+        root += 2;
+        ASSERT_TRUE (waitForCompletion());
+        ASSERT_TRUE (pumpUntil ([this] { return ! editor->findLoopRunning.load() && ! editor->isBusy(); }, 120000));
+        if (run.report.isNotEmpty())
+        {
+            EXPECT_TRUE (pumpUntil ([&] { return editor->statusLabel.getText() == refused; }, 5000)) << editor->statusLabel.getText();
+        }
+        pump (600);
+        EXPECT_FALSE (editor->findLoopRunning.load());
+        if (run.report.isNotEmpty())
+        {
+            EXPECT_EQ (editor->statusLabel.getText(), refused) << "the loop analysis wrote over it";
+        }
+        else
+        {
+            EXPECT_NE (editor->statusLabel.getText(), refused);
+        }
+    }
+    screenshot ("refusal-told");
+}
+
 TEST_F (AutosampleImportFlow, SecondHandOffSupersedesTheFirst)
 {
     editor->samples = { editor_test::loopedNote (30) };

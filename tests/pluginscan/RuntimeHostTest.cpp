@@ -416,3 +416,64 @@ TEST_F (RuntimeHost, RunsEveryRecordAboveTheLastTakenAndReportsItWithoutBeating)
     EXPECT_TRUE (after.contains ("note-on 0 20"));
     EXPECT_LT (after.indexOf ("note-on 0 20"), after.indexOf ("note-on 0 100"));
 }
+
+// The application's instrument edited in its window (here: an instance in
+// this process with its detune at +50 cents): "loadState" gives the live
+// plug-in that state, its file goes, and the keys play the edited sound.
+// A state file outside the command file's folder is neither read nor deleted.
+TEST_F (RuntimeHost, LoadStateGivesTheLivePlugInTheEditedStateAndDeletesTheFile)
+{
+    juce::VST3PluginFormat vst3;
+    juce::OwnedArray<juce::PluginDescription> types;
+    vst3.findAllTypesForFile (types, plugintest::installedVst3());
+    const juce::PluginDescription* synth = nullptr;
+    for (const auto* type : types)
+        if (type->isInstrument)
+            synth = type;
+    ASSERT_NE (synth, nullptr);
+    juce::String error;
+    auto edited = vst3.createInstanceFromDescription (*synth, 48000.0, 512, error);
+    ASSERT_NE (edited, nullptr) << error;
+    juce::AudioProcessorParameter* detune = nullptr;
+    for (auto* parameter : edited->getParameters())
+        if (parameter->getName (32) == "Detune")
+            detune = parameter;
+    ASSERT_NE (detune, nullptr);
+    detune->setValueNotifyingHost (0.75f); // -100..100 cents
+    juce::MemoryBlock blob;
+    edited->getStateInformation (blob);
+    ASSERT_GT (blob.getSize(), 0u);
+
+    startRunning (plugintest::installedVst3());
+    const auto taken = [this] (int64_t wanted) {
+        return waitFor ([&] {
+            return juce::StringArray::fromLines (juce::String (scantest::fileBytes (state)))
+                .contains ("lastSeq=" + juce::String (wanted));
+        });
+    };
+    const auto outside = testing_support::makeTempFolder ("outside-state").getChildFile ("state.bin");
+    ASSERT_TRUE (outside.replaceWithData (blob.getData(), blob.getSize()));
+    send ("cmd=loadState\nstatePath=" + outside.getFullPathName());
+    ASSERT_TRUE (taken (seq));
+    EXPECT_TRUE (outside.existsAsFile());
+
+    const auto stateFile = folder.getChildFile ("edited.bin");
+    ASSERT_TRUE (stateFile.replaceWithData (blob.getData(), blob.getSize()));
+    send ("cmd=loadState\nstatePath=" + stateFile.getFullPathName());
+    ASSERT_TRUE (taken (seq));
+    EXPECT_FALSE (stateFile.exists());
+    EXPECT_TRUE (host->running());
+
+    const auto before = record.getSize();
+    send ("cmd=noteOn\nnote=69");
+    std::this_thread::sleep_for (std::chrono::milliseconds (600));
+    send ("cmd=allNotesOff");
+    const auto played = recorded (before);
+    ASSERT_GT (played.size(), 8000u);
+    EXPECT_NEAR (frequencyOf (played, 2, 48000.0, 0, played.size() / 2), 440.0 * std::pow (2.0, 50.0 / 1200.0), 3.0);
+
+    // A render without a state of its own keeps it too.
+    const auto wav = render ("note=69\ndurationMs=500\nsampleRate=48000", folder.getChildFile ("edited.wav"));
+    ASSERT_TRUE (wav.has_value());
+    EXPECT_NEAR (frequencyOf (wav->samples, wav->channels, wav->rate, 0, 24000), 440.0 * std::pow (2.0, 50.0 / 1200.0), 2.0);
+}

@@ -93,7 +93,7 @@ juce::String CaptureCompletion::statusText() const
 {
     switch (outcome)
     {
-        case CaptureOutcome::cancelled: return "Autosampling cancelled.";
+        case CaptureOutcome::cancelled: return cancelledText;
         case CaptureOutcome::aborted:
             if (! renderFailed)
                 return abortMessage;
@@ -105,9 +105,23 @@ juce::String CaptureCompletion::statusText() const
     if (results.empty())
         return "No samples rendered.";
     if (silentNotes > 0)
-        return "Autosampling complete (" + juce::String (silentNotes)
-               + " silent note(s) left out: check the MIDI channel and the audio input). Starting loop analysis...";
+        return silentNotesText() + " Starting loop analysis...";
     return "Autosampling complete. Starting loop analysis...";
+}
+
+juce::String CaptureCompletion::silentNotesText() const
+{
+    return "Autosampling complete (" + juce::String (silentNotes)
+           + " silent note(s) left out: check the MIDI channel and the audio input).";
+}
+
+juce::String CaptureCompletion::reportAfterHandOver() const
+{
+    if (outcome == CaptureOutcome::aborted)
+        return statusText();
+    if (outcome == CaptureOutcome::completed && silentNotes > 0)
+        return silentNotesText();
+    return {};
 }
 
 bool CaptureCompletion::loopFlag() const
@@ -333,6 +347,7 @@ void CaptureJob::body (CaptureCompletion& completion)
         throughHost = std::make_unique<IsolatedNoteRender> (*client, runtime, settings, log, cancel, noteReleased);
         throughHost->renderTimeoutMs = services.isolatedRenderTimeoutMs;
         throughHost->pauseAfterNoteMs = services.isolatedPauseMs;
+        throughHost->onMessageThread = messageThread;
         throughHost->onWaiting = [this] (const juce::String& text)
         {
             if (sinks.status)
@@ -468,7 +483,13 @@ void CaptureJob::body (CaptureCompletion& completion)
                     }
 
                     if (throughHost != nullptr)
+                    {
                         throughHost->waitForCancelledRender();
+                        // Stopped while waiting: the run ends here, before
+                        // anything reaches the host.
+                        if (cancel.load())
+                            break;
+                    }
                     ++passCounter;
                     if (sinks.progress)
                         sinks.progress ({ passCounter, passTotal, note, velocity, args.middleCIsC3, roundRobinNumber,

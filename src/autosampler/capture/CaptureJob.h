@@ -51,8 +51,14 @@ struct CaptureCompletion
     // channel, an unplugged cable).
     int silentNotes = 0;
 
+    static constexpr const char* cancelledText = "Autosampling cancelled.";
     // The status line for this outcome.
     juce::String statusText() const;
+    // What the run says beyond the samples it hands over (a failure with the
+    // count kept, notes left out as silent), for after the loop analysis;
+    // empty when nothing.
+    juce::String reportAfterHandOver() const;
+    juce::String silentNotesText() const;
     // True when at least one sample loops (is not one-shot).
     bool loopFlag() const;
 };

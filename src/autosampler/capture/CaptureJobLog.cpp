@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,6 +26,18 @@ juce::File CaptureJobLog::openOfflineRenderLog()
     return brindlexStateFolder().getChildFile (fileName);
 }
 
+namespace
+{
+// Not juce::File::createDirectory: when another thread (the diagnostics log,
+// on a first run) makes one of the folders at the same time, it takes that
+// mkdir's EEXIST for a failure and leaves the folders below unmade.
+void makeFolderOf (const juce::File& file)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories (file.getParentDirectory().getFullPathName().toStdString(), ignored);
+}
+} // namespace
+
 juce::String CaptureJobLog::timeStamp()
 {
     return juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H:%M:%S");
@@ -33,7 +46,7 @@ juce::String CaptureJobLog::timeStamp()
 void CaptureJobLog::writeRunHeader()
 {
     const auto file = openOfflineRenderLog();
-    file.getParentDirectory().createDirectory();
+    makeFolderOf (file);
     const auto t = timeStamp();
     const juce::String text = t + " | offlineRender: newSession (BRINDLEX_OFFLINE_LOG=path overrides primary file)\r\n"
                               + t + " | offlineRender: logFile=" + file.getFullPathName() + "\r\n";
@@ -46,7 +59,7 @@ void CaptureJobLog::writeRunHeader()
 void CaptureJobLog::appendJobLogOnly (const juce::String& text)
 {
     const auto file = openOfflineRenderLog();
-    file.getParentDirectory().createDirectory();
+    makeFolderOf (file);
     const auto line = timeStamp() + " | " + text + "\r\n";
     const auto bytes = line.toStdString();
     // One write per line, without a sync to the disk (JUCE's stream flush

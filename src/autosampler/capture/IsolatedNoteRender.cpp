@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -68,6 +69,12 @@ bool IsolatedNoteRender::waitForCancelledRender()
     if (said)
         log.appendDiagnostics ("offlineRender: isolated host free again after a cancelled note");
     return said;
+}
+
+juce::int64 IsolatedNoteRender::renderTimeoutFor (juce::int64 frames, double rate)
+{
+    const double noteMs = (double)std::max<juce::int64> (0, frames) / std::max (rate, 1.0) * 1000.0;
+    return std::max<juce::int64> (10000, std::llround (1.25 * noteMs) + 2000);
 }
 
 juce::String IsolatedNoteRender::failureNoteName (int note)
@@ -277,6 +284,8 @@ CapturePassResult IsolatedNoteRender::renderPass (const CapturePass& pass, juce:
         return result;
     };
 
+    if (cancel.load())
+        return result;
     if (! client.isRuntimeHostRunning())
         return fail();
 
@@ -290,14 +299,35 @@ CapturePassResult IsolatedNoteRender::renderPass (const CapturePass& pass, juce:
     if (runtime != nullptr)
     {
         juce::MemoryBlock state;
+        std::exception_ptr thrown;
+        const auto take = [this, &state, &thrown]
         {
-            const juce::ScopedLock scoped (runtime->pluginAudioLock);
-            if (runtime->layer1Instance != nullptr)
-                runtime->layer1Instance->getStateInformation (state);
-        }
-        if (state.getSize() > 0 && ! stateFile.replaceWithData (state.getData(), state.getSize()))
+            try
+            {
+                const juce::ScopedLock scoped (runtime->pluginAudioLock);
+                if (runtime->layer1Instance != nullptr)
+                    runtime->layer1Instance->getStateInformation (state);
+            }
+            catch (...)
+            {
+                thrown = std::current_exception();
+            }
+        };
+        bool taken = true;
+        if (onMessageThread)
+            taken = onMessageThread (take);
+        else
+            take();
+        if (cancel.load())
+            return result;
+        if (thrown != nullptr)
+            std::rethrow_exception (thrown);
+        if (! taken || (state.getSize() > 0 && ! stateFile.replaceWithData (state.getData(), state.getSize())))
             return fail();
     }
+    // Stopped while the state was taken: the host is told nothing.
+    if (cancel.load())
+        return result;
 
     const int tailCap = juce::jlimit (0, settings.maxTailSamples, (int)(settings.sr * 3.0));
     const int channels = std::min (settings.renderChannels, 2);
@@ -314,10 +344,8 @@ CapturePassResult IsolatedNoteRender::renderPass (const CapturePass& pass, juce:
     if (seq == 0)
         return fail();
 
-    const juce::int64 timeout = renderTimeoutMs > 0
-                                    ? renderTimeoutMs
-                                    : std::max<juce::int64> (10000, std::llround ((pass.sustainSamples + tailCap)
-                                                                                  / std::max (settings.sr, 1.0) * 1000.0));
+    const juce::int64 timeout = renderTimeoutMs > 0 ? renderTimeoutMs
+                                                    : renderTimeoutFor ((juce::int64)pass.sustainSamples + tailCap, settings.sr);
     // Left unfinished, the note still renders in the host, which reads no
     // other command until it ends: the client knows it busy and deletes its
     // files once it has written them.
@@ -339,6 +367,10 @@ CapturePassResult IsolatedNoteRender::renderPass (const CapturePass& pass, juce:
         if (client.getRenderOutcome (seq) == "non-finite")
             return refused ("it held samples that are not finite (NaN or infinity)");
         if (AutosamplerRuntime::monotonicMs() - waitStart >= timeout)
+            return abandon();
+        // A host that ended, or whose heartbeat stopped (the client's watch
+        // then ends it), renders nothing more.
+        if (! client.isRuntimeHostRunning())
             return abandon();
         std::this_thread::sleep_for (std::chrono::milliseconds (15));
     }

@@ -24,8 +24,13 @@ public:
     IsolatedNoteRender (RuntimeHostClient& client, AutosamplerRuntime* runtime, const CaptureRunSettings& settings,
                         CaptureJobLog& log, const std::atomic<bool>& cancel, std::function<void (int note)> noteReleased);
 
-    // 0: the rule (at least 10 s, else the note's own length).
+    // 0: the rule (renderTimeoutFor).
     int renderTimeoutMs = 0;
+    // How long the host may take for a note of `frames` (note and tail) at
+    // `rate`: a quarter more than the note lasts and 2 s, at least 10 s, so
+    // an instrument that renders at real-time pace (a little slower than the
+    // note lasts) is never taken for a dead host.
+    static juce::int64 renderTimeoutFor (juce::int64 frames, double rate);
     // Wall-clock pause after each note (0: the run's inter-note pause).
     int pauseAfterNoteMs = -1;
 
@@ -35,6 +40,11 @@ public:
 
     // Told the waiting text once when a pass must wait for the host.
     std::function<void (const juce::String&)> onWaiting;
+    // Runs work on the message thread and waits for it while the run is not
+    // cancelled; false when it did not run. The instrument's state is taken
+    // there (a VST3 instance locks the message thread for it, which a quit
+    // joining this run would never give). Unset: taken on this thread.
+    std::function<bool (std::function<void()>)> onMessageThread;
     // Waits while the host still renders a note of an earlier, stopped pass
     // (at most that note's own time-out from its command), so the next
     // note's time-out starts when the host is free. A host that ended is not
@@ -46,6 +56,8 @@ public:
     // middle-C convention.
     static juce::String failureNoteName (int note);
 
+    // A pass of a cancelled run renders nothing and writes no command: it
+    // ends without a sample and without a failure.
     CapturePassResult renderPass (const CapturePass& pass, juce::AudioBuffer<float>& noteBuffer);
 
     // The host's rendered note read back: ok with its length (at the run's

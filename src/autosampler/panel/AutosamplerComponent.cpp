@@ -229,6 +229,8 @@ void AutosamplerComponent::wireRuntimeAndLoading()
             top->toFront (true);
         grabKeyboardFocus();
     };
+    editorWindows.layer1EditorClosedByUser = [this] { stateHandover.handOver(); };
+    notePreviews.beforeHostNoteOn = [this] { stateHandover.handOverIfChanged(); };
     editorWindows.previewDeviceManager = &previewDeviceManager;
     editorWindows.sizesFile = stores.folder.getChildFile ("plugin-ui-sizes.xml");
 

@@ -19,6 +19,7 @@
 #include "autosampler/panel/HardwarePanelRow.h"
 #include "autosampler/panel/HardwareSourceControls.h"
 #include "autosampler/runtime/InstrumentLoader.h"
+#include "autosampler/runtime/IsolatedStateHandover.h"
 #include "autosampler/runtime/MicrophoneAccess.h"
 #include "autosampler/panel/NamingTailLoopControls.h"
 #include "autosampler/capture/NoiseFloorAnalysis.h"
@@ -298,6 +299,9 @@ public:
     // shown after it and the text that made.
     juce::String statusWithoutOutputProblem, shownOutputProblem, statusWithOutputProblem;
     NotePreviews notePreviews;
+    // The in-process instance's edits reach the isolated host's copy: when
+    // its window closes and before a preview after a change.
+    IsolatedStateHandover stateHandover { runtime, runtimeHost, &hostLog };
     HardwareInput hardwareInput;
     NoiseFloorAnalysis noiseFloor;
     VelocityCalibration velocityCalibration;

@@ -38,6 +38,10 @@ public:
     // A capture run ended with samples: the samples (moved), whether at least
     // one of them loops, and the panel's loop algorithm ("flux", "xray", "helix").
     std::function<void (std::vector<SampleModel>, bool, juce::String)> onAutosamplingComplete;
+    // Called just before every onAutosamplingComplete: what the run says
+    // beyond its samples (a note refused or left out), for the editor to
+    // show once its loop analysis has told its own result; empty: nothing.
+    std::function<void (const juce::String& sentence)> onAutosamplingRunReport;
 
     // Loop (true) or One Shot capture; setting it restyles the panel's buttons
     // and refreshes its algorithm, sustain and summary controls.

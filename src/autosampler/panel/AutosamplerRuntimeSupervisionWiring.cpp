@@ -5,7 +5,9 @@
 void AutosamplerComponent::wireRuntimeSupervision()
 {
     auto& supervision = runtimeSupervision;
-    supervision.showStatus = [this] (const juce::String& text) { showStatus (text); };
+    // A run that failed because the host went stays told: what the
+    // supervision says next follows the failure.
+    supervision.showStatus = [this] (const juce::String& text) { showStatus (captureControl.followingShownRunFailure (text)); };
     supervision.diagnostics = [this] (const juce::String& line) { hostLog.appendPluginHostDiagnostics (line); };
     supervision.findLoadedPluginDescription = [this] { return loader.findLoadedPluginDescription(); };
     supervision.findRestartDescription = [this]

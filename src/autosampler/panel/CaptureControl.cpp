@@ -58,6 +58,16 @@ CaptureControl::CaptureControl (AutosamplerPanel& p, AutosamplerRuntime& r, Runt
         if (autosampleRunning.load())
             showStatus (text);
     };
+    finishingNoteWatch.tick = [this]
+    {
+        if (! options.statusLabel.getText().startsWith (cancelledWhileHostFinishesText))
+            finishingNoteWatch.stopTimer();
+        else if (! host.isBusyWithAbandonedRender())
+        {
+            finishingNoteWatch.stopTimer();
+            showStatus (CaptureCompletion::cancelledText);
+        }
+    };
 }
 
 CaptureControl::~CaptureControl()
@@ -293,7 +303,14 @@ void CaptureControl::onCompletion (CaptureCompletion completion)
     autosampleRunning.exchange (false);
     setButtonText (startText);
     call (updateCalibrationAndNoiseFloorButtons);
-    showStatus (completion.statusText());
+    auto text = completion.statusText();
+    if (completion.outcome == CaptureOutcome::cancelled && host.isBusyWithAbandonedRender())
+    {
+        text = cancelledWhileHostFinishesText;
+        finishingNoteWatch.startTimer (100);
+    }
+    showStatus (text);
+    runFailureText = completion.outcome == CaptureOutcome::aborted ? text : juce::String();
 
     switch (completion.outcome)
     {
@@ -327,9 +344,25 @@ void CaptureControl::onCompletion (CaptureCompletion completion)
     call (refreshPluginControls);
 }
 
+juce::String CaptureControl::shownRunFailure() const
+{
+    return runFailureText.isNotEmpty() && options.statusLabel.getText().startsWith (runFailureText) ? runFailureText
+                                                                                                     : juce::String();
+}
+
+juce::String CaptureControl::followingShownRunFailure (const juce::String& text) const
+{
+    const auto failure = shownRunFailure();
+    return failure.isEmpty() ? text : failure + " " + text;
+}
+
 void CaptureControl::handOver (CaptureCompletion& completion)
 {
     const bool loop = completion.loopFlag();
+    // What the run says beyond its samples (a refused note, silent notes)
+    // goes with them, or the editor's loop analysis would hide it.
+    if (panel.onAutosamplingRunReport)
+        panel.onAutosamplingRunReport (completion.reportAfterHandOver());
     // The editor restores the preview audio when it opens the panel again.
     panel.onAutosamplingComplete (std::move (completion.results), loop, completion.algorithm);
     callbackDetachedForJob = false;

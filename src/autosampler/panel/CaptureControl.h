@@ -91,10 +91,21 @@ public:
     bool deviceClosedForEditorTeardown = false;
     bool reopenEditorAfterJob = false;
 
+    // While the isolated host still renders the cut note it reads no
+    // command, so the keys are silent until it ends.
+    static constexpr const char* cancelledWhileHostFinishesText =
+        "Autosampling cancelled. The isolated host is finishing the cancelled note; the keys sound again after it.";
     static constexpr const char* startText = "Start Autosampling";
     static constexpr const char* stopText = "Stop";
     static constexpr const char* hardwareNotAvailableText =
         "Hardware capture is not available yet: choose a plug-in instrument.";
+
+    // The failure a run ended with while the status line still shows it
+    // (empty: none); a later sentence of the host's supervision follows it.
+    juce::String shownRunFailure() const;
+    // The status text after `text` from elsewhere arrives: `text` follows a
+    // run's failure still on the line instead of replacing it.
+    juce::String followingShownRunFailure (const juce::String& text) const;
 
     // The worker; declared last so that it goes first.
     CaptureJobRunner autosampleThread;
@@ -116,6 +127,16 @@ private:
     // Empties the pending MIDI and resets both instruments, under the locks.
     void resetInstruments (bool zeroHeldPreviewNotes);
     void call (const std::function<void()>& sink) const;
+
+    // Takes the second sentence of cancelledWhileHostFinishesText off the
+    // status line once the host is free (or the line says something else).
+    struct FinishingNoteWatch : juce::Timer
+    {
+        std::function<void()> tick;
+        void timerCallback() override { tick(); }
+    };
+    FinishingNoteWatch finishingNoteWatch;
+    juce::String runFailureText;
 
     AutosamplerPanel& panel;
     AutosamplerRuntime& runtime;

@@ -392,6 +392,8 @@ void PluginEditorWindows::closePluginWindow (bool pauseDeviceOnClose)
     if (! pauseDeviceOnClose || previewDeviceManager == nullptr)
     {
         deletePluginEditorWindow();
+        if (layer1EditorClosedByUser)
+            layer1EditorClosedByUser();
         return;
     }
     appendDiagnostics ("closePluginWindow: pausing device for safe AU editor teardown");
@@ -400,6 +402,8 @@ void PluginEditorWindows::closePluginWindow (bool pauseDeviceOnClose)
     previewDeviceManager->restartLastAudioDevice();
     appendDiagnostics ("closePluginWindow: device restarted after editor teardown");
     rearmPluginForRealtime();
+    if (layer1EditorClosedByUser)
+        layer1EditorClosedByUser();
 }
 
 void PluginEditorWindows::rearmPluginForRealtime()

@@ -103,6 +103,9 @@ public:
     // After the user closed an editor window (Escape or its close button):
     // the panel takes the keyboard focus back.
     std::function<void()> returnFocusToPanel;
+    // After the user closed the layer-1 instrument's editor window (not a
+    // CLAP GUI), once it is gone.
+    std::function<void()> layer1EditorClosedByUser;
     juce::AudioDeviceManager* previewDeviceManager = nullptr;
     juce::File sizesFile;                  // "plugin-ui-sizes.xml"
     bool pluginUiHalf = false;             // the "UI 50%" toggle

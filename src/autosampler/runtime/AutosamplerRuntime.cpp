@@ -465,6 +465,7 @@ void AutosamplerRuntime::publishInstrument (int layer, std::unique_ptr<juce::Aud
         published = instanceOf (layer).get();
         if (layer == 0)
         {
+            watchLayer1State();
             loadedPluginIdentifier = description.createIdentifierString();
             strictBlockSizeMatch = policy.strictBlockSizeMatch;
             settleUntilMs = policy.settleMs >= 1 ? monotonicMs() + policy.settleMs : 0;
@@ -483,6 +484,13 @@ void AutosamplerRuntime::publishInstrument (int layer, std::unique_ptr<juce::Aud
     }
     if (old != nullptr)
         old->releaseResources();
+}
+
+void AutosamplerRuntime::watchLayer1State()
+{
+    if (layer1Instance != nullptr)
+        layer1Instance->addListener (&layer1StateWatch);
+    layer1StateChanged = true;
 }
 
 void AutosamplerRuntime::unloadPlugin (int layer)
@@ -528,6 +536,8 @@ void AutosamplerRuntime::adoptInstrumentLocked (int layer, std::unique_ptr<juce:
     consecutiveExceptionBlocks[(size_t)layer] = 0;
     pluginAutoBypassed[(size_t)layer] = false;
     (layer == 0 ? loadedPluginIdentifier : loadedLayer2PluginIdentifier) = description.createIdentifierString();
+    if (layer == 0)
+        watchLayer1State();
     noteRoutes.clear();
     if (publish)
     {

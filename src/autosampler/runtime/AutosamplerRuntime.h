@@ -177,6 +177,23 @@ public:
     std::atomic<bool> pluginOfflineMono { false }, dualLayerSplitMonoL1 { false }, dualLayerSplitMonoL2 { false };
     std::atomic<int> ignoredDeviceStops { 0 };
     juce::String runtimeHostPluginKey, loadedPluginIdentifier;
+    // Set when a parameter of the layer-1 instance moves (its window's edits
+    // among them) and when one is published: the isolated host's copy of the
+    // plug-in then lacks that state until it is handed over. Any thread.
+    std::atomic<bool> layer1StateChanged { false };
+    struct StateChangeWatch : juce::AudioProcessorListener
+    {
+        explicit StateChangeWatch (std::atomic<bool>& f) : flag (f) {}
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { flag = true; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.programChanged)
+                flag = true;
+        }
+        std::atomic<bool>& flag;
+    };
+    // Declared before the instances, which hold it, so that it outlives them.
+    StateChangeWatch layer1StateWatch { layer1StateChanged };
     // The instruments of layer 1 and 2 (message thread; the audio thread sees
     // them only through the published pointers).
     std::unique_ptr<juce::AudioPluginInstance> layer1Instance, layer2Instance;
@@ -234,6 +251,7 @@ public:
 private:
     void timerCallback() override { serviceRealtimeNotices(); }
 
+    void watchLayer1State();
     void reserveRealtimeStorage (int blockSize);
     void renderPluginBlock (float* const* outputs, int numOutputs, int numSamples, bool traced, float previewGain);
     void countLayerException (int layer);

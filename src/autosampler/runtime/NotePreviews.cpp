@@ -125,6 +125,8 @@ void NotePreviews::noteOnPreview (int note, int velocity)
     {
         if (host != nullptr && host->getRuntimeHostState() == 2)
         {
+            if (beforeHostNoteOn)
+                beforeHostNoteOn();
             host->appendRuntimeHostCommand ("noteOn", n, v);
             ++runtime.heldPreviewNotes;
         }

@@ -99,6 +99,10 @@ public:
     bool roundRobinEnabled = false;
     const std::array<RoundRobinSlot, 2>* roundRobinSlots = nullptr;
 
+    // Before a note-on goes to the isolated host (the owner hands the host
+    // the instrument's edited state there); unset: nothing.
+    std::function<void()> beforeHostNoteOn;
+
     // ---- state (the held-note count is the runtime's heldPreviewNotes) ----
     int rrPreviewPass = 0;
     const juce::String& getHardwareMidiOutIdentifier() const { return hardwareMidiOutIdentifier; }

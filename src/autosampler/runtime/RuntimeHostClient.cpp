@@ -405,6 +405,21 @@ juce::int64 RuntimeHostClient::appendRuntimeHostRender (const RuntimeHostRender&
     return seq;
 }
 
+juce::int64 RuntimeHostClient::appendRuntimeHostLoadState (const juce::File& state)
+{
+    const std::lock_guard<std::mutex> locked (writerLock);
+    if (! hostAcceptsCommandsLocked())
+        return 0;
+    if (! isInsideFolder (state.getFullPathName(), folder))
+    {
+        log ("runtime host: state file outside " + folder.getFullPathName() + " refused");
+        return 0;
+    }
+    const auto seq = writeRecordLocked ({ "cmd=loadState", "statePath=" + state.getFullPathName() });
+    handedStateFiles.emplace_back (seq, state);
+    return seq;
+}
+
 juce::String RuntimeHostClient::getRenderOutcome (juce::int64 seq) const
 {
     const auto state = readHostState();
@@ -441,6 +456,19 @@ bool RuntimeHostClient::isBusyWithAbandonedRender()
 
 void RuntimeHostClient::settleAbandonedRendersLocked (const HostState* state)
 {
+    // A state file the host took (it deletes what it reads) or never will.
+    for (auto it = handedStateFiles.begin(); it != handedStateFiles.end();)
+    {
+        if (state != nullptr && ! (state->lastSeq.has_value() && *state->lastSeq >= it->first))
+        {
+            ++it;
+            continue;
+        }
+        if (isRegularFile (it->second) && ! it->second.deleteFile())
+            log ("runtime host: could not delete " + it->second.getFullPathName());
+        it = handedStateFiles.erase (it);
+    }
+
     // No state: the host has ended and writes nothing more, so whatever it
     // left half-written goes too (its hidden file beside the output).
     const auto finished = [&] (const AbandonedRender& r)

@@ -97,6 +97,13 @@ public:
     // was written (no host, or a file outside the folder).
     juce::int64 appendRuntimeHostRender (const RuntimeHostRender& render);
 
+    // Any thread. Writes a "loadState" command: the host's plug-in takes the
+    // state saved in `state` (a file in getFolder(), which the host deletes
+    // once read; the client deletes it when the host took the command
+    // without, or ended first). Returns its seq, or 0 when nothing was
+    // written (no host, or a file outside the folder).
+    juce::int64 appendRuntimeHostLoadState (const juce::File& state);
+
     // Any thread. What the host said of the render `seq`: empty while it has
     // not finished it, else its outcome word ("ok", "non-finite",
     // "not-written"; "done" when a later render's outcome replaced it).
@@ -182,6 +189,8 @@ private:
     // When each render command was written, by seq (the last few only).
     std::vector<std::pair<juce::int64, juce::int64>> renderWrittenAtMs;
     std::vector<AbandonedRender> abandonedRenders;
+    // The state files of "loadState" commands the host has not taken yet.
+    std::vector<std::pair<juce::int64, juce::File>> handedStateFiles;
     std::atomic<juce::int64> runtimeHostCommandSeq { 0 };
     std::atomic<int> runtimeHostState { 0 }; // 0 none, 1 starting, 2 running
 

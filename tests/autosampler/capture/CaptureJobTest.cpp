@@ -20,6 +20,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -168,6 +169,38 @@ TEST (CaptureJobLog, AQuotedOverrideIsUsedWithoutQuotesAndBlanksMeanTheDefaultFi
     EXPECT_TRUE (lines[2].endsWith (" | second run"));
     EXPECT_EQ (bytes.length(), bytes.replace ("\n", "").length() + 3) << "one line end per line";
     EXPECT_EQ (bytes.replace ("\r\n", "").indexOfChar ('\n'), -1) << "CR LF line ends";
+}
+
+// The first run makes the log's folders while another thread (the
+// diagnostics log's writer) makes the same ones: the header is still written.
+TEST (CaptureJobLog, BothHeaderLinesArriveWhileAnotherThreadMakesTheSameFolders)
+{
+    const auto root = testing_support::makeTempFolder ("capturelog-race");
+    for (int attempt = 0; attempt < 200; ++attempt)
+    {
+        const auto file = root.getChildFile (juce::String (attempt) + "/state/logs/brindlex/offline.log");
+        ScopedEnvironment env ({ { "BRINDLEX_OFFLINE_LOG", file.getFullPathName().toStdString() } });
+        std::atomic<int> ready { 0 };
+        std::thread other ([&]
+        {
+            ++ready;
+            while (ready.load() < 2)
+            {
+            }
+            std::error_code ignored;
+            std::filesystem::create_directories (file.getParentDirectory().getFullPathName().toStdString(), ignored);
+        });
+        ++ready;
+        while (ready.load() < 2)
+        {
+        }
+        CaptureJobLog().writeRunHeader();
+        other.join();
+        const auto lines = juce::StringArray::fromLines (file.loadFileAsString().trimEnd());
+        ASSERT_EQ (lines.size(), 2) << "attempt " << attempt;
+        EXPECT_TRUE (lines[0].contains ("offlineRender: newSession"));
+        EXPECT_TRUE (lines[1].contains ("offlineRender: logFile="));
+    }
 }
 
 // ---- derived values ---------------------------------------------------------------
@@ -1107,6 +1140,126 @@ TEST (CaptureCancel, ThroughTheIsolatedHostARunStartedAtOnceWaitsForTheCutNoteAn
                "Isolated autosample render failed at c5 (v100). Helper process likely exited or timed out.");
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return rig.client->getRuntimeHostState() == 0; }, 10.0));
     EXPECT_TRUE (allRenderFiles().isEmpty()) << allRenderFiles().joinIntoString (", ");
+}
+
+// The run after a Stop waits for the cut note; a Stop (or a quit, whose
+// join leaves the message thread serving nothing) during that wait ends the
+// run there: the in-process instrument's state is not taken, nothing reaches
+// the host, the join ends within 2 s, and the next run keeps every note.
+TEST (CaptureCancel, ThroughTheIsolatedHostARunStoppedWhileItWaitsEndsThereAndTheNextKeepsEveryNote)
+{
+    plugintest::PluginLog pluginLog;
+    ScopedEnvironment env (pacedHostEnvironment());
+    IsolatedRig rig;
+    // The copy the program keeps in process: a VST3 instance takes the
+    // message thread's lock for its state.
+    auto [instance, description] = testSynthOf ("VST3");
+    ASSERT_NE (instance, nullptr);
+    rig.runtime.publishInstrument (0, std::move (instance), description, {});
+    ASSERT_TRUE (rig.startHost());
+    const int host = rig.client->getProcessId();
+    const auto stopped = runAndStopInsideTheNote (rig, pluginLog, 54, host, 2.0);
+    EXPECT_EQ (stopped.outcome, CaptureOutcome::cancelled);
+
+    rig.cancel = false;
+    rig.notes ({ 60, 62 });
+    rig.args.sustainSeconds = 0.5;
+    rig.args.shortTailMode = true;
+    std::optional<CaptureCompletion> waited;
+    std::mutex lock;
+    juce::StringArray statuses;
+    CaptureJobSinks sinks;
+    sinks.status = [&] (const juce::String& text)
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        statuses.add (text);
+    };
+    sinks.completion = [&] (CaptureCompletion c) { waited = std::move (c); };
+    std::atomic<bool> ended { false };
+    CaptureJob job (rig.args, rig.services, std::move (sinks), rig.cancel);
+    std::thread worker ([&] {
+        job.run();
+        ended = true;
+    });
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] {
+        const std::lock_guard<std::mutex> held (lock);
+        return ! statuses.isEmpty();
+    }, 20.0));
+    rig.cancel = true;
+    const auto cancelledAt = std::chrono::steady_clock::now();
+    // As a quit's join: no message is served meanwhile.
+    while (! ended && std::chrono::steady_clock::now() - cancelledAt < std::chrono::seconds (2))
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    EXPECT_TRUE (ended.load()) << "the stopped run still waits for the message thread";
+    testing_support::pumpMessagesUntil ([&] { return ended.load(); }, 60.0);
+    worker.join();
+    ASSERT_TRUE (waited.has_value());
+    EXPECT_EQ (waited->outcome, CaptureOutcome::cancelled);
+    EXPECT_EQ (statuses, juce::StringArray (IsolatedNoteRender::waitingForCancelledNoteText));
+    EXPECT_FALSE (rig.client->getCommandFile().loadFileAsString().contains ("note=60"))
+        << rig.client->getCommandFile().loadFileAsString();
+    EXPECT_EQ (rig.jobLogCount ("midi=60"), 0);
+
+    rig.cancel = false;
+    const auto next = rig.run();
+    ASSERT_EQ (next.outcome, CaptureOutcome::completed) << next.abortMessage;
+    ASSERT_EQ (next.results.size(), 2u);
+    EXPECT_EQ (next.results[0].rootNote, 60);
+    EXPECT_EQ (next.results[1].rootNote, 62);
+    EXPECT_EQ (countStarting (linesOfProcess (pluginLog.lines(), host), "note-on 0 60"), 1);
+    EXPECT_TRUE (rig.folder.findChildFiles (juce::File::findFiles, false, "*autosample-render*").isEmpty());
+}
+
+// A host stopped (SIGSTOP) during a long note beats no more: the client's
+// watch ends it, and the run fails within seconds, not at the note's time-out.
+TEST (CaptureJobIsolated, AFrozenHostFailsTheRunWithinSeconds)
+{
+    plugintest::PluginLog pluginLog;
+    ScopedEnvironment env (pacedHostEnvironment());
+    IsolatedRig rig;
+    ASSERT_TRUE (rig.startHost());
+    const int host = rig.client->getProcessId();
+    rig.notes ({ 60 });
+    rig.args.sustainSeconds = 8.0;
+    std::chrono::steady_clock::time_point frozenAt;
+    std::atomic<bool> frozen { false };
+    std::thread freezer ([&]
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        while (std::chrono::steady_clock::now() < deadline
+               && countStarting (linesOfProcess (pluginLog.lines(), host), "note-on 0 60") == 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        std::this_thread::sleep_for (std::chrono::milliseconds (500));
+        frozenAt = std::chrono::steady_clock::now();
+        frozen = ::kill (host, SIGSTOP) == 0;
+    });
+    const auto done = rig.run();
+    const auto endedAt = std::chrono::steady_clock::now();
+    freezer.join();
+    ASSERT_TRUE (frozen.load());
+    EXPECT_LT (endedAt - frozenAt, std::chrono::seconds (6));
+    EXPECT_EQ (done.outcome, CaptureOutcome::aborted);
+    EXPECT_EQ (done.abortMessage, "Isolated autosample render failed at c5 (v100). Helper process likely exited or timed out.");
+    EXPECT_TRUE (rig.folder.findChildFiles (juce::File::findFiles, false, "*autosample-render*").isEmpty());
+    if (::kill (host, 0) == 0)
+        ::kill (host, SIGKILL);
+}
+
+TEST (IsolatedNoteRender, TheTimeOutLeavesARealTimeInstrumentRoomAndIsAtLeastTenSeconds)
+{
+    struct Case
+    {
+        double sustainSeconds;
+        juce::int64 timeoutMs;
+    };
+    // The note plus the 3 s tail, a quarter more and 2 s.
+    for (const auto& c : { Case { 2.0, 10000 }, Case { 4.0, 10750 }, Case { 7.8, 15500 }, Case { 20.0, 30750 } })
+    {
+        const auto frames = (juce::int64)std::llround ((c.sustainSeconds + 3.0) * rate);
+        EXPECT_EQ (IsolatedNoteRender::renderTimeoutFor (frames, rate), c.timeoutMs) << c.sustainSeconds;
+        // An instrument at 1.03 times real time finishes well inside it.
+        EXPECT_GT ((double)c.timeoutMs, 1.03 * (c.sustainSeconds + 3.0) * 1000.0 + 1000.0);
+    }
 }
 
 // The program quits while the host still renders a cut note: ending the

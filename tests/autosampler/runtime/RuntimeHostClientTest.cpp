@@ -295,6 +295,42 @@ TEST_F (RuntimeHostClientTest, CommandRecordsAreWrittenAsTheHostReadsThemAndKept
     EXPECT_EQ (client->appendRuntimeHostRender (inside), 1);
 }
 
+// A state handed over with "loadState" lies in the client's folder; its file
+// goes once the host took the command, or with a host that never did.
+TEST_F (RuntimeHostClientTest, AHandedStateFileGoesOnceTakenOrWithItsHost)
+{
+    client = std::make_unique<RuntimeHostClient> (settings (juce::File (BRINDLEX_FAKE_RUNTIME_HOST)));
+    const auto stateIn = [&] (const juce::String& name)
+    {
+        const auto file = client->getFolder().getChildFile (name);
+        file.replaceWithText ("state");
+        return file;
+    };
+    EXPECT_EQ (client->appendRuntimeHostLoadState (stateIn ("none.bin")), 0) << "no host runs";
+
+    ASSERT_TRUE (startAndWait (script ("beat 20 take")).first);
+    const auto outside = testing_support::makeTempFolder ("elsewhere").getChildFile ("state.bin");
+    outside.replaceWithText ("state");
+    EXPECT_EQ (client->appendRuntimeHostLoadState (outside), 0);
+    EXPECT_TRUE (outside.existsAsFile());
+    const auto taken = stateIn ("taken.bin");
+    const auto seq = client->appendRuntimeHostLoadState (taken);
+    ASSERT_GT (seq, 0);
+    EXPECT_NE (commandBytes().find ("seq=" + std::to_string (seq) + "\r\ncmd=loadState\r\nstatePath="
+                                    + taken.getFullPathName().toStdString() + "\r\ntimeMs="),
+               std::string::npos)
+        << commandBytes();
+    EXPECT_TRUE (pumpUntil ([&] { return ! taken.exists(); }, 5.0)) << "the stand-in host took it without deleting it";
+
+    ASSERT_TRUE (startAndWait (script ("beat 50")).first);
+    const auto neverTaken = stateIn ("never.bin");
+    ASSERT_GT (client->appendRuntimeHostLoadState (neverTaken), 0);
+    pumpUntil ([] { return false; }, 0.3);
+    EXPECT_TRUE (neverTaken.existsAsFile());
+    client->shutdownRuntimeHost();
+    EXPECT_FALSE (neverTaken.exists());
+}
+
 TEST_F (RuntimeHostClientTest, TwoWritersKeepEveryRecordWholeAndInSeqOrder)
 {
     client = std::make_unique<RuntimeHostClient> (settings (juce::File (BRINDLEX_FAKE_RUNTIME_HOST)));
