@@ -20,6 +20,10 @@
 
 #include "RealAudioSession.h"
 
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <fstream>
 #include <sys/stat.h>
 
 namespace
@@ -490,4 +494,368 @@ TEST (RealAudioClickThrough, AnOutputThatNeverOpensIsToldAndThePathIsNeverArmed)
                               "Loaded: Brindlex Test Synth (CLAP). " + none);
         quitInRealAudioClickThrough (session);
     }
+}
+
+// ---- the isolated host at real-time pace: Stop, Start, Quit, a frozen host, edits ----
+
+namespace
+{
+// The walks below: the paced VST3 synth in the isolated host (the user's
+// isolated-host list names it), notes of `sustain` seconds at the Custom
+// Notes `notes`, the diagnostics log and the settings folder watched.
+struct IsolatedWalk
+{
+    RealAudioSession session;
+    RealAudioWindow* window = nullptr;
+    AutosamplerComponent* panel = nullptr;
+    juce::File pluginLog = session.home.getChildFile ("plugin.log");
+    double sustainSeconds = 0.0;
+
+    ::testing::AssertionResult start (const juce::String& prefix, const juce::String& sustain, std::initializer_list<int> notes)
+    {
+        if (auto started = session.startAndScan (
+                { "BRINDLEX_TEST_PLUGIN_PACED=1", "BRINDLEX_TEST_PLUGIN_LOG=" + pluginLog.getFullPathName() },
+                [] (const juce::File& data)
+                {
+                    // The host takes commands only in a folder no one else can write.
+                    return chmod (data.getFullPathName().toRawUTF8(), 0700) == 0
+                           && data.getChildFile ("plugin-isolated-host-list.txt")
+                                  .replaceWithText ("Brindlex Test VST3 Synth|\n", false, false, "\n");
+                });
+            ! started)
+            return started;
+        window = session.window.get();
+        panel = session.panel;
+        window->artefactPrefix = "real-audio-click-through-" + prefix + "-";
+        if (! session.pick ("Brindlex Test VST3 Synth"))
+            return ::testing::AssertionFailure() << "the chooser does not list the VST3 synth";
+        if (! waitForInRealAudioClickThrough ([&] { return diagnostics().contains ("runtime host: running for"); }, 60s))
+            return ::testing::AssertionFailure() << "the isolated host did not start: " << diagnostics();
+        window->keep ("1-isolated-synth-loaded");
+
+        // The sustain typed into its box, then "Custom Notes" and the notes
+        // shift-clicked on the panel's keyboard.
+        auto* sustainBox = click_through::sliderTextBox (panel->options.sustainSlider);
+        if (sustainBox == nullptr)
+            return ::testing::AssertionFailure() << "the sustain slider shows no text box";
+        window->click (window->onScreen (*sustainBox).getCentre());
+        click_through::run ({ "xdotool", "key", "ctrl+a", "BackSpace" });
+        click_through::run ({ "xdotool", "type", "--delay", "60", sustain });
+        click_through::run ({ "xdotool", "key", "Return" });
+        window->click (window->onScreen (panel->plan.customNotesButton).getCentre());
+        for (const int note : notes)
+        {
+            const auto key = keyOnScreen (note);
+            if (! key.has_value())
+                return ::testing::AssertionFailure() << "the panel's keyboard shows no note " << note;
+            click_through::run ({ "xdotool", "mousemove", "--window", juce::String ((juce::int64) window->id),
+                                  juce::String (key->x), juce::String (key->y), "keydown", "shift", "click", "1", "keyup",
+                                  "shift" });
+            std::this_thread::sleep_for (300ms);
+        }
+        window->keep ("2-plan");
+        sustainSeconds = sustain.getDoubleValue();
+        return ::testing::AssertionSuccess();
+    }
+
+    // Where `note` lies on the panel's keyboard, in the window.
+    std::optional<juce::Point<int>> keyOnScreen (int note) const
+    {
+        const auto keys = window->onScreen (panel->keyboard);
+        const int keyY = panel->keyboard.getHeight() - 8;
+        for (int x = 0; x < panel->keyboard.getWidth(); ++x)
+            if (AutosamplerKeyboardComponent::noteAtPosition (panel->keyboard.getWidth(), panel->keyboard.getHeight(), x, keyY) == note)
+                return juce::Point<int> { keys.getX() + x + 4, keys.getY() + keyY };
+        return std::nullopt;
+    }
+
+    juce::String diagnostics() const
+    {
+        for (const auto& f : session.home.findChildFiles (juce::File::findFiles, true, "plugin-host-diagnostics.log"))
+            return f.loadFileAsString();
+        return {};
+    }
+
+    // The diagnostics' lines holding `fragment` from the `run`-th run's start on (0: all).
+    juce::StringArray runLines (const juce::String& fragment, int run) const
+    {
+        juce::StringArray found;
+        int runs = 0;
+        for (const auto& line : juce::StringArray::fromLines (diagnostics()))
+        {
+            runs += line.contains ("offlineRender: jobStart path=isolated") ? 1 : 0;
+            if (runs >= run && line.contains (fragment))
+                found.add (line);
+        }
+        return found;
+    }
+
+    juce::StringArray renderFiles() const
+    {
+        juce::StringArray names;
+        for (const auto& f : session.data.findChildFiles (juce::File::findFiles, false, "*autosample-render*"))
+            names.add (f.getFileName());
+        return names;
+    }
+
+    // "Start Autosampling" or "Stop".
+    void clickStart() const { window->click (window->onScreen (panel->options.startAutosamplingButton).getCentre()); }
+
+    // Start, then waits for the `run`-th run's first line, which must show
+    // the sustain typed.
+    ::testing::AssertionResult startRun (int run) const
+    {
+        clickStart();
+        if (! waitForInRealAudioClickThrough ([&] { return runLines ("jobStart path=isolated", 0).size() >= run; }, 20s))
+            return ::testing::AssertionFailure() << "run " << run << " did not start: " << diagnostics();
+        const auto line = runLines ("jobStart path=isolated", 0)[run - 1];
+        if (! line.contains (" sustainSec=" + juce::String (sustainSeconds, 3) + " "))
+            return ::testing::AssertionFailure() << "the run's sustain is not the one typed: " << line;
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult statusReads (const juce::String& text) const
+    {
+        return readsInRealAudioClickThrough (*window, panel->options.statusLabel, text);
+    }
+
+    // The cards take the panel's place: most of its area changes from `before`.
+    bool cardsShown (const juce::Image& before, std::chrono::seconds limit) const
+    {
+        const auto area = window->onScreen (*panel);
+        return waitForInRealAudioClickThrough (
+            [&] { return click_through::differingPixels (window->capture(), area, before.getClippedImage (area))
+                         > area.getWidth() * area.getHeight() / 3; },
+            limit);
+    }
+
+    // The isolated host: the process in its host role whose files lie in
+    // this session's settings folder.
+    int hostProcessId() const
+    {
+        for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+        {
+            const int pid = entry.getFileName().getIntValue();
+            // A /proc file tells no size: read to its end.
+            std::ifstream in (entry.getChildFile ("cmdline").getFullPathName().toStdString(), std::ios::binary);
+            std::string bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+            std::replace (bytes.begin(), bytes.end(), '\0', ' ');
+            const auto arguments = juce::String::fromUTF8 (bytes.c_str());
+            if (pid <= 0)
+                continue;
+            if (arguments.contains ("--runtime-host-plugin") && arguments.contains (session.data.getFullPathName()))
+                return pid;
+        }
+        return -1;
+    }
+};
+
+juce::String failureAtVelocity (const juce::String& failLine, const juce::String& note)
+{
+    const auto velocity = failLine.fromFirstOccurrenceOf (" vel=", false, false).upToFirstOccurrenceOf (" ", false, false);
+    return "Isolated autosample render failed at " + note + " (v" + velocity + "). Helper process likely exited or timed out.";
+}
+} // namespace
+
+// Sustain 4 s, C3 and C4: Start, Stop after 1.5 s, Start 0.8 s later, and
+// while the status line says the host finishes the cut note, the window
+// closed: the program ends within 2 s and leaves no render file.
+TEST (RealAudioClickThrough, AWindowClosedWhileARunWaitsForTheCutNoteQuitsAtOnceAndLeavesNoRenderFile)
+{
+    IsolatedWalk walk;
+    ASSERT_TRUE (walk.start ("quit", "4", { 60, 72 }));
+    ASSERT_TRUE (walk.startRun (1));
+    std::this_thread::sleep_for (1500ms);
+    walk.clickStart();
+    ASSERT_TRUE (waitForInRealAudioClickThrough ([&] { return walk.runLines ("isolated FAIL", 0).size() == 1; }, 10s))
+        << "the Stop did not end the first run: " << walk.diagnostics();
+    std::this_thread::sleep_for (800ms);
+    ASSERT_TRUE (walk.startRun (2));
+    EXPECT_TRUE (walk.statusReads (IsolatedNoteRender::waitingForCancelledNoteText));
+    walk.window->keep ("3-waiting-for-the-cut-note");
+    ASSERT_TRUE (walk.runLines ("isolated done", 2).isEmpty()) << "the cut note ended before the close: " << walk.diagnostics();
+
+    auto closedAt = std::chrono::steady_clock::now();
+    requestWindowClose (walk.window->id);
+    std::optional<int> exitStatus;
+    for (int attempt = 0; attempt < 5 && ! exitStatus; ++attempt)
+    {
+        exitStatus = walk.session.program->waitForExit (2s);
+        if (! exitStatus && findViewableWindow ("Save changes?"))
+        {
+            EXPECT_TRUE (click_through::answerShownAlert ("Save changes?", click_through::buttonInShownAlert ("Don't Save")));
+            closedAt = std::chrono::steady_clock::now();
+        }
+    }
+    ASSERT_TRUE (exitStatus.has_value()) << "the program did not end: " << walk.diagnostics();
+    EXPECT_LT (std::chrono::steady_clock::now() - closedAt, 2500ms);
+    EXPECT_TRUE (walk.renderFiles().isEmpty()) << walk.renderFiles().joinIntoString (", ");
+    // Nor after the host is gone.
+    std::this_thread::sleep_for (1s);
+    EXPECT_TRUE (walk.renderFiles().isEmpty()) << walk.renderFiles().joinIntoString (", ");
+    EXPECT_TRUE (walk.runLines ("midi=60", 2).isEmpty()) << "the run stopped by the quit rendered: " << walk.diagnostics();
+}
+
+// Sustain 6 s, C3 and C4: Start; Stop after 1.5 s (the status line says the
+// keys wait for the cut note); Start 0.8 s later; Stop 1.0 s later, while it
+// waits; Start 0.8 s later: both notes come back and show as cards.
+TEST (RealAudioClickThrough, ASecondStopWhileARunWaitsLeavesTheNextRunEveryNote)
+{
+    IsolatedWalk walk;
+    ASSERT_TRUE (walk.start ("second-stop", "6", { 60, 72 }));
+    ASSERT_TRUE (walk.startRun (1));
+    std::this_thread::sleep_for (1500ms);
+    walk.clickStart();
+    ASSERT_TRUE (waitForInRealAudioClickThrough ([&] { return walk.runLines ("isolated FAIL", 0).size() == 1; }, 10s))
+        << "the Stop did not end the first run: " << walk.diagnostics();
+    EXPECT_TRUE (walk.statusReads (CaptureControl::cancelledWhileHostFinishesText));
+    walk.window->keep ("3-cancelled-host-finishing");
+    std::this_thread::sleep_for (800ms);
+    ASSERT_TRUE (walk.startRun (2));
+    EXPECT_TRUE (walk.statusReads (IsolatedNoteRender::waitingForCancelledNoteText));
+    std::this_thread::sleep_for (1000ms);
+    walk.clickStart();
+    EXPECT_TRUE (walk.statusReads (CaptureControl::cancelledWhileHostFinishesText));
+    walk.window->keep ("4-second-stop");
+    std::this_thread::sleep_for (800ms);
+    const auto beforeThird = walk.window->capture();
+    ASSERT_TRUE (walk.startRun (3));
+
+    EXPECT_TRUE (walk.cardsShown (beforeThird, 90s)) << walk.diagnostics();
+    std::this_thread::sleep_for (2s);
+    walk.window->keep ("5-cards");
+    const auto done = walk.runLines ("isolated done", 3);
+    ASSERT_EQ (done.size(), 2) << walk.diagnostics();
+    EXPECT_TRUE (done[0].contains ("midi=60 ")) << walk.diagnostics();
+    EXPECT_TRUE (done[1].contains ("midi=72 ")) << walk.diagnostics();
+    EXPECT_EQ (walk.runLines ("isolated host free again after a cancelled note", 3).size(), 1) << walk.diagnostics();
+    EXPECT_TRUE (walk.runLines ("isolated FAIL", 2).isEmpty()) << walk.diagnostics();
+    EXPECT_TRUE (walk.runLines ("midi=", 2).size() == walk.runLines ("midi=", 3).size())
+        << "the run stopped while waiting rendered: " << walk.diagnostics();
+    EXPECT_TRUE (walk.renderFiles().isEmpty()) << walk.renderFiles().joinIntoString (", ");
+    quitInRealAudioClickThrough (walk.session);
+}
+
+// Sustain 8 s, C3: the host frozen (SIGSTOP) a second into the note: the run
+// fails within about 5 s, and the host's automatic recovery follows the
+// failure on the status line. Then the same 8 s note with no Stop: kept.
+TEST (RealAudioClickThrough, AFrozenHostFailsTheRunSoonAndALongNoteIsKept)
+{
+    IsolatedWalk walk;
+    ASSERT_TRUE (walk.start ("long-note", "8", { 60 }));
+    ASSERT_TRUE (walk.startRun (1));
+    std::this_thread::sleep_for (1s);
+    const int host = walk.hostProcessId();
+    ASSERT_GT (host, 0) << "no isolated host runs";
+    ASSERT_EQ (::kill (host, SIGSTOP), 0);
+    const auto frozenAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE (waitForInRealAudioClickThrough ([&] { return walk.runLines ("isolated FAIL", 1).size() == 1; }, 15s))
+        << walk.diagnostics();
+    EXPECT_LT (std::chrono::steady_clock::now() - frozenAt, 6s);
+    const auto failure = failureAtVelocity (walk.runLines ("isolated FAIL", 1)[0], "c5") + " 0 sample(s) kept.";
+    ASSERT_TRUE (waitForInRealAudioClickThrough ([&] { return walk.runLines ("runtime host: running for", 1).size() == 1; }, 30s))
+        << "the host was not started again: " << walk.diagnostics();
+    EXPECT_TRUE (walk.statusReads (failure + " Isolated host recovered automatically for Brindlex Test VST3 Synth."));
+    walk.window->keep ("3-frozen-host-failed");
+    EXPECT_TRUE (walk.renderFiles().isEmpty()) << walk.renderFiles().joinIntoString (", ");
+
+    const auto beforeSecond = walk.window->capture();
+    ASSERT_TRUE (walk.startRun (2));
+    EXPECT_TRUE (walk.cardsShown (beforeSecond, 60s)) << walk.diagnostics();
+    std::this_thread::sleep_for (2s);
+    walk.window->keep ("4-long-note-kept");
+    ASSERT_EQ (walk.runLines ("isolated done", 2).size(), 1) << walk.diagnostics();
+    EXPECT_TRUE (walk.runLines ("isolated FAIL", 2).isEmpty()) << walk.diagnostics();
+    EXPECT_TRUE (walk.renderFiles().isEmpty()) << walk.renderFiles().joinIntoString (", ");
+    quitInRealAudioClickThrough (walk.session);
+}
+
+// "Show UI", five clicks on the synth's Detune (+50 cents), C3 pressed: the
+// key sounds at the edited pitch, as the next run renders it. A run of C3
+// stopped half a second in: the status line says the keys wait for the cut
+// note, then only that the run was cancelled, and the key sounds again.
+// The next run's sample played from the editor's keys is at that pitch too.
+TEST (RealAudioClickThrough, ThePlugInWindowsEditsReachTheKeysAsTheyReachTheRenders)
+{
+    IsolatedWalk walk;
+    ASSERT_TRUE (walk.start ("edits", "1", { 60 }));
+    auto& window = *walk.window;
+    auto& panel = *walk.panel;
+    const auto edited = 261.6256 * std::pow (2.0, 50.0 / 1200.0);
+    const auto pressC3 = [&] {
+        const auto key = walk.keyOnScreen (60);
+        if (! key.has_value())
+        {
+            ADD_FAILURE() << "the panel's keyboard shows no C3";
+            return Heard {};
+        }
+        return recordWhile (
+            walk.session.server,
+            [&] { click_through::run ({ "xdotool", "mousemove", "--window", juce::String ((juce::int64) window.id),
+                                        juce::String (key->x), juce::String (key->y), "mousedown", "1" }); },
+            [&] { click_through::run ({ "xdotool", "mouseup", "1" }); });
+    };
+
+    std::optional<unsigned long> editor = findViewableWindow ("Plugin UI");
+    for (int attempt = 0; attempt < 3 && ! editor; ++attempt)
+    {
+        window.click (window.onScreen (panel.pluginLayers.layer1ShowUiButton).getCentre());
+        waitForInRealAudioClickThrough ([&] { return (editor = findViewableWindow ("Plugin UI")).has_value(); }, 10s);
+    }
+    ASSERT_TRUE (editor.has_value()) << "\"Show UI\" showed no editor";
+    std::this_thread::sleep_for (800ms);
+    // Raised above the main window, which it opened over.
+    click_through::xdotool ({ "windowactivate", "--sync", juce::String ((juce::int64) *editor) });
+    std::this_thread::sleep_for (300ms);
+    const auto detuneClicks = [&] {
+        int n = 0;
+        for (const auto& line : juce::StringArray::fromLines (walk.pluginLog.loadFileAsString()))
+            n += line.startsWith ("editor click: Detune ") ? 1 : 0;
+        return n;
+    };
+    // Five clicks that reach it (a window just shown may take the first for
+    // its focus).
+    for (int attempt = 0; attempt < 15 && detuneClicks() < 5; ++attempt)
+    {
+        const auto before = detuneClicks();
+        const auto size = windowBoundsOnScreen (*editor);
+        click_through::clickInWindow (*editor, { size.getWidth() / 2, size.getHeight() / 2 });
+        waitForInRealAudioClickThrough ([&] { return detuneClicks() > before; }, 2s);
+    }
+    ASSERT_EQ (detuneClicks(), 5) << walk.pluginLog.loadFileAsString();
+    EXPECT_TRUE (walk.pluginLog.loadFileAsString().contains ("editor click: Detune 50.000"));
+    EXPECT_TRUE (editor_test::saveTestArtefact (editor_test::captureX11WindowImage (*editor),
+                                                "real-audio-click-through-edits-3-detuned-in-its-window"));
+
+    // The key, with the window still open: the edited pitch.
+    const auto heard = pressC3();
+    EXPECT_NEAR (heard.hz, edited, 2.0) << "peak " << heard.peak;
+    EXPECT_GT (juce::Decibels::gainToDecibels (heard.level, -200.0), -45.0) << "at " << heard.hz << " Hz";
+    window.keep ("4-key-at-the-edited-pitch");
+
+    // A run stopped inside its note: the keys wait for the cut note, and say so.
+    ASSERT_TRUE (walk.startRun (1));
+    std::this_thread::sleep_for (500ms);
+    walk.clickStart();
+    EXPECT_TRUE (walk.statusReads (CaptureControl::cancelledWhileHostFinishesText));
+    window.keep ("5-cancelled-host-finishing");
+    EXPECT_TRUE (walk.statusReads (CaptureCompletion::cancelledText));
+    window.keep ("6-cancelled");
+    const auto again = pressC3();
+    EXPECT_NEAR (again.hz, edited, 2.0) << "peak " << again.peak;
+
+    // The next run: its sample, played at A4 by the editor's computer key,
+    // is the edited note moved up a sixth.
+    const auto beforeRun = window.capture();
+    ASSERT_TRUE (walk.startRun (2));
+    EXPECT_TRUE (walk.cardsShown (beforeRun, 60s)) << walk.diagnostics();
+    std::this_thread::sleep_for (2s);
+    window.keep ("7-cards");
+    ASSERT_EQ (walk.runLines ("isolated done", 2).size(), 1) << walk.diagnostics();
+    window.click (window.onScreen (window.shadow.statusLabel).getCentre());
+    const auto sample = recordWhile (
+        walk.session.server, [] { click_through::run ({ "xdotool", "keydown", "h" }); },
+        [] { click_through::run ({ "xdotool", "keyup", "h" }); });
+    EXPECT_NEAR (sample.hz, 440.0 * std::pow (2.0, 50.0 / 1200.0), 3.0) << "peak " << sample.peak;
+    quitInRealAudioClickThrough (walk.session);
 }
