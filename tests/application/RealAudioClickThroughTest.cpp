@@ -7,9 +7,11 @@
 // holds each note at its pitch, well above silence; then the test effect at
 // gain 0.5 in the FX chain, and the same key 6 dB lower. A control tone played
 // through ALSA's default first proves the path, so a machine whose path is
-// broken fails as such, not as the program. A second walk stops a run of
-// the VST3 synth in the isolated host and starts it again at once. Screenshots
-// are kept in test-artefacts as real-audio-click-through-*.
+// broken fails as such, not as the program. Walks of the VST3 synth in the
+// isolated host at real-time pace stop a run and start it again at once,
+// close the window or stop again while a run waits for the cut note, freeze
+// the host, keep a long note, and hear the plug-in window's edits on the keys.
+// Screenshots are kept in test-artefacts as real-audio-click-through-*.
 #include "autosampler/capture/IsolatedNoteRender.h"
 #include "autosampler/panel/AutosamplerComponent.h"
 #include "looks/ThemePalette.h"
@@ -234,268 +236,6 @@ TEST (RealAudioClickThrough, TheClapSynthSoundsOnTheDefaultOutputFromThePanelKey
     EXPECT_TRUE (exitStatus.has_value()) << stderrFile.loadFileAsString();
 }
 
-// The VST3 synth in the isolated host (the user's isolated-host list names
-// it), rendering at real-time pace as a heavy streaming instrument does, on
-// the real audio path. A short plan: C1 and C2 at 3.5 s each, so that the
-// rest of a note cut after a second and the next note's own render outlast
-// one render time-out (10 s). Start, Stop after a second, Start again half a
-// second later: the status line says the host is finishing the cut note,
-// then both notes come back and show as cards; no render file is left in
-// the settings folder, then or after quitting. Screenshots
-// real-audio-click-through-stop-*.
-TEST (RealAudioClickThrough, AnIsolatedRunStoppedAndStartedAgainKeepsEveryNoteAndLeavesNoRenderFile)
-{
-    RealAudioSession session;
-    ASSERT_TRUE (session.startAndScan (
-        { "BRINDLEX_TEST_PLUGIN_PACED=1" },
-        [] (const juce::File& data)
-        {
-            // The host takes commands only in a folder no one else can write.
-            return chmod (data.getFullPathName().toRawUTF8(), 0700) == 0
-                   && data.getChildFile ("plugin-isolated-host-list.txt")
-                          .replaceWithText ("Brindlex Test VST3 Synth|\n", false, false, "\n");
-        }));
-    auto& window = *session.window;
-    auto& panel = *session.panel;
-    const auto& data = session.data;
-    const auto diagnostics = [&]
-    {
-        for (const auto& f : session.home.findChildFiles (juce::File::findFiles, true, "plugin-host-diagnostics.log"))
-            return f.loadFileAsString();
-        return juce::String();
-    };
-    const auto renderFiles = [&]
-    {
-        juce::StringArray names;
-        for (const auto& f : data.findChildFiles (juce::File::findFiles, false, "*autosample-render*"))
-            names.add (f.getFileName());
-        return names;
-    };
-    // The diagnostics' lines holding `fragment` after the `run`-th run's start (0: all).
-    const auto runLines = [&] (const juce::String& fragment, int run)
-    {
-        juce::StringArray found;
-        int runs = 0;
-        for (const auto& line : juce::StringArray::fromLines (diagnostics()))
-        {
-            runs += line.contains ("offlineRender: jobStart path=isolated") ? 1 : 0;
-            if (runs >= run && line.contains (fragment))
-                found.add (line);
-        }
-        return found;
-    };
-
-    // 1. The VST3 synth picked: it loads in the isolated host.
-    ASSERT_TRUE (session.pick ("Brindlex Test VST3 Synth")) << "the chooser does not list the VST3 synth";
-    ASSERT_TRUE (waitForInRealAudioClickThrough ([&] { return diagnostics().contains ("runtime host: running for"); }, 60s))
-        << diagnostics();
-    window.keep ("stop-1-isolated-synth-loaded");
-
-    // 2. The plan: 3.5 s notes; "Custom Notes", then C1 and C2 shift-clicked
-    // on the panel's keyboard.
-    auto* sustainBox = click_through::sliderTextBox (panel.options.sustainSlider);
-    ASSERT_NE (sustainBox, nullptr);
-    window.click (window.onScreen (*sustainBox).getCentre());
-    click_through::run ({ "xdotool", "key", "ctrl+a", "BackSpace" });
-    click_through::run ({ "xdotool", "type", "--delay", "60", "3.5" });
-    click_through::run ({ "xdotool", "key", "Return" });
-    window.click (window.onScreen (panel.plan.customNotesButton).getCentre());
-    const auto keys = window.onScreen (panel.keyboard);
-    const int keyY = panel.keyboard.getHeight() - 8;
-    for (const int note : { 36, 48 })
-    {
-        int keyX = -1;
-        for (int x = 0; x < panel.keyboard.getWidth() && keyX < 0; ++x)
-            if (AutosamplerKeyboardComponent::noteAtPosition (panel.keyboard.getWidth(), panel.keyboard.getHeight(), x, keyY) == note)
-                keyX = x + 4;
-        ASSERT_GE (keyX, 0) << "the panel's keyboard shows no note " << note;
-        click_through::run ({ "xdotool", "mousemove", "--window", juce::String ((juce::int64) window.id),
-                              juce::String (keys.getX() + keyX), juce::String (keys.getY() + keyY), "keydown", "shift",
-                              "click", "1", "keyup", "shift" });
-        std::this_thread::sleep_for (300ms);
-    }
-    window.keep ("stop-2-short-plan");
-
-    // 3. Start, Stop after a second, Start again half a second later.
-    const auto startButton = window.onScreen (panel.options.startAutosamplingButton).getCentre();
-    window.click (startButton);
-    ASSERT_TRUE (waitForInRealAudioClickThrough ([&] { return runLines ("jobStart path=isolated", 0).size() == 1; }, 20s))
-        << diagnostics();
-    std::this_thread::sleep_for (1s);
-    window.click (startButton);
-    ASSERT_TRUE (waitForInRealAudioClickThrough ([&] { return runLines ("isolated FAIL", 0).size() == 1; }, 10s))
-        << "the Stop did not end the first run: " << diagnostics();
-    std::this_thread::sleep_for (500ms);
-    const auto beforeSecond = window.capture();
-    window.click (startButton);
-
-    // The status line says why the second run waits.
-    auto& status = panel.options.statusLabel;
-    status.setText (IsolatedNoteRender::waitingForCancelledNoteText, juce::dontSendNotification);
-    const auto waitingDrawn =
-        window.shadow.createComponentSnapshot (window.shadow.getLocalArea (&status, status.getLocalBounds()), true, 1.0f);
-    int differing = 0;
-    EXPECT_TRUE (waitForInRealAudioClickThrough (
-        [&] { return (differing = click_through::differingPixels (window.capture(), window.onScreen (status), waitingDrawn)) < 25; },
-        5s))
-        << differing << " pixels of the status line differ from the waiting text";
-    window.keep ("stop-3-waiting-for-the-cut-note");
-
-    // 4. Every note comes back, the cut one first, and the cards take the
-    // panel's place (most of its area changes).
-    const auto panelArea = window.onScreen (panel);
-    EXPECT_TRUE (waitForInRealAudioClickThrough (
-        [&] { return click_through::differingPixels (window.capture(), panelArea, beforeSecond.getClippedImage (panelArea))
-                     > panelArea.getWidth() * panelArea.getHeight() / 3; },
-        90s))
-        << diagnostics();
-    std::this_thread::sleep_for (2s);
-    window.keep ("stop-4-cards");
-    const auto done = runLines ("isolated done", 2);
-    ASSERT_EQ (done.size(), 2) << diagnostics();
-    EXPECT_TRUE (runLines ("isolated FAIL", 0)[0].contains ("midi=36 ")) << diagnostics();
-    EXPECT_TRUE (done[0].contains ("midi=36 ")) << diagnostics();
-    EXPECT_TRUE (done[1].contains ("midi=48 ")) << diagnostics();
-    EXPECT_TRUE (runLines ("isolated FAIL", 2).isEmpty()) << diagnostics();
-    EXPECT_TRUE (renderFiles().isEmpty()) << renderFiles().joinIntoString (", ") << "\n" << diagnostics();
-
-    const auto exitStatus = click_through::quitDiscardingChanges (*session.program, window.id);
-    EXPECT_TRUE (exitStatus.has_value()) << session.stderrFile.loadFileAsString();
-    EXPECT_TRUE (renderFiles().isEmpty()) << renderFiles().joinIntoString (", ");
-}
-
-namespace
-{
-// A session whose preview output never plays: after New Autosample and the
-// scan the status line reads `firstStatus` and the path line "Path: No
-// Plugin"; the CLAP synth loaded, the status line keeps `sentence` after
-// "Loaded: ..." and the path line says "Path: No Audio Output", not "Path:
-// Realtime Armed", also after a key is played (nothing reaches a server, so
-// nothing is recorded) and after Preferences was opened and closed, when the
-// status line reads `statusAfterPreferences`. Screenshots
-// real-audio-click-through-<name>-*.
-void expectTheSilenceTold (RealAudioSession& session, const juce::String& name, const juce::String& firstStatus,
-                           const juce::String& sentence, const juce::String& statusAfterPreferences)
-{
-    auto& window = *session.window;
-    auto& panel = *session.panel;
-    auto& status = panel.options.statusLabel;
-    auto& pathLine = panel.options.pluginPathStatusLabel;
-    EXPECT_FALSE (sentence.containsIgnoreCase ("no channels"));
-
-    EXPECT_TRUE (readsInRealAudioClickThrough (window, status, firstStatus));
-    EXPECT_TRUE (readsInRealAudioClickThrough (window, pathLine, "Path: No Plugin", pathLook (false, false)));
-    EXPECT_TRUE (buttonReadsInRealAudioClickThrough (window, panel.options.startAutosamplingButton,
-                                                     [] (juce::TextButton& b) { b.setButtonText ("Start Autosampling"); b.setEnabled (true); }));
-    window.keep (name + "-1-panel");
-
-    ASSERT_TRUE (session.pick ("Brindlex Test Synth (CLAP)")) << "the chooser does not list the CLAP synth";
-    std::this_thread::sleep_for (1500ms);
-    const auto loaded = "Loaded: Brindlex Test Synth (CLAP). " + sentence;
-    EXPECT_TRUE (readsInRealAudioClickThrough (window, status, loaded));
-    EXPECT_TRUE (readsInRealAudioClickThrough (window, pathLine, "Path: No Audio Output", pathLook (true, false), 200));
-    EXPECT_TRUE (buttonReadsInRealAudioClickThrough (window, panel.pluginControls.loadButton, loadLook (true, "Load")));
-    window.keep (name + "-2-synth-loaded");
-
-    window.click (window.onScreen (status).getCentre());
-    click_through::run ({ "xdotool", "keydown", "h" });
-    std::this_thread::sleep_for (800ms);
-    click_through::run ({ "xdotool", "keyup", "h" });
-    EXPECT_TRUE (readsInRealAudioClickThrough (window, status, loaded));
-    EXPECT_TRUE (readsInRealAudioClickThrough (window, pathLine, "Path: No Audio Output", pathLook (true, false), 200));
-    window.keep (name + "-3-key-played");
-
-    // Preferences opened and closed (its closing makes the preview follow
-    // the editor's output again): the same words, nothing armed.
-    click_through::choosePreferences (menu_windows::BarGeometry (windowBoundsOnScreen (window.id)));
-    const auto preferences = settledWindow ("Preferences", { 400, 380 });
-    ASSERT_TRUE (preferences.has_value());
-    std::this_thread::sleep_for (500ms);
-    EXPECT_TRUE (editor_test::saveTestArtefact (editor_test::captureX11WindowImage (preferences->first),
-                                                "real-audio-click-through-" + name + "-4-preferences"));
-    click_through::clickInWindow (preferences->first, { 300, 60 });
-    std::this_thread::sleep_for (200ms);
-    click_through::run ({ "xdotool", "key", "Escape" });
-    EXPECT_TRUE (waitForInRealAudioClickThrough ([] { return ! findViewableWindow ("Preferences").has_value(); }, 10s));
-    EXPECT_TRUE (readsInRealAudioClickThrough (window, status, statusAfterPreferences));
-    EXPECT_TRUE (readsInRealAudioClickThrough (window, pathLine, "Path: No Audio Output", pathLook (true, false), 200));
-    window.keep (name + "-5-preferences-closed");
-}
-
-void quitInRealAudioClickThrough (RealAudioSession& session)
-{
-    const auto exitStatus = click_through::quitDiscardingChanges (*session.program, session.window->id);
-    EXPECT_TRUE (exitStatus.has_value()) << session.stderrFile.loadFileAsString();
-}
-} // namespace
-
-// The sound server ends while the program runs, before New Autosample: the
-// output went away, which is not an output the editor holds and that opens
-// only once. The preview's failed open puts the sentence in place of the
-// summary.
-TEST (RealAudioClickThrough, AServerGoneAfterTheStartIsToldAsGoneAndThePathIsNeverArmed)
-{
-    RealAudioSession session;
-    ASSERT_TRUE (session.startAndScan ({}, {}, AudioPath::stoppedAfterStart));
-    const juce::String gone = "Instrument previews are silent: the audio output \"default\" went away (the driver reports: "
-                              "Input/output error).";
-    // Closing Preferences makes the preview try the output again, and its
-    // failed open tells the reason once more in place of the load's words.
-    expectTheSilenceTold (session, "gone", gone, gone, gone);
-    if (::testing::Test::HasFatalFailure())
-        return;
-
-    // The server back and "Reconnect audio" in Preferences, which the preview
-    // follows when Preferences closes: the sentence goes, the path line is
-    // armed and a key sounds.
-    auto& window = *session.window;
-    auto& panel = *session.panel;
-    juce::String why;
-    ASSERT_TRUE (session.server.start (why)) << why;
-    click_through::choosePreferences (menu_windows::BarGeometry (windowBoundsOnScreen (window.id)));
-    const auto preferences = settledWindow ("Preferences", { 400, 380 });
-    ASSERT_TRUE (preferences.has_value());
-    std::this_thread::sleep_for (500ms);
-    click_through::clickInWindow (preferences->first, { 275, 151 });
-    std::this_thread::sleep_for (2s);
-    EXPECT_TRUE (editor_test::saveTestArtefact (editor_test::captureX11WindowImage (preferences->first),
-                                                "real-audio-click-through-gone-6-reconnected"));
-    click_through::run ({ "xdotool", "key", "Escape" });
-    EXPECT_TRUE (waitForInRealAudioClickThrough ([] { return ! findViewableWindow ("Preferences").has_value(); }, 10s));
-    EXPECT_TRUE (readsInRealAudioClickThrough (window, panel.options.statusLabel, ""));
-    EXPECT_TRUE (readsInRealAudioClickThrough (window, panel.options.pluginPathStatusLabel, "Path: Realtime Armed",
-                                               pathLook (true, true), 200));
-    window.keep ("gone-7-output-back");
-    window.click (window.onScreen (panel.options.statusLabel).getCentre());
-    const auto heard = recordWhile (
-        session.server, [] { click_through::run ({ "xdotool", "keydown", "h" }); },
-        [] { click_through::run ({ "xdotool", "keyup", "h" }); });
-    EXPECT_NEAR (heard.hz, 440.0, 3.0) << "peak " << heard.peak;
-    EXPECT_GT (juce::Decibels::gainToDecibels (heard.level, -200.0), -45.0) << "at " << heard.hz << " Hz, peak " << heard.peak;
-    quitInRealAudioClickThrough (session);
-}
-
-// ALSA's default points from the start at a sound server that does not
-// answer, or at a hw: card the machine lacks: the editor opens no output and
-// the panel gives the editor's reason, JUCE's "no channels" told as what it
-// means. Nothing failed to open for the preview (there is no output to
-// follow), so the summary keeps its place, and closing Preferences tries
-// nothing again.
-TEST (RealAudioClickThrough, AnOutputThatNeverOpensIsToldAndThePathIsNeverArmed)
-{
-    const juce::String none = "Instrument previews are silent: the audio output \"default\" could not be opened (the driver "
-                              "found no output channels: the device is missing, busy, or its sound server does not answer).";
-    for (const auto& [path, name] : { std::pair { AudioPath::neverAnswers, "silent" }, std::pair { AudioPath::missingCard, "no-card" } })
-    {
-        SCOPED_TRACE (name);
-        RealAudioSession session;
-        ASSERT_TRUE (session.startAndScan ({}, {}, path));
-        expectTheSilenceTold (session, name, followedBy (session.panel->options.statusLabel.getText(), none), none,
-                              "Loaded: Brindlex Test Synth (CLAP). " + none);
-        quitInRealAudioClickThrough (session);
-    }
-}
-
 // ---- the isolated host at real-time pace: Stop, Start, Quit, a frozen host, edits ----
 
 namespace
@@ -656,6 +396,186 @@ juce::String failureAtVelocity (const juce::String& failLine, const juce::String
     return "Isolated autosample render failed at " + note + " (v" + velocity + "). Helper process likely exited or timed out.";
 }
 } // namespace
+
+// The VST3 synth in the isolated host (the user's isolated-host list names
+// it), rendering at real-time pace as a heavy streaming instrument does, on
+// the real audio path. A short plan: C1 and C2 at 3.5 s each, so that the
+// rest of a note cut after a second and the next note's own render outlast
+// one render time-out (10 s). Start, Stop after a second, Start again half a
+// second later: the status line says the host is finishing the cut note,
+// then both notes come back and show as cards; no render file is left in
+// the settings folder, then or after quitting. Screenshots
+// real-audio-click-through-stop-*.
+TEST (RealAudioClickThrough, AnIsolatedRunStoppedAndStartedAgainKeepsEveryNoteAndLeavesNoRenderFile)
+{
+    IsolatedWalk walk;
+    ASSERT_TRUE (walk.start ("stop", "3.5", { 36, 48 }));
+    auto& window = *walk.window;
+    auto& panel = *walk.panel;
+
+    // 3. Start, Stop after a second, Start again half a second later.
+    ASSERT_TRUE (walk.startRun (1));
+    std::this_thread::sleep_for (1s);
+    walk.clickStart();
+    ASSERT_TRUE (waitForInRealAudioClickThrough ([&] { return walk.runLines ("isolated FAIL", 0).size() == 1; }, 10s))
+        << "the Stop did not end the first run: " << walk.diagnostics();
+    std::this_thread::sleep_for (500ms);
+    const auto beforeSecond = window.capture();
+    walk.clickStart();
+
+    // The status line says why the second run waits.
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, panel.options.statusLabel, IsolatedNoteRender::waitingForCancelledNoteText));
+    window.keep ("3-waiting-for-the-cut-note");
+
+    // 4. Every note comes back, and the cards take the panel's place.
+    EXPECT_TRUE (walk.cardsShown (beforeSecond, 90s)) << walk.diagnostics();
+    std::this_thread::sleep_for (2s);
+    window.keep ("4-cards");
+    const auto done = walk.runLines ("isolated done", 2);
+    ASSERT_EQ (done.size(), 2) << walk.diagnostics();
+    EXPECT_TRUE (walk.runLines ("isolated FAIL", 0)[0].contains ("midi=36 ")) << walk.diagnostics();
+    EXPECT_TRUE (done[0].contains ("midi=36 ")) << walk.diagnostics();
+    EXPECT_TRUE (done[1].contains ("midi=48 ")) << walk.diagnostics();
+    EXPECT_TRUE (walk.runLines ("isolated FAIL", 2).isEmpty()) << walk.diagnostics();
+    EXPECT_TRUE (walk.renderFiles().isEmpty()) << walk.renderFiles().joinIntoString (", ") << "\n" << walk.diagnostics();
+
+    const auto exitStatus = click_through::quitDiscardingChanges (*walk.session.program, window.id);
+    EXPECT_TRUE (exitStatus.has_value()) << walk.session.stderrFile.loadFileAsString();
+    EXPECT_TRUE (walk.renderFiles().isEmpty()) << walk.renderFiles().joinIntoString (", ");
+}
+
+namespace
+{
+// A session whose preview output never plays: after New Autosample and the
+// scan the status line reads `firstStatus` and the path line "Path: No
+// Plugin"; the CLAP synth loaded, the status line keeps `sentence` after
+// "Loaded: ..." and the path line says "Path: No Audio Output", not "Path:
+// Realtime Armed", also after a key is played (nothing reaches a server, so
+// nothing is recorded) and after Preferences was opened and closed, when the
+// status line reads `statusAfterPreferences`. Screenshots
+// real-audio-click-through-<name>-*.
+void expectTheSilenceTold (RealAudioSession& session, const juce::String& name, const juce::String& firstStatus,
+                           const juce::String& sentence, const juce::String& statusAfterPreferences)
+{
+    auto& window = *session.window;
+    auto& panel = *session.panel;
+    auto& status = panel.options.statusLabel;
+    auto& pathLine = panel.options.pluginPathStatusLabel;
+    EXPECT_FALSE (sentence.containsIgnoreCase ("no channels"));
+
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, status, firstStatus));
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, pathLine, "Path: No Plugin", pathLook (false, false)));
+    EXPECT_TRUE (buttonReadsInRealAudioClickThrough (window, panel.options.startAutosamplingButton,
+                                                     [] (juce::TextButton& b) { b.setButtonText ("Start Autosampling"); b.setEnabled (true); }));
+    window.keep (name + "-1-panel");
+
+    ASSERT_TRUE (session.pick ("Brindlex Test Synth (CLAP)")) << "the chooser does not list the CLAP synth";
+    std::this_thread::sleep_for (1500ms);
+    const auto loaded = "Loaded: Brindlex Test Synth (CLAP). " + sentence;
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, status, loaded));
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, pathLine, "Path: No Audio Output", pathLook (true, false), 200));
+    EXPECT_TRUE (buttonReadsInRealAudioClickThrough (window, panel.pluginControls.loadButton, loadLook (true, "Load")));
+    window.keep (name + "-2-synth-loaded");
+
+    window.click (window.onScreen (status).getCentre());
+    click_through::run ({ "xdotool", "keydown", "h" });
+    std::this_thread::sleep_for (800ms);
+    click_through::run ({ "xdotool", "keyup", "h" });
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, status, loaded));
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, pathLine, "Path: No Audio Output", pathLook (true, false), 200));
+    window.keep (name + "-3-key-played");
+
+    // Preferences opened and closed (its closing makes the preview follow
+    // the editor's output again): the same words, nothing armed.
+    click_through::choosePreferences (menu_windows::BarGeometry (windowBoundsOnScreen (window.id)));
+    const auto preferences = settledWindow ("Preferences", { 400, 380 });
+    ASSERT_TRUE (preferences.has_value());
+    std::this_thread::sleep_for (500ms);
+    EXPECT_TRUE (editor_test::saveTestArtefact (editor_test::captureX11WindowImage (preferences->first),
+                                                "real-audio-click-through-" + name + "-4-preferences"));
+    click_through::clickInWindow (preferences->first, { 300, 60 });
+    std::this_thread::sleep_for (200ms);
+    click_through::run ({ "xdotool", "key", "Escape" });
+    EXPECT_TRUE (waitForInRealAudioClickThrough ([] { return ! findViewableWindow ("Preferences").has_value(); }, 10s));
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, status, statusAfterPreferences));
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, pathLine, "Path: No Audio Output", pathLook (true, false), 200));
+    window.keep (name + "-5-preferences-closed");
+}
+
+void quitInRealAudioClickThrough (RealAudioSession& session)
+{
+    const auto exitStatus = click_through::quitDiscardingChanges (*session.program, session.window->id);
+    EXPECT_TRUE (exitStatus.has_value()) << session.stderrFile.loadFileAsString();
+}
+} // namespace
+
+// The sound server ends while the program runs, before New Autosample: the
+// output went away, which is not an output the editor holds and that opens
+// only once. The preview's failed open puts the sentence in place of the
+// summary.
+TEST (RealAudioClickThrough, AServerGoneAfterTheStartIsToldAsGoneAndThePathIsNeverArmed)
+{
+    RealAudioSession session;
+    ASSERT_TRUE (session.startAndScan ({}, {}, AudioPath::stoppedAfterStart));
+    const juce::String gone = "Instrument previews are silent: the audio output \"default\" went away (the driver reports: "
+                              "Input/output error).";
+    // Closing Preferences makes the preview try the output again, and its
+    // failed open tells the reason once more in place of the load's words.
+    expectTheSilenceTold (session, "gone", gone, gone, gone);
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    // The server back and "Reconnect audio" in Preferences, which the preview
+    // follows when Preferences closes: the sentence goes, the path line is
+    // armed and a key sounds.
+    auto& window = *session.window;
+    auto& panel = *session.panel;
+    juce::String why;
+    ASSERT_TRUE (session.server.start (why)) << why;
+    click_through::choosePreferences (menu_windows::BarGeometry (windowBoundsOnScreen (window.id)));
+    const auto preferences = settledWindow ("Preferences", { 400, 380 });
+    ASSERT_TRUE (preferences.has_value());
+    std::this_thread::sleep_for (500ms);
+    click_through::clickInWindow (preferences->first, { 275, 151 });
+    std::this_thread::sleep_for (2s);
+    EXPECT_TRUE (editor_test::saveTestArtefact (editor_test::captureX11WindowImage (preferences->first),
+                                                "real-audio-click-through-gone-6-reconnected"));
+    click_through::run ({ "xdotool", "key", "Escape" });
+    EXPECT_TRUE (waitForInRealAudioClickThrough ([] { return ! findViewableWindow ("Preferences").has_value(); }, 10s));
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, panel.options.statusLabel, ""));
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, panel.options.pluginPathStatusLabel, "Path: Realtime Armed",
+                                               pathLook (true, true), 200));
+    window.keep ("gone-7-output-back");
+    window.click (window.onScreen (panel.options.statusLabel).getCentre());
+    const auto heard = recordWhile (
+        session.server, [] { click_through::run ({ "xdotool", "keydown", "h" }); },
+        [] { click_through::run ({ "xdotool", "keyup", "h" }); });
+    EXPECT_NEAR (heard.hz, 440.0, 3.0) << "peak " << heard.peak;
+    EXPECT_GT (juce::Decibels::gainToDecibels (heard.level, -200.0), -45.0) << "at " << heard.hz << " Hz, peak " << heard.peak;
+    quitInRealAudioClickThrough (session);
+}
+
+// ALSA's default points from the start at a sound server that does not
+// answer, or at a hw: card the machine lacks: the editor opens no output and
+// the panel gives the editor's reason, JUCE's "no channels" told as what it
+// means. Nothing failed to open for the preview (there is no output to
+// follow), so the summary keeps its place, and closing Preferences tries
+// nothing again.
+TEST (RealAudioClickThrough, AnOutputThatNeverOpensIsToldAndThePathIsNeverArmed)
+{
+    const juce::String none = "Instrument previews are silent: the audio output \"default\" could not be opened (the driver "
+                              "found no output channels: the device is missing, busy, or its sound server does not answer).";
+    for (const auto& [path, name] : { std::pair { AudioPath::neverAnswers, "silent" }, std::pair { AudioPath::missingCard, "no-card" } })
+    {
+        SCOPED_TRACE (name);
+        RealAudioSession session;
+        ASSERT_TRUE (session.startAndScan ({}, {}, path));
+        expectTheSilenceTold (session, name, followedBy (session.panel->options.statusLabel.getText(), none), none,
+                              "Loaded: Brindlex Test Synth (CLAP). " + none);
+        quitInRealAudioClickThrough (session);
+    }
+}
+
 
 // Sustain 4 s, C3 and C4: Start, Stop after 1.5 s, Start 0.8 s later, and
 // while the status line says the host finishes the cut note, the window
