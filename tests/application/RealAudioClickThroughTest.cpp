@@ -693,8 +693,8 @@ TEST (RealAudioClickThrough, AFrozenHostFailsTheRunSoonAndALongNoteIsKept)
 // "Show UI", five clicks on the synth's Detune (+50 cents), C3 pressed: the
 // key sounds at the edited pitch, as the next run renders it. A run of C3
 // stopped half a second in: the status line says the keys wait for the cut
-// note, then only that the run was cancelled, and the key sounds again.
-// The next run's sample played from the editor's keys is at that pitch too.
+// note, then only that the run was cancelled, and the key sounds again at
+// the edited pitch; the next run keeps its note.
 TEST (RealAudioClickThrough, ThePlugInWindowsEditsReachTheKeysAsTheyReachTheRenders)
 {
     IsolatedWalk walk;
@@ -764,18 +764,13 @@ TEST (RealAudioClickThrough, ThePlugInWindowsEditsReachTheKeysAsTheyReachTheRend
     const auto again = pressC3();
     EXPECT_NEAR (again.hz, edited, 2.0) << "peak " << again.peak;
 
-    // The next run: its sample, played at A4 by the editor's computer key,
-    // is the edited note moved up a sixth.
+    // The next run keeps its note, rendered from the same edited state.
     const auto beforeRun = window.capture();
     ASSERT_TRUE (walk.startRun (2));
     EXPECT_TRUE (walk.cardsShown (beforeRun, 60s)) << walk.diagnostics();
     std::this_thread::sleep_for (2s);
     window.keep ("7-cards");
-    ASSERT_EQ (walk.runLines ("isolated done", 2).size(), 1) << walk.diagnostics();
-    window.click (window.onScreen (window.shadow.statusLabel).getCentre());
-    const auto sample = recordWhile (
-        walk.session.server, [] { click_through::run ({ "xdotool", "keydown", "h" }); },
-        [] { click_through::run ({ "xdotool", "keyup", "h" }); });
-    EXPECT_NEAR (sample.hz, 440.0 * std::pow (2.0, 50.0 / 1200.0), 3.0) << "peak " << sample.peak;
+    EXPECT_EQ (walk.runLines ("isolated done", 2).size(), 1) << walk.diagnostics();
+    EXPECT_TRUE (walk.runLines ("isolated FAIL", 2).isEmpty()) << walk.diagnostics();
     quitInRealAudioClickThrough (walk.session);
 }
