@@ -359,13 +359,14 @@ struct IsolatedWalk
         return readsInRealAudioClickThrough (*window, panel->options.statusLabel, text);
     }
 
-    // The cards take the panel's place: most of its area changes from `before`.
-    bool cardsShown (const juce::Image& before, std::chrono::seconds limit) const
+    // The cards take the panel's place: a good part of its area changes from
+    // `before` (one card covers less of it than two).
+    bool cardsShown (const juce::Image& before, std::chrono::seconds limit, int partsOfArea = 3) const
     {
         const auto area = window->onScreen (*panel);
         return waitForInRealAudioClickThrough (
             [&] { return click_through::differingPixels (window->capture(), area, before.getClippedImage (area))
-                         > area.getWidth() * area.getHeight() / 3; },
+                         > area.getWidth() * area.getHeight() / partsOfArea; },
             limit);
     }
 
@@ -767,7 +768,7 @@ TEST (RealAudioClickThrough, ThePlugInWindowsEditsReachTheKeysAsTheyReachTheRend
     // The next run keeps its note, rendered from the same edited state.
     const auto beforeRun = window.capture();
     ASSERT_TRUE (walk.startRun (2));
-    EXPECT_TRUE (walk.cardsShown (beforeRun, 60s)) << walk.diagnostics();
+    EXPECT_TRUE (walk.cardsShown (beforeRun, 60s, 5)) << walk.diagnostics();
     std::this_thread::sleep_for (2s);
     window.keep ("7-cards");
     EXPECT_EQ (walk.runLines ("isolated done", 2).size(), 1) << walk.diagnostics();
