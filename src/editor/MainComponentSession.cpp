@@ -442,8 +442,8 @@ void MainComponent::refreshEditorAfterSessionOpen (bool globalCrossfadeDefaulted
     for (size_t k = 0; k < batchSnapshotButtons.size(); ++k)
         styleToggleButton (batchSnapshotButtons[k], batchLoopSnapshotFilled[k]);
 
-    applyLoopModeToSamples();
-    updateCaptureModeButtons();
+    // The panel captures in the session's Loop / One Shot mode too.
+    handLoopModeToPanelAndSamples();
     applyLoopAlgorithmToLoopedSamples();
 
     styleToggleButton (easyModeButton, ! expertMode);

@@ -312,9 +312,10 @@ TEST_F (EditorSettingsRoundTrip, TheWavetableTargetOneShotAndTheOlderHeaderComeB
           [] (M& e)
           {
               return listOf ({ styledOn (e.oneShotModeButton), styledOn (e.loopModeButton), e.loopModeEnabled,
-                               e.samples.empty() || e.samples[0].oneShot });
+                               e.samples.empty() || e.samples[0].oneShot,
+                               e.autosampler != nullptr && e.autosampler->isCaptureLoopMode() });
           },
-          listOf ({ true, false, false, true }), false },
+          listOf ({ true, false, false, true, false }), false },
         { "expertHeaderLayoutVersion", [] (M& e) { e.expertHeaderLayoutVersion = 1; },
           [] (M& e) { return (int) e.expertHeaderLayoutVersion; }, 1, 1 },
     };
