@@ -9,6 +9,8 @@
 #include "editor/EditorTestDriving.h"
 #include "editor/FakeMidiInputs.h"
 #include "editor/MainComponent.h"
+#include "session/EditorSettingsTable.h"
+#include "session/SessionDocument.h"
 #include "settings/AppSettings.h"
 #include "session/SessionFixtures.h"
 #include "support/TestEnvironment.h"
@@ -327,4 +329,28 @@ TEST_F (EditorSettingsRoundTrip, TheWavetableTargetOneShotAndTheOlderHeaderComeB
                                           if (fresh)
                                               e.exportTargetBox.setSelectedId (12, notified);
                                       });
+}
+
+// The editor reads its controls into either file's record, and sets them
+// from either, through one list: it names every key both files hold.
+TEST (EditorSettingsTable, NamesEveryKeyBothAProfileAndASessionHold)
+{
+    const auto keysOf = [] (const juce::var& object)
+    {
+        juce::StringArray keys;
+        if (auto* o = object.getDynamicObject())
+            for (const auto& property : o->getProperties())
+                keys.add (property.name.toString());
+        return keys;
+    };
+    const auto profileKeys = keysOf (editorProfileStateToJson (EditorProfileState {}));
+    const auto sessionKeys = keysOf (buildSessionDocument ({}, SessionUiState {}, juce::Time())["ui"]);
+    juce::StringArray both, listed;
+    for (const auto& key : sessionKeys)
+        if (profileKeys.contains (key))
+            both.add (key);
+    forEachSharedEditorSetting ([&] (const char* key, auto, auto) { listed.add (key); });
+    both.sort (false);
+    listed.sort (false);
+    EXPECT_EQ (listed.joinIntoString (", "), both.joinIntoString (", "));
 }
