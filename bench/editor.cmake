@@ -1,1 +1,2 @@
 brindlex_add_benchmark(editor_paint PRIVATE_HOME LIBS brindlex_editor)
+brindlex_add_benchmark(editor_lock_holds PRIVATE_HOME LIBS brindlex_editor)

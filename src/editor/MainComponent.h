@@ -232,6 +232,10 @@ public:
     EditorProfileState captureEditorProfileState() const;
     // Ignores a value that is not an object.
     void applyEditorProfileState (const juce::var& editorObject);
+    // Sets the controls of the settings a profile and a session share
+    // (EditorSettingsTable.h) from a record read by either file's rules; the
+    // refreshes are the caller's.
+    void applyEditorSettings (const EditorProfileState& settings);
     // The Loop / One Shot mode into the autosampler panel, the samples'
     // one-shot flags and the mode buttons.
     void handLoopModeToPanelAndSamples();

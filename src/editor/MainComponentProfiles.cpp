@@ -62,6 +62,69 @@ EditorProfileState MainComponent::captureEditorProfileState() const
     return s;
 }
 
+void MainComponent::applyEditorSettings (const EditorProfileState& s)
+{
+    expertMode = s.expertMode;
+    if (headerCollapsed != s.headerCollapsed || chevronButton.collapsed != s.headerCollapsed)
+    {
+        headerCollapsed = s.headerCollapsed;
+        chevronButton.collapsed = headerCollapsed;
+        chevronButton.repaint();
+    }
+
+    selectedLoopAlgorithm = s.selectedLoopAlgorithm;
+    selectedHelixAssistPercent = s.selectedHelixAssistPercent;
+    helixAmountSlider.setValue (selectedHelixAssistPercent, juce::dontSendNotification);
+    selectedHelixBlendPreset = s.selectedHelixBlendPreset;
+    if (s.namePrefix != namePrefixEditor.getText())
+        namePrefixEditor.setText (s.namePrefix, false);
+
+    wavetableProfileId = juce::jlimit (1, 12, s.wavetableProfileId);
+    savedExportFormatId = s.exportFormatId;
+    exportFormatBoxTarget = -1;
+    if (exportTargetBox.getSelectedId() == wavetableTargetId)
+        refreshExportAudioFormatBox (std::nullopt);
+    else
+        refreshExportAudioFormatBox (s.exportFormatId);
+    tailModeBox.setSelectedId (s.tailModeId >= 2 ? 2 : 1, juce::dontSendNotification);
+    exportPeakSlider.setValue (s.exportPeak, juce::dontSendNotification);
+    loopOnReleaseToggle.setToggleState (s.loopOnRelease, juce::dontSendNotification);
+    releaseTailToggle.setToggleState (s.expertReleaseTail, juce::dontSendNotification);
+    exportLoopOnlyToggle.setToggleState (s.exportLoopOnly, juce::dontSendNotification);
+    exportMonoToggle.setToggleState (s.exportMono, juce::dontSendNotification);
+
+    midiInputBox.setSelectedId (s.midiInId, juce::dontSendNotification);
+    livePlayModeBox.setSelectedId (s.livePlayModeId, juce::dontSendNotification);
+    liveFadeInToggle.setToggleState (s.liveFadeIn, juce::dontSendNotification);
+    liveFadeOutToggle.setToggleState (s.liveFadeOut, juce::dontSendNotification);
+    liveAttackSlider.setValue (s.liveAttack, juce::dontSendNotification);
+    liveReleaseSlider.setValue (s.liveRelease, juce::dontSendNotification);
+    liveMonoMonitorToggle.setToggleState (s.liveMonoMonitor, juce::dontSendNotification);
+    liveMonoMonitorToggle.setColour (juce::ToggleButton::textColourId,
+                                     juce::Colour (s.liveMonoMonitor ? 0xFFFFB366 : 0xFFF0F0F2));
+    // A choice outside 1..4 turns every reverb toggle off.
+    for (size_t i = 0; i < reverbButtons.size(); ++i)
+        reverbButtons[i].setToggleState (s.liveReverbId == (int) i + 1, juce::dontSendNotification);
+    if (s.liveReverbId >= 1 && s.liveReverbId <= 4)
+        reverbCombo.setSelectedId (s.liveReverbId, juce::dontSendNotification);
+
+    // The samples keep their own crossfades.
+    globalCrossfadeSlider.setValue (s.globalCrossfade, juce::dontSendNotification);
+
+    expertHeaderLayoutVersion = (juce::uint8) juce::jlimit (0, 2, s.expertHeaderLayoutVersion);
+    expertHeaderTabIndex = juce::jlimit (0, 2, s.expertHeaderTabIndex);
+    livePlayTabSelected = expertHeaderTabIndex == 0;
+    expertTabs.setCurrentTabIndex (juce::jmin (expertHeaderTabIndex, expertTabs.getNumTabs() - 1), false);
+
+    const double zoom = juce::jlimit (1.0, 40.0, s.waveformZoom);
+    waveformZoomSlider.setValue (zoom, juce::dontSendNotification);
+    waveformView.zoom = (float) zoom;
+    waveformView.repaint();
+
+    importLoopModeBox.setSelectedId (s.importLoopModeId >= 2 ? 2 : 1, juce::dontSendNotification);
+    loopModeEnabled = s.expertEditorPlaybackUseLoop;
+}
+
 void MainComponent::applyEditorProfileState (const juce::var& editorObject)
 {
     const auto read = readEditorProfileState (editorObject, captureEditorProfileState());
@@ -70,23 +133,13 @@ void MainComponent::applyEditorProfileState (const juce::var& editorObject)
     const auto& s = read->state;
 
     const bool modeChanged = expertMode != s.expertMode;
-    expertMode = s.expertMode;
-    expertHeaderLayoutVersion = (juce::uint8) s.expertHeaderLayoutVersion;
-    expertHeaderTabIndex = s.expertHeaderTabIndex;
-    livePlayTabSelected = expertHeaderTabIndex == 0;
-    refreshExpertHeaderTabs();
+    // Before the target, whose change handler names the wavetable profile.
     wavetableProfileId = s.wavetableProfileId;
-
-    // The one control set with notification: the target's defaults apply.
+    // The one control set with notification: the target's defaults apply,
+    // and the settings the profile holds then replace them.
     exportTargetBox.setSelectedId (s.exportDeviceId, juce::sendNotificationSync);
-    savedExportFormatId = s.exportFormatId;
-    exportFormatBoxTarget = -1;
-    if (exportTargetBox.getSelectedId() == wavetableTargetId)
-        refreshExportAudioFormatBox (std::nullopt);
-    else
-        refreshExportAudioFormatBox (s.exportFormatId);
-    tailModeBox.setSelectedId (s.tailModeId, juce::dontSendNotification);
-    exportPeakSlider.setValue (s.exportPeak, juce::dontSendNotification);
+    applyEditorSettings (s);
+    refreshExpertHeaderTabs();
 
     editorPreviewGainSlider.setValue (s.editorPreviewGain, juce::dontSendNotification);
     editorPreviewGain = (float) s.editorPreviewGain;
@@ -96,47 +149,10 @@ void MainComponent::applyEditorProfileState (const juce::var& editorObject)
     if (autosampler != nullptr)
         autosampler->setPreviewGains (&editorPreviewGain, &hardwareLivePreviewGain);
 
-    loopOnReleaseToggle.setToggleState (s.loopOnRelease, juce::dontSendNotification);
-    releaseTailToggle.setToggleState (s.expertReleaseTail, juce::dontSendNotification);
-    exportLoopOnlyToggle.setToggleState (s.exportLoopOnly, juce::dontSendNotification);
-    exportMonoToggle.setToggleState (s.exportMono, juce::dontSendNotification);
-    if (s.namePrefix != namePrefixEditor.getText())
-        namePrefixEditor.setText (s.namePrefix, false);
-
-    selectedLoopAlgorithm = s.selectedLoopAlgorithm;
-    selectedHelixAssistPercent = s.selectedHelixAssistPercent;
-    helixAmountSlider.setValue (selectedHelixAssistPercent, juce::dontSendNotification);
-    selectedHelixBlendPreset = s.selectedHelixBlendPreset;
-    // The samples keep their own crossfades.
-    globalCrossfadeSlider.setValue (s.globalCrossfade, juce::dontSendNotification);
-
-    livePlayModeBox.setSelectedId (s.livePlayModeId, juce::dontSendNotification);
-    liveAttackSlider.setValue (s.liveAttack, juce::dontSendNotification);
-    liveReleaseSlider.setValue (s.liveRelease, juce::dontSendNotification);
-    liveFadeInToggle.setToggleState (s.liveFadeIn, juce::dontSendNotification);
-    liveFadeOutToggle.setToggleState (s.liveFadeOut, juce::dontSendNotification);
     roundRobinPlay = s.liveRoundRobin;
     roundRobinToggle.setToggleState (s.liveRoundRobin, juce::dontSendNotification);
-    liveMonoMonitorToggle.setToggleState (s.liveMonoMonitor, juce::dontSendNotification);
-    liveMonoMonitorToggle.setColour (juce::ToggleButton::textColourId,
-                                     juce::Colour (s.liveMonoMonitor ? 0xFFFFB366 : 0xFFF0F0F2));
-    for (size_t i = 0; i < reverbButtons.size(); ++i)
-        reverbButtons[i].setToggleState (s.liveReverbId == (int) i + 1, juce::dontSendNotification);
 
-    loopModeEnabled = s.expertEditorPlaybackUseLoop;
     handLoopModeToPanelAndSamples();
-
-    if (headerCollapsed != s.headerCollapsed || chevronButton.collapsed != s.headerCollapsed)
-    {
-        headerCollapsed = s.headerCollapsed;
-        chevronButton.collapsed = headerCollapsed;
-        chevronButton.repaint();
-    }
-    midiInputBox.setSelectedId (s.midiInId, juce::dontSendNotification);
-    waveformZoomSlider.setValue (s.waveformZoom, juce::dontSendNotification);
-    waveformView.zoom = (float) s.waveformZoom;
-    waveformView.repaint();
-    importLoopModeBox.setSelectedId (s.importLoopModeId, juce::dontSendNotification);
 
     if (read->keyboardPresetsReplaced)
     {

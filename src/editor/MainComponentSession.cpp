@@ -11,6 +11,7 @@
 #include "session/SessionArchiveReader.h"
 #include "session/SessionArchiveWriter.h"
 #include "session/SessionDocument.h"
+#include "session/EditorSettingsTable.h"
 #include "session/SessionFiles.h"
 #include "export/ExportTargets.h"
 
@@ -30,38 +31,10 @@ juce::int64 loopLength (const SampleModel& s)
 //==============================================================================
 SessionUiState MainComponent::captureSessionUiState() const
 {
+    // The settings a profile holds too come from the same controls.
     SessionUiState ui;
+    copySharedEditorSettings (captureEditorProfileState(), ui);
     ui.selectedSampleIndex = focusedIndex >= 0 && focusedIndex < (int) samples.size() ? focusedIndex : -1;
-    ui.expertMode = expertMode;
-    ui.headerCollapsed = headerCollapsed;
-    ui.selectedLoopAlgorithm = selectedLoopAlgorithm;
-    ui.selectedHelixAssistPercent = selectedHelixAssistPercent;
-    ui.selectedHelixBlendPreset = selectedHelixBlendPreset;
-    ui.namePrefix = namePrefixEditor.getText();
-    ui.expertEditorPlaybackUseLoop = loopModeEnabled;
-    ui.exportFormatId = exportFormatIdForSave (exportTargetBox.getSelectedId(), savedExportFormatId,
-                                               exportFormatBox.getSelectedId());
-    ui.wavetableProfileId = wavetableProfileId;
-    ui.tailModeId = tailModeBox.getSelectedId();
-    ui.exportPeak = exportPeakSlider.getValue();
-    ui.loopOnRelease = loopOnReleaseToggle.getToggleState();
-    ui.expertReleaseTail = releaseTailToggle.getToggleState();
-    ui.exportLoopOnly = exportLoopOnlyToggle.getToggleState();
-    ui.exportMono = exportMonoToggle.getToggleState();
-    ui.midiInId = midiInputBox.getSelectedId();
-    ui.livePlayModeId = livePlayModeBox.getSelectedId();
-    ui.liveFadeIn = liveFadeInToggle.getToggleState();
-    ui.liveFadeOut = liveFadeOutToggle.getToggleState();
-    ui.liveAttack = liveAttackSlider.getValue();
-    ui.liveRelease = liveReleaseSlider.getValue();
-    ui.liveMonoMonitor = liveMonoMonitorToggle.getToggleState();
-    ui.liveReverbId = liveReverbIdFromToggles ({ reverbButtons[0].getToggleState(), reverbButtons[1].getToggleState(),
-                                                 reverbButtons[2].getToggleState(), reverbButtons[3].getToggleState() });
-    ui.globalCrossfade = globalCrossfadeSlider.getValue();
-    ui.expertHeaderLayoutVersion = expertHeaderLayoutVersion;
-    ui.expertHeaderTabIndex = expertHeaderTabIndex;
-    ui.waveformZoom = waveformZoomSlider.getValue();
-    ui.importLoopModeId = importLoopModeBox.getSelectedId();
     ui.batchLoopSnapshots = batchLoopSnapshotSlots;
     ui.batchLoopSnapshotFilled = batchLoopSnapshotFilled;
     return ui;
@@ -376,63 +349,9 @@ void MainComponent::applySessionUiState (const SessionUiState& ui, bool uiObject
     if (! uiObjectRead)
         return;
 
-    expertMode = ui.expertMode;
-    if (headerCollapsed != ui.headerCollapsed || chevronButton.collapsed != ui.headerCollapsed)
-    {
-        headerCollapsed = ui.headerCollapsed;
-        chevronButton.collapsed = headerCollapsed;
-        chevronButton.repaint();
-    }
-
-    selectedLoopAlgorithm = ui.selectedLoopAlgorithm;
-    selectedHelixAssistPercent = juce::jlimit (0, 100, ui.selectedHelixAssistPercent);
-    selectedHelixBlendPreset = juce::jlimit (1, 4, ui.selectedHelixBlendPreset);
-    helixAmountSlider.setValue (selectedHelixAssistPercent, juce::dontSendNotification);
-    namePrefixEditor.setText (ui.namePrefix, false);
-
-    wavetableProfileId = juce::jlimit (1, 12, ui.wavetableProfileId);
-    savedExportFormatId = ui.exportFormatId;
-    exportFormatBoxTarget = -1;
-    if (exportTargetBox.getSelectedId() == wavetableTargetId)
-        refreshExportAudioFormatBox (std::nullopt);
-    else
-        refreshExportAudioFormatBox (ui.exportFormatId);
-
-    tailModeBox.setSelectedId (ui.tailModeId >= 2 ? 2 : 1, juce::dontSendNotification);
-    exportPeakSlider.setValue (ui.exportPeak, juce::dontSendNotification);
-    loopOnReleaseToggle.setToggleState (ui.loopOnRelease, juce::dontSendNotification);
-    releaseTailToggle.setToggleState (ui.expertReleaseTail, juce::dontSendNotification);
-    exportLoopOnlyToggle.setToggleState (ui.exportLoopOnly, juce::dontSendNotification);
-    exportMonoToggle.setToggleState (ui.exportMono, juce::dontSendNotification);
-
-    midiInputBox.setSelectedId (ui.midiInId, juce::dontSendNotification);
-    livePlayModeBox.setSelectedId (ui.livePlayModeId, juce::dontSendNotification);
-    liveFadeInToggle.setToggleState (ui.liveFadeIn, juce::dontSendNotification);
-    liveFadeOutToggle.setToggleState (ui.liveFadeOut, juce::dontSendNotification);
-    liveAttackSlider.setValue (ui.liveAttack, juce::dontSendNotification);
-    liveReleaseSlider.setValue (ui.liveRelease, juce::dontSendNotification);
-    liveMonoMonitorToggle.setToggleState (ui.liveMonoMonitor, juce::dontSendNotification);
-    liveMonoMonitorToggle.setColour (juce::ToggleButton::textColourId,
-                                     juce::Colour (ui.liveMonoMonitor ? 0xFFFFB366 : 0xFFF0F0F2));
-
-    const int reverb = juce::jlimit (1, 4, ui.liveReverbId) - 1;
-    for (size_t i = 0; i < reverbButtons.size(); ++i)
-        reverbButtons[i].setToggleState ((int) i == reverb, juce::dontSendNotification);
-    reverbCombo.setSelectedId (reverb + 1, juce::dontSendNotification);
-
-    globalCrossfadeSlider.setValue (ui.globalCrossfade, juce::dontSendNotification);
-
-    expertHeaderLayoutVersion = (juce::uint8) juce::jlimit (0, 2, ui.expertHeaderLayoutVersion);
-    expertHeaderTabIndex = juce::jlimit (0, 2, ui.expertHeaderTabIndex);
-    livePlayTabSelected = expertHeaderTabIndex == 0;
-    expertTabs.setCurrentTabIndex (juce::jmin (expertHeaderTabIndex, expertTabs.getNumTabs() - 1), false);
-
-    const double zoom = juce::jlimit (1.0, 40.0, ui.waveformZoom);
-    waveformZoomSlider.setValue (zoom, juce::dontSendNotification);
-    waveformView.zoom = (float) zoom;
-    waveformView.repaint();
-
-    importLoopModeBox.setSelectedId (ui.importLoopModeId >= 2 ? 2 : 1, juce::dontSendNotification);
+    EditorProfileState settings;
+    copySharedEditorSettings (ui, settings);
+    applyEditorSettings (settings);
 }
 
 void MainComponent::refreshEditorAfterSessionOpen (bool globalCrossfadeDefaulted)
@@ -442,8 +361,8 @@ void MainComponent::refreshEditorAfterSessionOpen (bool globalCrossfadeDefaulted
     for (size_t k = 0; k < batchSnapshotButtons.size(); ++k)
         styleToggleButton (batchSnapshotButtons[k], batchLoopSnapshotFilled[k]);
 
-    applyLoopModeToSamples();
-    updateCaptureModeButtons();
+    // The panel captures in the session's Loop / One Shot mode too.
+    handLoopModeToPanelAndSamples();
     applyLoopAlgorithmToLoopedSamples();
 
     styleToggleButton (easyModeButton, ! expertMode);

@@ -65,7 +65,8 @@ int declickRampFrames (double deviceRate) noexcept;
 // Threads: the device's audio thread renders `source` under source.mutex for a
 // whole block; every control call below runs on the message thread unless noted
 // and takes that mutex only briefly. deviceMutex serialises opening and closing
-// the device; the two mutexes are never held together.
+// the device; an open under it prepares the source, which takes source.mutex.
+// That is the only order the two nest in: never take deviceMutex under source.mutex.
 class PlaybackEngine : public juce::AudioDeviceManager
 {
 public:

@@ -2,7 +2,7 @@
 
 namespace
 {
-constexpr size_t preparedEvents = 1024;
+constexpr size_t preparedEvents = ph::preparedEventsPerProcess;
 
 template <typename Call>
 void ignoringExceptions (Call&& call)

@@ -289,7 +289,13 @@ public:
         return result;
     }
 
-    void set_parameter (uint32_t id, double value) override { pending.emplace_back (id, value); }
+    // Off the audio thread, under the caller's lock of the audio: the changes
+    // and the events of the next block both fit the list it fills.
+    void set_parameter (uint32_t id, double value) override
+    {
+        pending.emplace_back (id, value);
+        reserveEventRecords();
+    }
 
     double get_parameter (uint32_t id) override
     {
@@ -531,8 +537,17 @@ private:
                 noteDelivery = (info.supported_dialects & CLAP_NOTE_DIALECT_CLAP) != 0 ? NoteDelivery::clapNotes
                                                                                        : NoteDelivery::none;
         }
-        eventRecords.reserve (1024);
-        pending.reserve (256);
+        pending.reserve (preparedParameterChanges);
+        reserveEventRecords();
+    }
+
+    // The first piece of a block carries the pending parameter changes and
+    // up to the prepared number of events.
+    void reserveEventRecords()
+    {
+        const auto needed = pending.capacity() + preparedEventsPerProcess;
+        if (eventRecords.capacity() < needed)
+            eventRecords.reserve (needed);
     }
 
     void bindPorts (AudioBuffer& buffer, uint32_t start, uint32_t frames)
@@ -733,6 +748,7 @@ private:
     bool processing = false;
     bool editorOpen = false;
 
+    static constexpr std::size_t preparedParameterChanges = 256;
     std::vector<std::pair<uint32_t, double>> pending;
     std::mutex handlerMutex;
     std::function<void (uint32_t, uint32_t)> resizeHandler;

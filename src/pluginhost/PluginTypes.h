@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +34,10 @@ struct MidiEvent
     uint8_t data1 = 0;
     uint8_t data2 = 0;
 };
+
+// The most events one process call takes without allocating on the audio
+// thread; a caller splits a block that brings more (the bridge does).
+constexpr std::size_t preparedEventsPerProcess = 1024;
 
 struct ParamInfo
 {

@@ -326,26 +326,53 @@ inline juce::Point<int> fileNameBoxFromBottomLeft (MainComponent& shadow, int co
     return spot;
 }
 
+// The window that holds the keyboard focus, as xdotool reports it; 0 for none.
+inline unsigned long focusedWindow()
+{
+    return (unsigned long) run ({ "xdotool", "getwindowfocus" }).getLargeIntValue();
+}
+
 // A chooser answered as a user does: the file's whole path typed into the
-// name box, Return to go to its folder, Return to take it. `keepShown` gets
-// the chooser with the path typed.
+// name box, Return to go to its folder, Return to take it. Each key waits on
+// what the last one did: the chooser placed and holding still, the box
+// clicked and the chooser holding the focus, the typed path shown, the name
+// alone shown once the folder was taken. `keepShown` gets the chooser in the
+// file's folder with its name typed.
 inline ::testing::AssertionResult answerFileChooser (unsigned long chooser, const std::string& title, juce::Point<int> nameBox,
                                                      const juce::File& file,
                                                      const std::function<void (const juce::Image&)>& keepShown)
 {
     const auto xdotool = [] (const juce::StringArray& args) { menu_windows::run ("/usr/bin/xdotool", args); };
-    std::this_thread::sleep_for (std::chrono::milliseconds (600));
+    // The chooser is found again by its title once it holds still.
+    juce::ignoreUnused (chooser);
+    bool kept = false;
     for (int attempt = 0; attempt < 3 && launch_support::findViewableWindow (title); ++attempt)
     {
-        const auto size = launch_support::windowBoundsOnScreen (chooser);
-        clickInWindow (chooser, { nameBox.x, size.getHeight() - nameBox.y });
-        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        // Its spots once the window manager has placed it and it holds still.
+        const auto placed = launch_support::settledWindow (title, { 1, 1 });
+        if (! placed)
+            break;
+        const auto window = placed->first;
+        const auto size = placed->second;
+        const juce::Point<int> box { nameBox.x, size.getHeight() - nameBox.y };
+        // The box's row, where a typed text shows.
+        const juce::Rectangle<int> row { 0, box.y - 5, size.getWidth(), 10 };
+        clickInWindow (window, box);
+        waitFor ([&] { return focusedWindow() == window; }, std::chrono::seconds (5));
         xdotool ({ "key", "ctrl+a", "BackSpace" });
+        const auto cleared = settledCapture (window);
         xdotool ({ "type", "--delay", "20", file.getFullPathName() });
+        const auto typed = [&] { return changedPixels (editor_test::captureX11WindowImage (window), cleared, row) > 20; };
+        if (! waitFor (typed, std::chrono::seconds (5)))
+            continue;
+        const auto withPath = settledCapture (window);
         xdotool ({ "key", "Return" });
-        std::this_thread::sleep_for (std::chrono::milliseconds (500));
-        if (attempt == 0 && keepShown)
-            keepShown (settledCapture (chooser));
+        if (! waitFor ([&] { return changedPixels (editor_test::captureX11WindowImage (window), withPath, row) > 20; },
+                       std::chrono::seconds (5)))
+            continue;
+        if (! kept && keepShown)
+            keepShown (settledCapture (window));
+        kept = true;
         xdotool ({ "key", "Return" });
         waitFor ([&] { return ! launch_support::findViewableWindow (title).has_value(); }, std::chrono::seconds (8));
     }

@@ -663,79 +663,138 @@ void xdotoolInScanClickThrough (const juce::StringArray& arguments)
     menu_windows::run ("/usr/bin/xdotool", arguments);
 }
 
-// The chooser call-out the shadow panel has open, if any.
-PluginChooserCallout* openShadowCallout (AutosamplerComponent& panel)
+// The call-out a layer's chooser (0 or 1) opens in the shadow panel, with
+// `search` typed: its rows and its drawing over the shadow. The shadow holds
+// the box itself, in place of JUCE's asynchronous box, which closes itself
+// while the test process is not the active application (the program's
+// window holds the focus).
+struct ShadowCallout
 {
-    for (auto* child : panel.getChildren())
-        if (auto* box = dynamic_cast<juce::CallOutBox*> (child))
-            for (auto* content : box->getChildren())
-                if (auto* callout = dynamic_cast<PluginChooserCallout*> (content))
-                    return callout;
-    return nullptr;
+    juce::StringArray rows;
+    juce::Rectangle<int> area; // the list, on the screen
+    juce::Image drawn;
+};
+
+ShadowCallout shadowCallout (ScanClickThroughWindow& window, int layer, const juce::String& search)
+{
+    ShadowCallout result;
+    window.followSize();
+    auto placed = window.panel()->instrumentChooserCallout (layer);
+    if (placed.content == nullptr)
+        return result;
+    juce::CallOutBox box (*placed.content, placed.target, placed.host);
+    box.setLookAndFeel (&PluginChooserCalloutLookAndFeel::shared());
+    auto& callout = *placed.content;
+    callout.searchField.setText (search, true);
+    pump (40);
+    for (const auto& entry : callout.getVisibleEntries())
+        result.rows.add (entry.text);
+    const auto windowArea = juce::Rectangle<int> (window.shadow.getWidth(), window.shadow.getHeight() + window.top);
+    result.area = window.onScreen (callout.list).getIntersection (windowArea);
+    result.drawn = window.shadow.createComponentSnapshot (result.area.translated (0, -window.top), true, 1.0f);
+    box.setLookAndFeel (nullptr);
+    return result;
 }
 
-void closeShadowCallouts (AutosamplerComponent& panel)
+// A layer's chooser clicked in the program, again while no call-out shows
+// where the shadow's opens, and `search` typed into it. Unless a row was
+// picked, the call-out is closed again (Escape) when the value goes,
+// whichever way the step ends.
+class ProgramCallout
 {
-    for (auto* child : panel.getChildren())
-        if (auto* box = dynamic_cast<juce::CallOutBox*> (child))
-            box->exitModalState (0);
-    pump (60);
+public:
+    ProgramCallout (ScanClickThroughWindow& w, int layer, const juce::String& search, juce::Rectangle<int> listArea,
+                    const juce::String& name)
+        : window (w), area (listArea)
+    {
+        auto& panel = *window.panel();
+        auto& chooser = layer == 0 ? panel.pluginControls.layer1Chooser : panel.pluginLayers.layer2Chooser;
+        window.followSize();
+        before = window.capture();
+        for (int attempt = 0; attempt < 3 && ! shown; ++attempt)
+        {
+            clickInWindowInScanClickThrough (window.id, window.onScreen (chooser).getCentre());
+            shown = waitForInScanClickThrough ([&] { return click_through::changedPixels (window.capture(), before, area) > 40; }, 10s);
+        }
+        if (shown)
+        {
+            // The call-out takes keys once its search field has the focus.
+            window.settled (name + "-opened");
+            xdotoolInScanClickThrough ({ "type", "--delay", "60", search });
+        }
+    }
+
+    ~ProgramCallout()
+    {
+        if (! shown)
+            return;
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            xdotoolInScanClickThrough ({ "key", "Escape" });
+            if (waitForInScanClickThrough ([&] { return click_through::changedPixels (window.capture(), before, area) < 40; }, 5s))
+                return;
+        }
+        ADD_FAILURE() << "the program's call-out stayed open";
+    }
+
+    // Return: the call-out takes its first row and closes.
+    void pick()
+    {
+        xdotoolInScanClickThrough ({ "key", "Return" });
+        shown = false;
+    }
+
+    bool shown = false;
+
+private:
+    ScanClickThroughWindow& window;
+    juce::Rectangle<int> area;
+    juce::Image before;
+};
+
+// The first row of the call-out a layer's chooser opens in the program, with
+// `search` typed, picked (Return); the call-out found where the shadow's opens.
+::testing::AssertionResult pickInProgramCallout (ScanClickThroughWindow& window, int layer, const juce::String& search,
+                                                 const juce::String& name)
+{
+    const auto area = shadowCallout (window, layer, search).area;
+    if (area.isEmpty())
+        return ::testing::AssertionFailure() << name << ": the shadow opened no call-out";
+    ProgramCallout callout (window, layer, search, area, name);
+    if (! callout.shown)
+        return ::testing::AssertionFailure() << name << ": the program opened no call-out";
+    window.settled (name);
+    callout.pick();
+    return ::testing::AssertionSuccess();
 }
 
 // A layer's chooser (0 or 1) clicked in the program and `search` typed into
 // the call-out it opens; the shadow opens the same call-out over its own
 // lists. The program's rows read as the shadow's, tagged as the shadow's
 // stores tag them, and clearly not as the same rows untagged. The call-out
-// is closed again (Escape) in both.
+// is closed again (Escape) in the program.
 void expectCalloutRows (ScanClickThroughWindow& window, int layer, const juce::String& search,
                         const juce::StringArray& expectedRows, const juce::String& name)
 {
     auto& shadowPanel = *window.panel();
-    auto& chooser = layer == 0 ? shadowPanel.pluginControls.layer1Chooser : shadowPanel.pluginLayers.layer2Chooser;
-    window.followSize();
-    clickInWindowInScanClickThrough (window.id, window.onScreen (chooser).getCentre());
-    std::this_thread::sleep_for (800ms);
-    xdotoolInScanClickThrough ({ "type", "--delay", "60", search });
-    std::this_thread::sleep_for (800ms);
-    const auto shown = window.settled (name);
-
-    const auto drawnRows = [&] (bool tagged, juce::StringArray& rows)
-    {
-        if (! tagged)
-        {
-            shadowPanel.stores.stability.pluginStabilityStates.clear();
-            shadowPanel.refreshPluginChooserLists();
-        }
-        shadowPanel.openInstrumentChooserCallout (layer);
-        pump (80);
-        juce::Image drawn;
-        juce::Rectangle<int> area;
-        if (auto* callout = openShadowCallout (shadowPanel))
-        {
-            callout->searchField.setText (search, true);
-            pump (40);
-            for (const auto& entry : callout->getVisibleEntries())
-                rows.add (entry.text);
-            area = window.onScreen (callout->list).getIntersection (shown.getBounds());
-            drawn = window.shadow.createComponentSnapshot (area.translated (0, -window.top), true, 1.0f);
-        }
-        closeShadowCallouts (shadowPanel);
-        return std::pair { area, drawn };
-    };
-    juce::StringArray rows, untaggedRows;
-    const auto [area, tagged] = drawnRows (true, rows);
-    EXPECT_EQ (rows, expectedRows) << name << ": the shadow's rows over the program's stores";
-    ASSERT_FALSE (area.isEmpty()) << name << ": the shadow opened no call-out";
-    const auto untagged = drawnRows (false, untaggedRows).second;
+    const auto tagged = shadowCallout (window, layer, search);
+    shadowPanel.stores.stability.pluginStabilityStates.clear();
+    shadowPanel.refreshPluginChooserLists();
+    const auto untagged = shadowCallout (window, layer, search);
     shadowPanel.stores.stability.loadPluginStabilityStore();
     shadowPanel.refreshPluginChooserLists();
-    const auto asTagged = click_through::differingPixels (shown, area, tagged);
-    const auto asUntagged = click_through::differingPixels (shown, area, untagged);
+    EXPECT_EQ (tagged.rows, expectedRows) << name << ": the shadow's rows over the program's stores";
+    ASSERT_FALSE (tagged.area.isEmpty()) << name << ": the shadow opened no call-out";
+
+    const ProgramCallout program (window, layer, search, tagged.area, name);
+    ASSERT_TRUE (program.shown) << name << ": the program opened no call-out";
+    // The typed search has reached the rows once they read as the shadow's.
+    waitForInScanClickThrough ([&] { return click_through::differingPixels (window.capture(), tagged.area, tagged.drawn) < 40; }, 10s);
+    const auto shown = window.settled (name);
+    const auto asTagged = click_through::differingPixels (shown, tagged.area, tagged.drawn);
+    const auto asUntagged = click_through::differingPixels (shown, tagged.area, untagged.drawn);
     EXPECT_LT (asTagged, 40) << name << ": the call-out's rows do not read " << expectedRows.joinIntoString (" | ");
     EXPECT_GT (asUntagged, asTagged * 3 + 20) << name << ": the call-out's rows read as untagged as tagged";
-
-    xdotoolInScanClickThrough ({ "key", "Escape" });
-    std::this_thread::sleep_for (600ms);
 }
 
 // A panel control clicked in the shadow, then in the program until the
@@ -828,13 +887,7 @@ TEST (ScanClickThrough, APluginThatEndedOrFrozeTheProgramIsTaggedWarnAfterTheRes
 
             // The faulty plug-in picked: the program ends, or stops answering,
             // while it makes the instance; its marker names the plug-in.
-            window.followSize();
-            clickInWindowInScanClickThrough (window.id, window.onScreen (window.panel()->pluginControls.layer1Chooser).getCentre());
-            std::this_thread::sleep_for (800ms);
-            xdotoolInScanClickThrough ({ "type", "--delay", "60", "Brindlex Test Synth" });
-            std::this_thread::sleep_for (600ms);
-            window.settled (step + "-4-pick-callout");
-            xdotoolInScanClickThrough ({ "key", "Return" });
+            ASSERT_TRUE (pickInProgramCallout (window, 0, "Brindlex Test Synth", step + "-4-pick-callout"));
             if (c.freezes)
             {
                 EXPECT_TRUE (waitForInScanClickThrough ([&] { return marker.loadFileAsString() == faulty.getFullPathName(); }, 20s));
@@ -878,11 +931,7 @@ TEST (ScanClickThrough, APluginThatEndedOrFrozeTheProgramIsTaggedWarnAfterTheRes
                                                                           : window.shadow.expertModeButton;
         ASSERT_TRUE (clickInBoth (window, expert, [&] { return window.onScreen (shadowPanel); }, step + "-9-expert"));
         auto& layer1 = shadowPanel.pluginControls.layer1Chooser;
-        clickInWindowInScanClickThrough (window.id, window.onScreen (layer1).getCentre());
-        std::this_thread::sleep_for (800ms);
-        xdotoolInScanClickThrough ({ "type", "--delay", "60", "VST3 Synth" });
-        std::this_thread::sleep_for (600ms);
-        xdotoolInScanClickThrough ({ "key", "Return" });
+        ASSERT_TRUE (pickInProgramCallout (window, 0, "VST3 Synth", step + "-9-pick-callout"));
         for (int i = 0; i < layer1.getNumItems(); ++i)
             if (layer1.getItemText (i).startsWith ("Brindlex Test VST3 Synth"))
                 layer1.setSelectedId (layer1.getItemId (i), juce::sendNotificationSync);

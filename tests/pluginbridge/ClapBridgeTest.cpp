@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <set>
+#include <thread>
 
 using namespace plugintest;
 
@@ -222,31 +223,43 @@ TEST_F (ClapBridge, BlocksAllocateNothingOncePrepared)
         }
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer first;
-    instance->processBlock (buffer, first);
-
-    const auto before = allocationCount();
-    for (auto& m : midi)
-        instance->processBlock (buffer, m);
-    EXPECT_EQ (allocationCount() - before, 0);
-
-    // The library alone, under the bridge.
+    // The library alone, under the bridge, with a parameter change before
+    // each block.
     auto* plugin = instance->getPlugin();
     ASSERT_NE (plugin, nullptr);
     Block block (2, 256);
     const std::vector<ph::MidiEvent> events{ noteOn (0, 60), noteOn (5, 64), { 100, 0x80, 60, 0 } };
-    const auto beforeLibrary = allocationCount();
-    for (int b = 0; b < blocks; ++b)
-    {
-        plugin->set_parameter (1, 0.5 + b / 1000.0);
-        plugin->process (block.buffer, events);
-    }
-    EXPECT_EQ (allocationCount() - beforeLibrary, 0);
+    // Counted on the one thread that processes, as a device's audio thread:
+    // every kind of allocation, malloc and aligned ones included.
+    long bridge = -1, library = -1;
+    std::thread audio ([&]
+                       {
+                           instance->processBlock (buffer, first);
+                           bridge = allocationsOnThisThread ([&]
+                                                             {
+                                                                 for (auto& m : midi)
+                                                                     instance->processBlock (buffer, m);
+                                                             });
+                           library = allocationsOnThisThread ([&]
+                                                              {
+                                                                  for (int b = 0; b < blocks; ++b)
+                                                                  {
+                                                                      plugin->set_parameter (1, 0.5 + b / 1000.0);
+                                                                      plugin->process (block.buffer, events);
+                                                                  }
+                                                              });
+                       });
+    audio.join();
+    EXPECT_EQ (bridge, 0) << "through the bridge";
+    EXPECT_EQ (library, 0) << "the library alone";
     EXPECT_TRUE (log.rules().empty()) << log.rules().front();
 }
 
 // Through the CLAP library to the test synth: a block four times the prepared
 // length sounds as the notes say, and one of 1,500 events passes without the
-// bridge or the library growing their lists or breaking a CLAP rule.
+// bridge or the library growing their lists or breaking a CLAP rule; the
+// library takes as many events as the bridge gives it at most, and pending
+// parameter changes with them, in one list it never grows.
 TEST_F (ClapBridge, LongAndCrowdedBlocksAllocateNothing)
 {
     BRINDLEX_SKIP_WITHOUT_ALLOCATION_COUNTS();
@@ -255,7 +268,6 @@ TEST_F (ClapBridge, LongAndCrowdedBlocksAllocateNothing)
     instance->prepareToPlay (rate, 256);
     juce::AudioBuffer<float> block (2, 256), buffer (2, 1024);
     juce::MidiBuffer none;
-    instance->processBlock (block, none);
 
     juce::MidiBuffer notes;
     notes.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 10);
@@ -266,12 +278,29 @@ TEST_F (ClapBridge, LongAndCrowdedBlocksAllocateNothing)
     for (int i = 0; i < 1500; ++i)
         crowded.addEvent (juce::MidiMessage::controllerEvent (1, 1, i % 128), i % 256);
 
-    const auto before = allocationCount();
-    instance->processBlock (buffer, notes);
-    const auto afterLong = allocationCount();
-    instance->processBlock (block, crowded);
-    EXPECT_EQ (afterLong - before, 0) << "the long block";
-    EXPECT_EQ (allocationCount() - afterLong, 0) << "the crowded block";
+    // The library alone, then: a piece as crowded as the bridge makes one,
+    // after more parameter changes than the library prepared for.
+    auto* plugin = instance->getPlugin();
+    ASSERT_NE (plugin, nullptr);
+    std::vector<ph::MidiEvent> full (ph::preparedEventsPerProcess);
+    for (size_t i = 0; i < full.size(); ++i)
+        full[i] = { (uint32_t) (i * 256 / full.size()), 0xb0, 1, (uint8_t) (i % 128) };
+    Block piece (2, 256);
+
+    long longBlock = -1, crowdedBlock = -1, fullPiece = -1;
+    std::thread audio ([&]
+                       {
+                           instance->processBlock (block, none);
+                           longBlock = allocationsOnThisThread ([&] { instance->processBlock (buffer, notes); });
+                           crowdedBlock = allocationsOnThisThread ([&] { instance->processBlock (block, crowded); });
+                           for (int change = 0; change < 300; ++change)
+                               plugin->set_parameter (1, change / 300.0);
+                           fullPiece = allocationsOnThisThread ([&] { plugin->process (piece.buffer, full); });
+                       });
+    audio.join();
+    EXPECT_EQ (longBlock, 0) << "the long block";
+    EXPECT_EQ (crowdedBlock, 0) << "the crowded block";
+    EXPECT_EQ (fullPiece, 0) << "300 parameter changes and a full piece";
     EXPECT_EQ (channel (buffer, 0),
                expectedSine ({ { 60, 100, 10 }, { 64, 90, 300 }, { 67, 80, 700 }, { 72, 70, 1023 } }, 1024, rate, 1.0, 0.0));
     EXPECT_TRUE (log.rules().empty()) << log.rules().front();
@@ -286,17 +315,22 @@ TEST_F (ClapBridge, Vst3BlocksAllocateNothingOnceActive)
     ASSERT_TRUE (plugin->activate (rate, 256));
     Block block (2, 256);
     const std::vector<ph::MidiEvent> events { noteOn (0, 60), noteOn (5, 64), { 100, 0x80, 60, 0 } };
-    plugin->set_parameter (1, 0.5);
-    plugin->process (block.buffer, events);
-
-    const auto before = allocationCount();
-    for (int b = 0; b < 64; ++b)
+    const auto first = [&]
     {
-        plugin->set_parameter (1, 0.5 + b / 1000.0);
-        plugin->set_parameter (2, b / 10.0);
+        plugin->set_parameter (1, 0.5);
         plugin->process (block.buffer, events);
-    }
-    EXPECT_EQ (allocationCount() - before, 0);
+    };
+    EXPECT_EQ (allocationsOnAWatchedThread (first,
+                                            [&]
+                                            {
+                                                for (int b = 0; b < 64; ++b)
+                                                {
+                                                    plugin->set_parameter (1, 0.5 + b / 1000.0);
+                                                    plugin->set_parameter (2, b / 10.0);
+                                                    plugin->process (block.buffer, events);
+                                                }
+                                            }),
+               0);
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 namespace
 {
 constexpr double bridgeRate = 48000.0;
-constexpr int eventBound = 1024;
+constexpr int eventBound = (int) ph::preparedEventsPerProcess;
 
 // Writes each frame's index since activation to its left channel and records
 // every call and event into storage reserved ahead, so it allocates nothing.
@@ -116,9 +116,8 @@ TEST (BridgePreparedBounds, LongBlocksAndCrowdedOnesPlayInPiecesThatFitWithoutAl
             midi.addEvent (juce::MidiMessage::controllerEvent (1, i % 128, i / 128 % 128), c.position (i));
         juce::AudioBuffer<float> buffer (2, c.frames);
 
-        const auto before = allocationCount();
-        instance.processBlock (buffer, midi);
-        EXPECT_EQ (allocationCount() - before, 0);
+        // On a thread of its own, as a device's audio thread: every kind of allocation counts.
+        EXPECT_EQ (allocationsOnAWatchedThread ([&] { instance.processBlock (buffer, midi); }), 0);
         EXPECT_TRUE (midi.isEmpty());
 
         uint32_t total = 0;

@@ -2,29 +2,24 @@
 #include "Sanitizers.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <ctime>
-#include <new>
 
 namespace
 {
-std::atomic<long> allocations { 0 };
 std::atomic<long> watchedAllocations { 0 };
 std::atomic<long> watchedOpens { 0 };
 // Plain thread-local data of the program itself needs no allocation to reach.
 thread_local bool threadWatched = false;
+thread_local long threadWatchedAllocations = 0;
 thread_local int threadStallMs = 0;
 thread_local size_t threadStallBytes = 0;
 } // namespace
-
-long allocationCount()
-{
-    return allocations.load();
-}
 
 void watchThisThread (bool watched)
 {
@@ -47,6 +42,11 @@ long watchedFileOpenCount()
     return watchedOpens.load();
 }
 
+long thisThreadsWatchedAllocationCount()
+{
+    return threadWatchedAllocations;
+}
+
 // Under AddressSanitizer the counts stay at zero; the tests that read them skip.
 #if ! BRINDLEX_ASAN
 extern "C"
@@ -54,6 +54,9 @@ extern "C"
     void* __libc_malloc (size_t);
     void* __libc_calloc (size_t, size_t);
     void* __libc_realloc (void*, size_t);
+    void* __libc_memalign (size_t, size_t);
+    void* __libc_valloc (size_t);
+    void* __libc_pvalloc (size_t);
 }
 
 namespace
@@ -61,7 +64,10 @@ namespace
 void noteAllocation (size_t bytes) noexcept
 {
     if (threadWatched)
+    {
         watchedAllocations.fetch_add (1, std::memory_order_relaxed);
+        ++threadWatchedAllocations;
+    }
     if (threadStallMs > 0 && bytes >= threadStallBytes)
     {
         timespec pause { threadStallMs / 1000, (long) (threadStallMs % 1000) * 1000000L };
@@ -94,26 +100,8 @@ int forwardOpen (bool open64, const char* path, int flags, va_list args)
 }
 } // namespace
 
-// Kept in their own file, so the compiler never sees malloc and free paired
-// with new and delete in one unit.
-void* operator new (std::size_t size)
-{
-    ++allocations;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete (void* p) noexcept
-{
-    std::free (p);
-}
-
-void operator delete (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
-
+// operator new, plain and aligned, comes here through malloc and
+// aligned_alloc: both are counted.
 extern "C"
 {
     void* malloc (size_t size)
@@ -132,6 +120,42 @@ extern "C"
     {
         noteAllocation (size);
         return __libc_realloc (p, size);
+    }
+
+    void* aligned_alloc (size_t alignment, size_t size)
+    {
+        noteAllocation (size);
+        return __libc_memalign (alignment, size);
+    }
+
+    void* memalign (size_t alignment, size_t size)
+    {
+        noteAllocation (size);
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** result, size_t alignment, size_t size)
+    {
+        noteAllocation (size);
+        if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+        void* p = __libc_memalign (alignment, size);
+        if (p == nullptr && size != 0)
+            return ENOMEM;
+        *result = p;
+        return 0;
+    }
+
+    void* valloc (size_t size)
+    {
+        noteAllocation (size);
+        return __libc_valloc (size);
+    }
+
+    void* pvalloc (size_t size)
+    {
+        noteAllocation (size);
+        return __libc_pvalloc (size);
     }
 
     int open (const char* path, int flags, ...)

@@ -61,11 +61,12 @@ std::function<void (int)> answerLater (AutosamplerComponent& panel, Identifiers 
     };
 }
 
-void launch (std::unique_ptr<PluginChooserCallout> callout, juce::Point<int> size, juce::Rectangle<int> target,
-             juce::Component& parent, bool aboveOverlays = false)
+// The call-out box, over `parent` and pointing at `target`, as JUCE's own
+// asynchronous box: it closes itself once the program is no longer active.
+void launch (std::unique_ptr<PluginChooserCallout> callout, juce::Rectangle<int> target, juce::Component& parent,
+             bool aboveOverlays = false)
 {
     auto* content = callout.get();
-    content->setSize (size.x, size.y);
     auto& box = juce::CallOutBox::launchAsynchronously (std::move (callout), target, &parent);
     box.setLookAndFeel (&PluginChooserCalloutLookAndFeel::shared());
     // Above a guided tour's overlay, which keeps itself on top of its siblings.
@@ -77,11 +78,11 @@ void launch (std::unique_ptr<PluginChooserCallout> callout, juce::Point<int> siz
 }
 } // namespace
 
-void AutosamplerComponent::openInstrumentChooserCallout (int layer)
+AutosamplerComponent::ChooserCallout AutosamplerComponent::instrumentChooserCallout (int layer)
 {
     auto& chooser = layer == 1 ? pluginLayers.layer2Chooser : pluginControls.layer1Chooser;
     if (! chooser.isEnabled())
-        return;
+        return {};
     const auto& search = layer == 1 ? pluginControls.layer2SearchFilter : pluginControls.layer1SearchFilter;
     auto rows = chooser_callout::layerChooserRows (chooser);
     const auto identifiers = identifiersOf (rows, [this, layer] (int id) { return instrumentItemIdentifier (*this, layer, id); });
@@ -113,8 +114,16 @@ void AutosamplerComponent::openInstrumentChooserCallout (int layer)
     // While a guided tour asks for the chooser its overlay lies over the
     // panel: the call-out opens above it, in the panel's parent.
     juce::Component& host = tourKeepsPluginChoosersEnabled && getParentComponent() != nullptr ? *getParentComponent() : *this;
-    launch (std::move (callout), chooser_callout::layerCalloutSize (area.getWidth(), getHeight(), area.getBottom()),
-            host.getLocalArea (this, area.withTop (area.getBottom() - 1).withHeight (1)), host, &host != this);
+    const auto size = chooser_callout::layerCalloutSize (area.getWidth(), getHeight(), area.getBottom());
+    callout->setSize (size.x, size.y);
+    return { std::move (callout), host.getLocalArea (this, area.withTop (area.getBottom() - 1).withHeight (1)), &host };
+}
+
+void AutosamplerComponent::openInstrumentChooserCallout (int layer)
+{
+    auto callout = instrumentChooserCallout (layer);
+    if (callout.content != nullptr)
+        launch (std::move (callout.content), callout.target, *callout.host, callout.host != this);
 }
 
 void AutosamplerComponent::openFxChooserCallout (int slot)
@@ -153,5 +162,6 @@ void AutosamplerComponent::openFxChooserCallout (int slot)
     // Effect call-outs open with an empty search.
     auto callout = std::make_unique<PluginChooserCallout> (juce::String(), std::move (rows), std::move (onChosen),
                                                            13.0f * autoLookAndFeel.uiScale);
-    launch (std::move (callout), { width, height }, target, parent);
+    callout->setSize (width, height);
+    launch (std::move (callout), target, parent);
 }

@@ -58,6 +58,8 @@
 #include <memory>
 #include <optional>
 
+class PluginChooserCallout;
+
 // Instrument loading's editor window calls, answered by the editor windows.
 class LoaderEditorWindows : public PluginEditorWindowSeam
 {
@@ -200,6 +202,15 @@ public:
     // A click over an instrument chooser (layer 0 or 1) or an effect slot's
     // chooser opens the searchable call-out over it (AutosamplerChooserCallout.cpp).
     void openInstrumentChooserCallout (int layer);
+    // The call-out the instrument chooser opens, sized, and where it points in
+    // its host; no content while the chooser is disabled.
+    struct ChooserCallout
+    {
+        std::unique_ptr<PluginChooserCallout> content;
+        juce::Rectangle<int> target;
+        juce::Component* host = nullptr;
+    };
+    ChooserCallout instrumentChooserCallout (int layer);
     void openFxChooserCallout (int slot);
     void savePluginHostFlags();
 
