@@ -378,6 +378,9 @@ void MainComponent::layOutWindow()
     {
         hideBand ({});
         hideAndZero ({ &statusLabel, &exportSizeLabel, &batchStatsLabel });
+        // The export row is not shown: a later estimate must not lay it out
+        // again from where it stood.
+        exportRowBounds = {};
         if (! landing)
             layoutCollapsedMidiStrip (ox, cw, t44, band, s,
                                       expertMode ? juce::jmax (64, R (70.0f * s)) : juce::jmax (28, R (32.0f * s)));
