@@ -4,6 +4,8 @@
 #include "settings/AppSettings.h"
 #include "editor/MainComponent.h"
 
+#include "editor/EditorTestDriving.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -1049,6 +1051,19 @@ TEST_F (Layout, TheNameFieldShowsItsNameFromTheFirstLetterOnTheMiddleLine)
     ASSERT_FALSE (name.isEmpty());
     // The first letter starts where the field's text starts: no letter cut off.
     EXPECT_LE (name.getX(), field.getLeftIndent() + 4) << name.toString();
+
+    // The header's row as the user sees it, in both themes.
+    for (const bool dark : { false, true })
+    {
+        editor.onThemeToggle (dark);
+        editor.resized();
+        const auto row = editor.getLocalArea (&field, field.getLocalBounds()).getUnion (editor.midiInputBox.getBounds())
+                             .getUnion (editor.exportFormatBox.getBounds()).expanded (8, 24);
+        EXPECT_TRUE (editor_test::saveTestArtefact (editor.createComponentSnapshot (row, true, 1.0f),
+                                                    juce::String ("layout-name-field-1312-wavetable-") + (dark ? "dark" : "light")));
+    }
+    editor.onThemeToggle (false);
+    editor.resized();
 
     // Capitals without descenders: their ink is the middle line's.
     field.setText ("NAME", false);
