@@ -381,6 +381,7 @@ void MainComponent::layOutWindow()
         // The export row is not shown: a later estimate must not lay it out
         // again from where it stood.
         exportRowBounds = {};
+        statusLineCollapsedAway = ! landing;
         if (! landing)
             layoutCollapsedMidiStrip (ox, cw, t44, band, s,
                                       expertMode ? juce::jmax (64, R (70.0f * s)) : juce::jmax (28, R (32.0f * s)));
@@ -392,6 +393,7 @@ void MainComponent::layOutWindow()
         const int h = juce::jmin (expertMode ? 28 : 24, b1);
         const juce::Rectangle<int> statusRow (ox, y0 + b1 - h, cw, h);
         statusLabel.setVisible (true);
+        statusLineCollapsedAway = false;
         setJustificationIfDifferent (statusLabel, juce::Justification::centredLeft);
 
         if (! expertMode)

@@ -78,7 +78,7 @@ TEST (ProfileResultClickThrough, AProfileThatCollapsesTheHeaderTellsItsResultInA
     ASSERT_TRUE (click_through::answerFileChooser (*chooser, "Load Profile", nameBox, profile, {}));
 
     // The shadow loads it too: the header collapses, the status line goes and
-    // the result is told in a box.
+    // the program tells the result in a box.
     ASSERT_TRUE (shadow.readProfileFile (profile));
     pump (50);
     ASSERT_TRUE (editor_test::pumpUntil ([&] { return wavetableBankShown (shadow); }, 30000));
@@ -86,7 +86,8 @@ TEST (ProfileResultClickThrough, AProfileThatCollapsesTheHeaderTellsItsResultInA
     ASSERT_TRUE (shadow.headerCollapsed);
     EXPECT_FALSE (shadow.statusLabel.isVisible());
     EXPECT_FALSE (shadow.batchStatsLabel.isVisible()) << "the badge is laid out again over the panel";
-    EXPECT_EQ (shadowBoxes, juce::StringArray ("Profile loaded / Profile loaded: " + profile.getFileName()));
+    // The shadow shows in no window: it tells no box of its own.
+    EXPECT_TRUE (shadowBoxes.isEmpty()) << shadowBoxes.joinIntoString ("; ");
 
     // The program's box, over the program's window.
     std::optional<unsigned long> box;

@@ -218,11 +218,18 @@ TEST_F (ProfileEditorTest, ALoadThatCollapsesTheHeaderTellsItsResultInABox)
     }
 
     ChooserHook hook;
-    MainComponent editor;
+    // The box stands over the window the editor shows in.
+    juce::DocumentWindow window ("Brindlex", juce::Colours::black, 0);
+    auto* shown = new MainComponent();
+    window.setContentOwned (shown, false);
+    window.addToDesktop();
+    window.setVisible (true);
+    auto& editor = *shown;
     hook.attach (editor);
     editor.samples = captured_notes::run (2, 48, 12, { .seconds = 0.4 });
     editor.headerCollapsed = false;
     editor.setSize (1600, 976);
+    window.setSize (1600, 976);
     editor.rebuildSampleCards();
     for (int i = 0; i < 200 && editor.cards.size() < 2; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);

@@ -5,6 +5,7 @@
 
 #include "settings/AppSettings.h"
 #include "preferences/PreferencesWindow.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -440,6 +441,19 @@ TEST_F (PreferencesPages, AdvancedSettingsTakeTheirRoomAndEveryRowCanBeScrolledT
             const auto shown = page.viewport.getViewArea();
             EXPECT_EQ (shown.getIntersection (row), row) << row.toString() << " cannot be scrolled into " << shown.toString();
         }
+    }
+    // The page with both selectors' advanced settings open, scrolled to each
+    // selector, kept in test-artefacts.
+    for (auto* selector : { page.outputSelector.get(), page.inputSelector.get() })
+    {
+        page.viewport.setViewPosition (0, selector->getY() - 40);
+        pumpInAudioMidiPage (20);
+        const auto image = content->createComponentSnapshot (content->getLocalBounds(), true, 1.0f);
+        const auto file = testing_support::binaryDir().getChildFile ("test-artefacts").getChildFile (
+            juce::String ("audio-midi-page-advanced-") + (selector == page.outputSelector.get() ? "output" : "input") + ".png");
+        file.getParentDirectory().createDirectory();
+        juce::FileOutputStream out (file);
+        EXPECT_TRUE (out.openedOk() && out.setPosition (0) && out.truncate().wasOk() && juce::PNGImageFormat().writeImageToStream (image, out));
     }
     EXPECT_GT (page.contentHeight, heightBefore);
     EXPECT_EQ (page.scrollPanel.getHeight(), page.contentHeight);
