@@ -5,7 +5,7 @@
 # is ready. Each has its own X server and window manager, so two of them can
 # share the machine (the test command runs them two at a time).
 set(brindlex_run_alone
-    "^(NewUserWindow|RealAudioClickThrough|LandingTourClickThrough|EasyTourClickThrough|EditorTourClickThrough|MenuClickThrough|PreferencesClickThrough|ScanClickThrough|QuarantineClickThrough|AutosamplerClickThrough|AutosamplerLooksClickThrough|FakeDevicesClickThrough|ThemeClickThrough|TargetPopupRepaint|X11StillWindowNotices|ImportRefusalClickThrough|DamagedSettingsClickThrough|DamagedFolderStartup|PluginLoadStateClickThrough|SaveResultClickThrough)\\.")
+    "^(NewUserWindow|RealAudioClickThrough|LandingTourClickThrough|EasyTourClickThrough|EditorTourClickThrough|MenuClickThrough|PreferencesClickThrough|ScanClickThrough|QuarantineClickThrough|AutosamplerClickThrough|AutosamplerLooksClickThrough|FakeDevicesClickThrough|ThemeClickThrough|ProfileResultClickThrough|TargetPopupRepaint|X11StillWindowNotices|ImportRefusalClickThrough|DamagedSettingsClickThrough|DamagedFolderStartup|PluginLoadStateClickThrough|SaveResultClickThrough)\\.")
 # They carry the label "real_window": the test command runs them apart and
 # once more when they fail, as the window manager now and then leaves a
 # window at a size the program did not ask for.

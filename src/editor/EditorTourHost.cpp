@@ -3,6 +3,7 @@
 #include "settings/AppSettings.h"
 #include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"
+#include "editor/WavetableViewComponent.h"
 #include "tours/AutosamplerTourAccess.h"
 
 juce::Component& EditorTourHost::tourEditor()
@@ -222,6 +223,11 @@ void EditorTourHost::setCardTrimPanelsVisible (bool visible)
 void EditorTourHost::setWavetablePanelHiddenForTour (bool hidden)
 {
     editor.wavetablePanelHiddenForTour = hidden;
+}
+
+bool EditorTourHost::isWavetablePanelShown()
+{
+    return editor.wavetableView != nullptr && editor.wavetableView->isVisible();
 }
 
 void EditorTourHost::revealInCards (juce::Rectangle<int> area)

@@ -33,6 +33,7 @@ public:
     juce::Rectangle<int> sampleCardArea (int index, TourCardArea area) override;
     void setCardTrimPanelsVisible (bool visible) override;
     void setWavetablePanelHiddenForTour (bool hidden) override;
+    bool isWavetablePanelShown() override;
     void revealInCards (juce::Rectangle<int> area) override;
     void updateKeyboardButtonPlacement() override;
     void closeScreenKeyboard() override;

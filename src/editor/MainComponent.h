@@ -1088,6 +1088,9 @@ public:
     std::atomic<bool> livePlayEnabled { false };
 
     bool headerCollapsed = false;
+    // The last layout hid the status line under a collapsed header off the
+    // landing screen: results are told in a box then.
+    bool statusLineCollapsedAway = false;
     bool livePlayTabSelected = false;
     juce::uint8 expertHeaderLayoutVersion = 2;
     int expertHeaderTabIndex = 1;

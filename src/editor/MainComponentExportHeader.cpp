@@ -63,7 +63,12 @@ juce::String MainComponent::currentExportTargetKey() const
 void MainComponent::setUpExportHeaderControls()
 {
     namePrefixEditor.setFont (juce::Font (12.0f, juce::Font::plain));
+    // As high as the boxes beside it, which centre their text: the name takes
+    // the middle line too (a top indent would push it above the middle).
+    namePrefixEditor.setJustification (juce::Justification::centredLeft);
+    namePrefixEditor.setIndents (namePrefixEditor.getLeftIndent(), 0);
     namePrefixEditor.setEscapeAndReturnKeysConsumed (true);
+    namePrefixEditor.onFocusLost = [this] { namePrefixEditor.setCaretPosition (0); };
     const auto leaveNameField = [this]
     {
         namePrefixEditor.giveAwayKeyboardFocus();

@@ -107,7 +107,11 @@ void MainComponent::reportOnStatusLineOrInBox (const juce::String& title, const 
                                                juce::MessageBoxIconType icon)
 {
     statusLabel.setText (text, juce::dontSendNotification);
-    if (! isLandingScreen())
+    // The status line tells it where it shows. A collapsed header hides it
+    // (a profile can collapse the header as it loads, before this is told):
+    // the box tells it then, over the window that shows, unless the
+    // autosampler panel, which has a status line of its own, is open.
+    if (! isLandingScreen() && (! statusLineCollapsedAway || autosamplerOpen || ! isShowing()))
         return;
     if (showImportRefusalBox)
         showImportRefusalBox (title, text);

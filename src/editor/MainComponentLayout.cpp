@@ -212,6 +212,10 @@ void MainComponent::hideAndZero (std::initializer_list<juce::Component*> compone
 void MainComponent::resized()
 {
     layOutWindow();
+    // A name longer than its field shows from its first letter while nobody
+    // types in it (the editor keeps the end in view where the caret was).
+    if (! namePrefixEditor.hasKeyboardFocus (false) && namePrefixEditor.getCaretPosition() != 0)
+        namePrefixEditor.setCaretPosition (0);
     if (guidedTours != nullptr)
         guidedTours->editorLaidOut();
 }
@@ -374,6 +378,10 @@ void MainComponent::layOutWindow()
     {
         hideBand ({});
         hideAndZero ({ &statusLabel, &exportSizeLabel, &batchStatsLabel });
+        // The export row is not shown: a later estimate must not lay it out
+        // again from where it stood.
+        exportRowBounds = {};
+        statusLineCollapsedAway = ! landing;
         if (! landing)
             layoutCollapsedMidiStrip (ox, cw, t44, band, s,
                                       expertMode ? juce::jmax (64, R (70.0f * s)) : juce::jmax (28, R (32.0f * s)));
@@ -385,6 +393,7 @@ void MainComponent::layOutWindow()
         const int h = juce::jmin (expertMode ? 28 : 24, b1);
         const juce::Rectangle<int> statusRow (ox, y0 + b1 - h, cw, h);
         statusLabel.setVisible (true);
+        statusLineCollapsedAway = false;
         setJustificationIfDifferent (statusLabel, juce::Justification::centredLeft);
 
         if (! expertMode)
@@ -692,29 +701,38 @@ void MainComponent::layoutEasyBand (int ox, int cw, int y0, int b1, float s)
     if (freeRoom - nw - pw - 186 > 0)
         nw = juce::jmin (360, freeRoom - pw - 186);
 
-    // Where the boxes' texts took the room the row has not got, the "Loop on
-    // Release" column narrows to its label, the name editor and the peak
-    // slider give way further, then the format and MIDI boxes down to what
-    // their items need (the wide wavetable formats at the smallest window),
-    // rather than the two sides of the row running into each other.
+    // The name editor keeps at least 96 pixels: a name cut to a few letters
+    // reads as another name. Where the boxes' texts took the room the row has
+    // not got, the "Loop on Release" column narrows to its label, the format
+    // and MIDI boxes to what their items need (the wide wavetable formats at
+    // the smallest window) and the peak slider to 72 before the name editor
+    // gives way down to 96; only a row that still cannot hold both sides (the
+    // wavetable formats at the smallest window) takes the peak slider to 56
+    // and then the name editor below 96, rather than the two sides of the row
+    // running into each other.
+    nw = juce::jmax (nw, 96);
     {
         const int lwLeast = juce::jmin (lw, measureHeaderLabelWidth (loopOnReleaseLabel));
         const auto total = [&]
         {
             return mw + rw + 34 + nw + tw + 20 + targetW + 20 + fw + 20 + pw + 20 + ow + 8 + 20 + lw + 20 + 2 * zw + 2;
         };
-        while (total() > A && (lw > lwLeast || nw > 56 || pw > 56 || fw > fwLeast || mw > mwLeast))
+        while (total() > A && (lw > lwLeast || fw > fwLeast || mw > mwLeast || pw > 56 || nw > 56))
         {
             if (lw > lwLeast)
                 lw = juce::jmax (lwLeast, lw - 2);
-            else if (nw > 56)
-                nw = juce::jmax (56, nw - 2);
-            else if (pw > 56)
-                pw = juce::jmax (56, pw - 2);
             else if (fw > fwLeast)
                 fw = juce::jmax (fwLeast, fw - 2);
-            else
+            else if (mw > mwLeast)
                 mw = juce::jmax (mwLeast, mw - 2);
+            else if (pw > 72)
+                pw = juce::jmax (72, pw - 2);
+            else if (nw > 96)
+                nw = juce::jmax (96, nw - 2);
+            else if (pw > 56)
+                pw = juce::jmax (56, pw - 2);
+            else
+                nw = juce::jmax (56, nw - 2);
         }
     }
 

@@ -219,7 +219,9 @@ void BrindlexLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& b
         text = text.withAlpha ((juce::uint8) 0x8c);
 
     const auto b = button.findColour (on ? juce::TextButton::buttonOnColourId : juce::TextButton::buttonColourId);
-    const bool keepsText = sameRgb (b, 0xff4a9aea)
+    // A fully transparent button has no surface of its own: its text stands
+    // on whatever is behind it, for which the owner chose the colour.
+    const bool keepsText = b.getAlpha() == 0 || sameRgb (b, 0xff4a9aea)
                            || isOneOf (b, { 0xff2872cc, 0xff2a7de1, 0xff2f7adf, 0xff3a7bd5, 0xff4a9aea, 0xffc2410c,
                                             0xffea580c });
     if (! keepsText)

@@ -151,6 +151,20 @@ void AudioMidiPrefsTab::ScrollPanel::resized()
     page->layoutScrollPanel (getWidth());
 }
 
+void AudioMidiPrefsTab::ScrollPanel::childBoundsChanged (juce::Component* child)
+{
+    if (child != nullptr && (child == page->outputSelector.get() || child == page->inputSelector.get()))
+        page->relayoutScrollPanel();
+}
+
+void AudioMidiPrefsTab::DeviceSelector::childBoundsChanged (juce::Component*)
+{
+    if (layingOut)
+        return;
+    const juce::ScopedValueSetter<bool> once (layingOut, true);
+    resized();
+}
+
 void AudioMidiPrefsTab::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source != inputDeviceManager)
@@ -177,8 +191,8 @@ bool AudioMidiPrefsTab::replaceSelector (std::unique_ptr<juce::AudioDeviceSelect
 
     builtChannels = channels;
     builtName = name;
-    selector = std::make_unique<juce::AudioDeviceSelectorComponent> (manager, 0, input ? channels : 0, 0,
-                                                                      input ? 0 : channels, false, false, true, true);
+    selector = std::make_unique<DeviceSelector> (manager, 0, input ? channels : 0, 0, input ? 0 : channels, false, false, true,
+                                                 true);
     scrollPanel.addAndMakeVisible (*selector);
     return true;
 }
@@ -202,16 +216,21 @@ void AudioMidiPrefsTab::rebuildInputSelector()
 
 void AudioMidiPrefsTab::relayoutScrollPanel()
 {
-    // The constructor lays the column out once, at its end.
-    if (! constructing)
+    // The constructor lays the column out once, at its end; a selector taking
+    // its height while the column is laid out is followed by that layout.
+    if (! constructing && ! layingOutColumn)
         layoutScrollPanel (columnWidth());
 }
 
 AudioMidiPrefsTab::ColumnRows AudioMidiPrefsTab::columnRows() const
 {
+    // A selector takes the height it sets itself (taller with its advanced
+    // settings shown), at least selectorRowHeight.
+    const auto rowOf = [] (const juce::Component& selector) { return juce::jmax (selectorRowHeight, selector.getHeight()); };
     ColumnRows rows;
-    rows.input = outputSelector != nullptr ? 370 : 136;
-    rows.midi = inputSelector != nullptr ? rows.input + 324 : (link != nullptr ? rows.input + 90 : rows.input + 94);
+    rows.input = outputSelector != nullptr ? 136 + rowOf (*outputSelector) + 14 : 136;
+    rows.midi = inputSelector != nullptr ? rows.input + 90 + rowOf (*inputSelector) + 14
+                                         : (link != nullptr ? rows.input + 90 : rows.input + 94);
     // A notice takes a line above the footer while it has something to say.
     rows.footer = rows.midi + 120 + (noticeLabel.getText().isNotEmpty() ? 40 : 0);
     rows.height = rows.footer + 36;
@@ -230,18 +249,24 @@ int AudioMidiPrefsTab::columnWidth() const
 
 void AudioMidiPrefsTab::layoutScrollPanel (int width)
 {
+    const juce::ScopedValueSetter<bool> laying (layingOutColumn, true);
     const int w = juce::jmax (width, 320);
+    // The selectors first: each lays itself out at the width and takes the
+    // height its rows need, which the rows below follow.
+    const auto placeSelector = [w] (juce::Component& selector, int y)
+    { selector.setBounds (0, y, w, selector.getHeight() > 0 ? selector.getHeight() : selectorRowHeight); };
+    if (outputSelector != nullptr)
+        placeSelector (*outputSelector, 136);
+    const int inputTop = columnRows().input;
+    if (inputSelector != nullptr)
+        placeSelector (*inputSelector, inputTop + 90);
     const auto rows = columnRows();
     outputHeading.setBounds (0, 0, w, 22);
     outputText.setBounds (0, 28, w, 56);
     reconnectButton.setBounds (0, 92, w, 34);
-    if (outputSelector != nullptr)
-        outputSelector->setBounds (0, 136, w, 220);
 
     inputHeading.setBounds (0, rows.input, w, 22);
     inputText.setBounds (0, rows.input + 28, w, 52);
-    if (inputSelector != nullptr)
-        inputSelector->setBounds (0, rows.input + 90, w, 220);
 
     midiHeading.setBounds (0, rows.midi, w, 22);
     midiText.setBounds (0, rows.midi + 28, w, 44);

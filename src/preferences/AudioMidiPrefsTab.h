@@ -55,7 +55,24 @@ public:
     public:
         explicit ScrollPanel (AudioMidiPrefsTab& owner) : page (&owner) {}
         void resized() override;
+        // A selector that grew or shrank (its advanced settings shown or
+        // hidden) moves the rows below it.
+        void childBoundsChanged (juce::Component* child) override;
         AudioMidiPrefsTab* page;
+    };
+
+    // JUCE's selector takes the height its rows need whenever it lays itself
+    // out, but not when its settings panel grows inside it ("Show advanced
+    // settings..."): this one lays itself out again then, so its height
+    // always holds all its rows.
+    class DeviceSelector : public juce::AudioDeviceSelectorComponent
+    {
+    public:
+        using juce::AudioDeviceSelectorComponent::AudioDeviceSelectorComponent;
+        void childBoundsChanged (juce::Component* child) override;
+
+    private:
+        bool layingOut = false;
     };
 
     AutosamplerHardwareLink* link = nullptr;
@@ -82,6 +99,8 @@ public:
     juce::Label noticeLabel;
     juce::Label footerLabel;
     int contentHeight = 0;
+    // Each device selector keeps at least this much of the column.
+    static constexpr int selectorRowHeight = 220;
     bool restoringInput = false;
     bool hardwareRunLocked = false;
 
@@ -98,6 +117,7 @@ private:
     // The viewport's width, less the scroll bar when the column needs one.
     int columnWidth() const;
     bool constructing = true;
+    bool layingOutColumn = false;
     // A new selector on the manager unless the one there was built for the
     // same device and channel count; true when it was replaced.
     bool replaceSelector (std::unique_ptr<juce::AudioDeviceSelectorComponent>& selector, int& builtChannels,

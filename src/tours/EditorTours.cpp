@@ -105,6 +105,9 @@ juce::Rectangle<int> GuidedTours::postHandoffAnchor (int step)
 
 void GuidedTours::handleEasyPostHandoffEditorOnboardingStep (int step)
 {
+    // A panel that gave way to the cards for the last step comes back.
+    if (hideWavetablePanelForTour (false))
+        host.layOutEditor();
     if (step != 7)
     {
         closeOpenedKeyboard (postHandoffTourOpenedKeyboard);
@@ -195,6 +198,8 @@ void GuidedTours::handleEasyEditorOnboardingStep (int step)
     applyKeyboardCardArea (K >= 0 && step == K);
     if (K >= 0 && step != K)
         closeOpenedKeyboard (easyEditorTourOpenedKeyboard);
+    if (hideWavetablePanelForTour (false))
+        host.layOutEditor();
     if (K < 0 || step != K)
     {
         revealCardAnchor (step);

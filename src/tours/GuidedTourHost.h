@@ -102,6 +102,8 @@ public:
     // The wavetable mode's panel above the cards: hidden, or shown again where
     // the export target has it. The caller lays out.
     virtual void setWavetablePanelHiddenForTour (bool hidden) = 0;
+    // The wavetable panel stands above the cards now.
+    virtual bool isWavetablePanelShown() = 0;
     // Scrolls the cards so that the area (editor coordinates) shows.
     virtual void revealInCards (juce::Rectangle<int> area) = 0;
 

@@ -421,6 +421,7 @@ void GuidedTours::endGuidedTour (bool completed, bool dontShowAgain)
         tourOverlay->refreshSpotlight();
         tourOverlay->setVisible (false);
     }
+    heldCardStep = heldCard = -1;
     if (hideWavetablePanelForTour (false))
         host.layOutEditor();
     if (kind == GuidedTourKind::ExpertEditor && expertTabBeforeTour >= 0 && host.usesTabbedExpertHeader())
@@ -477,14 +478,104 @@ void GuidedTours::revealCardAnchor (int step)
 {
     if (tourOverlay == nullptr || ! tourOverlay->anchorForStep)
         return;
-    anchorUsedCardArea = false;
-    const auto anchor = tourOverlay->anchorForStep (step);
-    const auto shown = viewportOrNothing();
-    // Above the cards view lie the header and the wavetable panel: only an
-    // area of a card scrolled up out of sight is brought back from there.
-    if (anchor.isEmpty() || shown.isEmpty() || shown.contains (anchor) || (anchor.getY() < shown.getY() && ! anchorUsedCardArea))
+    // The card is chosen once, at the step's start: chosen again after the
+    // scroll, it could be another one, which the scroll did not bring in.
+    heldCardStep = -1;
+    heldCard = chooseTourCardIndex();
+    heldCardStep = step;
+
+    const auto target = [this, step]
+    {
+        anchorUsedCardArea = false;
+        const auto anchor = tourOverlay->anchorForStep (step);
+        if (anchorUsedCardArea)
+            return anchor;
+        // The step about the card column lights the whole view: the focused
+        // card's top row is what it starts its description with.
+        if (isCardColumnStep (step))
+            return focusedCardTopRow();
+        // Above the cards view lie the header and the wavetable panel: only
+        // areas of a card are brought into the view.
+        return juce::Rectangle<int>();
+    };
+    // Whole in the cards view and in the window, and clear of the tour's card
+    // where the overlay places it for this spotlight.
+    const auto seenWhole = [this] (juce::Rectangle<int> area)
+    {
+        const auto shown = viewportOrNothing();
+        if (shown.getIntersection (area) != area || host.tourEditor().getLocalBounds().getIntersection (area) != area)
+            return false;
+        tourOverlay->refreshSpotlight();
+        return ! tourOverlay->cardBounds.intersects (area);
+    };
+
+    auto area = target();
+    if (area.isEmpty() || viewportOrNothing().isEmpty())
         return;
-    host.revealInCards (anchor);
+    for (;;)
+    {
+        if (seenWhole (area))
+            return;
+        // At the top of the view (the tour's card can stand below it), else
+        // at its bottom (the card can stand above it).
+        host.revealInCards (area);
+        area = target();
+        if (seenWhole (area))
+            return;
+        const auto shown = viewportOrNothing();
+        host.revealInCards (area.withY (area.getBottom() + 16 - shown.getHeight()));
+        area = target();
+        if (seenWhole (area) || placeTourCardClearOf (area) || wavetablePanelHiddenForTour || ! host.isWavetablePanelShown())
+            return;
+        // The view under the wavetable panel is too low for it: the panel
+        // gives way to the cards for this step.
+        hideWavetablePanelForTour (true);
+        host.layOutEditor();
+        area = target();
+        if (area.isEmpty())
+            return;
+    }
+}
+
+bool GuidedTours::placeTourCardClearOf (juce::Rectangle<int> area)
+{
+    // A spotlight as large as the cards view leaves the card no place of its
+    // own beside it: the area the step starts with is kept clear instead, the
+    // card standing in the band above it or below it. The Easy and Expert
+    // editor tours place their card anew on every step.
+    if (activeTourKind != GuidedTourKind::EasyEditor && activeTourKind != GuidedTourKind::ExpertEditor)
+        return false;
+    if (viewportOrNothing().getIntersection (area) != area)
+        return false;
+    const auto window = host.tourEditor().getLocalBounds();
+    const int needed = tourOverlay->cardBounds.getHeight() + 16;
+    for (const auto band : { window.withBottom (area.getY() - 8), window.withTop (area.getBottom() + 8) })
+        if (band.getHeight() >= needed && band.getWidth() >= 160)
+        {
+            tourOverlay->useCardArea = true;
+            tourOverlay->cardArea = band;
+            tourOverlay->refreshSpotlight();
+            if (! tourOverlay->cardBounds.intersects (area))
+                return true;
+        }
+    tourOverlay->useCardArea = false;
+    tourOverlay->cardArea = {};
+    tourOverlay->refreshSpotlight();
+    return false;
+}
+
+bool GuidedTours::isCardColumnStep (int step)
+{
+    return (activeTourKind == GuidedTourKind::EasyEditor && step == 4)
+           || (activeTourKind == GuidedTourKind::ExpertEditor && host.usesTabbedExpertHeader() && step == 10);
+}
+
+juce::Rectangle<int> GuidedTours::focusedCardTopRow()
+{
+    const int n = host.numSampleCards();
+    if (n <= 0)
+        return {};
+    return host.sampleCardArea (juce::jlimit (0, n - 1, host.focusedSampleIndex()), TourCardArea::snapshotControls);
 }
 
 juce::Rectangle<int> GuidedTours::keyboardGroupBounds()
@@ -508,6 +599,8 @@ int GuidedTours::chooseTourCardIndex()
     const int n = host.numSampleCards();
     if (n <= 0)
         return -1;
+    if (heldCardStep >= 0 && heldCard >= 0 && heldCard < n && isOverlayVisible() && tourOverlay->currentStep == heldCardStep)
+        return heldCard;
     const int i = juce::jlimit (0, n - 1, host.focusedSampleIndex());
     if (! isOverlayVisible() || tourOverlay->cardBounds.isEmpty())
         return i;

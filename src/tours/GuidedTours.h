@@ -140,9 +140,16 @@ private:
                           bool* openedFlag);
     juce::Rectangle<int> keyboardGroupBounds();
     juce::Rectangle<int> viewportOrNothing();
-    // A card area that the step points at but the cards view does not show
-    // (below a small window, or after the trim panels grew) is scrolled in.
+    // At a step's start: chooses the step's card, then scrolls the cards (or
+    // hides the wavetable panel for the step) until the card area the step
+    // points at shows whole in the cards view, clear of the tour's card.
     void revealCardAnchor (int step);
+    // Places the tour's card beside the area where the overlay would leave it
+    // over it; true when the card then stays clear of it.
+    bool placeTourCardClearOf (juce::Rectangle<int> area);
+    // The Easy and Expert steps about the card column, which light the view.
+    bool isCardColumnStep (int step);
+    juce::Rectangle<int> focusedCardTopRow();
     // Header anchors of the post-hand-off and Easy editor tours (steps 1 and 2).
     juce::Rectangle<int> secondRowOrItsCore();
     juce::Rectangle<int> modeButtonsOrTopRow();
@@ -167,6 +174,8 @@ private:
     int postHandoffGeneration = 0;
     // Set by cardArea: the anchor being computed is an area of a card.
     bool anchorUsedCardArea = false;
+    // The card chosen at the start of step heldCardStep (-1: none held).
+    int heldCard = -1, heldCardStep = -1;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GuidedTours)
     JUCE_DECLARE_NON_COPYABLE (GuidedTours)

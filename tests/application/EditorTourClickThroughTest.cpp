@@ -11,16 +11,11 @@
 // code lays out and draws both, and each step's spotlight in the program's
 // window looks as the shadow draws it. Every step's screenshot is kept in
 // test-artefacts as editor-tour-click-through-*.
-#include "editor/EditorTestDriving.h"
-#include "editor/ImportDialogWindow.h"
-#include "editor/ImportModeDialog.h"
-#include "editor/MainComponent.h"
 #include "editor/SampleCardComponent.h"
-#include "editor/WavetableViewComponent.h"
-#include "tours/GuidedTours.h"
 
-#include "ClickThroughSupport.h"
-#include "LaunchSupport.h"
+#include "../editor/TourCardAreas.h"
+
+#include "EditorWalkSupport.h"
 #include "support/TestEnvironment.h"
 #include "support/WindowManager.h"
 
@@ -31,89 +26,179 @@
 
 namespace
 {
-using namespace launch_support;
-using namespace std::chrono_literals;
-using click_through::waitFor;
-using editor_test::pump;
+using namespace editor_walk;
 
-
-// Where "Find new loop" and then, with the algorithms unfolded, X-ray lie in
-// the import's question, from the same question opened here.
-std::pair<juce::Point<int>, juce::Point<int>> importFindLoopSpots()
+// Next (Done on the last step) clicked in the program, again only while its
+// tour card did not change from `shown`, then in the shadow.
+::testing::AssertionResult nextInBoth (TourWindow& window, OnboardingOverlayComponent& overlay, const juce::Image& shown)
 {
-    auto* shown = launchImportDialogWindow (std::make_unique<ImportModeDialogComponent> (false, 0, [] (ImportDialogSelection) {}),
-                                            "Import Mode", nullptr);
-    pump (100);
-    auto* dialog = dynamic_cast<ImportModeDialogComponent*> (shown->getContentComponent());
-    const auto centreOf = [shown] (juce::Component& c) { return shown->getLocalPoint (&c, c.getLocalBounds().getCentre()); };
-    const auto findLoop = centreOf (dialog->findNewLoopButton);
-    dialog->findNewLoopButton.triggerClick();
-    pump (100);
-    const auto xray = centreOf (dialog->xrayButton);
-    shown->exitModalState (0);
-    delete shown;
-    pump (50);
-    return { findLoop, xray };
+    const auto button = window.onScreen (overlay.nextButton).getCentre();
+    const auto cardArea = window.onScreen (overlay.cardBounds);
+    bool changed = false;
+    for (int attempt = 0; attempt < 4 && ! changed; ++attempt)
+    {
+        window.clickAt (button);
+        changed = waitFor ([&] { return click_through::changedPixels (window.capture(), shown, cardArea) > 200; }, 5s);
+    }
+    if (! changed)
+        return ::testing::AssertionFailure() << "the click on " << overlay.nextButton.getButtonText() << " changed nothing";
+    // The pointer over Next would light it in the program only.
+    movePointerAway();
+    overlay.nextButton.triggerClick();
+    pump (10);
+    return ::testing::AssertionSuccess();
 }
 
-// The program's window with the shadow: where to click, and how an area should look.
-class TourWindow : public click_through::ShadowedWindow
+// Expert clicked, then its Export tab, which holds the target's list; the
+// shadow follows.
+::testing::AssertionResult expertOnItsExportTabInBoth (TourWindow& window)
 {
-public:
-    using ShadowedWindow::ShadowedWindow;
+    auto& shadow = window.shadow;
+    window.clickAt (window.onScreen (shadow.expertModeButton).getCentre());
+    shadow.selectExpertMode();
+    window.follow();
+    if (shadow.expertTabs.getTabButton (2) == nullptr)
+        return ::testing::AssertionFailure() << "no Export tab";
+    window.clickAt (window.onScreen (*shadow.expertTabs.getTabButton (2)).getCentre());
+    shadow.selectExpertHeaderTab (2);
+    window.follow();
+    return ::testing::AssertionSuccess();
+}
 
-    juce::Rectangle<int> onScreen (juce::Rectangle<int> inShadow) const { return inShadow.translated (0, top); }
-    using ShadowedWindow::onScreen;
+// The cards scrolled down to their end with the wheel, as a user looks at the
+// last notes before asking for the tour; the shadow's view goes there too.
+::testing::AssertionResult scrollCardsToTheEndInBoth (TourWindow& window)
+{
+    auto& shadow = window.shadow;
+    const auto view = window.onScreen (shadow.cardsViewport);
+    click_through::xdotool ({ "mousemove", "--window", juce::String ((juce::int64) window.id), juce::String (view.getCentreX()),
+                              juce::String (view.getCentreY()) });
+    std::this_thread::sleep_for (200ms);
+    click_through::xdotool ({ "click", "--repeat", "40", "--delay", "30", "5" });
+    shadow.cardsViewport.setViewPosition (0, shadow.cardsContainer.getHeight());
+    movePointerAway();
+    window.follow();
+    const auto cards = shadow.cardsViewport.getBounds();
+    if (shadow.cardsViewport.getViewPositionY() == 0)
+        return ::testing::AssertionFailure() << "the cards are not taller than their view";
+    if (! waitFor ([&] { return window.differingFromShadow (window.capture(), cards) < cards.getWidth() * cards.getHeight() / 50; }, 20s))
+        return ::testing::AssertionFailure() << "the program's cards did not scroll to their end";
+    return ::testing::AssertionSuccess();
+}
 
-    void clickAt (juce::Point<int> at) const
+// "?" starts the editor tour of the mode shown, in the program and in the
+// shadow, and Next is clicked to Done. On every step the tour's card and the
+// spotlight look as the shadow's; on the steps about the cards each area the
+// step describes lies whole in the spotlight, the cards view and the window,
+// under neither the tour's card nor the wavetable panel, and the program's
+// window shows it as the shadow draws it. Each step is kept as
+// editor-tour-click-through-<name>-step-NN.
+void walkEditorTour (TourWindow& window, GuidedTourKind kind, const juce::String& name, int expectedSteps, int expectedCardSteps)
+{
+    auto& shadow = window.shadow;
+    const auto keep = [&] (const juce::String& what)
     {
-        click_through::clickInWindow (id, at);
-        std::this_thread::sleep_for (300ms);
-    }
-
-    // The shadow's overlay follows its size, as the program's does.
-    void follow()
+        const auto image = click_through::settledCapture (window.id);
+        EXPECT_TRUE (image.isValid() && editor_test::saveTestArtefact (image, "editor-tour-click-through-" + name + "-" + what)) << what;
+        return image;
+    };
+    window.follow();
+    window.clickAt (window.onScreen (shadow.tourHelpButton).getCentre());
+    auto& tours = *shadow.guidedTours;
+    tours.showTourForCurrentScreen();
+    ASSERT_TRUE (tours.isRunning (kind));
+    auto& overlay = *tours.overlay();
+    window.follow();
+    const int steps = (int) overlay.getSteps().size();
+    ASSERT_EQ (steps, expectedSteps);
+    const auto cardShown = [&] (const juce::Image& image)
     {
-        followSize();
-        if (auto* overlay = shadow.guidedTours->overlay(); overlay != nullptr && overlay->isVisible())
+        const auto card = window.onScreen (overlay.cardBounds);
+        return click_through::tourCardPixelsIn (image, card.withWidth (16).translated (2, 0).reduced (0, 20)) > 100;
+    };
+    ASSERT_TRUE (waitFor ([&] { return cardShown (window.capture()); }, 20s)) << "\"?\" started no tour";
+
+    int cardSteps = 0;
+    for (int step = 0; step < steps; ++step)
+    {
+        const auto& title = overlay.getSteps()[(size_t) step].title;
+        SCOPED_TRACE (name + " step " + juce::String (step) + " \"" + title + "\"");
+        window.follow();
+        // A step that scrolled the cards shows "Sample n of 6" over them for
+        // a second: the picture is taken once it has gone, in both.
+        editor_test::pumpUntil ([&] { return ! shadow.scrollIndexToast.isVisible(); }, 5000);
+        const auto lit = overlay.spotlight;
+        ASSERT_FALSE (lit.isEmpty());
+        const auto litAsInTheShadow = [&] (const juce::Image& shown)
+        { return window.differingFromShadow (shown, lit) < juce::jmax (40, lit.getWidth() * lit.getHeight() / 50); };
+        waitFor ([&] { return litAsInTheShadow (click_through::settledCapture (window.id)); }, 10s);
+        const auto image = keep ("step-" + juce::String (step).paddedLeft ('0', 2));
+        EXPECT_TRUE (cardShown (image));
+        const auto nextArea = overlay.getLocalArea (&overlay.nextButton, overlay.nextButton.getLocalBounds());
+        EXPECT_LT (window.differingFromShadow (image, overlay.cardBounds) - window.differingFromShadow (image, nextArea),
+                   overlay.cardBounds.getWidth() * overlay.cardBounds.getHeight() / 100);
+        EXPECT_TRUE (litAsInTheShadow (image)) << window.differingFromShadow (image, lit) << " pixels of the spotlight "
+                                               << lit.toString() << " differ from the shadow's";
+
+        const auto described = tour_card_areas::describedAreas (shadow, tours);
+        cardSteps += described.empty() ? 0 : 1;
+        EXPECT_EQ (tour_card_areas::problems (shadow, tours).joinIntoString ("; "), "");
+        for (const auto& [what, area] : described)
         {
-            overlay->setBounds (shadow.getLocalBounds());
-            overlay->refreshSpotlight();
+            if (! area.isEmpty())
+            {
+                EXPECT_LT (window.differingFromShadow (image, area), juce::jmax (20, area.getWidth() * area.getHeight() / 50))
+                    << what << " " << area.toString() << " does not show in the program as in the shadow";
+            }
         }
-        pump (20);
+
+        ASSERT_TRUE (nextInBoth (window, overlay, image));
+    }
+    EXPECT_EQ (cardSteps, expectedCardSteps);
+    EXPECT_FALSE (tours.isOverlayVisible());
+    movePointerAway();
+    window.follow();
+    const auto after = keep ("done");
+    EXPECT_FALSE (cardShown (after));
+    const auto body = shadow.cardsViewport.getBounds().getUnion (shadow.wavetableView != nullptr && shadow.wavetableView->isVisible()
+                                                                    ? shadow.wavetableView->getBounds()
+                                                                    : juce::Rectangle<int>());
+    EXPECT_TRUE (waitFor ([&] { return window.differingFromShadow (window.capture(), body) < body.getWidth() * body.getHeight() / 50; }, 10s))
+        << "after the tour the cards and the panel do not look as the shadow's";
+}
+
+// The header's theme switch clicked in the program (the sun on its left half,
+// the moon on its right) and switched alike in the shadow.
+void switchThemeInBoth (TourWindow& window, bool dark)
+{
+    const auto area = window.onScreen (window.shadow.themeToggleButton);
+    window.clickAt ({ area.getX() + area.getWidth() * (dark ? 3 : 1) / 4, area.getCentreY() });
+    window.shadow.onThemeToggle (dark);
+    movePointerAway();
+    window.follow();
+    const auto whole = window.shadow.getLocalBounds();
+    EXPECT_TRUE (waitFor ([&] { return window.differingFromShadow (window.capture(), whole) < whole.getWidth() * whole.getHeight() / 50; }, 20s))
+        << "the window did not take the " << (dark ? "dark" : "light") << " theme";
+}
+
+// Six notes in a fresh home, the program started on it at 1600 x 1000 with no
+// tour starting by itself, and the notes imported in it and in the shadow.
+struct SixNotes
+{
+    SixNotes()
+    {
+        EXPECT_TRUE (windowManager.running());
+        EXPECT_TRUE (click_through::writeFirstLaunchSettings (home, true));
+        for (const auto& [note, frequency] : { std::pair { "Glass C2.wav", 65.41 }, { "Glass G2.wav", 98.0 }, { "Glass C3.wav", 130.81 },
+                                               { "Glass G3.wav", 196.0 }, { "Glass C4.wav", 261.63 }, { "Glass G4.wav", 392.0 } })
+            notes.add (editor_test::writeSteadyNote (home, note, frequency));
     }
 
-    // The status line says what the shadow's says, drawn alike.
-    ::testing::AssertionResult statusReads (const juce::Image& capture, const juce::String& text)
-    {
-        const auto area = shadow.getLocalArea (&shadow.statusLabel, shadow.statusLabel.getLocalBounds());
-        if (shadow.statusLabel.getText() != text)
-            return ::testing::AssertionFailure() << "the status line reads \"" << shadow.statusLabel.getText() << "\"";
-        if (const int differing = differingFromShadow (capture, area); differing > area.getWidth() * area.getHeight() / 50)
-            return ::testing::AssertionFailure() << differing << " pixels of the status line differ from \"" << text << "\"";
-        return ::testing::AssertionSuccess();
-    }
-
-    // How many pixels of an area (shadow coordinates) differ clearly between
-    // the program's window and the shadow's drawing of it.
-    int differingFromShadow (const juce::Image& capture, juce::Rectangle<int> area)
-    {
-        area = area.getIntersection (shadow.getLocalBounds());
-        const auto drawing = shadow.createComponentSnapshot (area, true, 1.0f);
-        return click_through::differingPixels (capture, onScreen (area), drawing);
-    }
+    testing_support::WindowManager windowManager;
+    juce::File home = testing_support::makeTempFolder ("editor-tours-home");
+    juce::File stderrFile = testing_support::makeTempFolder ("editor-tours-logs").getChildFile ("stderr.txt");
+    juce::Array<juce::File> notes;
 };
-
-bool importedSetSettled (MainComponent& editor, size_t count)
-{
-    return editor.samples.size() == count && ! editor.isBusy() && ! editor.findLoopBatch.active
-           && ! editor.isProgressTimerRunning();
-}
-
-bool wavetableBankShown (MainComponent& editor)
-{
-    return ! editor.wavetableSourceRebuildPending && editor.wavetableShownGeneration == editor.wavetableBuildGeneration;
-}
 } // namespace
 
 TEST (EditorTourClickThrough, TheExpertTourWithTheWavetableTargetLightsTheCardsOwnToolsOnTheCard)
@@ -146,63 +231,14 @@ TEST (EditorTourClickThrough, TheExpertTourWithTheWavetableTargetLightsTheCardsO
     };
     keep ("1-landing");
 
-    // 1. The shadow imports the same notes the same way, before the program
-    // shows its question (a question shown here would have the same title).
-    const auto importButton = window.onScreen (shadow.importButton).getCentre();
-    const auto [findLoopSpot, xraySpot] = importFindLoopSpots();
-    shadow.launchImportChooser = [&notes] (const juce::File&, std::function<void (const juce::Array<juce::File>&)> onChosen)
-    { juce::MessageManager::callAsync ([notes, onChosen] { onChosen (notes); }); };
-    shadow.importButton.triggerClick();
-    ASSERT_TRUE (editor_test::pumpUntil ([] { return editor_test::openImportDialog() != nullptr; }, 20000));
-    editor_test::openImportDialog()->findNewLoopButton.triggerClick();
-    pump (20);
-    editor_test::openImportDialog()->xrayButton.triggerClick();
-    ASSERT_TRUE (editor_test::pumpUntil ([&] { return importedSetSettled (shadow, 2); }, 60000)) << shadow.statusLabel.getText();
-
-    // 2. The program: New Upload, both notes, Find new loop with X-ray.
-    std::optional<unsigned long> chooser;
-    for (int attempt = 0; attempt < 4 && ! chooser; ++attempt)
-    {
-        window.clickAt (importButton);
-        waitFor ([&] { return (chooser = findViewableWindow ("Import audio files or folders")).has_value(); }, 10s);
-    }
-    ASSERT_TRUE (chooser.has_value()) << "New Upload opened no chooser";
-    const auto chooserSize = windowBoundsOnScreen (*chooser);
-    click_through::clickInWindow (*chooser, { chooserSize.getWidth() / 2, chooserSize.getHeight() / 2 });
-    click_through::xdotool ({ "key", "--window", juce::String ((juce::int64) *chooser), "ctrl+a", "Return" });
-    std::optional<unsigned long> question;
-    ASSERT_TRUE (waitFor ([&] { return (question = findViewableWindow ("Import Mode")).has_value(); }, 20s)) << "no import question";
-    std::this_thread::sleep_for (500ms);
-    const int foldedHeight = windowBoundsOnScreen (*question).getHeight();
-    for (int attempt = 0; attempt < 4 && windowBoundsOnScreen (*question).getHeight() == foldedHeight; ++attempt)
-    {
-        click_through::clickInWindow (*question, findLoopSpot);
-        waitFor ([&] { return windowBoundsOnScreen (*question).getHeight() != foldedHeight; }, 5s);
-    }
-    std::this_thread::sleep_for (500ms);
-    for (int attempt = 0; attempt < 4 && findViewableWindow ("Import Mode"); ++attempt)
-    {
-        click_through::clickInWindow (*question, xraySpot);
-        waitFor ([&] { return ! findViewableWindow ("Import Mode").has_value(); }, 5s);
-    }
-    ASSERT_FALSE (findViewableWindow ("Import Mode").has_value()) << "X-ray did not answer the import";
-    pointerAway();
-    window.follow();
+    // 1. and 2. The notes imported in the shadow and in the program.
+    ASSERT_TRUE (importInBoth (window, notes));
     const auto cards = shadow.cardsViewport.getBounds();
-    ASSERT_TRUE (waitFor ([&] { return window.differingFromShadow (window.capture(), cards) < cards.getWidth() * cards.getHeight() / 50; }, 60s))
-        << "the cards do not look as the shadow's: " << window.differingFromShadow (window.capture(), cards);
     EXPECT_TRUE (window.statusReads (keep ("2-imported"), "Find loop (Batch): complete - all samples updated."));
 
     // 3. Expert, the Export tab, then the Wavetable target from the target's
     // list (keys from the chosen item, as the list opens on it), its hint closed.
-    window.clickAt (window.onScreen (shadow.expertModeButton).getCentre());
-    shadow.selectExpertMode();
-    window.follow();
-    // The target's list is on the Export tab.
-    ASSERT_NE (shadow.expertTabs.getTabButton (2), nullptr);
-    window.clickAt (window.onScreen (*shadow.expertTabs.getTabButton (2)).getCentre());
-    shadow.selectExpertHeaderTab (2);
-    window.follow();
+    ASSERT_TRUE (expertOnItsExportTabInBoth (window));
     auto& target = shadow.exportTargetBox;
     ASSERT_TRUE (target.isShowing() || target.isVisible());
     int downs = 0, wavetableItem = -1;
@@ -311,20 +347,7 @@ TEST (EditorTourClickThrough, TheExpertTourWithTheWavetableTargetLightsTheCardsO
             EXPECT_LT (window.differingFromShadow (image, panelArea), panelArea.getWidth() * panelArea.getHeight() / 50);
         }
 
-        // Next (Done on the last step), clicked again only while the card did not change.
-        const auto button = window.onScreen (overlay.nextButton).getCentre();
-        const auto cardArea = window.onScreen (overlay.cardBounds);
-        bool changed = false;
-        for (int attempt = 0; attempt < 4 && ! changed; ++attempt)
-        {
-            window.clickAt (button);
-            changed = waitFor ([&] { return click_through::changedPixels (window.capture(), image, cardArea) > 200; }, 5s);
-        }
-        ASSERT_TRUE (changed) << "the click on " << overlay.nextButton.getButtonText() << " changed nothing";
-        // The pointer over Next would light it in the program only.
-        pointerAway();
-        overlay.nextButton.triggerClick();
-        pump (10);
+        ASSERT_TRUE (nextInBoth (window, overlay, image));
     }
 
     // 5. Done: the tour is closed and the panel stands above the cards again.
@@ -339,4 +362,58 @@ TEST (EditorTourClickThrough, TheExpertTourWithTheWavetableTargetLightsTheCardsO
 
     const auto exitStatus = click_through::quitDiscardingChanges (app, *id);
     EXPECT_EQ (exitStatus.value_or (-1), 0) << stderrFile.loadFileAsString();
+}
+
+namespace
+{
+// Six looped notes, the cards scrolled to their end before each tour: the
+// editor tour of the mode with the SFZ target, then with the Wavetable target,
+// whose panel stands above the cards; Easy takes the SFZ target in the light
+// theme and the Wavetable target in the dark one, Expert the other way round.
+void walkTheEditorTourWithBothTargets (bool expert)
+{
+    ASSERT_TRUE (juce::File ("/usr/bin/openbox").existsAsFile() && juce::File ("/usr/bin/xdotool").existsAsFile())
+        << "scripts/install-deps.sh installs openbox and xdotool";
+    SixNotes fixture;
+    AppProcess app (fixture.home, {}, fixture.stderrFile);
+    ASSERT_TRUE (app.started());
+    const auto id = click_through::settledMainWindow();
+    ASSERT_TRUE (id.has_value()) << fixture.stderrFile.loadFileAsString();
+    TourWindow window (*id);
+    auto& shadow = window.shadow;
+    ASSERT_TRUE (importInBoth (window, fixture.notes));
+
+    if (expert)
+    {
+        ASSERT_TRUE (expertOnItsExportTabInBoth (window));
+    }
+    const auto kind = expert ? GuidedTourKind::ExpertEditor : GuidedTourKind::EasyEditor;
+    const juce::String mode (expert ? "expert-" : "easy-");
+    const int steps = expert ? 18 : 11, cardSteps = expert ? 7 : 6;
+    for (const juce::String target : { "SFZ", "Wavetable" })
+    {
+        const bool dark = expert == (target == "SFZ");
+        if (dark != darkThemeEnabled)
+            switchThemeInBoth (window, dark);
+        ASSERT_TRUE (chooseTargetInBoth (window, target));
+        ASSERT_TRUE (scrollCardsToTheEndInBoth (window));
+        walkEditorTour (window, kind, mode + target.toLowerCase() + (dark ? "-dark" : ""), steps, cardSteps);
+    }
+
+    const auto exitStatus = click_through::quitDiscardingChanges (app, *id);
+    EXPECT_EQ (exitStatus.value_or (-1), 0) << fixture.stderrFile.loadFileAsString();
+    // The theme is this process's too.
+    if (darkThemeEnabled)
+        shadow.onThemeToggle (false);
+}
+} // namespace
+
+TEST (EditorTourClickThrough, TheEasyTourShowsWhatEachCardStepDescribesWithTheSfzAndTheWavetableTargets)
+{
+    walkTheEditorTourWithBothTargets (false);
+}
+
+TEST (EditorTourClickThrough, TheExpertTourShowsWhatEachCardStepDescribesWithTheSfzAndTheWavetableTargets)
+{
+    walkTheEditorTourWithBothTargets (true);
 }

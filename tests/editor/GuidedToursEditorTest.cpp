@@ -7,6 +7,7 @@
 #include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/SampleCardComponent.h"
 #include "support/CapturedNotes.h"
+#include "TourCardAreas.h"
 #include "tours/GuidedTours.h"
 
 #include <algorithm>
@@ -698,4 +699,67 @@ TEST_F (GuidedToursEditor, TheCardToolStepsLightTheCardAboveWhichTheWavetablePan
         EXPECT_TRUE (panel.isShowing()) << "the panel is back after the tour";
         EXPECT_EQ (editor->cardsViewport.getY(), panel.getBottom() + 8);
     }
+}
+
+// Six notes in a window of the program's usual size (1600 x 1000 less its
+// menu bar), both editor tours with the SFZ target and with the Wavetable
+// target, whose panel stands above the cards, for looped notes and one-shots,
+// the first, a middle or the last card focused and the cards scrolled to their
+// top or their end: on every card step each area the step's text names lies
+// whole in its spotlight, the cards view and the window, under neither the
+// tour's card nor the panel; the panel is back after the tour.
+TEST_F (GuidedToursEditor, EveryCardStepShowsWhatItDescribesWholeWithEitherTarget)
+{
+    setWindowSize (1600, 976);
+    const auto selectTarget = [this] (const juce::String& text)
+    {
+        auto& target = editor->exportTargetBox;
+        for (int i = 0; i < target.getNumItems(); ++i)
+            if (target.getItemText (i) == text)
+                target.setSelectedItemIndex (i, juce::sendNotificationSync);
+        editor->exportHintOverlay.setVisible (false);
+        editor->resized();
+        pump (50);
+    };
+    for (const juce::String target : { "SFZ", "Wavetable" })
+        for (const bool expert : { false, true })
+            for (const bool loops : { true, false })
+                for (const int focused : { 0, 3, 5 })
+                    for (const bool atTheEnd : { false, true })
+                    {
+                        SCOPED_TRACE (target + (expert ? ", Expert" : ", Easy") + (loops ? ", loops" : ", one-shots") + ", card "
+                                      + juce::String (focused + 1) + " focused, the cards at their "
+                                      + (atTheEnd ? "end" : "top"));
+                        editor->selectEasyMode();
+                        loadNotes (loops ? 6 : 0, loops ? 0 : 6);
+                        selectTarget (target);
+                        if (expert)
+                            editor->selectExpertMode();
+                        editor->focusedIndex = focused;
+                        editor->cardsViewport.setViewPosition (0, atTheEnd ? editor->cardsContainer.getHeight() : 0);
+                        if (expert)
+                            tours().showExpertEditorOnboardingTour();
+                        else
+                            tours().showEasyEditorOnboardingTour();
+                        ASSERT_TRUE (tours().isOverlayVisible());
+                        const int count = (int) overlay().getSteps().size();
+                        int cardSteps = 0;
+                        for (int step = 0; step < count; ++step)
+                        {
+                            SCOPED_TRACE ("step " + std::to_string (step) + " " + overlay().getSteps()[(size_t) step].title.toStdString());
+                            pump (5);
+                            overlay().refreshSpotlight();
+                            cardSteps += tour_card_areas::describedAreas (*editor, tours()).empty() ? 0 : 1;
+                            EXPECT_EQ (tour_card_areas::problems (*editor, tours()).joinIntoString ("; "), "");
+                            if (step + 1 < count)
+                                next();
+                        }
+                        EXPECT_EQ (cardSteps, expert ? (loops ? 7 : 6) : (loops ? 6 : 5));
+                        overlay().skipButton.triggerClick();
+                        pump (5);
+                        if (target == "Wavetable")
+                        {
+                            EXPECT_TRUE (editor->wavetableView->isVisible()) << "the panel is back after the tour";
+                        }
+                    }
 }

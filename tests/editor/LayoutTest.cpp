@@ -4,6 +4,8 @@
 #include "settings/AppSettings.h"
 #include "editor/MainComponent.h"
 
+#include "editor/EditorTestDriving.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -946,6 +948,33 @@ TEST_F (Layout, BandWidthsAtSeveralWindowWidthsInBothModes)
         EXPECT_EQ (editor.exportPeakSlider.getWidth(), c.peak);
     }
 
+    // The name editor keeps 96 pixels: at every width from the smallest
+    // window up, with the wide wavetable formats and with the usual ones, the
+    // format and MIDI boxes and the peak slider give way first and the row's
+    // two sides stay apart. Only the wavetable formats at the smallest window
+    // leave no room for it (everything else at its least, 40 pixels short):
+    // there it gives way rather than the sides running into each other.
+    struct NameCase
+    {
+        bool wavetable;
+        int width, name, peak;
+    };
+    for (const auto& c : { NameCase { false, 1200, 96, 72 }, NameCase { false, 1312, 96, 72 }, NameCase { false, 1400, 112, 79 },
+                           NameCase { false, 1600, 219, 172 }, NameCase { true, 1200, 56, 56 }, NameCase { true, 1312, 96, 72 },
+                           NameCase { true, 1400, 96, 72 }, NameCase { true, 1600, 168, 133 } })
+    {
+        SCOPED_TRACE ((c.wavetable ? "Wavetable, " : "SFZ, ") + juce::String (c.width));
+        MainComponent editor;
+        withSamples (editor, 1);
+        editor.exportTargetBox.setSelectedId (c.wavetable ? 12 : 4, juce::sendNotificationSync);
+        editor.setSize (c.width, 900);
+        editor.resized();
+        EXPECT_EQ (editor.namePrefixEditor.getWidth(), c.name);
+        EXPECT_EQ (editor.exportPeakSlider.getWidth(), c.peak);
+        EXPECT_LE (editor.applyToAllHeaderButton.getRight() + 20, editor.exportTargetBox.getX());
+        EXPECT_LE (editor.exportTargetBox.getRight(), editor.exportFormatBox.getX());
+    }
+
     struct ExpertCase
     {
         int width;
@@ -980,4 +1009,66 @@ TEST_F (Layout, BandWidthsAtSeveralWindowWidthsInBothModes)
         EXPECT_EQ (editor.helixBlendButtons[0].getWidth(), c.blend);
         EXPECT_EQ (editor.helixAmountSlider.getWidth(), c.slider);
     }
+}
+
+// The header's name field (Easy, Wavetable target, a 1312-pixel window) shows
+// a name longer than itself from its first letter while nobody types in it,
+// also after the caret stood at its end, and its text sits on the field's
+// middle line like the boxes beside it.
+TEST_F (Layout, TheNameFieldShowsItsNameFromTheFirstLetterOnTheMiddleLine)
+{
+    MainComponent editor;
+    withSamples (editor, 1);
+    editor.exportTargetBox.setSelectedId (12, juce::sendNotificationSync);
+    editor.setSize (1312, 900);
+    editor.resized();
+    auto& field = editor.namePrefixEditor;
+    ASSERT_GE (field.getWidth(), 96);
+
+    // The rows and columns of the field's inside that hold the text's ink.
+    const auto ink = [&field]
+    {
+        const auto image = field.createComponentSnapshot (field.getLocalBounds(), true, 1.0f);
+        const auto background = field.findColour (juce::TextEditor::backgroundColourId);
+        juce::Rectangle<int> found;
+        for (int y = 3; y < image.getHeight() - 3; ++y)
+            for (int x = 3; x < image.getWidth() - 3; ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                if (std::abs (c.getRed() - background.getRed()) + std::abs (c.getGreen() - background.getGreen())
+                        + std::abs (c.getBlue() - background.getBlue())
+                    > 150)
+                    found = found.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : found.getUnion ({ x, y, 1, 1 });
+            }
+        return found;
+    };
+
+    field.setText ("autosample strings and pads", false);
+    field.moveCaretToEnd();
+    editor.resized();
+    EXPECT_EQ (field.getCaretPosition(), 0);
+    const auto name = ink();
+    ASSERT_FALSE (name.isEmpty());
+    // The first letter starts where the field's text starts: no letter cut off.
+    EXPECT_LE (name.getX(), field.getLeftIndent() + 4) << name.toString();
+
+    // The header's row as the user sees it, in both themes.
+    for (const bool dark : { false, true })
+    {
+        editor.onThemeToggle (dark);
+        editor.resized();
+        const auto row = editor.getLocalArea (&field, field.getLocalBounds()).getUnion (editor.midiInputBox.getBounds())
+                             .getUnion (editor.exportFormatBox.getBounds()).expanded (8, 24);
+        EXPECT_TRUE (editor_test::saveTestArtefact (editor.createComponentSnapshot (row, true, 1.0f),
+                                                    juce::String ("layout-name-field-1312-wavetable-") + (dark ? "dark" : "light")));
+    }
+    editor.onThemeToggle (false);
+    editor.resized();
+
+    // Capitals without descenders: their ink is the middle line's.
+    field.setText ("NAME", false);
+    editor.resized();
+    const auto capitals = ink();
+    ASSERT_FALSE (capitals.isEmpty());
+    EXPECT_NEAR (capitals.getY() + capitals.getBottom(), field.getHeight(), 3) << capitals.toString() << " in " << field.getHeight();
 }

@@ -3,6 +3,7 @@
 #include "editor/MainComponent.h"
 #include "liveplay/KeyboardPresetLibrary.h"
 #include "session/SessionFixtures.h"
+#include "support/CapturedNotes.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
 
@@ -196,4 +197,61 @@ TEST_F (ProfileEditorTest, ASaveOnAFullOrReadOnlyDiskSaysItFailedAndKeepsTheEarl
     EXPECT_TRUE (testing_support::bytesOf (file) == before);
     EXPECT_EQ (testing_support::namesIn (disk.folder()), juce::StringArray ("my.profile"));
     ASSERT_TRUE (disk.setReadOnly (false));
+}
+
+// A profile that collapses the header hides the status line as it loads: its
+// result is told in a box then, also a failure with the header collapsed,
+// while with the header shown the status line alone tells it. The collapsed
+// header lays no sample badge out again when the estimate changes.
+TEST_F (ProfileEditorTest, ALoadThatCollapsesTheHeaderTellsItsResultInABox)
+{
+    const auto folder = testing_support::makeTempFolder ("editor-profile-collapsed");
+    const auto collapsed = folder.getChildFile ("collapsed.profile"), expanded = folder.getChildFile ("expanded.profile");
+    {
+        MainComponent writer;
+        ChooserHook quiet;
+        quiet.attach (writer);
+        writer.headerCollapsed = true;
+        ASSERT_TRUE (writer.writeProfileFile (collapsed));
+        writer.headerCollapsed = false;
+        ASSERT_TRUE (writer.writeProfileFile (expanded));
+    }
+
+    ChooserHook hook;
+    // The box stands over the window the editor shows in.
+    juce::DocumentWindow window ("Brindlex", juce::Colours::black, 0);
+    auto* shown = new MainComponent();
+    window.setContentOwned (shown, false);
+    window.addToDesktop();
+    window.setVisible (true);
+    auto& editor = *shown;
+    hook.attach (editor);
+    editor.samples = captured_notes::run (2, 48, 12, { .seconds = 0.4 });
+    editor.headerCollapsed = false;
+    editor.setSize (1600, 976);
+    window.setSize (1600, 976);
+    editor.rebuildSampleCards();
+    for (int i = 0; i < 200 && editor.cards.size() < 2; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    editor.resized();
+    ASSERT_TRUE (editor.statusLabel.isVisible());
+    ASSERT_TRUE (editor.batchStatsLabel.isVisible());
+
+    ASSERT_TRUE (editor.readProfileFile (expanded));
+    EXPECT_TRUE (hook.boxes.isEmpty()) << "the status line shows, yet a box told it";
+    EXPECT_EQ (editor.statusLabel.getText(), "Profile loaded: expanded.profile");
+
+    ASSERT_TRUE (editor.readProfileFile (collapsed));
+    EXPECT_TRUE (editor.headerCollapsed);
+    EXPECT_FALSE (editor.statusLabel.isVisible());
+    EXPECT_EQ (hook.boxes, juce::StringArray ("Profile loaded"));
+    EXPECT_FALSE (editor.batchStatsLabel.isVisible());
+    EXPECT_TRUE (editor.exportRowBounds.isEmpty());
+    // The Mono switch changes the estimate, which lays the export row out where it shows.
+    editor.exportMonoToggle.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    EXPECT_FALSE (editor.batchStatsLabel.isVisible()) << "the estimate laid the badge out again";
+
+    EXPECT_FALSE (editor.readProfileFile (folder.getChildFile ("missing.profile")));
+    EXPECT_EQ (hook.boxes, juce::StringArray ({ "Profile loaded", "Profile load failed" }));
 }

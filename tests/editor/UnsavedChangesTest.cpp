@@ -342,6 +342,8 @@ TEST_F (UnsavedChanges, ClickThroughInTheRealWindow)
     // Edit: the set changes; closing asks.
     e.samples = { tone (60), tone (64) };
     e.rebuildSampleCards();
+    // The header opens as an import leaves it (the landing screen collapsed it).
+    e.headerCollapsed = false;
     e.resized();
     window->closeButtonPressed();
     auto* alert = waitForAlert();

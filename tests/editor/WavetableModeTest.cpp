@@ -697,3 +697,34 @@ TEST_F (WavetableMode, TheModeFollowsEveryFlowThatChangesTheSetOrTheProfile)
         EXPECT_EQ (engineWavetable().tables, shown.tableCount);
     }
 }
+
+// The "?" beside Mutations has no surface of its own (a fully transparent
+// button): in both themes its mark is drawn in the theme's secondary text
+// colour on the panel, not swapped to the contrast colour of a surface it
+// does not have.
+TEST_F (WavetableMode, TheMutationsHelpMarkTakesTheSecondaryTextColourInBothThemes)
+{
+    enterWith ({ longNote ("pad_c3", 60, true) });
+    auto& help = view().mutationsHelpButton;
+    ASSERT_TRUE (help.isShowing());
+    for (const bool dark : { false, true })
+    {
+        SCOPED_TRACE (dark ? "dark" : "light");
+        editor->onThemeToggle (dark);
+        pump (50);
+        const auto wanted = juce::Colour (getThemePalette().textSecondary);
+        // The button drawn alone: only its mark has ink.
+        const auto image = help.createComponentSnapshot (help.getLocalBounds(), false, 1.0f);
+        juce::Colour ink;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (const auto c = image.getPixelAt (x, y); c.getAlpha() > ink.getAlpha())
+                    ink = c;
+        ASSERT_GT (ink.getAlpha(), 0x80) << "the mark is not drawn";
+        EXPECT_LT (std::abs (ink.getRed() - wanted.getRed()) + std::abs (ink.getGreen() - wanted.getGreen())
+                       + std::abs (ink.getBlue() - wanted.getBlue()),
+                   40)
+            << ink.toDisplayString (true) << " instead of " << wanted.toDisplayString (true);
+    }
+    editor->onThemeToggle (false);
+}

@@ -5,6 +5,7 @@
 
 #include "settings/AppSettings.h"
 #include "preferences/PreferencesWindow.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -369,4 +370,98 @@ TEST_F (PreferencesPages, TheOtherPagesAreBuiltWhenTheirTabIsFirstShownAndThenKe
         EXPECT_EQ (pageAt (index), built[(size_t) index - 1]) << index;
         EXPECT_EQ (pageAt (index)->getWidth(), 700) << index;
     }
+}
+
+namespace
+{
+// The first text button showing `text` among a component's descendants.
+juce::TextButton* findButtonIn (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+        if (auto* inner = findButtonIn (*child, text))
+            return inner;
+    }
+    return nullptr;
+}
+
+// Every shown row (combo box, button, list) of a selector, in the page's column.
+void collectRows (juce::Component& parent, juce::Component& column, std::vector<juce::Rectangle<int>>& rows)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (! child->isVisible() || child->getWidth() <= 0 || child->getHeight() <= 0)
+            continue;
+        if (dynamic_cast<juce::ComboBox*> (child) != nullptr || dynamic_cast<juce::Button*> (child) != nullptr
+            || dynamic_cast<juce::ListBox*> (child) != nullptr)
+            rows.push_back (column.getLocalArea (child, child->getLocalBounds()));
+        else
+            collectRows (*child, column, rows);
+    }
+}
+} // namespace
+
+// "Show advanced settings..." in either selector makes it taller (sample rate
+// and buffer size): the selector takes that height, the sections below move
+// down, the column grows, and the page scrolls to every row, each shown whole
+// inside its selector and above the next section; hiding them again gives
+// the room back.
+TEST_F (PreferencesPages, AdvancedSettingsTakeTheirRoomAndEveryRowCanBeScrolledTo)
+{
+    FakeHardwareLink link (midi);
+    ASSERT_EQ (link.openInput(), "");
+    auto content = std::make_unique<PreferencesContent> (
+        PreferencesContent::Sources { &link, &output.manager, {}, &midi }, nullptr, nullptr, 1.0f, 1.0f);
+    auto& page = *content->audioMidiTab;
+    ASSERT_NE (page.outputSelector, nullptr);
+    ASSERT_NE (page.inputSelector, nullptr);
+    const int heightBefore = page.contentHeight;
+
+    for (auto* selector : { page.outputSelector.get(), page.inputSelector.get() })
+    {
+        SCOPED_TRACE (selector == page.outputSelector.get() ? "output" : "input");
+        auto* show = findButtonIn (*selector, "Show advanced settings...");
+        ASSERT_NE (show, nullptr) << "the fake device offers no advanced settings";
+        show->triggerClick();
+        pumpInAudioMidiPage (50);
+        ASSERT_EQ (show->getButtonText(), "Hide advanced settings...");
+        const auto next = selector == page.outputSelector.get() ? page.inputHeading.getBounds() : page.midiHeading.getBounds();
+        EXPECT_LE (selector->getBottom(), next.getY()) << "the next section starts inside the selector";
+
+        std::vector<juce::Rectangle<int>> rows;
+        collectRows (*selector, page.scrollPanel, rows);
+        ASSERT_GE (rows.size(), 4u);
+        for (const auto& row : rows)
+        {
+            EXPECT_EQ (selector->getBounds().getIntersection (row), row) << row.toString() << " cut by its selector";
+            // Scrolled to, it shows whole in the viewport.
+            page.viewport.setViewPosition (0, row.getY() - 10);
+            const auto shown = page.viewport.getViewArea();
+            EXPECT_EQ (shown.getIntersection (row), row) << row.toString() << " cannot be scrolled into " << shown.toString();
+        }
+    }
+    // The page with both selectors' advanced settings open, scrolled to each
+    // selector, kept in test-artefacts.
+    for (auto* selector : { page.outputSelector.get(), page.inputSelector.get() })
+    {
+        page.viewport.setViewPosition (0, selector->getY() - 40);
+        pumpInAudioMidiPage (20);
+        const auto image = content->createComponentSnapshot (content->getLocalBounds(), true, 1.0f);
+        const auto file = testing_support::binaryDir().getChildFile ("test-artefacts").getChildFile (
+            juce::String ("audio-midi-page-advanced-") + (selector == page.outputSelector.get() ? "output" : "input") + ".png");
+        file.getParentDirectory().createDirectory();
+        juce::FileOutputStream out (file);
+        EXPECT_TRUE (out.openedOk() && out.setPosition (0) && out.truncate().wasOk() && juce::PNGImageFormat().writeImageToStream (image, out));
+    }
+    EXPECT_GT (page.contentHeight, heightBefore);
+    EXPECT_EQ (page.scrollPanel.getHeight(), page.contentHeight);
+    EXPECT_LE (page.footerLabel.getBottom(), page.contentHeight);
+
+    for (auto* selector : { page.outputSelector.get(), page.inputSelector.get() })
+        if (auto* hide = findButtonIn (*selector, "Hide advanced settings..."))
+            hide->triggerClick();
+    pumpInAudioMidiPage (50);
+    EXPECT_EQ (page.contentHeight, heightBefore);
 }

@@ -168,6 +168,7 @@ public:
     }
     void setCardTrimPanelsVisible (bool visible) override { trimPanelsShown.push_back (visible); }
     void setWavetablePanelHiddenForTour (bool hidden) override { wavetablePanelHidden.push_back (hidden); }
+    bool isWavetablePanelShown() override { return false; }
     void revealInCards (juce::Rectangle<int> area) override { revealed.push_back (area); }
     void updateKeyboardButtonPlacement() override { ++keyboardPlacements; }
     void closeScreenKeyboard() override
