@@ -701,7 +701,9 @@ TEST (RealAudioClickThrough, SigtermAndSigintQuitAsAQuitDoesAndOnlySigkillLeaves
         else
         {
             // The status line holds the plan's summary (as the shadow's, on
-            // the same defaults), no word of a crash.
+            // the same defaults, written again now that it follows no output
+            // of its own), no word of a crash.
+            session.panel->updateCaptureSummary();
             const auto summary = session.panel->options.statusLabel.getText();
             EXPECT_TRUE (summary.contains (" samples")) << summary;
             EXPECT_TRUE (readsInRealAudioClickThrough (*session.window, session.panel->options.statusLabel, summary));
