@@ -98,6 +98,8 @@ void BrindlexApplication::initialise (const juce::String& commandLine)
         return;
     }
 
+    // SIGTERM quits as SIGINT does, so the shutdown below runs.
+    terminationSignal = std::make_unique<TerminationSignal>();
     initCrashReporting();
     cleanUpAfterEarlierRuns();
 
@@ -148,6 +150,7 @@ void BrindlexApplication::shutdown()
 
     // Writes pending settings while the message manager still exists.
     closeSettings();
+    terminationSignal.reset();
 }
 
 void BrindlexApplication::systemRequestedQuit()

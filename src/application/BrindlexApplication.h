@@ -4,6 +4,7 @@
 #include "application/ClosedPopupRepaint.h"
 #include "application/X11EventWake.h"
 #include "application/AlertButtonsKept.h"
+#include "application/TerminationSignal.h"
 #include "application/X11StillWindowNotices.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -47,6 +48,8 @@ public:
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
 private:
+    // Made first and gone last: a SIGTERM during the shutdown waits for it.
+    std::unique_ptr<TerminationSignal> terminationSignal;
     std::unique_ptr<X11EventWake> eventWake;
     std::unique_ptr<X11StillWindowNotices> stillWindowNotices;
     std::unique_ptr<ClosedPopupRepaint> closedPopupRepaint;

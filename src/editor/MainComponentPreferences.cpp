@@ -29,8 +29,18 @@ void MainComponent::showPreferencesDialog()
     sources.outputs = &playbackEngine;
     sources.reconnectAudio = [safe = juce::Component::SafePointer<MainComponent> (this)]
     {
-        if (safe != nullptr)
-            safe->playbackEngine.reconnectAudio();
+        if (safe == nullptr)
+            return;
+        safe->playbackEngine.reconnectAudio();
+        // The instrument previews play on a device of their own: one that
+        // stopped under the same output opens again too (a run keeps it).
+        if (auto* panel = dynamic_cast<AutosamplerComponent*> (safe->autosampler.get());
+            panel != nullptr && ! panel->runtime.hardwareWorkRunning())
+        {
+            auto& sourceSwitch = panel->sourceSwitch;
+            sourceSwitch.reopenStoppedPreviewOutput (sourceSwitch.previewCallbackAttached
+                                                     && ! panel->runtime.sourceIsHardwareMode.load());
+        }
     };
     sources.midiOutputs = hardwareMidiOutputs.get();
 

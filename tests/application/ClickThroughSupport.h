@@ -408,6 +408,13 @@ inline ::testing::AssertionResult installTestPlugins (const juce::File& home, ju
     return ::testing::AssertionFailure() << "cannot install the test plug-ins in " << home.getFullPathName();
 }
 
+// The plain test effect (no GUI, no parameters) beside the test plug-ins.
+inline bool installPlainTestEffect (const juce::File& home)
+{
+    const auto target = home.getChildFile (".clap/BrindlexTestPlain.clap");
+    return target.getParentDirectory().createDirectory() && juce::File (BRINDLEX_TEST_CLAP_PLAIN).copyFileTo (target);
+}
+
 // Settings > Preferences..., clicked in the menu bar.
 inline void choosePreferences (const menu_windows::BarGeometry& bar)
 {

@@ -2,9 +2,10 @@
 // in the real window after each change a user brings about: the real program
 // on the real audio path (RealAudioSession.h) from a fresh settings folder,
 // New Autosample, a scan, Expert, then picks in the instrument chooser. After
-// each load, block, unload and give-up the walk compares the status line, the
-// path line, the Load button (text and enabled state) and "Show UI" (enabled
-// state) with the same controls drawn by the shadow panel in that state.
+// each load, block, unload, give-up and scan the walk compares the status
+// line, the path line, the Load button (text and enabled state), "Show UI"
+// and layer 1's level and pan (enabled state) with the same controls drawn by
+// the shadow panel in that state.
 // Screenshots are kept in test-artefacts as plugin-load-state-click-through-*.
 #include "autosampler/panel/PluginControlRefresh.h"
 #include "autosampler/runtime/PluginRuntimeSupervision.h"
@@ -86,6 +87,8 @@ public:
         auto& path = panel.options.pluginPathStatusLabel;
         auto& load = panel.pluginControls.loadButton;
         auto& showUi = panel.pluginLayers.layer1ShowUiButton;
+        auto& level = panel.pluginLayers.layer1LevelSlider;
+        auto& pan = panel.pluginLayers.layer1PanSlider;
         window.followSize();
         editor_test::pump (40);
         // Drawn at once: the shadow panel's own timer sets the path line from
@@ -98,6 +101,10 @@ public:
         showLoadButtonLook (load, reading.loadText == "Loaded", "Load Plugin");
         load.setEnabled (reading.loadEnabled);
         showUi.setEnabled (reading.showUiEnabled);
+        // Layer 1's level and pan act on a loaded instrument only.
+        const bool instrumentHeld = reading.path != "Path: No Plugin";
+        level.setEnabled (instrumentHeld);
+        pan.setEnabled (instrumentHeld);
 
         struct Part
         {
@@ -108,6 +115,9 @@ public:
         };
         std::vector<Part> parts { { "the status line", &status, {} }, { "the path line", &path, {} },
                                   { "the Load button", &load, {} }, { "Show UI", &showUi, {} } };
+        if (level.isVisible())
+            for (auto* slider : { &level, &pan })
+                parts.push_back ({ slider == &level ? "layer 1 level" : "layer 1 pan", slider, {} });
         auto& shadow = window.shadow;
         for (auto& part : parts)
             part.drawn = shadow.createComponentSnapshot (shadow.getLocalArea (part.control, part.control->getLocalBounds()), true, 1.0f);
@@ -135,7 +145,17 @@ public:
             }
         return failure << " expected \"" << reading.status << "\", \"" << reading.path << "\", \"" << reading.loadText << "\" "
                        << (reading.loadEnabled ? "enabled" : "disabled") << ", Show UI "
-                       << (reading.showUiEnabled ? "enabled" : "disabled");
+                       << (reading.showUiEnabled ? "enabled" : "disabled") << ", level and pan "
+                       << (instrumentHeld ? "enabled" : "disabled");
+    }
+
+    // Whether `label` shows `text` (drawn by the shadow) within `limit`.
+    bool shows (juce::Label& label, const juce::String& text, std::chrono::milliseconds limit)
+    {
+        label.setText (text, juce::dontSendNotification);
+        const auto drawn = window.shadow.createComponentSnapshot (window.shadow.getLocalArea (&label, label.getLocalBounds()), true, 1.0f);
+        return waitForInRealAudioClickThrough (
+            [&] { return click_through::differingPixels (window.capture(), window.onScreen (label), drawn) < 25; }, limit);
     }
 
     // The plug-in's editor, which a load opens by itself after the settle
@@ -237,11 +257,82 @@ TEST (PluginLoadStateClickThrough, ABlockedLoadAndAHostThatGaveUpNeverReadAsLoad
     EXPECT_TRUE (walk.reads ({ PluginRuntimeSupervision::repeatedFailureText, "Path: Isolated Host Failed", "Load Plugin", true, true },
                              "blocked-3-host-gave-up", 60s));
 
+    // "Show UI" after the give-up: the give-up's words again, never a wait
+    // for a host that will not come back (the give-up's own repeat, every
+    // 2.5 s, would hide that within seconds: looked at for two).
+    walk.window.click (walk.window.onScreen (panel.pluginLayers.layer1ShowUiButton).getCentre());
+    EXPECT_FALSE (walk.shows (panel.options.statusLabel, "Plugin is still stabilizing. Please wait a moment.", 2s));
+    EXPECT_TRUE (walk.reads ({ PluginRuntimeSupervision::repeatedFailureText, "Path: Isolated Host Failed", "Load Plugin", true, true },
+                             "blocked-3b-show-ui-after-give-up"));
+
     // "No Plugin": the synth is unloaded.
     ASSERT_TRUE (session.pick ("No Plugin", panel.options.statusLabel));
     EXPECT_TRUE (walk.reads ({ "Unloaded: Brindlex Test VST3 Synth (VST3).", "Path: No Plugin", "Load Plugin", false, false },
                              "blocked-4-no-plugin"));
 
     const auto exitStatus = click_through::quitDiscardingChanges (*session.program, walk.window.id);
+    EXPECT_TRUE (exitStatus.has_value()) << session.stderrFile.loadFileAsString();
+}
+
+// A scan and a visit to the Hardware source, each with the CLAP synth loaded
+// first: the scan unloads the synth and the status line says so (not
+// "Loaded"); the input row, which the hardware source fills with its input's
+// levels, reads the calibrated input gain again once the plug-in source is
+// back.
+TEST (PluginLoadStateClickThrough, AScanAndAVisitToTheHardwareSourceLeaveTheRowSayingWhatIsHeld)
+{
+    RealAudioSession session;
+    ASSERT_TRUE (session.startAndScan ({}));
+    PluginLoadStateWalk walk (session);
+    auto& panel = walk.panel;
+    auto& window = walk.window;
+    ASSERT_TRUE (walk.switchToExpert());
+    window.keep ("scan-1-expert");
+
+    ASSERT_TRUE (session.pick ("Brindlex Test Synth (CLAP)")) << "the chooser does not list the CLAP synth";
+    walk.closeEditorIfShown();
+    EXPECT_TRUE (walk.reads ({ "Loaded: Brindlex Test Synth (CLAP).", "Path: Realtime Armed", "Loaded", false, true },
+                             "scan-2-loaded"));
+
+    // The scan unloads the synth.
+    ASSERT_TRUE (session.scanIncrementally());
+    EXPECT_TRUE (walk.reads ({ "Unloaded: Brindlex Test Synth (CLAP).", "Path: No Plugin", "Load Plugin", true, false },
+                             "scan-3-after-scan", 60s));
+
+    // "Load Plugin" (the chooser still shows the synth) loads it again; then
+    // Hardware and back.
+    window.click (window.onScreen (panel.pluginControls.loadButton).getCentre());
+    walk.closeEditorIfShown();
+    EXPECT_TRUE (walk.reads ({ "Loaded: Brindlex Test Synth (CLAP).", "Path: Realtime Armed", "Loaded", false, true },
+                             "scan-4-loaded-again"));
+    auto& meter = panel.options.inputMeterLabel;
+    const juce::String gain = "Input gain: 0.0 dB (x1.00)";
+    EXPECT_TRUE (walk.shows (meter, gain, 10s));
+    auto& header = panel.header;
+    const auto hardwareButton = window.onScreen (header.hardwareSourceButton).getCentre();
+    const auto pluginButton = window.onScreen (header.pluginSourceButton).getCentre();
+    window.click (hardwareButton);
+    // The hardware rows take the panel's place, the input meter among them
+    // (screenshot scan-5).
+    const auto shownAtStart = [&]
+    {
+        meter.setText (gain, juce::dontSendNotification);
+        return window.shadow.createComponentSnapshot (window.shadow.getLocalArea (&meter, meter.getLocalBounds()), true, 1.0f);
+    }();
+    EXPECT_TRUE (waitForInRealAudioClickThrough (
+        [&] { return click_through::differingPixels (window.capture(), window.onScreen (meter), shownAtStart) > 100; }, 20s))
+        << "the hardware source's rows do not show";
+    std::this_thread::sleep_for (1s);
+    window.keep ("scan-5-hardware");
+    window.click (pluginButton);
+    EXPECT_TRUE (walk.shows (meter, gain, 10s)) << "the input row keeps the hardware input's reading";
+    // The switch ends with the plan's summary on the status line (the
+    // shadow's, in the same workflow).
+    panel.updateCaptureSummary();
+    const auto summary = panel.options.statusLabel.getText();
+    EXPECT_TRUE (summary.contains (" samples")) << summary;
+    EXPECT_TRUE (walk.reads ({ summary, "Path: Realtime Armed", "Loaded", false, true }, "scan-6-plugin-source-again"));
+
+    const auto exitStatus = click_through::quitDiscardingChanges (*session.program, window.id);
     EXPECT_TRUE (exitStatus.has_value()) << session.stderrFile.loadFileAsString();
 }

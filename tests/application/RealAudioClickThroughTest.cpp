@@ -5,7 +5,9 @@
 // picked in the instrument chooser, then a key of the panel's keyboard held
 // and a computer key held: the recording of the sink's monitor (parecord)
 // holds each note at its pitch, well above silence; then the test effect at
-// gain 0.5 in the FX chain, and the same key 6 dB lower. A control tone played
+// gain 0.5 in the FX chain, and the same key 6 dB lower; the effect's "Show
+// UI" shows its own GUI, and that of an effect with nothing to show (no GUI,
+// no parameters) opens no window and says so. A control tone played
 // through ALSA's default first proves the path, so a machine whose path is
 // broken fails as such, not as the program. Walks of the VST3 synth in the
 // isolated host at real-time pace stop a run and start it again at once,
@@ -132,8 +134,9 @@ std::function<void (juce::TextButton&)> loadLook (bool loaded, const juce::Strin
 TEST (RealAudioClickThrough, TheClapSynthSoundsOnTheDefaultOutputFromThePanelKeyboardAndAComputerKey)
 {
     RealAudioSession session;
-    // The test effect's gain, for step 6.
-    ASSERT_TRUE (session.startAndScan ({ "BRINDLEX_TEST_CLAP_EFFECT_GAIN=0.5" }));
+    // The test effect's gain, for step 6; the plain effect for step 8.
+    ASSERT_TRUE (session.startAndScan ({ "BRINDLEX_TEST_CLAP_EFFECT_GAIN=0.5" }, [] (const juce::File& data)
+                                       { return click_through::installPlainTestEffect (data.getParentDirectory().getParentDirectory()); }));
     auto& window = *session.window;
     auto* panel = session.panel;
     auto& server = session.server;
@@ -191,6 +194,14 @@ TEST (RealAudioClickThrough, TheClapSynthSoundsOnTheDefaultOutputFromThePanelKey
     ASSERT_NE (chain.fxChainPopup, nullptr);
     auto& slotChooser = panel->effectSlots.fxSlotChoosers[0];
     const auto chooserInWindow = chain.fxChainPopup->getLocalArea (&slotChooser, slotChooser.getLocalBounds()).getCentre();
+    auto& secondChooser = panel->effectSlots.fxSlotChoosers[1];
+    const auto chooserInWindow2 = chain.fxChainPopup->getLocalArea (&secondChooser, secondChooser.getLocalBounds()).getCentre();
+    std::array<juce::Point<int>, 2> showUiInWindow;
+    for (size_t slot = 0; slot < showUiInWindow.size(); ++slot)
+    {
+        auto& showUi = chain.rows[slot].showUi;
+        showUiInWindow[slot] = chain.fxChainPopup->getLocalArea (&showUi, showUi.getLocalBounds()).getCentre();
+    }
     chain.closeFxChainPopup();
     editor_test::pump (200);
     std::optional<unsigned long> chainWindow;
@@ -231,6 +242,53 @@ TEST (RealAudioClickThrough, TheClapSynthSoundsOnTheDefaultOutputFromThePanelKey
     std::this_thread::sleep_for (800ms);
     const auto after = recording->stop();
     EXPECT_LT (testing_support::peakOf (after, 0, after.getNumSamples()), 0.001f);
+
+    // 7. FX 1's "Show UI": the effect's own GUI (the test effect draws its
+    // window in 0x336699), in a window of its own beside the chain.
+    const auto chainWindowBounds = windowBoundsOnScreen (*chainWindow);
+    const auto clickInChain = [&] (juce::Point<int> at)
+    {
+        click_through::run ({ "xdotool", "mousemove", "--window", juce::String ((juce::int64) *chainWindow), juce::String (at.x),
+                              juce::String (at.y), "click", "1" });
+        std::this_thread::sleep_for (600ms);
+    };
+    clickInChain (showUiInWindow[0]);
+    std::optional<unsigned long> effectWindow;
+    ASSERT_TRUE (waitForInRealAudioClickThrough ([&] { return (effectWindow = findViewableWindow ("FX: Brindlex Test Effect")).has_value(); },
+                                                 10s))
+        << "FX 1's Show UI opened no window";
+    const auto guiShown = [&]
+    {
+        const auto image = editor_test::captureX11WindowImage (*effectWindow);
+        int blue = 0;
+        for (int y = 0; y < image.getHeight(); y += 4)
+            for (int x = 0; x < image.getWidth(); x += 4)
+                blue += (image.getPixelAt (x, y).getARGB() & 0xffffff) == 0x336699 ? 1 : 0;
+        return blue * 16 > image.getWidth() * image.getHeight() / 2;
+    };
+    EXPECT_TRUE (waitForInRealAudioClickThrough (guiShown, 10s)) << "the window does not show the effect's GUI";
+    EXPECT_FALSE (windowBoundsOnScreen (*effectWindow).intersects (chainWindowBounds.reduced (8)))
+        << windowBoundsOnScreen (*effectWindow).toString() << " over " << chainWindowBounds.toString();
+    EXPECT_TRUE (editor_test::saveTestArtefact (editor_test::captureX11WindowImage (*effectWindow),
+                                                "real-audio-click-through-11-effect-gui"));
+    requestWindowClose (*effectWindow);
+    EXPECT_TRUE (waitForInRealAudioClickThrough ([] { return ! findViewableWindow ("FX: Brindlex Test Effect").has_value(); }, 10s));
+
+    // 8. The plain effect (no GUI, no parameters) in FX 2: its "Show UI"
+    // opens no window, and the progress line says why.
+    clickInChain (chooserInWindow2);
+    click_through::run ({ "xdotool", "type", "--delay", "60", "Brindlex Test Plain Effect (CLAP)" });
+    std::this_thread::sleep_for (400ms);
+    click_through::run ({ "xdotool", "key", "Return" });
+    // The chain's window lies over the rest of the line.
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, panel->scanRow.progressLabel, "FX loaded: Brindlex Test Plain Effect", {}, 420));
+    clickInChain (showUiInWindow[1]);
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, panel->scanRow.progressLabel,
+                                               "FX 2: Brindlex cannot show this effect's controls.", {}, 420));
+    EXPECT_FALSE (waitForInRealAudioClickThrough ([] { return findViewableWindow ("FX: Brindlex Test Plain Effect").has_value(); }, 3s));
+    EXPECT_TRUE (editor_test::saveTestArtefact (editor_test::captureX11WindowImage (*chainWindow),
+                                                "real-audio-click-through-12-plain-effect"));
+    window.keep ("13-plain-effect-told");
 
     const auto exitStatus = click_through::quitDiscardingChanges (program, *id);
     EXPECT_TRUE (exitStatus.has_value()) << stderrFile.loadFileAsString();
@@ -508,6 +566,30 @@ void quitInRealAudioClickThrough (RealAudioSession& session)
     const auto exitStatus = click_through::quitDiscardingChanges (*session.program, session.window->id);
     EXPECT_TRUE (exitStatus.has_value()) << session.stderrFile.loadFileAsString();
 }
+
+// The server started again, then Settings > Preferences..., "Reconnect
+// audio" clicked (the window kept as `shot` `settle` later) and Preferences
+// closed with Escape.
+::testing::AssertionResult serverBackAndAudioReconnected (RealAudioSession& session, const juce::String& shot,
+                                                          std::chrono::milliseconds settle)
+{
+    juce::String why;
+    if (! session.server.start (why))
+        return ::testing::AssertionFailure() << why;
+    click_through::choosePreferences (menu_windows::BarGeometry (windowBoundsOnScreen (session.window->id)));
+    const auto preferences = settledWindow ("Preferences", { 400, 380 });
+    if (! preferences.has_value())
+        return ::testing::AssertionFailure() << "Preferences did not open";
+    std::this_thread::sleep_for (500ms);
+    click_through::clickInWindow (preferences->first, { 275, 151 });
+    std::this_thread::sleep_for (settle);
+    EXPECT_TRUE (editor_test::saveTestArtefact (editor_test::captureX11WindowImage (preferences->first),
+                                                "real-audio-click-through-" + shot));
+    click_through::run ({ "xdotool", "key", "Escape" });
+    if (! waitForInRealAudioClickThrough ([] { return ! findViewableWindow ("Preferences").has_value(); }, 10s))
+        return ::testing::AssertionFailure() << "Preferences did not close";
+    return ::testing::AssertionSuccess();
+}
 } // namespace
 
 // The sound server ends while the program runs, before New Autosample: the
@@ -531,18 +613,7 @@ TEST (RealAudioClickThrough, AServerGoneAfterTheStartIsToldAsGoneAndThePathIsNev
     // armed and a key sounds.
     auto& window = *session.window;
     auto& panel = *session.panel;
-    juce::String why;
-    ASSERT_TRUE (session.server.start (why)) << why;
-    click_through::choosePreferences (menu_windows::BarGeometry (windowBoundsOnScreen (window.id)));
-    const auto preferences = settledWindow ("Preferences", { 400, 380 });
-    ASSERT_TRUE (preferences.has_value());
-    std::this_thread::sleep_for (500ms);
-    click_through::clickInWindow (preferences->first, { 275, 151 });
-    std::this_thread::sleep_for (2s);
-    EXPECT_TRUE (editor_test::saveTestArtefact (editor_test::captureX11WindowImage (preferences->first),
-                                                "real-audio-click-through-gone-6-reconnected"));
-    click_through::run ({ "xdotool", "key", "Escape" });
-    EXPECT_TRUE (waitForInRealAudioClickThrough ([] { return ! findViewableWindow ("Preferences").has_value(); }, 10s));
+    ASSERT_TRUE (serverBackAndAudioReconnected (session, "gone-6-reconnected", 2s));
     EXPECT_TRUE (readsInRealAudioClickThrough (window, panel.options.statusLabel, ""));
     EXPECT_TRUE (readsInRealAudioClickThrough (window, panel.options.pluginPathStatusLabel, "Path: Realtime Armed",
                                                pathLook (true, true), 200));
@@ -774,4 +845,155 @@ TEST (RealAudioClickThrough, ThePlugInWindowsEditsReachTheKeysAsTheyReachTheRend
     EXPECT_EQ (walk.runLines ("isolated done", 2).size(), 1) << walk.diagnostics();
     EXPECT_TRUE (walk.runLines ("isolated FAIL", 2).isEmpty()) << walk.diagnostics();
     quitInRealAudioClickThrough (walk.session);
+}
+
+// The sound server ends while a preview plays and comes back: the panel says
+// the output went away and the path line "Path: No Audio Output"; once the
+// server is back, "Reconnect audio" in Preferences and Preferences closed,
+// the sentence goes, the path is armed again and C3 (the computer key A)
+// sounds at its earlier level. Screenshots real-audio-click-through-back-*.
+TEST (RealAudioClickThrough, APreviewThatPlayedWhenTheServerWentSoundsAgainAfterReconnectAudio)
+{
+    RealAudioSession session;
+    ASSERT_TRUE (session.startAndScan ({}));
+    auto& window = *session.window;
+    auto& panel = *session.panel;
+    auto& status = panel.options.statusLabel;
+    auto& pathLine = panel.options.pluginPathStatusLabel;
+    const juce::String loaded = "Loaded: Brindlex Test Synth (CLAP).";
+    const auto buttonsRead = [&] (bool output)
+    {
+        EXPECT_TRUE (buttonReadsInRealAudioClickThrough (window, panel.pluginControls.loadButton, loadLook (true, "Load")))
+            << (output ? "with" : "without") << " output";
+        EXPECT_TRUE (buttonReadsInRealAudioClickThrough (window, panel.options.startAutosamplingButton,
+                                                         [] (juce::TextButton& b) { b.setButtonText ("Start Autosampling"); b.setEnabled (true); }))
+            << (output ? "with" : "without") << " output";
+    };
+    const auto c3 = [&]
+    {
+        window.click (window.onScreen (status).getCentre());
+        return recordWhile (
+            session.server, [] { click_through::run ({ "xdotool", "keydown", "a" }); },
+            [] { click_through::run ({ "xdotool", "keyup", "a" }); });
+    };
+
+    // 1. The CLAP synth, and C3 heard.
+    ASSERT_TRUE (session.pick ("Brindlex Test Synth (CLAP)")) << "the chooser does not list the CLAP synth";
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, status, loaded));
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, pathLine, "Path: Realtime Armed", pathLook (true, true), 200));
+    buttonsRead (true);
+    window.keep ("back-1-synth-loaded");
+    const auto before = c3();
+    EXPECT_NEAR (before.hz, 261.63, 3.0) << "peak " << before.peak;
+    EXPECT_GT (juce::Decibels::gainToDecibels (before.level, -200.0), -45.0) << "at " << before.hz << " Hz, peak " << before.peak;
+
+    // 2. The server goes while the preview plays: told, the path disarmed.
+    session.server.stop();
+    const juce::String gone = "Instrument previews are silent: the audio output \"default\" went away (the driver reports: "
+                              "Input/output error).";
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, status, followedBy (loaded, gone)));
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, pathLine, "Path: No Audio Output", pathLook (true, false), 200));
+    buttonsRead (false);
+    window.keep ("back-2-server-gone");
+
+    // 3. The server back, "Reconnect audio", Preferences closed.
+    ASSERT_TRUE (serverBackAndAudioReconnected (session, "back-3-reconnected", 500ms));
+
+    // 4. The sentence gone, the path armed, C3 at its earlier level.
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, status, loaded));
+    EXPECT_TRUE (readsInRealAudioClickThrough (window, pathLine, "Path: Realtime Armed", pathLook (true, true), 200));
+    buttonsRead (true);
+    window.keep ("back-4-output-back");
+    const auto after = c3();
+    EXPECT_NEAR (after.hz, 261.63, 3.0) << "peak " << after.peak;
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (after.level / std::max (before.level, 1.0e-9), -200.0), 0.0, 3.0)
+        << "after " << after.level << " (peak " << after.peak << "), before " << before.level << " (peak " << before.peak << ")";
+    quitInRealAudioClickThrough (session);
+}
+
+// SIGTERM and SIGINT end the running program as a quit does, SIGKILL as a
+// crash does: each sent with the CLAP synth loaded (its crash marker on disk).
+// After SIGTERM or SIGINT the program exits within 2 s with status 0, the
+// marker is gone and the next start says nothing of a crash; after SIGKILL
+// the marker stays and the next start says the plug-in was recovered from a
+// crash and marks it "warn". Screenshots real-audio-click-through-<signal>-*.
+TEST (RealAudioClickThrough, SigtermAndSigintQuitAsAQuitDoesAndOnlySigkillLeavesTheCrashMark)
+{
+    RealAudioSession session;
+    ASSERT_TRUE (session.startAndScan ({}));
+    const auto marker = session.data.getChildFile ("plugin-runtime-state.txt");
+    const auto stability = session.data.getChildFile ("plugin-stability.xml");
+    const juce::String recovered = "Recovered from previous plugin crash: BrindlexTest.clap. Marked as warn.";
+    const auto readsRecovered = [&] (std::chrono::milliseconds limit)
+    {
+        auto& label = session.panel->options.statusLabel;
+        label.setText (recovered, juce::dontSendNotification);
+        const auto drawn = session.window->shadow.createComponentSnapshot (
+            session.window->shadow.getLocalArea (&label, label.getLocalBounds()), true, 1.0f);
+        return waitForInRealAudioClickThrough (
+            [&] { return click_through::differingPixels (session.window->capture(), session.window->onScreen (label), drawn) < 25; },
+            limit);
+    };
+
+    struct Signal
+    {
+        int number;
+        const char* name;
+    };
+    for (const auto& signal : { Signal { SIGTERM, "sigterm" }, Signal { SIGINT, "sigint" }, Signal { SIGKILL, "sigkill" } })
+    {
+        SCOPED_TRACE (signal.name);
+        auto& window = *session.window;
+        const auto prefix = "real-audio-click-through-" + juce::String (signal.name) + "-";
+        window.artefactPrefix = prefix;
+        ASSERT_TRUE (session.pick ("Brindlex Test Synth (CLAP)")) << "the chooser does not list the CLAP synth";
+        EXPECT_TRUE (readsInRealAudioClickThrough (window, session.panel->options.statusLabel, "Loaded: Brindlex Test Synth (CLAP)."));
+        EXPECT_TRUE (readsInRealAudioClickThrough (window, session.panel->options.pluginPathStatusLabel, "Path: Realtime Armed",
+                                                   pathLook (true, true), 200));
+        ASSERT_TRUE (waitForInRealAudioClickThrough ([&] { return marker.existsAsFile(); }, 10s));
+        EXPECT_TRUE (marker.loadFileAsString().contains ("BrindlexTest.clap")) << marker.loadFileAsString();
+        window.keep ("3-loaded");
+
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_EQ (kill (session.program->processId(), signal.number), 0);
+        const auto exitStatus = session.program->waitForExit (10s);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - sent);
+        ASSERT_TRUE (exitStatus.has_value()) << "still running 10 s after the signal";
+        if (signal.number == SIGKILL)
+        {
+            EXPECT_EQ (*exitStatus, 128 + SIGKILL);
+            EXPECT_TRUE (marker.existsAsFile());
+        }
+        else
+        {
+            EXPECT_EQ (*exitStatus, 0) << session.stderrFile.loadFileAsString();
+            EXPECT_LE (took.count(), 2000);
+            EXPECT_FALSE (marker.existsAsFile()) << marker.loadFileAsString();
+        }
+
+        // The next start (the window above is gone).
+        ASSERT_TRUE (session.launch());
+        ASSERT_TRUE (session.openNewAutosample ([] (AutosamplerComponent& p) -> juce::Component&
+                                                { return p.options.startAutosamplingButton; }));
+        session.window->artefactPrefix = prefix;
+        if (signal.number == SIGKILL)
+        {
+            EXPECT_TRUE (readsRecovered (10s));
+            EXPECT_TRUE (stability.loadFileAsString().contains ("warn")) << stability.loadFileAsString();
+        }
+        else
+        {
+            // The status line holds the plan's summary (as the shadow's, on
+            // the same defaults, written again now that it follows no output
+            // of its own), no word of a crash.
+            session.panel->updateCaptureSummary();
+            const auto summary = session.panel->options.statusLabel.getText();
+            EXPECT_TRUE (summary.contains (" samples")) << summary;
+            EXPECT_TRUE (readsInRealAudioClickThrough (*session.window, session.panel->options.statusLabel, summary));
+            EXPECT_FALSE (stability.loadFileAsString().contains ("warn")) << stability.loadFileAsString();
+        }
+        session.window->keep ("4-next-start");
+        session.showScannedPlugins();
+    }
+    quitInRealAudioClickThrough (session);
 }

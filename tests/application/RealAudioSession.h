@@ -93,6 +93,8 @@ struct RealAudioSession
     testing_support::WindowManager windowManager;
     juce::File data = home.getChildFile (".config/Brindlex");
     juce::File stderrFile = home.getChildFile ("stderr.txt");
+    // The program's environment, set by startAndScan.
+    juce::StringArray environment;
     std::unique_ptr<AppProcess> program;
     std::unique_ptr<RealAudioWindow> window;
     AutosamplerComponent* panel = nullptr;
@@ -126,20 +128,14 @@ struct RealAudioSession
 
         // The machine's ALSA configuration (no ALSA_CONFIG_PATH), which reads
         // this home's .asoundrc.
-        juce::StringArray environment { "HOME=" + home.getFullPathName(),
-                                        "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
-                                        "DISPLAY=" + testing_support::testDisplay(), "PATH=/usr/bin:/bin" };
+        environment = { "HOME=" + home.getFullPathName(),
+                        "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
+                        "DISPLAY=" + testing_support::testDisplay(), "PATH=/usr/bin:/bin" };
         environment.addArray (extraEnvironment);
         if (const auto* options = std::getenv ("ASAN_OPTIONS"))
             environment.add ("ASAN_OPTIONS=" + juce::String (options));
-        program = std::make_unique<AppProcess> (juce::StringArray(), environment, stderrFile);
-        if (! program->started())
-            return ::testing::AssertionFailure() << "the program did not start";
-        const auto id = click_through::settledMainWindow();
-        if (! id.has_value())
-            return ::testing::AssertionFailure() << "the main window did not appear: " << stderrFile.loadFileAsString();
-        window = std::make_unique<RealAudioWindow> (*id);
-        window->keep ("1-landing");
+        if (auto launched = launch(); ! launched)
+            return launched;
         if (path == AudioPath::stoppedAfterStart)
         {
             server.stop();
@@ -148,23 +144,24 @@ struct RealAudioSession
         }
 
         // 1. New Autosample: the scan row shows.
-        window->followSize();
-        const auto newAutosample = window->onScreen (window->shadow.autosampleButton).getCentre();
-        window->shadow.startNewAutosample();
-        window->followSize();
-        panel = window->panel();
-        if (panel == nullptr)
-            return ::testing::AssertionFailure() << "the shadow shows no panel";
-        const auto scanButton = window->onScreen (panel->scanRow.scanButton);
-        auto before = window->capture();
-        for (int attempt = 0; attempt < 4 && ! window->changed (scanButton, before); ++attempt)
-        {
-            window->click (newAutosample);
-            waitForInRealAudioClickThrough ([&] { return window->changed (scanButton, before); }, 10s);
-        }
-        window->keep ("2-new-autosample");
+        if (auto opened = openNewAutosample(); ! opened)
+            return opened;
 
         // 2. "Scan for Plugins", "Incremental Scan": the synths are listed.
+        if (auto asked = scanIncrementally(); ! asked)
+            return asked;
+        const auto cache = data.getChildFile ("plugin-cache.xml");
+        if (! waitForInRealAudioClickThrough ([&] { return cache.loadFileAsString().contains ("Brindlex Test Synth"); }, 120s))
+            return ::testing::AssertionFailure() << stderrFile.loadFileAsString();
+        std::this_thread::sleep_for (1500ms);
+        window->keep ("4-scanned");
+        showScannedPlugins();
+        return ::testing::AssertionSuccess();
+    }
+
+    // "Scan for Plugins" clicked and answered "Incremental Scan": screenshot 3.
+    ::testing::AssertionResult scanIncrementally()
+    {
         panel->scanQueue.scanPlugins();
         const auto incremental = click_through::buttonInShownAlert ("Incremental Scan");
         if (! incremental.found())
@@ -179,15 +176,57 @@ struct RealAudioSession
             return ::testing::AssertionFailure() << "\"Scan for Plugins\" asked nothing";
         if (! click_through::answerShownAlert ("Plugin Scan", incremental, [&] (const juce::Image&) { window->keep ("3-question"); }))
             return ::testing::AssertionFailure() << "the scan's question was not answered";
-        const auto cache = data.getChildFile ("plugin-cache.xml");
-        if (! waitForInRealAudioClickThrough ([&] { return cache.loadFileAsString().contains ("Brindlex Test Synth"); }, 120s))
-            return ::testing::AssertionFailure() << stderrFile.loadFileAsString();
-        std::this_thread::sleep_for (1500ms);
-        window->keep ("4-scanned");
-        if (const auto xml = juce::parseXML (cache))
+        return ::testing::AssertionSuccess();
+    }
+
+    // The shadow lists what the program's scan found.
+    void showScannedPlugins()
+    {
+        if (const auto xml = juce::parseXML (data.getChildFile ("plugin-cache.xml")))
             panel->knownPluginList.recreateFromXml (*xml);
         panel->refreshPluginChooserLists();
         window->followSize();
+    }
+
+    // The program started (again) on this home and environment, its main
+    // window shown: screenshot 1.
+    ::testing::AssertionResult launch()
+    {
+        window.reset();
+        panel = nullptr;
+        // An ended run's window goes with its connection to the X server.
+        waitForInRealAudioClickThrough ([] { return ! findViewableWindow ("Brindlex").has_value(); }, 10s);
+        program = std::make_unique<AppProcess> (juce::StringArray(), environment, stderrFile);
+        if (! program->started())
+            return ::testing::AssertionFailure() << "the program did not start";
+        const auto id = click_through::settledMainWindow();
+        if (! id.has_value())
+            return ::testing::AssertionFailure() << "the main window did not appear: " << stderrFile.loadFileAsString();
+        window = std::make_unique<RealAudioWindow> (*id);
+        window->keep ("1-landing");
+        return ::testing::AssertionSuccess();
+    }
+
+    // "New Autosample" clicked until the panel's scan row shows (or, for a
+    // start that knows its plug-ins and hides the scan row, `watched`):
+    // screenshot 2.
+    ::testing::AssertionResult openNewAutosample (std::function<juce::Component& (AutosamplerComponent&)> watched = {})
+    {
+        window->followSize();
+        const auto newAutosample = window->onScreen (window->shadow.autosampleButton).getCentre();
+        window->shadow.startNewAutosample();
+        window->followSize();
+        panel = window->panel();
+        if (panel == nullptr)
+            return ::testing::AssertionFailure() << "the shadow shows no panel";
+        const auto scanButton = window->onScreen (watched ? watched (*panel) : panel->scanRow.scanButton);
+        auto before = window->capture();
+        for (int attempt = 0; attempt < 4 && ! window->changed (scanButton, before); ++attempt)
+        {
+            window->click (newAutosample);
+            waitForInRealAudioClickThrough ([&] { return window->changed (scanButton, before); }, 10s);
+        }
+        window->keep ("2-new-autosample");
         return ::testing::AssertionSuccess();
     }
 

@@ -375,6 +375,19 @@ TEST (AutosamplerTheme, NoControlIsLeftOnThePanelsLooks)
     panel->runtime.publishInstrument (0, std::move (synth), synthDescription, {});
     auto effect = std::make_unique<runtime_test::FakePlugin> (runtime_test::FakePlugin::Kind::onePole,
                                                                runtime_test::FakePlugin::effectBuses(), "FX");
+    // A parameter for the generic editor to show (an effect with none opens no window).
+    struct Mix : juce::HostedAudioProcessorParameter
+    {
+        float value = 0.5f;
+        juce::String getParameterID() const override { return "mix"; }
+        float getValue() const override { return value; }
+        void setValue (float v) override { value = v; }
+        float getDefaultValue() const override { return 0.5f; }
+        juce::String getName (int) const override { return "Mix"; }
+        juce::String getLabel() const override { return {}; }
+        float getValueForText (const juce::String& text) const override { return text.getFloatValue(); }
+    };
+    effect->addHostedParameter (std::make_unique<Mix>());
     const auto effectDescription = effect->description();
     panel->runtime.setFxSlotPlugin (0, std::move (effect), effectDescription);
     panel->fxChainPopup.showFxChainPopup();

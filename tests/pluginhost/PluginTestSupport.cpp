@@ -16,16 +16,29 @@ namespace fs = std::filesystem;
 namespace plugintest
 {
 
-std::string installedClap()
+namespace
+{
+std::string installClapBundle (const char* built, const char* name)
 {
     const auto folder = fs::path (std::getenv ("HOME")) / ".clap";
-    const auto target = folder / "BrindlexTest.clap";
+    const auto target = folder / name;
     fs::create_directories (folder);
     // A loaded copy is mapped: a new file replaces it by rename, never by rewriting it in place.
-    const auto fresh = folder / "BrindlexTest.clap.new";
-    fs::copy_file (BRINDLEX_TEST_CLAP, fresh, fs::copy_options::overwrite_existing);
+    const auto fresh = folder / (std::string (name) + ".new");
+    fs::copy_file (built, fresh, fs::copy_options::overwrite_existing);
     fs::rename (fresh, target);
     return target.string();
+}
+} // namespace
+
+std::string installedClap()
+{
+    return installClapBundle (BRINDLEX_TEST_CLAP, "BrindlexTest.clap");
+}
+
+std::string installedPlainClap()
+{
+    return installClapBundle (BRINDLEX_TEST_CLAP_PLAIN, "BrindlexTestPlain.clap");
 }
 
 std::string installedVst3()

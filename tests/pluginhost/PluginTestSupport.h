@@ -11,6 +11,9 @@ namespace plugintest
 
 // The test CLAP bundle copied into the test home's ~/.clap folder.
 std::string installedClap();
+// The plain test effect's bundle (no GUI, no parameters) copied into the
+// test home's ~/.clap folder.
+std::string installedPlainClap();
 // The test VST3 bundle copied into the test home's ~/.vst3 folder.
 std::string installedVst3();
 

@@ -161,7 +161,8 @@ PluginScanQueueHooks AutosamplerComponent::makeScanHooks()
     hooks.registerPluginFormats = [this] { registerPluginFormats (loader.pluginFormatManager, loader.pluginFormatsRegistered); };
     hooks.unloadInstruments = [this]
     {
-        loader.unloadPlugin();
+        // The status line says what the scan unloaded, as "No Plugin" does.
+        loader.unloadPluginForUser();
         loader.unloadLayer2Plugin();
     };
     hooks.closeEditorWindow = [this] { editorWindows.deletePluginEditorWindow(); };
@@ -218,6 +219,7 @@ void AutosamplerComponent::wireRuntimeAndLoading()
     editorWindows.layer1Instance = [this] { return runtime.layer1Instance.get(); };
     editorWindows.findLoadedPluginDescription = [this] { return loader.findLoadedPluginDescription(); };
     editorWindows.showStatus = [this] (const juce::String& text) { showStatus (text); };
+    editorWindows.isolatedHostGaveUp = [this] { return runtimeSupervision.restartsGaveUp(); };
     editorWindows.pluginWindowPlacement = [this] (int width, int height) -> std::optional<juce::Point<int>>
     { return getPluginWindowPosition ? getPluginWindowPosition (width, height) : std::nullopt; };
     editorWindows.topLevelWindow = [this] { return getTopLevelComponent(); };

@@ -4,7 +4,9 @@
 #include "looks/BrindlexAutoLookAndFeel.h"
 #include "looks/ThemePalette.h"
 #include "autosampler/panel/PanelControlKit.h"
+#include "autosampler/panel/PluginEditorWindows.h"
 #include "autosampler/panel/WindowPlacement.h"
+#include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"
 
 #include <cmath>
 
@@ -79,8 +81,13 @@ FxDocWindow::~FxDocWindow()
 void FxDocWindow::closeButtonPressed()
 {
     // Emptying the entry deletes this window: nothing may follow.
+    retire (entries, this);
+}
+
+void FxDocWindow::retire (Entries& entries, const juce::DocumentWindow* window)
+{
     for (auto& entry : entries)
-        if (entry.get() == this)
+        if (entry.get() == window)
         {
             entry.reset();
             return;
@@ -382,7 +389,23 @@ void FxChainPopup::showPluginWindowFx (int slot)
     }
     auto* editor = effect->createEditorIfNeeded();
     if (editor == nullptr)
+    {
+        // The CLAP bridge gives JUCE neither an editor nor parameters.
+        if (auto* bridge = dynamic_cast<BrindlexPhClapAudioPluginInstance*> (effect))
+            if (auto* clap = bridge->getPlugin(); clap != nullptr && clap->has_editor())
+            {
+                showClapEffectWindow (slot, *effect, *clap);
+                return;
+            }
+        // A generic editor of no parameters would be an empty window.
+        if (effect->getParameters().isEmpty())
+        {
+            if (showProgress)
+                showProgress (cannotShowControlsText (slot));
+            return;
+        }
         editor = new juce::GenericAudioProcessorEditor (*effect);
+    }
     auto window = std::make_unique<FxDocWindow> ("FX: " + effect->getName(), slots.fxSlotEditorWindows);
     auto* shown = window.get();
     entry = std::move (window);
@@ -390,6 +413,44 @@ void FxChainPopup::showPluginWindowFx (int slot)
     shown->setSize (juce::jmax (480, shown->getWidth()), juce::jmax (360, shown->getHeight()));
     placeWindowBesideComponent (fxChainPopup.get(), *shown);
     shown->setVisible (true);
+    shown->setAlwaysOnTop (true);
+}
+
+juce::String FxChainPopup::cannotShowControlsText (int slot)
+{
+    return "FX " + juce::String (slot + 1) + ": Brindlex cannot show this effect's controls.";
+}
+
+void FxChainPopup::showClapEffectWindow (int slot, juce::AudioPluginInstance& effect, ph::IPlugin& clap)
+{
+    // As an instrument's GUI, beside the chain; the slot's clear, a new
+    // effect in it and the panel's closing delete the window before the effect.
+    ClapPluginEditorWindow::Host host;
+    host.plugin = [&clap] { return &clap; };
+    host.placement = [weak = juce::WeakReference<FxChainPopup> (this)] (int width, int height) -> std::optional<juce::Point<int>>
+    {
+        auto* self = weak.get();
+        if (self == nullptr)
+            return std::nullopt;
+        const juce::Component* anchor = self->fxChainPopup != nullptr ? (juce::Component*)self->fxChainPopup.get()
+                                                                         : (juce::Component*)&self->fxChainButton;
+        return windowPositionBesideComponent (*anchor, { width, height });
+    };
+    host.limitingWindow = [weak = juce::WeakReference<FxChainPopup> (this)]() -> juce::Component*
+    {
+        auto* top = weak != nullptr ? weak->fxChainButton.getTopLevelComponent() : nullptr;
+        return top != nullptr && top->isOnDesktop() ? top : nullptr;
+    };
+    host.diagnostics = [&runtime = slots.runtime] (const juce::String& line)
+    {
+        if (runtime.log != nullptr)
+            runtime.log->appendPluginHostDiagnostics (line);
+    };
+    auto window = std::make_unique<ClapPluginEditorWindow> ("FX: " + effect.getName(), std::move (host));
+    auto* shown = window.get();
+    window->onUserClose = [&entries = slots.fxSlotEditorWindows, shown] { FxDocWindow::retire (entries, shown); };
+    slots.fxSlotEditorWindows[(size_t)slot] = std::move (window);
+    shown->open();
     shown->setAlwaysOnTop (true);
 }
 

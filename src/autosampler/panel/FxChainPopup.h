@@ -1,6 +1,7 @@
 #pragma once
 
 #include "autosampler/panel/EffectSlots.h"
+#include "pluginhost/PluginTypes.h"
 #include "autosampler/panel/RrPopupWindow.h"
 #include "autosampler/panel/RunLockSeam.h"
 
@@ -47,6 +48,8 @@ public:
     FxDocWindow (const juce::String& title, Entries& entries);
     ~FxDocWindow() override;
     void closeButtonPressed() override;
+    // Empties the entry holding `window`, which deletes it.
+    static void retire (Entries& entries, const juce::DocumentWindow* window);
 
 private:
     Entries& entries;
@@ -91,7 +94,11 @@ public:
     void closeFxChainPopup();
     void updateFxChainButtonTooltip();
     void applyFxPopupColours();
+    // The effect's editor: its own, a CLAP plug-in's GUI, else JUCE's generic
+    // one for its parameters; with none of these no window opens and the
+    // progress line says so (`cannotShowControlsText`).
     void showPluginWindowFx (int slot);
+    static juce::String cannotShowControlsText (int slot);
     void scanFxPlugins();
     // An open window takes the width its slot rows need now (workflow,
     // "Second Layer", UI scale), centred again, and lays them out; a closed
@@ -115,6 +122,7 @@ public:
     std::unique_ptr<RrPopupWindow> fxChainPopup;
 
 private:
+    void showClapEffectWindow (int slot, juce::AudioPluginInstance& effect, ph::IPlugin& clap);
     void sizeContentAndWindow();
     void layoutRows();
     void formatSwitchClicked (juce::ToggleButton& clicked);

@@ -1,7 +1,9 @@
 #include "autosampler/panel/PanelTimer.h"
+#include "autosampler/capture/VelocityCalibration.h"
 #include "autosampler/pluginknowledge/CallIfSet.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -75,9 +77,18 @@ void PanelTimer::checkLoadWatchdogs()
 void PanelTimer::updateInputMeter()
 {
     if (! hardwareSource || ! hardwareSource())
+    {
+        // The plug-in path uses no input: the row reads the calibrated gain
+        // again in place of the hardware input's last levels.
+        if (std::exchange (inputMeterShown, false) && readInputMeter && showInputMeter)
+            showInputMeter (describeInputGain (readInputMeter().calibratedGain));
         return;
+    }
     if (++inputMeterTick % 8 != 0 || ! readInputMeter)
         return;
     if (showInputMeter)
+    {
         showInputMeter (inputMeterText (readInputMeter()));
+        inputMeterShown = true;
+    }
 }

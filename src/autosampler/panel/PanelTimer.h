@@ -30,7 +30,8 @@ juce::String inputMeterText (const InputMeterReading& reading);
 //  5. the re-prepare crash marker
 //  6. the isolated host's restarts (attempts used up end the tick)
 //  7. the load watchdogs
-//  8. the hardware input meter, every 8th tick
+//  8. the hardware input meter, every 8th tick; after the switch to the
+//     plug-in source the calibrated input gain once
 //  9. the plug-in path status line
 class PanelTimer
 {
@@ -58,6 +59,8 @@ public:
 
     PluginLoadWatch loadWatch;
     int inputMeterTick = 0;
+    // The row shows the hardware input's levels (not the calibrated gain).
+    bool inputMeterShown = false;
 
 private:
     juce::int64 now() const;

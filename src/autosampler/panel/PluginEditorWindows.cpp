@@ -1,6 +1,7 @@
 #include "autosampler/panel/PluginEditorWindows.h"
 
 #include "autosampler/panel/NativeViews.h"
+#include "autosampler/runtime/PluginRuntimeSupervision.h"
 #include "platform/RealtimeDeviceFormat.h"
 #include "pluginbridge/BrindlexPhClapAudioPluginInstance.h"
 
@@ -177,21 +178,14 @@ void PluginUiWindow::closeButtonPressed()
 
 // ---- the CLAP editor window --------------------------------------------------------
 
-ClapPluginEditorWindow::ClapPluginEditorWindow (PluginEditorWindows& ownerToUse)
-    : juce::DocumentWindow ("Plugin UI", windowBackground, juce::DocumentWindow::closeButton, true), owner (&ownerToUse)
+ClapPluginEditorWindow::ClapPluginEditorWindow (const juce::String& title, Host hostToUse)
+    : juce::DocumentWindow (title, windowBackground, juce::DocumentWindow::closeButton, true), host (std::move (hostToUse))
 {
     setUsingNativeTitleBar (true);
     setAlwaysOnTop (false);
     setResizable (false, false);
     escListener = std::make_unique<EscToClosePluginWindowKeyListener>();
-    escListener->onEscape = [this]
-    {
-        if (auto* panel = owner.get())
-        {
-            panel->closeClapEditor();
-            panel->editorClosedByUser();
-        }
-    };
+    escListener->onEscape = [this] { closeButtonPressed(); };
     addKeyListener (escListener.get());
 }
 
@@ -199,31 +193,288 @@ ClapPluginEditorWindow::~ClapPluginEditorWindow()
 {
     removeKeyListener (escListener.get());
     escListener.reset();
-    owner = nullptr;
+    if (auto* clap = plugin())
+    {
+        ignoringExceptions ([clap] { clap->set_resize_request_handler ({}); });
+        ignoringExceptions ([clap] { clap->close_editor(); });
+    }
+}
+
+ph::IPlugin* ClapPluginEditorWindow::plugin() const
+{
+    return host.plugin ? host.plugin() : nullptr;
+}
+
+void ClapPluginEditorWindow::log (const juce::String& line) const
+{
+    if (host.diagnostics)
+        host.diagnostics (line);
+}
+
+void ClapPluginEditorWindow::open()
+{
+    opened = true;
+    const auto first = firstClapContentBounds (mainDisplayUserArea());
+    setContentOwned (new ClapEditorContent(), false);
+    setAlwaysOnTop (false);
+    setResizable (false, false);
+    setContentComponentSize (first.getWidth(), first.getHeight());
+    if (const auto position = fitPluginWindowOnScreen (host.placement, getWidth(), getHeight()))
+        setTopLeftPosition (*position);
+    else
+        setCentrePosition (first.getCentre());
+    setVisible (true);
+    juce::Timer::callAfterDelay (100,
+                                 [safe = juce::Component::SafePointer<ClapPluginEditorWindow> (this)]
+                                 {
+                                     if (safe != nullptr)
+                                         safe->attachEditor();
+                                 });
 }
 
 void ClapPluginEditorWindow::resized()
 {
     const bool fromPlugin = applyingSize;
     juce::DocumentWindow::resized();
-    auto* panel = owner.get();
-    if (panel == nullptr || panel->clapEditorWindow.get() != this)
+    if (! opened)
         return;
     // A size that came from the plug-in is not sent back, but the GUI's
     // windows still follow the content.
     if (fromPlugin)
-        panel->relayoutClapContentView();
+        relayoutContentView();
     else
-        panel->clapWindowResized (*this);
+        windowResized();
 }
 
 void ClapPluginEditorWindow::closeButtonPressed()
 {
-    if (auto* panel = owner.get())
+    // The owner deletes this window: nothing may follow.
+    if (onUserClose)
+        onUserClose();
+}
+
+NativeView ClapPluginEditorWindow::contentView() const
+{
+    if (getContentComponent() == nullptr)
+        return 0;
+    auto* peer = getContentComponent()->getPeer();
+    return peer != nullptr ? getWindowContentView (peer->getNativeHandle()) : 0;
+}
+
+void ClapPluginEditorWindow::attachEditor()
+{
+    auto* clap = plugin();
+    if (clap == nullptr || getContentComponent() == nullptr)
+        return;
+    auto* peer = getContentComponent()->getPeer();
+    if (peer == nullptr)
+        return;
+    auto* handle = peer->getNativeHandle();
+    if (handle == nullptr)
     {
-        panel->closeClapEditor();
-        panel->editorClosedByUser();
+        log ("showPluginWindow: CLAP - no native handle (peer)");
+        return;
     }
+    const auto parent = getWindowContentView (handle);
+    const juce::Component::SafePointer<ClapPluginEditorWindow> safe (this);
+    try
+    {
+        clap->set_resize_request_handler (
+            [safe] (uint32_t width, uint32_t height)
+            {
+                // Any thread: only the numbers cross to the message thread.
+                juce::MessageManager::callAsync (
+                    [safe, width, height]
+                    {
+                        if (safe != nullptr)
+                            safe->onResizeRequest ((int)width, (int)height);
+                    });
+            });
+        if (clap->open_editor (reinterpret_cast<void*> (parent)) == nullptr)
+        {
+            clap->set_resize_request_handler ({});
+            log ("showPluginWindow: CLAP open_editor returned null");
+            return;
+        }
+        log ("showPluginWindow: CLAP editor attached");
+        applyPreferredSize();
+        setResizableFromPlugin();
+        nudgeEditorLayout();
+        relayoutContentView();
+    }
+    catch (...)
+    {
+        if (auto* current = plugin())
+            ignoringExceptions ([current] { current->set_resize_request_handler ({}); });
+        log ("showPluginWindow: CLAP open_editor exception");
+        return;
+    }
+
+    juce::MessageManager::callAsync (
+        [safe]
+        {
+            if (safe != nullptr)
+                safe->pumpMainThread();
+        });
+    for (const int delay : clapPumpDelaysMs)
+        juce::Timer::callAfterDelay (delay,
+                                     [safe]
+                                     {
+                                         if (safe != nullptr)
+                                             safe->pumpMainThread();
+                                     });
+    juce::Timer::callAfterDelay (220,
+                                 [safe]
+                                 {
+                                     if (safe != nullptr)
+                                         safe->syncEditorSize();
+                                 });
+}
+
+void ClapPluginEditorWindow::pumpMainThread()
+{
+    if (auto* clap = plugin())
+        ignoringExceptions ([clap] { clap->pump_main_thread(); });
+}
+
+void ClapPluginEditorWindow::setResizableFromPlugin()
+{
+    auto* clap = plugin();
+    if (clap == nullptr)
+        return;
+    const bool canResize = clap->editor_can_resize();
+    if (isResizable() == canResize)
+        return;
+    // The native title bar's window is rebuilt for the change: the GUI's
+    // windows move across instead of going down with the old one.
+    const auto children = takeSubviews (contentView());
+    applyingSize = true;
+    setResizable (canResize, canResize);
+    applyingSize = false;
+    adoptSubviews (contentView(), children);
+    relayoutContentView();
+}
+
+void ClapPluginEditorWindow::syncEditorSize()
+{
+    auto* clap = plugin();
+    if (clap == nullptr)
+        return;
+    ignoringExceptions ([clap] { clap->pump_main_thread(); });
+    applyPreferredSize();
+    setResizableFromPlugin();
+    nudgeEditorLayout();
+    relayoutContentView();
+}
+
+void ClapPluginEditorWindow::applyPreferredSize()
+{
+    auto* clap = plugin();
+    uint32_t width = 0, height = 0;
+    if (clap != nullptr && clap->editor_size (width, height) && width >= 80 && height >= 80)
+        applyEditorSize (true, (int)width, (int)height, true);
+}
+
+void ClapPluginEditorWindow::nudgeEditorLayout()
+{
+    auto* clap = plugin();
+    uint32_t width = 0, height = 0;
+    if (clap == nullptr || ! clap->editor_size (width, height) || width < 80 || height < 80)
+        return;
+    clap->set_editor_size (width, height);
+    ignoringExceptions ([clap] { clap->pump_main_thread(); });
+    relayoutSubviews (contentView());
+
+    auto* content = getContentComponent();
+    if (content == nullptr || content->getWidth() <= 80 || content->getHeight() <= 80)
+        return;
+    const auto border = getContentComponentBorder();
+    const int contentWidth = content->getWidth(), contentHeight = content->getHeight();
+    applyingSize = true;
+    setSize (contentWidth + border.getLeftAndRight() + 1, contentHeight + border.getTopAndBottom());
+    setSize (contentWidth + border.getLeftAndRight(), contentHeight + border.getTopAndBottom());
+    applyingSize = false;
+    clap->set_editor_size ((uint32_t)contentWidth, (uint32_t)contentHeight);
+    ignoringExceptions ([clap] { clap->pump_main_thread(); });
+    relayoutSubviews (contentView());
+}
+
+void ClapPluginEditorWindow::relayoutContentView()
+{
+    const auto view = contentView();
+    if (auto* content = getContentComponent())
+    {
+        const auto physical = content->getScreenBounds().toFloat() * (float)content->getDesktopScaleFactor();
+        fitSubviewsToBounds (view, juce::roundToInt (physical.getWidth()), juce::roundToInt (physical.getHeight()));
+    }
+    relayoutSubviews (view);
+}
+
+void ClapPluginEditorWindow::applyEditorSize (bool limitToMainWindow, int width, int height, bool place)
+{
+    const auto userArea = mainDisplayUserArea();
+    auto content = clapEditorContentSize (width, height, userArea);
+    const auto border = getContentComponentBorder();
+    const juce::Point<int> borderSize (border.getLeftAndRight(), border.getTopAndBottom());
+    setSize (content.x + borderSize.x, content.y + borderSize.y);
+
+    auto* top = limitToMainWindow && host.limitingWindow ? host.limitingWindow() : nullptr;
+    if (top != nullptr && getContentComponent() != nullptr)
+    {
+        const auto limited = limitClapContentToMainWindow (content, borderSize, { top->getWidth(), top->getHeight() });
+        if (limited != content)
+        {
+            content = limited;
+            setSize (content.x + borderSize.x, content.y + borderSize.y);
+        }
+    }
+    if (! place)
+        return;
+    if (limitToMainWindow)
+        if (const auto position = fitPluginWindowOnScreen (host.placement, getWidth(), getHeight()))
+        {
+            setTopLeftPosition (*position);
+            return;
+        }
+    setCentrePosition (userArea.has_value() ? userArea->getCentre() : juce::Point<int> (680, 480));
+}
+
+void ClapPluginEditorWindow::onResizeRequest (int width, int height)
+{
+    applyingSize = true;
+    applyEditorSize (true, width, height, false);
+    applyingSize = false;
+}
+
+void ClapPluginEditorWindow::windowResized()
+{
+    auto* clap = plugin();
+    auto* content = getContentComponent();
+    if (clap == nullptr || content == nullptr)
+        return;
+    const int width = content->getWidth(), height = content->getHeight();
+    const auto applyPluginSize = [&]
+    {
+        uint32_t w = 0, h = 0;
+        if (! clap->editor_size (w, h))
+            return;
+        if ((int)w == width && (int)h == height)
+            return;
+        applyingSize = true;
+        applyEditorSize (true, (int)w, (int)h, false);
+        applyingSize = false;
+    };
+    // A GUI that cannot resize snaps the window back; one that can takes the
+    // window's size and may adjust it. A size it already has is not sent
+    // back: the window manager's late report of a size the plug-in asked for
+    // arrives here too.
+    uint32_t current = 0, currentHeight = 0;
+    const bool hasSize = clap->editor_size (current, currentHeight) && (int)current == width
+                         && (int)currentHeight == height;
+    if (clap->editor_can_resize() && width > 0 && height > 0 && ! hasSize)
+        clap->set_editor_size ((uint32_t)width, (uint32_t)height);
+    applyPluginSize();
+    relayoutContentView();
 }
 
 // ---- the windows' owner ------------------------------------------------------------
@@ -269,7 +520,9 @@ void PluginEditorWindows::showPluginWindow()
     };
     if (! runtime.pluginProcessingEnabled.load())
     {
-        status (stabilizingText);
+        // After the isolated host's give-up nothing settles any more.
+        const bool gaveUp = isolatedHostGaveUp && isolatedHostGaveUp();
+        status (gaveUp ? juce::String (PluginRuntimeSupervision::repeatedFailureText) : stabilizingText);
         return;
     }
     if (auto* clap = getActiveClapPlugin())
@@ -451,25 +704,22 @@ void PluginEditorWindows::showClapPluginWindow (ph::IPlugin& plugin)
     }
     try
     {
-        const auto first = firstClapContentBounds (mainDisplayUserArea());
         clapEditorWindow.reset();
-        clapEditorWindow = std::make_unique<ClapPluginEditorWindow> (*this);
-        clapEditorWindow->setContentOwned (new ClapEditorContent(), false);
-        clapEditorWindow->setAlwaysOnTop (false);
-        clapEditorWindow->setResizable (false, false);
-        clapEditorWindow->setContentComponentSize (first.getWidth(), first.getHeight());
-        if (const auto position = fitPluginWindowOnScreen (pluginWindowPlacement, clapEditorWindow->getWidth(),
-                                                           clapEditorWindow->getHeight()))
-            clapEditorWindow->setTopLeftPosition (*position);
-        else
-            clapEditorWindow->setCentrePosition (first.getCentre());
-        clapEditorWindow->setVisible (true);
-        juce::Timer::callAfterDelay (100,
-                                     [weak = juce::WeakReference<PluginEditorWindows> (this)]
-                                     {
-                                         if (auto* self = weak.get())
-                                             self->attachClapEditor();
-                                     });
+        ClapPluginEditorWindow::Host host;
+        host.plugin = [this] { return getActiveClapPlugin(); };
+        host.placement = [this] (int width, int height) -> std::optional<juce::Point<int>>
+        {
+            return pluginWindowPlacement ? pluginWindowPlacement (width, height) : std::nullopt;
+        };
+        host.limitingWindow = [this] { return topLevelWindow ? topLevelWindow() : nullptr; };
+        host.diagnostics = [this] (const juce::String& line) { appendDiagnostics (line); };
+        clapEditorWindow = std::make_unique<ClapPluginEditorWindow> ("Plugin UI", std::move (host));
+        clapEditorWindow->onUserClose = [this]
+        {
+            closeClapEditor();
+            editorClosedByUser();
+        };
+        clapEditorWindow->open();
     }
     catch (...)
     {
@@ -482,247 +732,10 @@ void PluginEditorWindows::showClapPluginWindow (ph::IPlugin& plugin)
     }
 }
 
-NativeView PluginEditorWindows::clapContentView() const
-{
-    if (clapEditorWindow == nullptr || clapEditorWindow->getContentComponent() == nullptr)
-        return 0;
-    auto* peer = clapEditorWindow->getContentComponent()->getPeer();
-    return peer != nullptr ? getWindowContentView (peer->getNativeHandle()) : 0;
-}
-
-void PluginEditorWindows::attachClapEditor()
-{
-    auto* plugin = getActiveClapPlugin();
-    if (clapEditorWindow == nullptr || plugin == nullptr || clapEditorWindow->getContentComponent() == nullptr)
-        return;
-    auto* peer = clapEditorWindow->getContentComponent()->getPeer();
-    if (peer == nullptr)
-        return;
-    auto* handle = peer->getNativeHandle();
-    if (handle == nullptr)
-    {
-        appendDiagnostics ("showPluginWindow: CLAP - no native handle (peer)");
-        return;
-    }
-    const auto parent = getWindowContentView (handle);
-    try
-    {
-        plugin->set_resize_request_handler (
-            [weak = juce::WeakReference<PluginEditorWindows> (this)] (uint32_t width, uint32_t height)
-            {
-                // Any thread: only the numbers cross to the message thread.
-                juce::MessageManager::callAsync (
-                    [weak, width, height]
-                    {
-                        if (auto* self = weak.get())
-                            self->onClapResizeRequest ((int)width, (int)height);
-                    });
-            });
-        if (plugin->open_editor (reinterpret_cast<void*> (parent)) == nullptr)
-        {
-            plugin->set_resize_request_handler ({});
-            appendDiagnostics ("showPluginWindow: CLAP open_editor returned null");
-            return;
-        }
-        appendDiagnostics ("showPluginWindow: CLAP editor attached");
-        if (clapEditorWindow != nullptr)
-        {
-            applyClapPreferredSize();
-            setClapResizable();
-            nudgeClapEditorLayout();
-            relayoutClapContentView();
-        }
-    }
-    catch (...)
-    {
-        if (auto* clap = getActiveClapPlugin())
-            ignoringExceptions ([clap] { clap->set_resize_request_handler ({}); });
-        appendDiagnostics ("showPluginWindow: CLAP open_editor exception");
-        return;
-    }
-
-    const juce::WeakReference<PluginEditorWindows> weak (this);
-    juce::MessageManager::callAsync (
-        [weak]
-        {
-            if (auto* self = weak.get())
-                self->pumpClapMainThread();
-        });
-    for (const int delay : clapPumpDelaysMs)
-        juce::Timer::callAfterDelay (delay,
-                                     [weak]
-                                     {
-                                         if (auto* self = weak.get())
-                                             self->pumpClapMainThread();
-                                     });
-    juce::Timer::callAfterDelay (220,
-                                 [weak]
-                                 {
-                                     if (auto* self = weak.get())
-                                         self->syncClapEditorSize();
-                                 });
-}
-
-void PluginEditorWindows::pumpClapMainThread()
-{
-    if (auto* plugin = getActiveClapPlugin())
-        ignoringExceptions ([plugin] { plugin->pump_main_thread(); });
-}
-
-void PluginEditorWindows::setClapResizable()
-{
-    auto* plugin = getActiveClapPlugin();
-    if (clapEditorWindow == nullptr || plugin == nullptr)
-        return;
-    const bool canResize = plugin->editor_can_resize();
-    if (clapEditorWindow->isResizable() == canResize)
-        return;
-    // The native title bar's window is rebuilt for the change: the GUI's
-    // windows move across instead of going down with the old one.
-    const auto children = takeSubviews (clapContentView());
-    clapEditorWindow->applyingSize = true;
-    clapEditorWindow->setResizable (canResize, canResize);
-    clapEditorWindow->applyingSize = false;
-    adoptSubviews (clapContentView(), children);
-    relayoutClapContentView();
-}
-
-void PluginEditorWindows::syncClapEditorSize()
-{
-    auto* plugin = getActiveClapPlugin();
-    if (clapEditorWindow == nullptr || plugin == nullptr)
-        return;
-    ignoringExceptions ([plugin] { plugin->pump_main_thread(); });
-    applyClapPreferredSize();
-    setClapResizable();
-    nudgeClapEditorLayout();
-    relayoutClapContentView();
-}
-
-void PluginEditorWindows::applyClapPreferredSize()
-{
-    auto* plugin = getActiveClapPlugin();
-    uint32_t width = 0, height = 0;
-    if (clapEditorWindow != nullptr && plugin != nullptr && plugin->editor_size (width, height) && width >= 80
-        && height >= 80)
-        applyClapEditorSize (*clapEditorWindow, true, (int)width, (int)height, true);
-}
-
-void PluginEditorWindows::nudgeClapEditorLayout()
-{
-    auto* plugin = getActiveClapPlugin();
-    uint32_t width = 0, height = 0;
-    if (clapEditorWindow == nullptr || plugin == nullptr || ! plugin->editor_size (width, height) || width < 80
-        || height < 80)
-        return;
-    plugin->set_editor_size (width, height);
-    ignoringExceptions ([plugin] { plugin->pump_main_thread(); });
-    relayoutSubviews (clapContentView());
-
-    auto* content = clapEditorWindow->getContentComponent();
-    if (content == nullptr || content->getWidth() <= 80 || content->getHeight() <= 80)
-        return;
-    const auto border = clapEditorWindow->getContentComponentBorder();
-    const int contentWidth = content->getWidth(), contentHeight = content->getHeight();
-    clapEditorWindow->applyingSize = true;
-    clapEditorWindow->setSize (contentWidth + border.getLeftAndRight() + 1, contentHeight + border.getTopAndBottom());
-    clapEditorWindow->setSize (contentWidth + border.getLeftAndRight(), contentHeight + border.getTopAndBottom());
-    clapEditorWindow->applyingSize = false;
-    plugin->set_editor_size ((uint32_t)contentWidth, (uint32_t)contentHeight);
-    ignoringExceptions ([plugin] { plugin->pump_main_thread(); });
-    relayoutSubviews (clapContentView());
-}
-
-void PluginEditorWindows::relayoutClapContentView()
-{
-    const auto view = clapContentView();
-    if (auto* content = clapEditorWindow != nullptr ? clapEditorWindow->getContentComponent() : nullptr)
-    {
-        const auto physical = content->getScreenBounds().toFloat() * (float)content->getDesktopScaleFactor();
-        fitSubviewsToBounds (view, juce::roundToInt (physical.getWidth()), juce::roundToInt (physical.getHeight()));
-    }
-    relayoutSubviews (view);
-}
-
-void PluginEditorWindows::applyClapEditorSize (ClapPluginEditorWindow& window, bool limitToMainWindow, int width,
-                                               int height, bool place)
-{
-    const auto userArea = mainDisplayUserArea();
-    auto content = clapEditorContentSize (width, height, userArea);
-    const auto border = window.getContentComponentBorder();
-    const juce::Point<int> borderSize (border.getLeftAndRight(), border.getTopAndBottom());
-    window.setSize (content.x + borderSize.x, content.y + borderSize.y);
-
-    auto* top = limitToMainWindow && topLevelWindow ? topLevelWindow() : nullptr;
-    if (top != nullptr && window.getContentComponent() != nullptr)
-    {
-        const auto limited = limitClapContentToMainWindow (content, borderSize, { top->getWidth(), top->getHeight() });
-        if (limited != content)
-        {
-            content = limited;
-            window.setSize (content.x + borderSize.x, content.y + borderSize.y);
-        }
-    }
-    if (! place)
-        return;
-    if (limitToMainWindow)
-        if (const auto position = fitPluginWindowOnScreen (pluginWindowPlacement, window.getWidth(), window.getHeight()))
-        {
-            window.setTopLeftPosition (*position);
-            return;
-        }
-    window.setCentrePosition (userArea.has_value() ? userArea->getCentre() : juce::Point<int> (680, 480));
-}
-
-void PluginEditorWindows::onClapResizeRequest (int width, int height)
-{
-    if (clapEditorWindow == nullptr)
-        return;
-    clapEditorWindow->applyingSize = true;
-    applyClapEditorSize (*clapEditorWindow, true, width, height, false);
-    clapEditorWindow->applyingSize = false;
-}
-
-void PluginEditorWindows::clapWindowResized (ClapPluginEditorWindow& window)
-{
-    auto* plugin = getActiveClapPlugin();
-    auto* content = window.getContentComponent();
-    if (plugin == nullptr || content == nullptr)
-        return;
-    const int width = content->getWidth(), height = content->getHeight();
-    const auto applyPluginSize = [&]
-    {
-        uint32_t w = 0, h = 0;
-        if (! plugin->editor_size (w, h))
-            return;
-        if ((int)w == width && (int)h == height)
-            return;
-        window.applyingSize = true;
-        applyClapEditorSize (window, true, (int)w, (int)h, false);
-        window.applyingSize = false;
-    };
-    // A GUI that cannot resize snaps the window back; one that can takes the
-    // window's size and may adjust it. A size it already has is not sent
-    // back: the window manager's late report of a size the plug-in asked for
-    // arrives here too.
-    uint32_t current = 0, currentHeight = 0;
-    const bool hasSize = plugin->editor_size (current, currentHeight) && (int)current == width
-                         && (int)currentHeight == height;
-    if (plugin->editor_can_resize() && width > 0 && height > 0 && ! hasSize)
-        plugin->set_editor_size ((uint32_t)width, (uint32_t)height);
-    applyPluginSize();
-    relayoutClapContentView();
-}
-
 void PluginEditorWindows::closeClapEditor()
 {
-    auto* plugin = getActiveClapPlugin();
-    if (plugin != nullptr)
+    if (auto* plugin = getActiveClapPlugin())
         ignoringExceptions ([plugin] { plugin->set_resize_request_handler ({}); });
-    if (clapEditorWindow == nullptr)
-        return;
-    auto window = std::move (clapEditorWindow);
-    if (plugin != nullptr)
-        ignoringExceptions ([plugin] { plugin->close_editor(); });
-    window.reset();
+    // The window closes the GUI as it goes.
+    clapEditorWindow.reset();
 }

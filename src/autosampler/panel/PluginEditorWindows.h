@@ -59,22 +59,61 @@ private:
     juce::ComponentBoundsConstrainer simpleConstrainer;
 };
 
-// A CLAP instrument's own GUI, which the plug-in builds inside the X11
-// window we hand it and may ask to resize from any thread.
+// A CLAP plug-in's own GUI, which the plug-in builds inside the X11 window
+// this window hands it and may ask to resize from any thread: attached a
+// moment after the window shows, window and GUI sizes kept in step both
+// ways, the GUI closed before the window goes. The instrument's editor
+// windows open one for the layer-1 plug-in, the FX chain one per effect.
+// Message thread only, except the resize handler, which only posts.
 class ClapPluginEditorWindow : public juce::DocumentWindow
 {
 public:
-    explicit ClapPluginEditorWindow (PluginEditorWindows& owner);
+    struct Host
+    {
+        // The plug-in whose GUI this shows (it outlives the window); none: nothing to do.
+        std::function<ph::IPlugin*()> plugin;
+        PluginWindowPlacement placement;
+        // The window whose size limits this one; none: no limit.
+        std::function<juce::Component*()> limitingWindow;
+        std::function<void (const juce::String&)> diagnostics;
+    };
+
+    ClapPluginEditorWindow (const juce::String& title, Host host);
     ~ClapPluginEditorWindow() override;
+
+    // Sizes, places and shows the window; the GUI follows 100 ms later.
+    void open();
 
     void resized() override;
     void closeButtonPressed() override;
+    // The close button and Escape.
+    std::function<void()> onUserClose;
 
-    juce::WeakReference<PluginEditorWindows> owner;
+    // Applies a GUI size to the window (and the limiting window's limit when
+    // `limitToMainWindow`), placing it on screen when asked.
+    void applyEditorSize (bool limitToMainWindow, int width, int height, bool place);
+
     // Raised while the window takes a size that came from the plug-in, so
     // resized() does not send it back.
     bool applyingSize = false;
     std::unique_ptr<EscToClosePluginWindowKeyListener> escListener;
+
+private:
+    ph::IPlugin* plugin() const;
+    void log (const juce::String& line) const;
+    NativeView contentView() const;
+    void attachEditor();
+    void pumpMainThread();
+    void syncEditorSize();
+    void applyPreferredSize();
+    void nudgeEditorLayout();
+    void relayoutContentView();
+    void setResizableFromPlugin();
+    void onResizeRequest (int width, int height);
+    void windowResized();
+
+    Host host;
+    bool opened = false;
 };
 
 // The instrument's editor windows: the VST3 editor embedded through JUCE
@@ -97,6 +136,9 @@ public:
     // and native-UI allow list.
     std::function<PluginLoadPolicy (const juce::PluginDescription&)> makePolicy;
     std::function<void (const juce::String&)> showStatus; // the panel's status label
+    // The isolated host's restarts gave up: "Show UI" then says so in place
+    // of asking the user to wait.
+    std::function<bool()> isolatedHostGaveUp;
     PluginWindowPlacement pluginWindowPlacement;
     // The panel's top-level window, whose size limits a CLAP window; none: no limit.
     std::function<juce::Component*()> topLevelWindow;
@@ -128,10 +170,6 @@ public:
     // The plug-in inside a layer-1 CLAP bridge instance, or none.
     ph::IPlugin* getActiveClapPlugin() const;
 
-    // Applies a CLAP GUI size to the window (and the main window's limit
-    // when `limitToMainWindow`), placing it on screen when asked.
-    void applyClapEditorSize (ClapPluginEditorWindow& window, bool limitToMainWindow, int width, int height, bool place);
-
     AutosamplerRuntime& runtime;
     std::unique_ptr<PluginUiWindow> pluginEditorWindow;
     std::unique_ptr<ClapPluginEditorWindow> clapEditorWindow;
@@ -139,23 +177,11 @@ public:
     void appendDiagnostics (const juce::String& line) const;
 
 private:
-    friend class ClapPluginEditorWindow;
-
     void showClapPluginWindow (ph::IPlugin& plugin);
-    void attachClapEditor();
-    void pumpClapMainThread();
-    void syncClapEditorSize();
-    void applyClapPreferredSize();
-    void nudgeClapEditorLayout();
-    void relayoutClapContentView();
-    void setClapResizable();
-    void onClapResizeRequest (int width, int height);
-    void clapWindowResized (ClapPluginEditorWindow& window);
     // The user closed an editor window: posted, once the window's own key or
     // mouse event is done, the other windows are enabled again, a modal
     // component nobody can see any more lets go, and the panel takes the focus.
     void editorClosedByUser();
-    NativeView clapContentView() const;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginEditorWindows)
     JUCE_DECLARE_NON_COPYABLE (PluginEditorWindows)

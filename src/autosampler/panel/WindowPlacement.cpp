@@ -47,6 +47,14 @@ juce::Point<int> windowPositionBesideAnchor (juce::Rectangle<int> anchor, juce::
     return position;
 }
 
+juce::Point<int> windowPositionBesideComponent (const juce::Component& anchor, juce::Point<int> size)
+{
+    std::vector<PlacementDisplay> displays;
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        displays.push_back ({ display.totalArea, display.userArea });
+    return windowPositionBesideAnchor (anchor.getScreenBounds(), size, displays);
+}
+
 void placeWindowBesideComponent (juce::Component* anchor, juce::Component& window)
 {
     if (anchor == nullptr)
@@ -55,10 +63,7 @@ void placeWindowBesideComponent (juce::Component* anchor, juce::Component& windo
         return;
     }
 
-    std::vector<PlacementDisplay> displays;
-    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
-        displays.push_back ({ display.totalArea, display.userArea });
     const auto size = juce::Point<int> (window.getWidth(), window.getHeight());
-    const auto position = windowPositionBesideAnchor (anchor->getScreenBounds(), size, displays);
+    const auto position = windowPositionBesideComponent (*anchor, size);
     window.setBounds (position.x, position.y, size.x, size.y);
 }

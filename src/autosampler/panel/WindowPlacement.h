@@ -21,6 +21,9 @@ struct PlacementDisplay
 juce::Point<int> windowPositionBesideAnchor (juce::Rectangle<int> anchorScreenBounds, juce::Point<int> size,
                                              const std::vector<PlacementDisplay>& displays);
 
+// Where a window of `size` goes beside the anchor on the desktop's displays.
+juce::Point<int> windowPositionBesideComponent (const juce::Component& anchor, juce::Point<int> size);
+
 // Moves the window beside the anchor on the desktop's displays, keeping its
 // size; with no anchor the window is centred at its size.
 void placeWindowBesideComponent (juce::Component* anchor, juce::Component& window);

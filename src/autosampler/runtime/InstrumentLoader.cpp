@@ -736,6 +736,8 @@ void InstrumentLoader::unloadPlugin()
     enableShowUi (false);
     call (updateLoadPluginButton);
     call (updateLoadButtonState);
+    // Layer 1's level and pan follow the instance, as after a load.
+    call (updateLayer2Availability);
 
     stores.crashRecoveryMarker.clearPluginLoadInProgress();
 

@@ -68,6 +68,16 @@ void SoundSourceSwitch::detachHardwareCallback()
 
 // ---- the preview output ------------------------------------------------------------
 
+bool SoundSourceSwitch::previewOutputNeedsReopening() const
+{
+    // Nothing to do while it plays, while a run that closed it on purpose is
+    // to reopen it, or when nothing opened it yet; an open that failed is
+    // tried again.
+    auto* device = previewDeviceManager.getCurrentAudioDevice();
+    return ! previewDeviceRestartPending && ! (device != nullptr && device->isOpen() && device->isPlaying())
+           && (device != nullptr || previewOpenFailed);
+}
+
 void SoundSourceSwitch::syncPreviewAudioOutputWithEditor (bool attach)
 {
     if (editorDeviceManager == nullptr)
@@ -83,7 +93,8 @@ void SoundSourceSwitch::syncPreviewAudioOutputWithEditor (bool attach)
     {
         const auto previewSetup = previewDeviceManager.getAudioDeviceSetup();
         if (editorSetup.outputDeviceName == previewSetup.outputDeviceName
-            && (editorSetup.sampleRate <= 0.0 || std::abs (editorSetup.sampleRate - previewSetup.sampleRate) <= 1.0))
+            && (editorSetup.sampleRate <= 0.0 || std::abs (editorSetup.sampleRate - previewSetup.sampleRate) <= 1.0)
+            && ! previewOutputNeedsReopening())
             return;
     }
 
@@ -104,9 +115,30 @@ void SoundSourceSwitch::syncPreviewAudioOutputWithEditor (bool attach)
     setup.inputChannels.clear();
     setup.useDefaultInputChannels = false;
     setup.useDefaultOutputChannels = true;
+    applyPreviewSetup (setup, attach, "syncPreviewAudioOutputWithEditor: editorOut=\"" + editorSetup.outputDeviceName + "\" fmt=" + editorType);
+}
+
+void SoundSourceSwitch::reopenStoppedPreviewOutput (bool attach)
+{
+    // A failed open leaves the manager without a device name: the set-up
+    // last applied says what to open.
+    const auto setup = lastPreviewSetup;
+    if (setup.outputDeviceName.isEmpty() || ! previewOutputNeedsReopening())
+        return;
+    detachPreviewCallback();
+    applyPreviewSetup (setup, attach, "reopenStoppedPreviewOutput: out=\"" + setup.outputDeviceName + "\"");
+}
+
+void SoundSourceSwitch::applyPreviewSetup (const juce::AudioDeviceManager::AudioDeviceSetup& setup, bool attach,
+                                           juce::String line)
+{
+    // JUCE applies the same set-up again only without a device object: one
+    // whose stream stopped (its sound server went away) is closed first.
+    if (previewDeviceManager.getCurrentAudioDevice() != nullptr && previewOutputNeedsReopening())
+        previewDeviceManager.closeAudioDevice();
+    lastPreviewSetup = setup;
     const auto error = previewDeviceManager.setAudioDeviceSetup (setup, true);
 
-    auto line = "syncPreviewAudioOutputWithEditor: editorOut=\"" + editorSetup.outputDeviceName + "\" fmt=" + editorType;
     if (error.isNotEmpty())
         line << " | " << error;
     log (line);

@@ -67,6 +67,10 @@ public:
     // preview device; with `attach`, registers the callback afterwards while
     // the plug-in source is selected.
     void syncPreviewAudioOutputWithEditor (bool attach);
+    // "Reconnect audio": a preview device that stopped (its sound server went
+    // away and came back) or failed to open is opened again on its own
+    // set-up, without reading the editor's device while that reopens.
+    void reopenStoppedPreviewOutput (bool attach);
     // The editor opened the panel: the preview device runs with the callback.
     void ensurePreviewAudioAttachedForPluginPath();
     // Empty while the plug-in source's preview output plays (or there is no
@@ -99,11 +103,16 @@ public:
     bool previewOpenFailed = false;
     // What that open returned.
     juce::String previewOpenError;
+    // The set-up the preview last followed (a failed open clears the manager's names).
+    juce::AudioDeviceManager::AudioDeviceSetup lastPreviewSetup;
 
     static constexpr const char* microphoneQuestionText =
         "Brindlex needs microphone access for hardware audio. Approve the macOS dialog if it appears.";
 
 private:
+    // The preview device stopped or its last open failed (and no run holds it closed).
+    bool previewOutputNeedsReopening() const;
+    void applyPreviewSetup (const juce::AudioDeviceManager::AudioDeviceSetup& setup, bool attach, juce::String logLine);
     void log (const juce::String& line);
     void postStep (void (SoundSourceSwitch::*step)());
     void prepareLayerForDevice (juce::AudioPluginInstance& plugin, juce::AudioIODevice* device);

@@ -173,6 +173,22 @@ TEST (PanelTimer, InputMeterReadsDecibelsWithAFloorEveryEighthHardwareTick)
         EXPECT_EQ (r.meterTexts.size(), i / 8) << "tick " << i;
     }
     EXPECT_EQ (r.meterTexts[0], "Input meter: peak -100.0 dBFS, rms -100.0 dBFS, ch 2 | cal 0.0 dB");
+
+    // Back on the plug-in source: the calibrated gain once, in place of the
+    // input's last levels, and nothing more.
+    r.meter.calibratedGain = 2.0f;
+    r.hardware = false;
+    r.meterTexts.clear();
+    for (int i = 0; i < 16; ++i)
+        r.tick();
+    EXPECT_EQ (r.meterTexts, juce::StringArray ({ "Input gain: 6.0 dB (x2.00)" }));
+    // Leaving the hardware source before its first reading leaves the row alone.
+    r.hardware = true;
+    r.tick();
+    r.hardware = false;
+    r.meterTexts.clear();
+    r.tick();
+    EXPECT_TRUE (r.meterTexts.isEmpty());
 }
 
 namespace

@@ -181,6 +181,72 @@ TEST_F (PreviewOnAFreshManager, AnOutputThatGoesAwayIsToldAsGoneUntilItPlaysAgai
     EXPECT_EQ (sources.previewOutputProblem(), "");
 }
 
+// JUCE re-applies the same set-up only without a device object: a preview
+// device that stopped under the same output (its sound server went away) is
+// closed and opened again, by Preferences' closing (following the editor)
+// and by "Reconnect audio" (on its own set-up); a playing one, or one a run
+// holds closed, is left alone.
+TEST_F (PreviewOnAFreshManager, AStoppedOutputOpensAgainWhenFollowedOrReconnected)
+{
+    ASSERT_NE (editor, nullptr);
+    rig.instrument();
+    sources.ensurePreviewAudioAttachedForPluginPath();
+    ASSERT_EQ (previewScript->opens.load(), 1);
+    ASSERT_TRUE (sources.previewCallbackAttached);
+
+    // Playing: neither way opens anything.
+    sources.syncPreviewAudioOutputWithEditor (true);
+    sources.reopenStoppedPreviewOutput (true);
+    EXPECT_EQ (previewScript->opens.load(), 1);
+
+    // The server went away: both streams stop; while it is away a new
+    // device reports the error at once.
+    editorScript->lost = true;
+    previewScript->lost = true;
+    const juce::String gone = "Instrument previews are silent: the audio output \"Fake Output\" went away "
+                              "(the driver reports: Input/output error).";
+    EXPECT_EQ (sources.previewOutputProblem(), gone);
+    sources.syncPreviewAudioOutputWithEditor (true);
+    EXPECT_EQ (linesWith ("syncPreviewAudioOutputWithEditor: editorOut=\"Fake Output\" fmt=Fake | Input/output error"), 1);
+    EXPECT_EQ (preview.getCurrentAudioDevice(), nullptr);
+    EXPECT_TRUE (sources.previewOpenFailed);
+    EXPECT_EQ (sources.previewOutputProblem(), gone);
+
+    // Back: "Reconnect audio" opens the same output again and the callback
+    // runs on it (the instrument is prepared for it again).
+    editorScript->lost = false;
+    previewScript->lost = false;
+    rig.runtime.preparedForRealtime = false;
+    sources.reopenStoppedPreviewOutput (true);
+    EXPECT_EQ (previewScript->opens.load(), 2);
+    ASSERT_NE (preview.getCurrentAudioDevice(), nullptr);
+    EXPECT_TRUE (preview.getCurrentAudioDevice()->isPlaying());
+    EXPECT_TRUE (sources.previewCallbackAttached);
+    EXPECT_TRUE (rig.runtime.preparedForRealtime.load());
+    EXPECT_FALSE (sources.previewOpenFailed);
+    EXPECT_EQ (sources.previewOutputProblem(), "");
+    EXPECT_EQ (linesWith ("reopenStoppedPreviewOutput: out=\"Fake Output\""), 1);
+
+    // Stopped under the same name once more: Preferences' closing reopens it.
+    preview.getCurrentAudioDevice()->stop();
+    ASSERT_FALSE (preview.getCurrentAudioDevice()->isPlaying());
+    sources.syncPreviewAudioOutputWithEditor (true);
+    EXPECT_EQ (previewScript->opens.load(), 3);
+    ASSERT_NE (preview.getCurrentAudioDevice(), nullptr);
+    EXPECT_TRUE (preview.getCurrentAudioDevice()->isPlaying());
+    EXPECT_EQ (sources.previewOutputProblem(), "");
+
+    // A run closed it and reopens it itself.
+    sources.detachPreviewCallback();
+    preview.closeAudioDevice();
+    sources.previewDeviceRestartPending = true;
+    sources.syncPreviewAudioOutputWithEditor (false);
+    sources.reopenStoppedPreviewOutput (false);
+    EXPECT_EQ (previewScript->opens.load(), 3);
+    EXPECT_EQ (preview.getCurrentAudioDevice(), nullptr);
+    sources.previewDeviceRestartPending = false;
+}
+
 TEST (PreviewOutputProblem, OneSentenceForEachWayTheOutputIsNotPlaying)
 {
     const juce::String prefix = previewOutputProblemStart;

@@ -9,6 +9,7 @@
 
 #include "autosampler/runtime/AutosamplerRuntime.h"
 #include "autosampler/panel/FxChainPopup.h"
+#include "autosampler/panel/PluginEditorWindows.h"
 #include "pluginbridge/BrindlexClapPluginFormat.h"
 
 namespace
@@ -82,6 +83,8 @@ TEST_F (FxChainPopupWindow, OpensWithTheCatalogAndItsRowsAndClosesLeavingEditors
     EXPECT_EQ (progressTexts.strings.getLast(), "Load an FX plugin in this slot first.");
     EXPECT_EQ (slots.fxSlotEditorWindows[0], nullptr);
 
+    // The test effect's own GUI (CLAP), as an instrument's opens.
+    plugintest::PluginLog pluginLog;
     load (1);
     popup.updateFxChainButtonTooltip();
     EXPECT_TRUE (popup.rows[1].showUi.isEnabled());
@@ -91,14 +94,23 @@ TEST_F (FxChainPopupWindow, OpensWithTheCatalogAndItsRowsAndClosesLeavingEditors
     ASSERT_NE (slots.fxSlotEditorWindows[1], nullptr);
     auto* editorWindow = slots.fxSlotEditorWindows[1].get();
     EXPECT_EQ (editorWindow->getName(), "FX: Brindlex Test Effect");
-    EXPECT_GE (editorWindow->getWidth(), 480);
-    EXPECT_GE (editorWindow->getHeight(), 360);
+    EXPECT_NE (dynamic_cast<ClapPluginEditorWindow*> (editorWindow), nullptr);
     EXPECT_TRUE (editorWindow->isAlwaysOnTop());
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return pluginLog.contains ("show"); }, 10.0));
+    // Its window takes the GUI's size and goes beside the popup (the window
+    // manager's frames shift both a little).
+    auto* content = editorWindow->getContentComponent();
+    ASSERT_NE (content, nullptr);
     const auto popupBounds = popup.fxChainPopup->getScreenBounds();
-    const auto editorBounds = editorWindow->getScreenBounds();
-    // Beside the popup (the window manager's frames shift both a little).
-    EXPECT_TRUE (editorBounds.getX() >= popupBounds.getRight() || editorBounds.getRight() <= popupBounds.getX())
-        << popupBounds.toString() << " / " << editorBounds.toString();
+    const auto beside = [&]
+    {
+        const auto editorBounds = editorWindow->getScreenBounds();
+        return content->getWidth() == 400 && content->getHeight() == 300
+               && (editorBounds.getX() >= popupBounds.getRight() || editorBounds.getRight() <= popupBounds.getX());
+    };
+    EXPECT_TRUE (testing_support::pumpMessagesUntil (beside, 10.0))
+        << popupBounds.toString() << " / " << editorWindow->getScreenBounds().toString() << ", content "
+        << content->getBounds().toString();
 
     // The editor travels with its effect when the slot moves up.
     popup.rows[1].up.triggerClick();
@@ -115,9 +127,46 @@ TEST_F (FxChainPopupWindow, OpensWithTheCatalogAndItsRowsAndClosesLeavingEditors
     EXPECT_EQ (slots.fxSlotEditorWindows[0].get(), editorWindow) << "effect editors stay open";
     EXPECT_FALSE (popup.rows[0].showUi.isEnabled());
 
-    // Its close button empties the slot's entry.
+    // Its close button empties the slot's entry and closes the GUI.
     editorWindow->closeButtonPressed();
     EXPECT_EQ (slots.fxSlotEditorWindows[0], nullptr);
+    EXPECT_TRUE (pluginLog.contains ("gui.destroy"));
+
+    // Open again, then the slot cleared: the GUI goes before the effect.
+    popup.showPluginWindowFx (0);
+    ASSERT_NE (slots.fxSlotEditorWindows[0], nullptr);
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return pluginLog.count ("gui.create") == 2; }, 10.0));
+    slots.clearFxSlot (0);
+    EXPECT_EQ (slots.fxSlotEditorWindows[0], nullptr);
+    testing_support::pumpMessagesUntil ([] { return false; }, 0.3);
+    EXPECT_TRUE (pluginLog.rules().empty()) << pluginLog.rules().front();
+}
+
+// An effect with no editor, no GUI and no parameters opens no (empty)
+// window; the progress line says why, naming the slot.
+TEST_F (FxChainPopupWindow, ShowUiOfAnEffectWithNothingToShowOpensNoWindowAndSaysSo)
+{
+    BrindlexClapPluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, plugintest::installedPlainClap());
+    ASSERT_EQ (found.size(), 1);
+    EXPECT_FALSE (found[0]->isInstrument);
+    EXPECT_EQ (found[0]->name, "Brindlex Test Plain Effect");
+    catalog.fxList.addType (*found[0]);
+    popup.showFxChainPopup();
+    catalog.selectFxByIdentifier (slots.fxSlotChoosers[2], catalog.fxSlotCatalogIndices[2], found[0]->createIdentifierString(),
+                                  juce::sendNotificationSync);
+    ASSERT_NE (runtime.fxSlotPlugins[2], nullptr);
+    EXPECT_TRUE (runtime.fxSlotPlugins[2]->getParameters().isEmpty());
+    popup.updateFxChainButtonTooltip();
+    EXPECT_TRUE (popup.rows[2].showUi.isEnabled());
+
+    popup.rows[2].showUi.triggerClick();
+    testing_support::pumpMessagesUntil ([&] { return progressTexts.contains (FxChainPopup::cannotShowControlsText (2)); }, 10.0);
+    EXPECT_EQ (progressTexts.strings.getLast(), "FX 3: Brindlex cannot show this effect's controls.");
+    EXPECT_EQ (slots.fxSlotEditorWindows[2], nullptr);
+    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+        EXPECT_FALSE (juce::TopLevelWindow::getTopLevelWindow (i)->getName().startsWith ("FX: "));
 }
 
 TEST_F (FxChainPopupWindow, RoutesShowInExpertModeWithTheSecondLayer)

@@ -407,7 +407,8 @@ TEST (PluginControlRefresh, ThePathStatusLineSaysHowTheSourceIsHosted)
 // playing, each as the user meets it: "No Plugin" picked after a load (the
 // status names what was unloaded), a pick the isolated-host list blocks (a
 // failed load: nothing made, nothing to show), and the isolated host's
-// restarts used up (the path line says so although the ticks end early).
+// restarts used up (the path line says so although the ticks end early, and
+// "Show UI" repeats it); then a scan, which unloads the instrument.
 TEST (PluginControlRefresh, ThePluginRowTellsWhatIsLoadedAfterAnUnloadABlockAndAGiveUp)
 {
     RefreshRig rig ("refresh-load-ends");
@@ -417,16 +418,23 @@ TEST (PluginControlRefresh, ThePluginRowTellsWhatIsLoadedAfterAnUnloadABlockAndA
     auto& path = p.options.pluginPathStatusLabel;
     auto& chooser = p.pluginControls.layer1Chooser;
 
+    auto& level = p.pluginLayers.layer1LevelSlider;
+    auto& pan = p.pluginLayers.layer1PanSlider;
+
     rig.load ("Lead");
     ASSERT_NE (p.runtime.layer1Instance, nullptr);
     expectLook (load, { "Loaded", false, 0.92f });
     EXPECT_TRUE (showUi.isEnabled());
+    EXPECT_TRUE (level.isEnabled() && pan.isEnabled());
 
     chooser.setSelectedId (1, juce::sendNotificationSync);
     pumpInPluginControlRefresh (0.1);
     EXPECT_EQ (p.runtime.layer1Instance, nullptr);
     expectLook (load, { "Load Plugin", false, 1.0f });
     EXPECT_FALSE (showUi.isEnabled());
+    // Layer 1's level and pan have nothing to act on.
+    EXPECT_FALSE (level.isEnabled());
+    EXPECT_FALSE (pan.isEnabled());
     EXPECT_EQ (p.options.statusLabel.getText(), "Unloaded: Lead (CLAP).");
     p.updatePluginPathStatusLabel();
     EXPECT_EQ (path.getText(), "Path: No Plugin");
@@ -474,4 +482,34 @@ TEST (PluginControlRefresh, ThePluginRowTellsWhatIsLoadedAfterAnUnloadABlockAndA
     EXPECT_EQ (path.getText(), "Path: Isolated Host Failed");
     EXPECT_EQ (p.options.statusLabel.getText(), PluginRuntimeSupervision::repeatedFailureText);
     expectLook (load, { "Load Plugin", true, 1.0f });
+    // "Show UI" then repeats the give-up: nothing is settling any more.
+    p.showStatus ("before");
+    showUi.triggerClick();
+    pumpInPluginControlRefresh (0.1);
+    EXPECT_EQ (p.options.statusLabel.getText(), PluginRuntimeSupervision::repeatedFailureText);
+
+    // A scan unloads what is loaded and says so, as "No Plugin" does; with
+    // nothing loaded it says nothing of an unload. Its search paths hold no
+    // plug-in.
+    p.stores.isolatedHosts.isolatedHostPlugins.clear();
+    p.runtime.isolatedRequested = false;
+    rig.load ("Pad");
+    ASSERT_NE (p.runtime.layer1Instance, nullptr);
+    EXPECT_EQ (p.options.statusLabel.getText(), "Loaded: Pad (VST3).");
+    const auto noPlugins = testing_support::makeTempFolder ("refresh-scan-paths");
+    p.scanQueue.searchPathText = noPlugins.getFullPathName();
+    p.scanQueue.home = noPlugins;
+    for (int scan = 0; scan < 2; ++scan)
+    {
+        SCOPED_TRACE (scan);
+        p.scanQueue.beginPluginScan (false);
+        pumpInPluginControlRefresh (0.1);
+        EXPECT_EQ (p.runtime.layer1Instance, nullptr);
+        EXPECT_EQ (p.options.statusLabel.getText(), scan == 0 ? "Unloaded: Pad (VST3)." : "before");
+        p.updatePluginPathStatusLabel();
+        EXPECT_EQ (path.getText(), "Path: No Plugin");
+        EXPECT_FALSE (showUi.isEnabled());
+        EXPECT_FALSE (level.isEnabled());
+        p.showStatus ("before");
+    }
 }

@@ -340,6 +340,13 @@ TEST_F (ClapEditorWindow, RefusedUntilThePluginRenders)
     windows.showPluginWindow();
     EXPECT_EQ (windows.clapEditorWindow, nullptr);
     EXPECT_EQ (statusTexts, juce::StringArray ({ "Plugin is still stabilizing. Please wait a moment." }));
+
+    // After the isolated host's give-up nothing settles: the refusal says so.
+    bool gaveUp = true;
+    windows.isolatedHostGaveUp = [&gaveUp] { return gaveUp; };
+    windows.showPluginWindow();
+    EXPECT_EQ (windows.clapEditorWindow, nullptr);
+    EXPECT_EQ (statusTexts[1], "Isolated host failed repeatedly. Please reload plugin.");
 }
 
 TEST_F (Vst3EditorWindow, OpensInTheNormalLayoutAndHalfScaleWhenAsked)

@@ -1,0 +1,41 @@
+// SIGTERM becomes a quit on the message thread: the handler only raises a
+// flag, the watcher's timer asks for the quit once, and the previous action
+// comes back when the watcher goes.
+#include "application/TerminationSignal.h"
+#include "support/ScopedEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <csignal>
+
+TEST (TerminationSignal, ASigtermAsksForOneQuitOnTheMessageThread)
+{
+    int quits = 0;
+    {
+        TerminationSignal signal ([&quits] { ++quits; });
+        EXPECT_FALSE (TerminationSignal::requested());
+        testing_support::pumpMessagesUntil ([] { return false; }, 0.2);
+        EXPECT_EQ (quits, 0);
+
+        ASSERT_EQ (raise (SIGTERM), 0);
+        EXPECT_TRUE (TerminationSignal::requested());
+        EXPECT_EQ (quits, 0) << "the handler itself asks for nothing";
+        EXPECT_TRUE (testing_support::pumpMessagesUntil ([&quits] { return quits == 1; }, 5.0));
+        testing_support::pumpMessagesUntil ([] { return false; }, 0.2);
+        EXPECT_EQ (quits, 1) << "once";
+    }
+
+    // Gone: the previous action is back (here a handler of the test's own).
+    static volatile std::sig_atomic_t seen = 0;
+    struct sigaction own {}, before {};
+    own.sa_handler = [] (int) { seen = 1; };
+    sigemptyset (&own.sa_mask);
+    ASSERT_EQ (sigaction (SIGTERM, &own, &before), 0);
+    {
+        TerminationSignal signal ([] {});
+    }
+    ASSERT_EQ (raise (SIGTERM), 0);
+    EXPECT_EQ (seen, 1);
+    sigaction (SIGTERM, &before, nullptr);
+}
