@@ -98,14 +98,18 @@ TEST_F (FxChainPopupWindow, OpensWithTheCatalogAndItsRowsAndClosesLeavingEditors
     EXPECT_TRUE (editorWindow->isAlwaysOnTop());
     ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return pluginLog.contains ("show"); }, 10.0));
     // Its window takes the GUI's size and goes beside the popup (the window
-    // manager's frames shift both a little).
+    // manager's frames shift both a little). The GUI opens at 400 x 300 and
+    // asks for 420 x 320 at its first timer tick, which a busy machine may
+    // run before the window is seen at its first size.
     auto* content = editorWindow->getContentComponent();
     ASSERT_NE (content, nullptr);
     const auto popupBounds = popup.fxChainPopup->getScreenBounds();
     const auto beside = [&]
     {
         const auto editorBounds = editorWindow->getScreenBounds();
-        return content->getWidth() == 400 && content->getHeight() == 300
+        const auto guiSize = pluginLog.contains ("request_resize accepted") ? juce::Point<int> { 420, 320 }
+                                                                             : juce::Point<int> { 400, 300 };
+        return content->getWidth() == guiSize.x && content->getHeight() == guiSize.y
                && (editorBounds.getX() >= popupBounds.getRight() || editorBounds.getRight() <= popupBounds.getX());
     };
     EXPECT_TRUE (testing_support::pumpMessagesUntil (beside, 10.0))
