@@ -243,7 +243,7 @@ bool readAllFrames (juce::AudioFormatReader& reader, const juce::File& file, juc
     const auto channels = (juce::int64) reader.numChannels;
     const auto length = reader.lengthInSamples;
 
-    if (channels <= 0 || length < 0 || length > std::numeric_limits<int>::max() || channels > 1024)
+    if (channels <= 0 || length < 0 || length > std::numeric_limits<int>::max() || channels > maximumAudioFileChannels)
         return false;
 
     // Refuse lengths the file cannot hold before allocating for them: a lying
@@ -286,6 +286,9 @@ std::optional<SampleModel> loadAudioFileWithLoop (const juce::File& file, juce::
 
     if (reader == nullptr)
         return fail ("Unsupported or unreadable file: ", describeUnreadableAudioFile (file));
+
+    if (reader->numChannels > (unsigned int) maximumAudioFileChannels)
+        return fail ("Unsupported or unreadable file: ", tooManyChannelsReason);
 
     // A header without frames would become a card with nothing to loop, play or export.
     if (reader->lengthInSamples <= 0)
