@@ -7,6 +7,7 @@
 #include "editor/SampleCardComponent.h"
 #include "editor/ScreenKeyboardFlyout.h"
 #include "liveplay/KeyboardPresetLibrary.h"
+#include "platform/StateFolder.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -424,6 +425,13 @@ TEST_F (ScreenKeyboardEditor, SaveNamesDeletesAndKeepsTheLibraryOnDisk)
     EXPECT_NE (editor->keyboardPresets[0].name, "oldest");
     EXPECT_EQ (editor->keyboardPresets.back().name, "newest");
     EXPECT_TRUE (file.existsAsFile());
+
+    // A name cut to 120 characters at a space is saved as it reads back.
+    const auto longName = juce::String::repeatedString ("n", 119);
+    flyout.presetNameEditor.setText ("  " + longName + " and more");
+    clickNow (flyout.saveButton);
+    EXPECT_EQ (editor->keyboardPresets.back().name, longName);
+    EXPECT_EQ (loadKeyboardPresetLibraryFile (getAppDataDirectory(), {}).presets.back().name, longName);
 }
 
 TEST_F (ScreenKeyboardEditor, FactoryPresetsSeedAnEmptyLibraryAndADamagedFileIsKeptAside)
@@ -437,6 +445,46 @@ TEST_F (ScreenKeyboardEditor, FactoryPresetsSeedAnEmptyLibraryAndADamagedFileIsK
     EXPECT_EQ (getAppDataDirectory().getChildFile (keyboardPresetLibraryBackupName).loadFileAsString(),
                R"({"items": [{"format": "newer", "name": "mine"}]})");
     EXPECT_EQ (loadKeyboardPresetLibraryFile (getAppDataDirectory(), {}).presets.size(), 2u) << "saved at once";
+
+    // The user is told, as for a damaged settings file: in the status line
+    // (a box on the landing screen) and in the diagnostics log.
+    const auto library = getAppDataDirectory().getChildFile (keyboardPresetLibraryFileName);
+    const auto told = library.getFullPathName() + " could not be read (an item that is no preset): kept as "
+                    + keyboardPresetLibraryBackupName + " beside it; the factory presets are in its place.";
+    EXPECT_TRUE (pumpUntil ([this, told] { return editor->statusLabel.getText() == told; }, 5000)) << editor->statusLabel.getText();
+    editor.reset();
+    const auto log = brindlexStateFolder().getChildFile ("plugin-host-diagnostics.log");
+    EXPECT_TRUE (log.loadFileAsString().contains (told)) << log.loadFileAsString();
+
+    // Unreadable text, on the landing screen: a box says so, and a library
+    // partly read keeps what it read.
+    FreshSettings::writeLibrary ("{\"items\": [garbage");
+    juce::StringArray boxes;
+    editor = std::make_unique<MainComponent>();
+    editor->showImportRefusalBox = [&boxes] (const juce::String& title, const juce::String& text) { boxes.add (title + ": " + text); };
+    EXPECT_TRUE (pumpUntil ([&boxes] { return ! boxes.isEmpty(); }, 5000));
+    EXPECT_EQ (boxes.joinIntoString ("\n"), juce::String (MainComponent::keyboardPresetsNotReadTitle) + ": " + library.getFullPathName()
+                                                 + " could not be read (not valid JSON): kept as keyboard-presets.json(2).bak beside it; "
+                                                   "the factory presets are in its place.");
+    editor.reset();
+    FreshSettings::writeLibrary (R"({"items": [{"name": "kept"}, 7]})");
+    boxes.clear();
+    editor = std::make_unique<MainComponent>();
+    editor->showImportRefusalBox = [&boxes] (const juce::String& title, const juce::String& text) { boxes.add (title + ": " + text); };
+    EXPECT_TRUE (pumpUntil ([&boxes] { return ! boxes.isEmpty(); }, 5000));
+    ASSERT_EQ (boxes.size(), 1);
+    EXPECT_TRUE (boxes[0].endsWith ("the presets it held that could be read are kept.")) << boxes[0];
+    EXPECT_EQ (editor->keyboardPresets.size(), 1u);
+    EXPECT_EQ (loadKeyboardPresetLibraryFile (getAppDataDirectory(), {}).presets.size(), 1u);
+
+    // A library read whole says nothing.
+    editor.reset();
+    boxes.clear();
+    makeEditor();
+    editor->showImportRefusalBox = [&boxes] (const juce::String& title, const juce::String& text) { boxes.add (title + ": " + text); };
+    pump (400);
+    EXPECT_TRUE (boxes.isEmpty()) << boxes.joinIntoString ("\n");
+    EXPECT_FALSE (editor->statusLabel.getText().contains ("could not be read"));
 }
 
 TEST_F (ScreenKeyboardEditor, ExportAsksBeforeReplacingAndImportAppliesWithoutAdding)
