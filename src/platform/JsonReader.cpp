@@ -290,7 +290,7 @@ bool isLowSurrogate (int unit) noexcept { return unit >= 0xdc00 && unit <= 0xdff
 // Whether the text holds a "\u" escape of a surrogate at all: nearly no file does.
 bool mayHoldSurrogateEscape (const char* p, const char* end) noexcept
 {
-    while ((p = static_cast<const char*> (std::memchr (p, '\\', (size_t) (end - p)))) != nullptr)
+    while (p < end && (p = static_cast<const char*> (std::memchr (p, '\\', (size_t) (end - p)))) != nullptr)
     {
         if (end - p >= 3 && p[1] == 'u' && (p[2] == 'd' || p[2] == 'D'))
             return true;
