@@ -29,7 +29,7 @@ inline bool declaresChannelsTheReaderCannotNumber (const juce::uint8* p, size_t 
 {
     if (size < 12 || (std::memcmp (p, "RIFF", 4) != 0 && std::memcmp (p, "RF64", 4) != 0) || std::memcmp (p + 8, "WAVE", 4) != 0)
         return false;
-    for (size_t at = 12; size - at >= 8;)
+    for (size_t at = 12; at + 8 <= size;)
     {
         const auto length = (size_t) juce::ByteOrder::littleEndianInt (p + at + 4);
         const auto body = at + 8;

@@ -218,7 +218,13 @@ juce::Result saveKeyboardPresetLibraryFile (const juce::File& folder, const std:
     if (! saveMergedStore (file, ours, readDisk, write) && written.wasOk())
         written = juce::Result::fail ("Could not write " + file.getFullPathName() + ".");
     if (written.wasOk() && saved != nullptr)
+    {
+        // The caller holds the merged library from now on: it is what this
+        // process read, so another window's removal of one of those presets
+        // later stays a removal.
+        noteStoreEntriesRead (file, libraryEntries (result.presets));
         *saved = std::move (result);
+    }
     return written;
 }
 

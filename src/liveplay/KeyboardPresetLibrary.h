@@ -61,7 +61,8 @@ struct KeyboardPresetLibrarySave
 // cannot be read then, or that a profile replaced (KeyboardPresetBackup), is
 // first copied aside as above and the pending backup cleared; when the copy
 // fails nothing is written. On success `saved` (when given) gets the library
-// as written.
+// as written, which the caller then holds in place of its own: the next save
+// merges against it.
 juce::Result saveKeyboardPresetLibraryFile (const juce::File& folder, const std::vector<KeyboardPreset>& presets,
                                             int lastSelected, KeyboardPresetBackup& backupPending,
                                             KeyboardPresetLibrarySave* saved = nullptr);

@@ -8,6 +8,7 @@
 #include "editor/ScreenKeyboardFlyout.h"
 #include "liveplay/KeyboardPresetLibrary.h"
 #include "platform/StateFolder.h"
+#include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -432,6 +433,49 @@ TEST_F (ScreenKeyboardEditor, SaveNamesDeletesAndKeepsTheLibraryOnDisk)
     clickNow (flyout.saveButton);
     EXPECT_EQ (editor->keyboardPresets.back().name, longName);
     EXPECT_EQ (loadKeyboardPresetLibraryFile (getAppDataDirectory(), {}).presets.back().name, longName);
+}
+
+// Another window on the same settings folder saves presets meanwhile: saving
+// or picking a preset here keeps them, and the selector shows them after ours.
+TEST_F (ScreenKeyboardEditor, AnotherWindowsPresetsStayAndShowAfterASaveHere)
+{
+    const auto otherWindow = [] (const char* tag)
+    {
+        testing_support::ChildProcess saver ({ BRINDLEX_KEYBOARD_PRESET_SAVER, getAppDataDirectory().getFullPathName().toStdString(), tag, "1" });
+        const auto end = saver.wait (60);
+        EXPECT_EQ (end.exitStatus, std::optional<int> (0)) << saver.output();
+    };
+    const auto selectorTexts = [] (ScreenKeyboardFlyout& f)
+    {
+        juce::StringArray texts;
+        for (int i = 0; i < f.presetBox.getNumItems(); ++i)
+            texts.add (f.presetBox.getItemText (i));
+        return texts;
+    };
+    auto& flyout = open();
+    ASSERT_EQ (editor->keyboardPresets.size(), 2u) << "the factory presets";
+    otherWindow ("B");
+
+    flyout.presetNameEditor.setText ("FromA");
+    clickNow (flyout.saveButton);
+    EXPECT_EQ (selectorTexts (flyout), juce::StringArray ({ "(none)", "melancholia", "a-new-day", "FromA", "B-0" }));
+    EXPECT_EQ (flyout.presetBox.getText(), "FromA") << "ours stays selected";
+    EXPECT_EQ (editor->keyboardPresetLastSelectedListIndex, 2);
+
+    // Picking one saves the library too: what the other window saved since stays.
+    otherWindow ("C");
+    flyout.presetBox.setSelectedId (5, juce::sendNotificationSync);
+    EXPECT_EQ (flyout.presetNameEditor.getText(), "B-0");
+    EXPECT_EQ (flyout.chordSlotBoxes[0].getSelectedId(), 2) << "the other window's preset is applied";
+    EXPECT_EQ (selectorTexts (flyout), juce::StringArray ({ "(none)", "melancholia", "a-new-day", "FromA", "B-0", "C-0" }));
+    EXPECT_EQ (flyout.presetBox.getText(), "B-0");
+
+    auto load = loadKeyboardPresetLibraryFile (getAppDataDirectory(), {});
+    juce::StringArray names;
+    for (const auto& p : load.presets)
+        names.add (p.name);
+    EXPECT_EQ (names, juce::StringArray ({ "melancholia", "a-new-day", "FromA", "B-0", "C-0" }));
+    EXPECT_EQ (load.lastSelected, 3);
 }
 
 TEST_F (ScreenKeyboardEditor, FactoryPresetsSeedAnEmptyLibraryAndADamagedFileIsKeptAside)

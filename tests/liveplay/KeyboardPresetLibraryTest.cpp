@@ -251,6 +251,15 @@ TEST (KeyboardPresetLibrary, ASaveKeepsWhatAnotherWindowSavedMeanwhile)
     EXPECT_EQ (names (reread.presets), merged);
     EXPECT_EQ (reread.lastSelected, 2);
 
+    // This window holds the merged library now: the other window's removal
+    // of its preset stays a removal at the next save here.
+    writeLibraryAsAnotherWindow (folder, { "Shared", "Twin", "Mine" });
+    ASSERT_TRUE (saveKeyboardPresetLibraryFile (folder, saved.presets, 2, pending, &saved).wasOk());
+    EXPECT_EQ (names (saved.presets), juce::StringArray ({ "Shared", "Twin", "Mine" }));
+    writeLibraryAsAnotherWindow (folder, { "Shared", "Twin", "Mine", "Theirs" });
+    ASSERT_TRUE (saveKeyboardPresetLibraryFile (folder, saved.presets, 2, pending, &saved).wasOk());
+    EXPECT_EQ (names (saved.presets), merged);
+
     // A preset changed there is theirs removed and theirs added; one changed
     // here likewise: both changes stay, each once.
     writeLibraryAsAnotherWindow (folder, { "Shared", "Twin", "Mine", "Theirs", "Theirs 2" });
