@@ -33,11 +33,6 @@ std::string_view withoutLeadingZeros (std::string_view digits) noexcept
     return digits;
 }
 
-// Scans the number at p (a digit or a decimal point) as JUCE reads one:
-// digits, a fraction, an exponent with its sign. p is left after it. False
-// when the integer part exceeds 2^63 - 1 (JUCE accumulates it in an int64
-// before it looks for a fraction) or the exponent has more significant digits
-// than an int can take with JUCE's adjustment for long mantissas.
 enum class NumberScan
 {
     tame,
@@ -45,6 +40,11 @@ enum class NumberScan
     exponentTooLong
 };
 
+// Scans the number at p (a digit or a decimal point) as JUCE reads one:
+// digits, a fraction, an exponent with its sign. p is left after it. Not
+// tame when the integer part exceeds 2^63 - 1 (JUCE accumulates it in an int64
+// before it looks for a fraction) or the exponent has more significant digits
+// than an int can take with JUCE's adjustment for long mantissas.
 NumberScan scanNumberParts (const char*& p, const char* end) noexcept
 {
     static constexpr std::string_view int64Maximum = "9223372036854775807";
@@ -115,20 +115,21 @@ enum class Screened
     exponentTooLong
 };
 
-const char* reasonFor (Screened screened) noexcept
+juce::String reasonFor (Screened screened)
 {
     switch (screened)
     {
-        case Screened::tooDeep: return "nested more than 64 levels deep";
+        case Screened::tooDeep: return "nested more than " + juce::String (maximumJsonDepth) + " levels deep";
         case Screened::tooManyContainers: return "too many objects and arrays";
         case Screened::tooManyMembers: return "too many members in one object";
         case Screened::tooManyNames: return "too many different member names";
         case Screened::integerBeyond64Bits: return "a number beyond 64 bits";
-        case Screened::exponentTooLong: return "a number whose exponent has more than 9 digits";
+        case Screened::exponentTooLong:
+            return "a number whose exponent has more than " + juce::String (maximumJsonExponentDigits) + " digits";
         case Screened::passed:
         case Screened::notJson: break;
     }
-    return "";
+    return {};
 }
 
 Screened scanNumber (const char*& p, const char* end) noexcept
