@@ -233,10 +233,19 @@ inline void readHostCommandInput (const void* data, size_t size, const juce::Fil
         fail ("the command file was read, or refused, against its size and text");
     if (! lines)
         return;
+    // The file a path names, with its runs of slashes as one (as the system reads them).
+    const auto named = [] (const juce::String& path)
+    {
+        auto single = path;
+        while (single.contains ("//"))
+            single = single.replace ("//", "/");
+        return single;
+    };
     const auto inside = hostFolder.getFullPathName() + "/";
     for (const auto& command : RuntimeCommand::parseRecords (*lines))
         for (const auto& path : { command.outputPath, command.statePath })
-            if (isInsideFolder (path, hostFolder) && (! path.startsWith (inside) || path.contains ("/../") || path.endsWith ("/..")))
+            if (isInsideFolder (path, hostFolder)
+                && (! named (path).startsWith (inside) || named (path).contains ("/../") || named (path).endsWith ("/..")))
                 fail ("a render would write " + path + ", outside " + hostFolder.getFullPathName());
 }
 

@@ -253,7 +253,9 @@ bool readAllFrames (juce::AudioFormatReader& reader, const juce::File& file, juc
     const auto bytesPerSample = std::max<juce::int64> (1, (juce::int64) reader.bitsPerSample / 8);
     constexpr juce::int64 mostCompressedSamplesPerByte = 4096;
 
-    if (isUncompressedReader (reader) ? length * channels * bytesPerSample > fileBytes
+    // A header's sample size may be some 2^29 bytes (AIFF's is a signed 16-bit
+    // field JUCE widens to unsigned): divided, so that no product overflows.
+    if (isUncompressedReader (reader) ? length > fileBytes / (channels * bytesPerSample)
                                       : length * channels > fileBytes * mostCompressedSamplesPerByte)
         return false;
 
