@@ -1,5 +1,6 @@
 #include "pluginscan/RuntimeCommand.h"
 
+#include "platform/JsonReader.h"
 #include "platform/XmlScreen.h"
 
 #include <algorithm>
@@ -31,7 +32,9 @@ RuntimeCommand RuntimeCommand::parse (const juce::StringArray& lines)
         else if (line.startsWith ("statePath="))
             command.statePath = value.trim();
         else if (line.startsWith ("sampleRate="))
-            command.sampleRate = value.getDoubleValue();
+            // juce::String reads the exponent into an int that a long one
+            // overflows: such a number reads as none (NaN), the host's rate.
+            command.sampleRate = jsonValueToDouble (juce::var (value));
         else if (line.startsWith ("outputChannels="))
             command.stereo = number() >= 2;
     }

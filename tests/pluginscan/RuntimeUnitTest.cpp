@@ -34,6 +34,12 @@ TEST (RuntimeCommand, ParsesKeysWithTheirDefaults)
     EXPECT_EQ (c.sampleRate, 0.0);
     EXPECT_FALSE (c.stereo);
     EXPECT_EQ (RuntimeCommand::parse ({ "velocity=0" }).velocity, 1);
+    // An exponent past an int's digits overflowed JUCE's reading of it.
+    const auto rate = RuntimeCommand::parse ({ "sampleRate=14800E0" + std::string (80, '3') }).sampleRate;
+    ASSERT_TRUE (rate.has_value());
+    EXPECT_TRUE (std::isnan (*rate));
+    EXPECT_EQ (clampHostRate (*rate, 48000.0), 48000.0);
+    EXPECT_EQ (RuntimeCommand::parse ({ "sampleRate= 96000.0" }).sampleRate, 96000.0);
 }
 
 TEST (RuntimeCommand, AFileOfSeveralRecordsGivesEachInSeqOrder)
