@@ -233,13 +233,15 @@ inline void readHostCommandInput (const void* data, size_t size, const juce::Fil
         fail ("the command file was read, or refused, against its size and text");
     if (! lines)
         return;
-    // The file a path names, with its runs of slashes as one (as the system reads them).
+    // The file a path names as the system reads it: runs of slashes as one,
+    // "." components dropped; ".." kept, which no path inside may hold.
     const auto named = [] (const juce::String& path)
     {
-        auto single = path;
-        while (single.contains ("//"))
-            single = single.replace ("//", "/");
-        return single;
+        juce::StringArray parts;
+        parts.addTokens (path, "/", {});
+        parts.removeEmptyStrings();
+        parts.removeString (".");
+        return "/" + parts.joinIntoString ("/");
     };
     const auto inside = hostFolder.getFullPathName() + "/";
     for (const auto& command : RuntimeCommand::parseRecords (*lines))
