@@ -9,6 +9,7 @@
 #include "autosampler/capture/IsolatedNoteRender.h"
 #include "autosampler/pluginknowledge/PluginScanner.h"
 #include "autosampler/pluginknowledge/PluginScanResults.h"
+#include "ScreenChecks.h"
 #include "platform/XmlScreen.h"
 #include "session/ProfileFile.h"
 
@@ -32,6 +33,7 @@ inline juce::File freshFileIn (const juce::File& folder, const juce::String& nam
 // it, saved by the program's writer and opened again.
 inline void readSettingsInput (const void* data, size_t size, const juce::File& folder, const Fail& fail)
 {
+    screen_checks::checkCutHexReferenceRefused (data, size, fail);
     const auto file = freshFileIn (folder, "Brindlex.settings", data, size);
     const juce::MemoryBlock original (data, size);
     if (! screenSettingsFile (file))
@@ -80,6 +82,9 @@ inline void readProfileInput (const void* data, size_t size, const juce::File& f
     if (read.hasEditor)
         if (const auto editor = readEditorProfileState (read.editor, content.editor))
             content.editor = editor->state;
+    screen_checks::checkStrictUtf8 (content.editor.namePrefix, "a name prefix", fail);
+    for (const auto& preset : content.editor.keyboardPresets)
+        screen_checks::checkStrictUtf8 (preset.name, "a keyboard preset's name", fail);
     content.autosampler = read.autosampler;
     content.otherMembers = read.otherMembers;
     const auto written = folder.getChildFile ("written.profile");

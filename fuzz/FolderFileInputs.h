@@ -2,19 +2,25 @@
 
 // Inputs of the fuzz targets for the other files the program reads from its
 // data folder or is handed: work records, the keyboard preset library and a
-// preset import, pending crash reports, the runtime host's state file, a
-// bundle's Info.plist and the remembered-folder files. Shared with the
+// preset import, pending crash reports, the runtime host's state and command
+// files, a bundle's Info.plist, the remembered-folder files and the XDG
+// user-dirs file. Shared with the
 // GoogleTest that runs the kept regression inputs; each reads the bytes as the
 // program reads that file and checks through `fail` what must hold.
 
 #include "autosampler/runtime/RuntimeHostClient.h"
 #include "liveplay/KeyboardPresetLibrary.h"
 #include "platform/CrashReport.h"
+#include "platform/UserFolders.h"
 #include "platform/WorkLeftovers.h"
 #include "pluginscan/InfoPlistComponents.h"
+#include "pluginscan/RuntimeCommand.h"
 #include "session/RememberedFolders.h"
+#include "ScreenChecks.h"
 
+#include <cstdlib>
 #include <functional>
+#include <sys/stat.h>
 #include <set>
 #include <string>
 
@@ -134,6 +140,8 @@ inline void readKeyboardLibraryInput (const void* data, size_t size, const juce:
     const auto load = loadKeyboardPresetLibraryFile (folder, factory);
     if (load.lastSelected < -1)
         fail ("a selection below -1 was read");
+    for (const auto& preset : load.presets)
+        screen_checks::checkStrictUtf8 (preset.name, "a preset's name", fail);
 
     auto backupPending = load.backupBeforeSave ? KeyboardPresetBackup::damaged : KeyboardPresetBackup::none;
     if (saveKeyboardPresetLibraryFile (folder, load.presets, load.lastSelected, backupPending).failed())
@@ -159,10 +167,12 @@ inline void readKeyboardPresetInput (const void* data, size_t size, const juce::
     const auto read = readKeyboardPresetFile (file);
     if (! read.ok)
     {
-        if (read.error != "Invalid JSON." && read.error != "Not a Brindlex keyboard preset file.")
+        if (read.error != "Invalid JSON." && read.error != "Not a Brindlex keyboard preset file."
+            && ! (read.error.startsWith ("Invalid keyboard preset file (") && read.error.endsWith (").")))
             fail ("an import was refused with " + read.error);
         return;
     }
+    screen_checks::checkStrictUtf8 (read.preset.name, "an imported preset's name", fail);
     const auto exported = folder.getChildFile ("exported.brindlex-keyboard-preset.json");
     if (writeKeyboardPresetFile (read.preset, exported).failed())
         fail ("an imported preset could not be exported");
@@ -199,11 +209,74 @@ inline void readHostStateInput (const void* data, size_t size, const juce::File&
         fail ("a state value holds a line break");
 }
 
+inline const char* const hostFolderToken = "@H";
+
+// The command file the application writes and the runtime host reads, in the
+// host's private folder: a file that is no strict UTF-8 gives no command, and
+// a render writes only inside that folder, whatever path it names.
+inline void readHostCommandInput (const void* data, size_t size, const juce::File& folder, const Fail& fail)
+{
+    freshFolder (folder);
+    const auto hostFolder = folder.getChildFile ("host");
+    hostFolder.createDirectory();
+    ::chmod (hostFolder.getFullPathName().toRawUTF8(), 0700);
+    // "@H" stands for the host's folder (the seeds are written so).
+    std::string bytes (static_cast<const char*> (data), size);
+    const auto hostPath = hostFolder.getFullPathName().toStdString();
+    for (auto at = bytes.find (hostFolderToken); at != std::string::npos; at = bytes.find (hostFolderToken, at + hostPath.size()))
+        bytes.replace (at, 2, hostPath);
+    const auto file = writeInput (hostFolder.getChildFile ("plugin-runtime-host-command.txt"), bytes.data(), bytes.size());
+    if (! isTrustedCommandFile (file))
+        fail ("the host's own command file is not trusted");
+    const auto lines = readRuntimeCommandFile (file);
+    if (lines.has_value() != (bytes.size() <= (size_t) maximumRuntimeCommandFileBytes && isUtf8TextWithoutNul (bytes.data(), bytes.size())))
+        fail ("the command file was read, or refused, against its size and text");
+    if (! lines)
+        return;
+    // The file a path names as the system reads it: runs of slashes as one,
+    // "." components dropped; ".." kept, which no path inside may hold.
+    const auto named = [] (const juce::String& path)
+    {
+        juce::StringArray parts;
+        parts.addTokens (path, "/", {});
+        parts.removeEmptyStrings();
+        parts.removeString (".");
+        return "/" + parts.joinIntoString ("/");
+    };
+    const auto inside = hostFolder.getFullPathName() + "/";
+    for (const auto& command : RuntimeCommand::parseRecords (*lines))
+        for (const auto& path : { command.outputPath, command.statePath })
+            if (isInsideFolder (path, hostFolder)
+                && (! named (path).startsWith (inside) || named (path).contains ("/../") || named (path).endsWith ("/..")))
+                fail ("a render would write " + path + ", outside " + hostFolder.getFullPathName());
+}
+
+// "user-dirs.dirs" in the configuration folder: the choosers and first saves
+// start in an existing folder whatever it names.
+inline void readUserDirsInput (const void* data, size_t size, const juce::File& folder, const Fail& fail)
+{
+    freshFolder (folder);
+    const auto config = folder.getChildFile ("config");
+    folder.getChildFile ("Documents").createDirectory();
+    writeInput (config.getChildFile ("user-dirs.dirs"), data, size);
+    const auto earlier = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    const bool hadEarlier = std::getenv ("XDG_CONFIG_HOME") != nullptr;
+    ::setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+    const auto documents = defaultDocumentsFolder();
+    if (hadEarlier)
+        ::setenv ("XDG_CONFIG_HOME", earlier.toRawUTF8(), 1);
+    else
+        ::unsetenv ("XDG_CONFIG_HOME");
+    if (! documents.isDirectory())
+        fail ("the documents folder " + documents.getFullPathName() + " is no folder");
+}
+
 // A bundle's Contents/Info.plist, read as the scan lists Audio Unit
 // components: every one listed is a music device with its own id, and a
 // second read adds none.
 inline void readInfoPlistInput (const void* data, size_t size, const juce::File& folder, const Fail& fail)
 {
+    screen_checks::checkCutHexReferenceRefused (data, size, fail);
     freshFolder (folder);
     const auto bundle = folder.getChildFile ("Synth.component");
     writeInput (bundle.getChildFile ("Contents").getChildFile ("Info.plist"), data, size);

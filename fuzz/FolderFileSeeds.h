@@ -46,6 +46,9 @@ inline void writeKeyboardLibrarySeeds (const juce::File& seeds, const juce::File
     saveKeyboardPresetLibraryFile (work, {}, -1, backup);
     writeSeed (seeds, "empty-library", bytesOf (work.getChildFile (keyboardPresetLibraryFileName)));
     work.deleteRecursively();
+    // The legacy "chord-progression-library.json" may be a bare array, read by the same code.
+    writeSeed (seeds, "legacy-bare-array", "[{\"format\": \"brindlex-chord-progression\", \"name\": \"Old\", \"c0\": 12}, "
+                                           "{\"name\": \"Older\", \"arpSeq\": [60, 64]}]");
 }
 
 inline void writeKeyboardPresetSeeds (const juce::File& seeds, const juce::File& work)
@@ -96,6 +99,25 @@ inline void writeHostStateSeeds (const juce::File& seeds, const juce::File& work
     work.deleteRecursively();
 }
 
+// What RuntimeHostClient writes: records of notes and a render, each from its seq line.
+inline void writeHostCommandSeeds (const juce::File& seeds, const juce::File&)
+{
+    writeSeed (seeds, "notes", "seq=1\r\ncmd=noteOn\r\nnote=60\r\nvelocity=100\r\ntimeMs=1700000000000\r\n"
+                               "seq=2\r\ncmd=noteOff\r\nnote=60\r\ntimeMs=1700000000100\r\nseq=3\r\ncmd=allNotesOff\r\ntimeMs=1");
+    writeSeed (seeds, "render", "seq=7\r\ncmd=render\r\nnote=57\r\nvelocity=90\r\ndurationMs=1000\r\ntailMs=500\r\n"
+                                "outputPath=@H/autosample-render-7.wav\r\nstatePath=@H/state-7.bin\r\nsampleRate=48000\r\n"
+                                "outputChannels=2\r\ntimeMs=1700000000200");
+}
+
+// The file xdg-user-dirs-update writes.
+inline void writeUserDirsSeeds (const juce::File& seeds, const juce::File&)
+{
+    writeSeed (seeds, "user-dirs", "# This file is written by xdg-user-dirs-update\n"
+                                   "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"
+                                   "XDG_MUSIC_DIR=\"$HOME/Music\"\n");
+    writeSeed (seeds, "absolute", "XDG_DOCUMENTS_DIR=/tmp\n");
+}
+
 inline void writeInfoPlistSeeds (const juce::File& seeds, const juce::File&)
 {
     writeSeed (seeds, "component", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -140,6 +162,8 @@ inline std::vector<Target> targets()
         { "host_state", readHostStateInput, writeHostStateSeeds },
         { "info_plist", readInfoPlistInput, writeInfoPlistSeeds },
         { "remembered_folder", readRememberedFolderInput, writeRememberedFolderSeeds },
+        { "host_command", readHostCommandInput, writeHostCommandSeeds },
+        { "user_dirs", readUserDirsInput, writeUserDirsSeeds },
     };
 }
 } // namespace folder_fuzz

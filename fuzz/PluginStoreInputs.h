@@ -12,6 +12,7 @@
 #include "autosampler/pluginknowledge/PluginScanResults.h"
 #include "autosampler/pluginknowledge/PluginStores.h"
 #include "autosampler/pluginknowledge/PluginStoreSync.h"
+#include "ScreenChecks.h"
 
 #include <functional>
 
@@ -98,6 +99,8 @@ inline void readStoreInput (Store store, const void* data, size_t size, const ju
     folder.deleteRecursively();
     folder.createDirectory();
     const auto file = folder.getChildFile (storeFileName (store));
+    if (file.hasFileExtension ("xml"))
+        screen_checks::checkCutHexReferenceRefused (data, size, fail);
     juce::MemoryBlock original (data, size);
     if (size > 0)
         file.replaceWithData (data, size);

@@ -1,44 +1,30 @@
-// Feeds arbitrary bytes to the audio file readers: the chunk readers, the
-// chunk-layout check, the CAF parser, the loader and the loop-point reader.
-// The first byte picks the file extension, the rest is the file.
-
+// Feeds arbitrary bytes to the audio file readers (AudioChunkInputs.h): the
+// first byte picks the file extension, the rest is the file. With
+// BRINDLEX_FUZZ_SEED_DIR set, start-up writes a seed corpus there.
+#include "AudioChunkInputs.h"
 #include "FuzzWorkFolder.h"
-#include "model/AudioFileLoader.h"
-#include "model/LoopChunkReaders.h"
-#include "platform/AudioFormats.h"
-#include "platform/CafAudioFormat.h"
 
 #include <cstddef>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+namespace
+{
+const juce::File& workFolder()
 {
     static const juce::File folder = fuzz_work::folderFor ("audio-chunks");
+    return folder;
+}
+} // namespace
 
-    static juce::AudioFormatManager formats;
-    static const bool registered = [] { registerBasicAudioFormats (formats); return true; }();
-    juce::ignoreUnused (registered);
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    if (const auto seeds = fuzz_work::seedFolder(); seeds != juce::File())
+        audio_fuzz::writeAudioChunkSeeds (seeds, workFolder());
+    return 0;
+}
 
-    if (size == 0)
-        return 0;
-
-    static const char* const extensions[] = { "wav", "aif", "caf", "flac" };
-    const auto file = folder.getChildFile (juce::String ("input.") + extensions[data[0] % 4]);
-    file.replaceWithData (data + 1, size - 1);
-
-    (void) readWavUnityNote (file);
-    (void) readWavFirstSmplLoop (file);
-    (void) readAiffLoopAndRoot (file);
-    (void) readFlacKeptSmpl (file);
-    (void) describeChunkLayoutProblem (file);
-
-    juce::MemoryInputStream in (data + 1, size - 1, false);
-    (void) CafAudioFormat::describeProblem (in);
-
-    juce::String error;
-    (void) loadAudioFileWithLoop (file, formats, &error);
-
-    juce::int64 start = 0, end = 0;
-    (void) readLoopPoints (file, start, end);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    audio_fuzz::readAudioChunkInput (data, size, workFolder(), fuzz_work::abortWith);
     return 0;
 }

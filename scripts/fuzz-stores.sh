@@ -2,8 +2,9 @@
 # Builds the fuzz targets of the files the program reads back (every plug-in
 # store, the settings file, profiles, scan results, the isolated host's
 # rendered notes, work records, the keyboard preset library and a preset
-# import, pending crash reports, the runtime host's state file, a bundle's
-# Info.plist, the remembered folders) with clang (ASan, UBSan, libFuzzer), writes each one's seed
+# import, pending crash reports, the runtime host's state and command files, a
+# bundle's Info.plist, the remembered folders, the XDG user-dirs file) with
+# clang (ASan, UBSan, libFuzzer), writes each one's seed
 # corpus with the program's own writers and runs each in turn, with the inputs
 # kept in fuzz/regressions/<target>/ first:
 # scripts/fuzz-stores.sh [seconds per target] [build dir] [targets...]
@@ -13,7 +14,7 @@ build="${2:-/tmp/build-fuzz}"
 shift $(( $# < 2 ? $# : 2 ))
 targets=("$@")
 [ "${#targets[@]}" -gt 0 ] || targets=(plugin_stores settings_file profile_file scan_result rendered_note work_records
-    keyboard_library keyboard_preset crash_reports host_state info_plist remembered_folder)
+    keyboard_library keyboard_preset crash_reports host_state info_plist remembered_folder host_command user_dirs)
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 "$root/scripts/fuzz-configure.sh" "$build"

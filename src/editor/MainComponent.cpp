@@ -48,16 +48,16 @@ constexpr int progressRepaintMs = 33;
 // The privacy question the reset brings back is posted once the window is
 // made; a second box shown over it at the start stays unpainted under the
 // window manager, so the notice waits until no box is up.
-void reportOnceNoBoxIsUp (juce::WeakReference<MainComponent> editor, const juce::String& notice)
+void reportOnceNoBoxIsUp (juce::WeakReference<MainComponent> editor, const juce::String& title, const juce::String& notice)
 {
-    juce::Timer::callAfterDelay (200, [editor, notice]
+    juce::Timer::callAfterDelay (200, [editor, title, notice]
     {
         if (editor.get() == nullptr)
             return;
         if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
-            reportOnceNoBoxIsUp (editor, notice);
+            reportOnceNoBoxIsUp (editor, title, notice);
         else
-            editor->reportOnStatusLineOrInBox (MainComponent::settingsNotReadTitle, notice);
+            editor->reportOnStatusLineOrInBox (title, notice);
     });
 }
 } // namespace
@@ -141,7 +141,7 @@ MainComponent::MainComponent()
         if (const auto notice = takeSettingsStartNotice(); notice.isNotEmpty())
         {
             panel->hostLog.appendPluginHostDiagnostics (notice);
-            reportOnceNoBoxIsUp (this, notice);
+            reportOnceNoBoxIsUp (this, settingsNotReadTitle, notice);
         }
         installAutosamplerPanel (std::move (panel));
     }
@@ -157,6 +157,13 @@ MainComponent::MainComponent()
     updateLivePlayStatus (false);
     applyLivePlaySettings();
     statusLabel.setText (hint, juce::dontSendNotification);
+}
+
+void MainComponent::reportStartNotice (const juce::String& title, const juce::String& notice)
+{
+    if (autosampler != nullptr)
+        autosampler->appendToDiagnosticsLog (notice);
+    reportOnceNoBoxIsUp (this, title, notice);
 }
 
 MainComponent::~MainComponent()

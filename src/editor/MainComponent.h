@@ -645,6 +645,11 @@ public:
     // The title of the box that says, once at a start, why the settings file
     // could not be read (the sentence also goes to the diagnostics log).
     static constexpr const char* settingsNotReadTitle = "Settings could not be read";
+    // The same for the keyboard preset library.
+    static constexpr const char* keyboardPresetsNotReadTitle = "Keyboard presets could not be read";
+    // Such a sentence of a start: written to the diagnostics log, and shown in
+    // a box on the landing screen once no other box is up.
+    void reportStartNotice (const juce::String& title, const juce::String& notice);
     // That message box; replaceable so tests see it.
     std::function<void (const juce::String& title, const juce::String& message)> showImportRefusalBox;
 
@@ -745,7 +750,9 @@ public:
     // The open call-out's content, null when none.
     ScreenKeyboardFlyout* screenKeyboardFlyout() const;
     void loadKeyboardPresetLibrary();
-    void saveKeyboardPresetLibrary();
+    // Saves the library, merged with another window's (liveplay/KeyboardPresetLibrary.h),
+    // and takes the result; says on the status line when it failed.
+    KeyboardPresetLibrarySave saveKeyboardPresetLibrary();
     void launchKeyboardPresetImport();
     void launchKeyboardPresetExport (KeyboardPreset preset);
     // Writes an exported preset, asking first when the file exists.

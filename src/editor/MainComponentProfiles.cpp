@@ -256,11 +256,10 @@ bool MainComponent::writeProfileFile (const juce::File& target)
         content.autosampler = autosampler->writeProfileState();
     content.otherMembers = keptProfileSections;
 
-    const bool written = writeProfileFileAt (target, content, juce::Time::getCurrentTime()).wasOk();
-    reportFileResult (written ? "Profile saved: " + target.getFileName()
-                              : juce::String ("Profile save failed: Could not write profile file."),
-                      ! written);
-    return written;
+    const auto written = writeProfileFileAt (target, content, juce::Time::getCurrentTime());
+    reportFileResult (written.wasOk() ? "Profile saved: " + target.getFileName() : "Profile save failed: " + written.getErrorMessage(),
+                      written.failed());
+    return written.wasOk();
 }
 
 void MainComponent::loadProfileFromDialog()

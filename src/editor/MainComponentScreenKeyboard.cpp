@@ -235,16 +235,44 @@ void MainComponent::loadKeyboardPresetLibrary()
     {
         if (onKeyboardPresetsChanged)
             onKeyboardPresetsChanged();
-        saveKeyboardPresetLibrary();
     }
+    if (! load.seeded && ! load.backupBeforeSave)
+        return;
+
+    // A damaged library is copied aside at once, and the user told so, as
+    // for the settings file: otherwise the presets just became others.
+    const auto file = keyboardPresetFolder.getChildFile (keyboardPresetLibraryFileName);
+    const auto outcome = load.seeded ? "the factory presets are in its place." : "the presets it held that could be read are kept.";
+    const auto saved = saveKeyboardPresetLibrary();
+    if (! load.backupBeforeSave)
+        return;
+    if (saved.backup != juce::File())
+        reportStartNotice (keyboardPresetsNotReadTitle, file.getFullPathName() + " could not be read (" + load.damage + "): kept as "
+                                                            + saved.backup.getFileName() + " beside it; " + outcome);
+    else if (keyboardPresetBackupPending != KeyboardPresetBackup::none)
+        reportStartNotice (keyboardPresetsNotReadTitle, file.getFullPathName() + " could not be read (" + load.damage
+                                                            + ") and could not be kept aside; it stays as it is until the presets are saved.");
 }
 
-void MainComponent::saveKeyboardPresetLibrary()
+KeyboardPresetLibrarySave MainComponent::saveKeyboardPresetLibrary()
 {
-    const auto result = saveKeyboardPresetLibraryFile (keyboardPresetFolder, keyboardPresets,
-                                                       keyboardPresetLastSelectedListIndex, keyboardPresetBackupPending);
+    KeyboardPresetLibrarySave saved;
+    const auto result = saveKeyboardPresetLibraryFile (keyboardPresetFolder, keyboardPresets, keyboardPresetLastSelectedListIndex,
+                                                       keyboardPresetBackupPending, &saved);
     if (result.failed())
+    {
         statusLabel.setText ("Keyboard presets not saved: " + result.getErrorMessage(), juce::dontSendNotification);
+        return saved;
+    }
+    // Another window's presets, saved meanwhile, are shown here too.
+    if (saved.presets != keyboardPresets || saved.lastSelected != keyboardPresetLastSelectedListIndex)
+    {
+        keyboardPresets = saved.presets;
+        keyboardPresetLastSelectedListIndex = saved.lastSelected;
+        if (onKeyboardPresetsChanged)
+            onKeyboardPresetsChanged();
+    }
+    return saved;
 }
 
 void MainComponent::launchKeyboardPresetImport()

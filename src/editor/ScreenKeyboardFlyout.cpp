@@ -839,7 +839,7 @@ void ScreenKeyboardFlyout::handleArpInput (int note, bool noteOn)
 KeyboardPreset ScreenKeyboardFlyout::captureKeyboardPreset() const
 {
     KeyboardPreset p;
-    p.name = presetNameEditor.getText().trim().substring (0, 120);
+    p.name = keyboardPresetNameFrom (presetNameEditor.getText());
     p.c0 = chordSlotBoxes[0].getSelectedId();
     p.c1 = chordSlotBoxes[1].getSelectedId();
     p.c2 = chordSlotBoxes[2].getSelectedId();
@@ -933,12 +933,16 @@ void ScreenKeyboardFlyout::presetSelected()
     if (id < 2 || editor == nullptr)
         return;
     const int index = id - 2;
-    if (index < (int) editor->keyboardPresets.size())
+    if (index >= (int) editor->keyboardPresets.size())
     {
-        editor->keyboardPresetLastSelectedListIndex = index;
-        editor->saveKeyboardPresetLibrary();
+        applyKeyboardPreset (keyboardPresetAt (index));
+        return;
     }
-    applyKeyboardPreset (keyboardPresetAt (index));
+    // The save may bring in another window's presets: the chosen one is taken first.
+    const auto chosen = editor->keyboardPresets[(size_t) index];
+    editor->keyboardPresetLastSelectedListIndex = index;
+    editor->saveKeyboardPresetLibrary();
+    applyKeyboardPreset (chosen);
 }
 
 void ScreenKeyboardFlyout::savePreset()
@@ -972,7 +976,8 @@ void ScreenKeyboardFlyout::savePreset()
     if (editor->onKeyboardPresetsChanged)
         editor->onKeyboardPresetsChanged();
     editor->saveKeyboardPresetLibrary();
-    presetBox.setSelectedId ((int) presets.size() + 1, juce::dontSendNotification);
+    if (const auto saved = editor->keyboardPresetLastSelectedListIndex; saved >= 0)
+        presetBox.setSelectedId (saved + 2, juce::dontSendNotification);
     presetNameEditor.setText (p.name, juce::dontSendNotification);
 }
 

@@ -44,7 +44,7 @@ bool keyboardPresetFromJson (const juce::DynamicObject& o, KeyboardPreset& prese
     if (format.isNotEmpty() && format != "brindlex-keyboard-preset" && format != "brindlex-chord-progression")
         return false;
 
-    const auto name = o.getProperty ("name").toString().trim().substring (0, 120);
+    const auto name = keyboardPresetNameFrom (o.getProperty ("name").toString());
     if (name.isEmpty())
         return false;
 
@@ -67,6 +67,12 @@ bool keyboardPresetFromJson (const juce::DynamicObject& o, KeyboardPreset& prese
     p.rrPlay = jsonValueToBool (o.getProperty ("rrPlay"));
     preset = std::move (p);
     return true;
+}
+
+juce::String keyboardPresetNameFrom (const juce::String& text)
+{
+    // The cut may leave a space at the end, which the next read would trim.
+    return text.trim().substring (0, 120).trimEnd();
 }
 
 juce::File proposedKeyboardPresetExportFile (const juce::String& presetName, const juce::File& folder)
@@ -94,11 +100,12 @@ KeyboardPresetImport readKeyboardPresetFile (const juce::File& file)
 {
     KeyboardPresetImport result;
     juce::var root;
-    readScreenedJsonFile (file, std::numeric_limits<int>::max(), root);
+    juce::String refusal;
+    readScreenedJsonFile (file, std::numeric_limits<int>::max(), root, &refusal);
     const auto* object = root.getDynamicObject();
     if (object == nullptr || root.isArray())
     {
-        result.error = "Invalid JSON.";
+        result.error = refusal.isNotEmpty() ? "Invalid keyboard preset file (" + refusal + ")." : juce::String ("Invalid JSON.");
         return result;
     }
     if (! keyboardPresetFromJson (*object, result.preset))

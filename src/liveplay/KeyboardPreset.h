@@ -27,6 +27,10 @@ juce::var keyboardPresetToJson (const KeyboardPreset& preset);
 // (limited) values. On false preset is left untouched.
 bool keyboardPresetFromJson (const juce::DynamicObject& object, KeyboardPreset& preset);
 
+// A preset's name as read and as captured from the call-out: trimmed, cut to
+// its first 120 characters, trimmed again, so it reads back as itself.
+juce::String keyboardPresetNameFrom (const juce::String& text);
+
 // Suffix of exported single-preset files, and the pattern import and export offer.
 inline const char* const keyboardPresetFileSuffix = ".brindlex-keyboard-preset.json";
 inline const char* const keyboardPresetFilePatterns = "*.json;*.brindlex-keyboard-preset.json;*.brindlex-chords.json";
@@ -39,7 +43,8 @@ juce::File proposedKeyboardPresetExportFile (const juce::String& presetName, con
 juce::File keyboardPresetExportTarget (const juce::File& chosen);
 
 // Reading a single-preset file for import: the preset, or the user's error text
-// ("Invalid JSON." or "Not a Brindlex keyboard preset file.").
+// ("Invalid JSON." or "Not a Brindlex keyboard preset file.", or for valid
+// JSON the screen refused "Invalid keyboard preset file (" and its reason ").").
 struct KeyboardPresetImport
 {
     bool ok = false;

@@ -16,6 +16,7 @@ struct KeyboardPresetLibraryLoad
     // The library file held something that the next save would drop (unreadable
     // text, items that are no preset): the save copies it aside first.
     bool backupBeforeSave = false;
+    juce::String damage; // then what, in a few words ("not valid JSON")
 };
 
 inline const char* const keyboardPresetLibraryFileName = "keyboard-presets.json";
@@ -41,11 +42,30 @@ enum class KeyboardPresetBackup
     replaced
 };
 
-// Writes the library. With a backup pending the present file is first copied
-// aside as above and the pending backup cleared; when the copy fails nothing
-// is written.
+// What a save wrote: the library with another window's presets merged in,
+// the selection's place in it, and the copy of a file it replaced.
+struct KeyboardPresetLibrarySave
+{
+    std::vector<KeyboardPreset> presets;
+    int lastSelected = -1;
+    juce::File backup;  // the copy made aside, if any
+    juce::String damage; // why the file was copied aside as damaged, if it was
+};
+
+// Writes the library. Other windows may share the folder: under the folder's
+// lock (platform/StoreSync.h) the file is read again, and the presets another
+// window saved since this one last read or wrote it stay, after ours in
+// their order (so the selection keeps its index unless that window removed
+// one before it); those this one removed since then stay removed. A preset is its whole JSON text, so a
+// changed preset is the old one removed and a new one added. A file that
+// cannot be read then, or that a profile replaced (KeyboardPresetBackup), is
+// first copied aside as above and the pending backup cleared; when the copy
+// fails nothing is written. On success `saved` (when given) gets the library
+// as written, which the caller then holds in place of its own: the next save
+// merges against it.
 juce::Result saveKeyboardPresetLibraryFile (const juce::File& folder, const std::vector<KeyboardPreset>& presets,
-                                            int lastSelected, KeyboardPresetBackup& backupPending);
+                                            int lastSelected, KeyboardPresetBackup& backupPending,
+                                            KeyboardPresetLibrarySave* saved = nullptr);
 
 // The two factory files, in seeding order, bundled with the program under
 // "keyboard-presets" (platform/BundledAssets.h).

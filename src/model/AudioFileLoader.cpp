@@ -243,7 +243,7 @@ bool readAllFrames (juce::AudioFormatReader& reader, const juce::File& file, juc
     const auto channels = (juce::int64) reader.numChannels;
     const auto length = reader.lengthInSamples;
 
-    if (channels <= 0 || length < 0 || length > std::numeric_limits<int>::max() || channels > 1024)
+    if (channels <= 0 || length < 0 || length > std::numeric_limits<int>::max() || channels > maximumAudioFileChannels)
         return false;
 
     // Refuse lengths the file cannot hold before allocating for them: a lying
@@ -253,7 +253,9 @@ bool readAllFrames (juce::AudioFormatReader& reader, const juce::File& file, juc
     const auto bytesPerSample = std::max<juce::int64> (1, (juce::int64) reader.bitsPerSample / 8);
     constexpr juce::int64 mostCompressedSamplesPerByte = 4096;
 
-    if (isUncompressedReader (reader) ? length * channels * bytesPerSample > fileBytes
+    // A header's sample size may be some 2^29 bytes (AIFF's is a signed 16-bit
+    // field JUCE widens to unsigned): divided, so that no product overflows.
+    if (isUncompressedReader (reader) ? length > fileBytes / (channels * bytesPerSample)
                                       : length * channels > fileBytes * mostCompressedSamplesPerByte)
         return false;
 
@@ -286,6 +288,9 @@ std::optional<SampleModel> loadAudioFileWithLoop (const juce::File& file, juce::
 
     if (reader == nullptr)
         return fail ("Unsupported or unreadable file: ", describeUnreadableAudioFile (file));
+
+    if (reader->numChannels > (unsigned int) maximumAudioFileChannels)
+        return fail ("Unsupported or unreadable file: ", tooManyChannelsReason);
 
     // A header without frames would become a card with nothing to loop, play or export.
     if (reader->lengthInSamples <= 0)

@@ -155,6 +155,34 @@ bool aiffCountFitsItsChunk (juce::InputStream& in, juce::int64 dataStart, juce::
 // JUCE reads an INST chunk whole into memory; the chunk itself is 20 bytes.
 constexpr juce::int64 largestAiffInstChunk = 1 << 16;
 
+// Whether JUCE's WAV reader can describe the channels a "fmt " chunk
+// declares. It reads the count as a signed 16-bit number widened to unsigned
+// (fields past a short chunk come from the bytes after it), takes the mask of
+// WAVE_FORMAT_EXTENSIBLE (a chunk of 40 bytes or more) as a signed 32-bit
+// number whose magnitude's bits name channels, and numbers the channels the
+// mask leaves unnamed from discreteChannel0 (128): past 255 the channel type
+// is no value of its enum, undefined behaviour in the reader's constructor.
+bool wavChannelsFitTheReader (juce::InputStream& in, juce::int64 dataStart, juce::int64 length)
+{
+    juce::uint8 fields[24] {};
+    in.setPosition (dataStart);
+    in.read (fields, (int) sizeof (fields));
+    const auto format = juce::ByteOrder::littleEndianShort (fields);
+    const auto channels = (juce::uint32) (juce::int32) (juce::int16) juce::ByteOrder::littleEndianShort (fields + 2);
+    if (channels > (juce::uint32) maximumAudioFileChannels)
+        return false;
+    if (format != 0xfffe || length < 40)
+        return true;
+
+    const auto mask = (juce::int32) juce::ByteOrder::littleEndianInt (fields + 20);
+    const auto magnitude = mask < 0 ? 0u - (juce::uint32) mask : (juce::uint32) mask;
+    const auto named = (juce::uint32) juce::countNumberOfBits (magnitude);
+    if (named >= channels || (channels <= 2 && mask == 0))
+        return true;
+    constexpr juce::uint32 unnamedTheReaderNumbers = 128;
+    return channels - named <= unnamedTheReaderNumbers;
+}
+
 struct LoopDescriptor
 {
     int playMode = 0;
@@ -465,6 +493,9 @@ ChunkLayout inspectChunkLayout (const juce::File& file)
 
             return { "chunk '" + chunkIdText (id) + "' runs past the end of the file", {} };
         }
+
+        if (! iff && std::memcmp (id, "fmt ", 4) == 0 && ! wavChannelsFitTheReader (in, dataStart, length))
+            return { tooManyChannelsReason, {} };
 
         if (iff && std::memcmp (id, "MARK", 4) == 0 && ! aiffCountFitsItsChunk (in, dataStart, length, 7))
             return { "chunk 'MARK' declares more markers than it holds", {} };

@@ -43,14 +43,22 @@ struct FlacSmplInfo
 
 FlacSmplInfo readFlacKeptSmpl (const juce::File& file);
 
+// The most channels a file may have, and the reason the loader refuses one
+// with more.
+inline constexpr int maximumAudioFileChannels = 1024;
+inline const char* const tooManyChannelsReason = "too many channels";
+
 // The chunk table of a RIFF/RF64 WAVE or AIFF/AIFC file, checked before a
 // decoder sees it: every chunk must lie inside the file, except that the
 // audio data chunk ("data", "SSND") may claim more than the file holds when
 // nothing follows it, as streaming recorders leave it (size 0xFFFFFFFF) and a
 // copy cut short does. Such a file holds the audio up to its end. An AIFF
 // MARK or COMT chunk must hold the entries its count declares, and an INST
-// chunk be of a sane size, since the decoder trusts both. Anything but a
-// regular file is refused unopened.
+// chunk be of a sane size, since the decoder trusts both. A WAVE "fmt "
+// chunk may declare at most maximumAudioFileChannels channels, and with
+// WAVE_FORMAT_EXTENSIBLE at most 128 that its channel mask leaves unnamed
+// (JUCE's reader cannot number more). Anything but a regular file is refused
+// unopened.
 struct ChunkLayout
 {
     juce::String problem;                  // why the file is refused, "" when it is not

@@ -1,9 +1,12 @@
 #include "platform/JsonReader.h"
 
+#include "platform/XmlScreen.h"
+
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 
@@ -30,17 +33,25 @@ std::string_view withoutLeadingZeros (std::string_view digits) noexcept
     return digits;
 }
 
+enum class NumberScan
+{
+    tame,
+    integerBeyond64Bits,
+    exponentTooLong
+};
+
 // Scans the number at p (a digit or a decimal point) as JUCE reads one:
-// digits, a fraction, an exponent with its sign. p is left after it. False
-// when the integer part exceeds 2^63 - 1 (JUCE accumulates it in an int64
+// digits, a fraction, an exponent with its sign. p is left after it. Not
+// tame when the integer part exceeds 2^63 - 1 (JUCE accumulates it in an int64
 // before it looks for a fraction) or the exponent has more significant digits
 // than an int can take with JUCE's adjustment for long mantissas.
-bool scanTameNumber (const char*& p, const char* end) noexcept
+NumberScan scanNumberParts (const char*& p, const char* end) noexcept
 {
     static constexpr std::string_view int64Maximum = "9223372036854775807";
     const auto integer = withoutLeadingZeros (digitRun (p, end));
-    bool tame = integer.size() < int64Maximum.size()
-             || (integer.size() == int64Maximum.size() && integer <= int64Maximum);
+    auto scan = integer.size() < int64Maximum.size() || (integer.size() == int64Maximum.size() && integer <= int64Maximum)
+                  ? NumberScan::tame
+                  : NumberScan::integerBeyond64Bits;
     if (p < end && *p == '.')
     {
         ++p;
@@ -51,9 +62,15 @@ bool scanTameNumber (const char*& p, const char* end) noexcept
         ++p;
         if (p < end && (*p == '+' || *p == '-'))
             ++p;
-        tame = tame && withoutLeadingZeros (digitRun (p, end)).size() <= (size_t) maximumJsonExponentDigits;
+        if (withoutLeadingZeros (digitRun (p, end)).size() > (size_t) maximumJsonExponentDigits && scan == NumberScan::tame)
+            scan = NumberScan::exponentTooLong;
     }
-    return tame;
+    return scan;
+}
+
+bool scanTameNumber (const char*& p, const char* end) noexcept
+{
+    return scanNumberParts (p, end) == NumberScan::tame;
 }
 
 bool isJsonWhitespace (char c) noexcept
@@ -84,9 +101,59 @@ bool parseInto (const juce::String& text, juce::var& result)
     result = std::move (parsed);
     return true;
 }
+
+// What the screen found: the text passed, or why it was refused.
+enum class Screened
+{
+    passed,
+    notJson, // the parser would read it leniently, but it is no JSON
+    tooDeep,
+    tooManyContainers,
+    tooManyMembers,
+    tooManyNames,
+    integerBeyond64Bits,
+    exponentTooLong
+};
+
+juce::String reasonFor (Screened screened)
+{
+    switch (screened)
+    {
+        case Screened::tooDeep: return "nested more than " + juce::String (maximumJsonDepth) + " levels deep";
+        case Screened::tooManyContainers: return "too many objects and arrays";
+        case Screened::tooManyMembers: return "too many members in one object";
+        case Screened::tooManyNames: return "too many different member names";
+        case Screened::integerBeyond64Bits: return "a number beyond 64 bits";
+        case Screened::exponentTooLong:
+            return "a number whose exponent has more than " + juce::String (maximumJsonExponentDigits) + " digits";
+        case Screened::passed:
+        case Screened::notJson: break;
+    }
+    return {};
+}
+
+Screened scanNumber (const char*& p, const char* end) noexcept
+{
+    switch (scanNumberParts (p, end))
+    {
+        case NumberScan::integerBeyond64Bits: return Screened::integerBeyond64Bits;
+        case NumberScan::exponentTooLong: return Screened::exponentTooLong;
+        case NumberScan::tame: break;
+    }
+    return Screened::passed;
+}
+
+Screened screenJson (const char* utf8, size_t size);
 } // namespace
 
 bool jsonTextWithinLimits (const char* utf8, size_t size)
+{
+    return screenJson (utf8, size) == Screened::passed;
+}
+
+namespace
+{
+Screened screenJson (const char* utf8, size_t size)
 {
     // Quotes, backslashes, brackets, colons, signs and digits are ASCII and
     // never part of a longer UTF-8 sequence, so the bytes can be screened
@@ -124,7 +191,7 @@ bool jsonTextWithinLimits (const char* utf8, size_t size)
                 {
                     const auto* quote = static_cast<const char*> (std::memchr (p, c, (size_t) (end - p)));
                     if (quote == nullptr)
-                        return true; // unclosed: the parser fails here
+                        return Screened::passed; // unclosed: the parser fails here
                     const char* run = quote;
                     while (run > p && run[-1] == '\\')
                         --run;
@@ -137,8 +204,10 @@ bool jsonTextWithinLimits (const char* utf8, size_t size)
             }
 
             case Byte::open:
-                if (++depth > maximumJsonDepth || ++containers > maximumJsonContainers)
-                    return false;
+                if (++depth > maximumJsonDepth)
+                    return Screened::tooDeep;
+                if (++containers > maximumJsonContainers)
+                    return Screened::tooManyContainers;
                 inObject[(size_t) depth] = c == '{';
                 members[(size_t) depth] = 0;
                 ++p;
@@ -147,7 +216,7 @@ bool jsonTextWithinLimits (const char* utf8, size_t size)
             case Byte::close:
                 // The parser reads one object or array and ignores what follows.
                 if (--depth <= 0)
-                    return true;
+                    return Screened::passed;
                 ++p;
                 break;
 
@@ -156,14 +225,14 @@ bool jsonTextWithinLimits (const char* utf8, size_t size)
                 if (depth > 0 && inObject[(size_t) depth])
                 {
                     if (++members[(size_t) depth] > maximumJsonObjectMembers)
-                        return false;
+                        return Screened::tooManyMembers;
                     const auto slot = lastString.size() < 2 ? lastString.size()
                                                             : (lastString.size() * 131 + (unsigned char) lastString[1] * 31
                                                                + (unsigned char) lastString.back()) % recentNames.size();
                     if (recentNames[slot] != lastString)
                     {
                         if (names.insert (lastString).second && (int) names.size() > maximumJsonMemberNames)
-                            return false;
+                            return Screened::tooManyNames;
                         recentNames[slot] = lastString;
                     }
                 }
@@ -177,24 +246,148 @@ bool jsonTextWithinLimits (const char* utf8, size_t size)
                 while (p < end && isJsonWhitespace (*p))
                     ++p;
                 if (p == end || ! isDigit (*p))
-                    return false;
+                    return Screened::notJson;
                 break;
 
             case Byte::digit:
-                if (! scanTameNumber (p, end))
-                    return false;
+                if (const auto number = scanNumber (p, end); number != Screened::passed)
+                    return number;
                 break;
         }
+    }
+    return Screened::passed;
+}
+
+int hexValue (char c) noexcept
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of a "\uXXXX" escape at p, or -1.
+int escapedUnitAt (const char* p, const char* end) noexcept
+{
+    if (end - p < 6 || p[0] != '\\' || p[1] != 'u')
+        return -1;
+    int unit = 0;
+    for (int i = 2; i < 6; ++i)
+    {
+        const auto digit = hexValue (p[i]);
+        if (digit < 0)
+            return -1;
+        unit = (unit << 4) | digit;
+    }
+    return unit;
+}
+
+bool isHighSurrogate (int unit) noexcept { return unit >= 0xd800 && unit <= 0xdbff; }
+bool isLowSurrogate (int unit) noexcept { return unit >= 0xdc00 && unit <= 0xdfff; }
+
+// Whether the text holds a "\u" escape of a surrogate at all: nearly no file does.
+bool mayHoldSurrogateEscape (const char* p, const char* end) noexcept
+{
+    while (p < end && (p = static_cast<const char*> (std::memchr (p, '\\', (size_t) (end - p)))) != nullptr)
+    {
+        if (end - p >= 3 && p[1] == 'u' && (p[2] == 'd' || p[2] == 'D'))
+            return true;
+        p += 2; // what an escape's backslash escapes is never another escape
+        if (p >= end)
+            break;
+    }
+    return false;
+}
+
+// JUCE's parser encodes each half of an escaped surrogate pair ("\ud83c\udfb9",
+// as Python's json writes every character beyond U+FFFF) on its own, which is
+// no UTF-8. Each pair inside a string, key or value, becomes its character's
+// UTF-8 bytes, as RFC 8259 reads it; false when an escaped surrogate has no
+// other half. Strings are found as the parser finds them: between quotes of
+// either kind, a backslash escaping the next character.
+bool joinEscapedSurrogatePairs (const char* p, const char* end, std::string& out)
+{
+    out.clear();
+    out.reserve ((size_t) (end - p));
+    char quote = 0;
+    while (p < end)
+    {
+        const char c = *p;
+        if (quote == 0)
+        {
+            if (c == '"' || c == '\'')
+                quote = c;
+            out += c;
+            ++p;
+            continue;
+        }
+        if (c == quote)
+        {
+            quote = 0;
+            out += c;
+            ++p;
+            continue;
+        }
+        if (c != '\\' || end - p < 2)
+        {
+            out += c;
+            ++p;
+            continue;
+        }
+        const auto unit = escapedUnitAt (p, end);
+        if (isLowSurrogate (unit))
+            return false;
+        if (! isHighSurrogate (unit))
+        {
+            // Any other escape, kept as it is with what it escapes.
+            out.append (p, 2);
+            p += 2;
+            continue;
+        }
+        const auto low = escapedUnitAt (p + 6, end);
+        if (! isLowSurrogate (low))
+            return false;
+        const auto code = 0x10000u + ((juce::uint32) (unit - 0xd800) << 10) + (juce::uint32) (low - 0xdc00);
+        out += (char) (0xf0 | (code >> 18));
+        out += (char) (0x80 | ((code >> 12) & 0x3f));
+        out += (char) (0x80 | ((code >> 6) & 0x3f));
+        out += (char) (0x80 | (code & 0x3f));
+        p += 12;
     }
     return true;
 }
 
-bool parseScreenedJson (const juce::String& text, juce::var& result)
+bool parseScreenedBytes (const char* data, size_t size, juce::var& result, juce::String* refusal)
 {
-    return jsonTextWithinLimits (text.toRawUTF8(), text.getNumBytesAsUTF8()) && parseInto (text, result);
+    if (refusal != nullptr)
+        refusal->clear();
+    // juce::String walks past the end of broken sequences, and JUCE's own
+    // check lets encoded surrogates through.
+    if (size > (size_t) std::numeric_limits<int>::max() || ! isUtf8TextWithoutNul (data, size))
+        return false;
+    if (const auto screened = screenJson (data, size); screened != Screened::passed)
+    {
+        if (refusal != nullptr)
+            *refusal = reasonFor (screened);
+        return false;
+    }
+    if (! mayHoldSurrogateEscape (data, data + size))
+        return parseInto (juce::String::fromUTF8 (data, (int) size), result);
+    std::string joined;
+    return joinEscapedSurrogatePairs (data, data + size, joined)
+        && parseInto (juce::String::fromUTF8 (joined.data(), (int) joined.size()), result);
+}
+} // namespace
+
+bool parseScreenedJson (const juce::String& text, juce::var& result, juce::String* refusal)
+{
+    return parseScreenedBytes (text.toRawUTF8(), text.getNumBytesAsUTF8(), result, refusal);
 }
 
-bool parseScreenedJson (const juce::MemoryBlock& bytes, juce::var& result)
+bool parseScreenedJson (const juce::MemoryBlock& bytes, juce::var& result, juce::String* refusal)
 {
     auto* data = static_cast<const char*> (bytes.getData());
     auto size = bytes.getSize();
@@ -203,18 +396,26 @@ bool parseScreenedJson (const juce::MemoryBlock& bytes, juce::var& result)
         data += 3;
         size -= 3;
     }
-    return size <= (size_t) std::numeric_limits<int>::max() && juce::CharPointer_UTF8::isValidString (data, (int) size)
-        && jsonTextWithinLimits (data, size) && parseInto (juce::String::fromUTF8 (data, (int) size), result);
+    return parseScreenedBytes (data, size, result, refusal);
 }
 
-bool readScreenedJsonFile (const juce::File& file, juce::int64 maximumBytes, juce::var& result)
+bool readScreenedJsonFile (const juce::File& file, juce::int64 maximumBytes, juce::var& result, juce::String* refusal)
 {
-    if (! file.existsAsFile() || file.getSize() > maximumBytes)
+    if (refusal != nullptr)
+        refusal->clear();
+    if (! file.existsAsFile())
         return false;
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || bytes.getSize() > (size_t) maximumBytes)
-        return false;
-    return parseScreenedJson (bytes, result);
+    if (file.getSize() <= maximumBytes && file.loadFileAsData (bytes) && bytes.getSize() <= (size_t) maximumBytes)
+        return parseScreenedJson (bytes, result, refusal);
+    if (refusal != nullptr && (file.getSize() > maximumBytes || bytes.getSize() > (size_t) maximumBytes))
+        *refusal = largerThanText (maximumBytes);
+    return false;
+}
+
+juce::String largerThanText (juce::int64 maximumBytes)
+{
+    return "larger than " + juce::String (maximumBytes >> 20) + " MB";
 }
 
 namespace

@@ -38,16 +38,25 @@ inline constexpr int maximumJsonExponentDigits = 9;
 bool jsonTextWithinLimits (const char* utf8, size_t size);
 
 // The text parsed as JSON once it passed the screen; false (result untouched)
-// when the screen refuses it or it does not parse.
-bool parseScreenedJson (const juce::String& text, juce::var& result);
+// when the screen refuses it or it does not parse. The bytes must be strict
+// UTF-8 without NUL (platform/XmlScreen.h), and an escaped surrogate pair
+// ("\ud83c\udfb9", as Python's json writes any emoji) reads as its one
+// character, which JUCE's parser alone garbles; an escaped surrogate without
+// its other half is no text. When the screen refused text that may well be
+// JSON, refusal (when given) says why in a few words for the user ("too many
+// members in one object", "a number beyond 64 bits"); it is left empty when
+// the text is no valid JSON.
+bool parseScreenedJson (const juce::String& text, juce::var& result, juce::String* refusal = nullptr);
 
-// The same for a file's bytes: they must be valid UTF-8 (a byte-order mark is
-// skipped), since juce::String walks past the end of broken sequences.
-bool parseScreenedJson (const juce::MemoryBlock& bytes, juce::var& result);
+// The same for a file's bytes (a byte-order mark is skipped).
+bool parseScreenedJson (const juce::MemoryBlock& bytes, juce::var& result, juce::String* refusal = nullptr);
 
 // A whole file read and parsed by the rules above; false when it cannot be
-// read, is larger than maximumBytes or is no valid JSON.
-bool readScreenedJsonFile (const juce::File& file, juce::int64 maximumBytes, juce::var& result);
+// read, is larger than maximumBytes (refusal then says so) or is no valid JSON.
+bool readScreenedJsonFile (const juce::File& file, juce::int64 maximumBytes, juce::var& result, juce::String* refusal = nullptr);
+
+// "larger than 256 MB": a refusal for size.
+juce::String largerThanText (juce::int64 maximumBytes);
 
 // Members read as juce::var converts them, but never wrapping into another
 // value: text reads by the number it starts with (after blanks and a sign),

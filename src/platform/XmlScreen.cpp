@@ -182,6 +182,24 @@ bool isXmlBlank (char c) noexcept
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
+
+bool isHexDigit (char c) noexcept
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// JUCE's parser steps over whatever ends the hex digits of a character
+// reference, the text's terminating zero too, and reads on past it.
+bool endsInsideHexReference (const char* p, const char* end) noexcept
+{
+    const auto* amp = static_cast<const char*> (::memrchr (p, '&', (size_t) (end - p)));
+    if (amp == nullptr || end - amp < 3 || amp[1] != '#' || (amp[2] != 'x' && amp[2] != 'X'))
+        return false;
+    for (const auto* q = amp + 3; q < end; ++q)
+        if (! isHexDigit (*q))
+            return false;
+    return true;
+}
 } // namespace
 
 bool isUtf8TextWithoutNul (const char* bytes, size_t size) noexcept
@@ -223,6 +241,8 @@ juce::String xmlScreenRefusal (const char* utf8, size_t size)
         return "too large";
     if (! isStrictUtf8WithoutNul (reinterpret_cast<const unsigned char*> (p), reinterpret_cast<const unsigned char*> (end)))
         return "not UTF-8 text";
+    if (endsInsideHexReference (p, end))
+        return "a character reference cut by the end";
 
     // The prolog: blanks, processing instructions, comments and one document
     // type without an internal subset (whose entities JUCE expands without limit).

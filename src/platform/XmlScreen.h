@@ -5,9 +5,9 @@
 // juce::XmlDocument (7.0.5) loops forever on a processing instruction inside
 // element content ("<R><??>x"), recurses once per nesting level (100,000
 // levels overflow the stack), expands entities of a document type without
-// limit and reads past a UTF-8 character cut at the end of its text. Every XML
-// file from the disk (stores, settings, bundle property lists) is screened
-// here before JUCE parses it.
+// limit and reads past a UTF-8 character or a hexadecimal character
+// reference cut at the end of its text. Every XML file from the disk (stores,
+// settings, bundle property lists) is screened here before JUCE parses it.
 
 // Elements nested deeper than this are refused: the program's own files nest
 // fewer than ten levels.
@@ -26,8 +26,9 @@ inline constexpr juce::int64 maximumXmlFileBytes = 32 << 20;
 // valid UTF-8 without NUL bytes, processing instructions and a document type
 // without internal subset only before the first element, no '<' inside a tag
 // (not even in a quoted value, where XML allows none either), at most
-// maximumXmlDepth levels and maximumXmlElements elements. The text is not
-// otherwise checked.
+// maximumXmlDepth levels and maximumXmlElements elements, and no end inside a
+// hexadecimal character reference ("&#xa" last). The text is not otherwise
+// checked.
 juce::String xmlScreenRefusal (const char* utf8, size_t size);
 
 // The document element of screened bytes; null when they were refused (why

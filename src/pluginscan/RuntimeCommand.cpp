@@ -1,5 +1,8 @@
 #include "pluginscan/RuntimeCommand.h"
 
+#include "platform/JsonReader.h"
+#include "platform/XmlScreen.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -29,7 +32,9 @@ RuntimeCommand RuntimeCommand::parse (const juce::StringArray& lines)
         else if (line.startsWith ("statePath="))
             command.statePath = value.trim();
         else if (line.startsWith ("sampleRate="))
-            command.sampleRate = value.getDoubleValue();
+            // juce::String reads the exponent into an int that a long one
+            // overflows: such a number reads as none (NaN), the host's rate.
+            command.sampleRate = jsonValueToDouble (juce::var (value));
         else if (line.startsWith ("outputChannels="))
             command.stereo = number() >= 2;
     }
@@ -75,6 +80,18 @@ bool isTrustedCommandFile (const juce::File& commandFile)
 
 bool isInsideFolder (const juce::String& path, const juce::File& folder)
 {
-    return juce::File::isAbsolutePath (path) && juce::File (path).isAChildOf (folder)
+    // juce::File takes "~name" for absolute too; for a user that does not
+    // exist its parent is itself, and isAChildOf never ends.
+    return path.startsWithChar ('/') && juce::File (path).isAChildOf (folder)
            && ! path.contains ("/../") && ! path.endsWith ("/..");
+}
+
+std::optional<juce::StringArray> readRuntimeCommandFile (const juce::File& commandFile)
+{
+    juce::MemoryBlock bytes;
+    juce::String why;
+    if (! readFileUpTo (commandFile, maximumRuntimeCommandFileBytes, bytes, why)
+        || ! isUtf8TextWithoutNul (static_cast<const char*> (bytes.getData()), bytes.getSize()))
+        return std::nullopt;
+    return juce::StringArray::fromLines (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()));
 }

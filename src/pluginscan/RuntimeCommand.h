@@ -37,4 +37,14 @@ bool isTrustedCommandFile (const juce::File& commandFile);
 // The folder half of that rule: an existing folder of this user that no one
 // else can write. The application checks its folder with it before writing.
 bool isTrustedCommandFolder (const juce::File& folder);
+// A path that starts with "/" and names a file below the folder.
 bool isInsideFolder (const juce::String& path, const juce::File& folder);
+
+// The command file holds the records the host has not taken yet, some
+// hundred bytes each: tens of thousands fit, and a larger file is refused.
+inline constexpr juce::int64 maximumRuntimeCommandFileBytes = 4 << 20;
+
+// The command file's lines as the host reads them; nothing when it is larger
+// than maximumRuntimeCommandFileBytes, not a regular file, unreadable, or not
+// strict UTF-8 without NUL bytes (juce::File loops on some broken paths).
+std::optional<juce::StringArray> readRuntimeCommandFile (const juce::File& commandFile);

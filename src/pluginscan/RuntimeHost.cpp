@@ -268,8 +268,11 @@ private:
             return;
         if (! isTrustedCommandFile (commandFile))
             return;
+        const auto lines = readRuntimeCommandFile (commandFile);
+        if (! lines)
+            return;
         bool took = false;
-        for (const auto& command : RuntimeCommand::parseRecords (juce::StringArray::fromLines (commandFile.loadFileAsString())))
+        for (const auto& command : RuntimeCommand::parseRecords (*lines))
         {
             if (command.seq <= lastSeq || command.cmd.isEmpty())
                 continue;

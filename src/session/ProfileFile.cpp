@@ -29,11 +29,16 @@ int formatVersionOf (const juce::var& value)
     return jsonToInt (value);
 }
 
-ProfileFileRead refused (const char* reason)
+ProfileFileRead refused (const juce::String& reason)
 {
     ProfileFileRead read;
     read.error = reason;
     return read;
+}
+
+juce::String megabytesText (juce::int64 bytes)
+{
+    return juce::String ((double) bytes / (1 << 20), 1) + " MB";
 }
 } // namespace
 
@@ -60,18 +65,19 @@ ProfileFileRead readProfileFileAt (const juce::File& file)
     if (! isRegularFile (file))
         return refused ("Not a regular file.");
     const char* const invalid = "Invalid profile file (not valid JSON).";
+    const auto invalidFor = [] (const juce::String& reason) { return "Invalid profile file (" + reason + ")."; };
     if (file.getSize() > maximumProfileFileBytes)
-        return refused (invalid);
+        return refused (invalidFor (largerThanText (maximumProfileFileBytes)));
 
     juce::MemoryBlock bytes;
     if (! file.loadFileAsData (bytes))
         return refused (file.existsAsFile() ? invalid : "File does not exist.");
     if (bytes.getSize() > (size_t) maximumProfileFileBytes)
-        return refused (invalid);
+        return refused (invalidFor (largerThanText (maximumProfileFileBytes)));
 
     juce::var root;
-    if (! parseScreenedJson (bytes, root))
-        return refused (invalid);
+    if (juce::String refusal; ! parseScreenedJson (bytes, root, &refusal))
+        return refused (refusal.isNotEmpty() ? invalidFor (refusal) : juce::String (invalid));
     auto* object = root.getDynamicObject();
     if (object == nullptr)
         return refused (invalid);
@@ -94,7 +100,12 @@ ProfileFileRead readProfileFileAt (const juce::File& file)
 juce::Result writeProfileFileAt (const juce::File& file, const ProfileFileContent& content, juce::Time savedAt)
 {
     const auto text = profileFileText (content, savedAt);
-    return replaceFileWithData (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    if (const auto bytes = (juce::int64) text.getNumBytesAsUTF8(); bytes > maximumProfileFileBytes)
+        return juce::Result::fail ("The profile would take " + megabytesText (bytes) + ", more than the "
+                                   + juce::String (maximumProfileFileBytes >> 20) + " MB a profile can load.");
+    if (replaceFileWithData (file, text.toRawUTF8(), text.getNumBytesAsUTF8()).failed())
+        return juce::Result::fail ("Could not write profile file.");
+    return juce::Result::ok();
 }
 
 juce::File withProfileSuffix (const juce::File& chosen)

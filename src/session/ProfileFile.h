@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/EditorProfileState.h"
+#include "session/SessionDocument.h"
 
 #include <juce_core/juce_core.h>
 
@@ -11,8 +12,11 @@
 
 inline const char* const profileFileSuffix = ".profile";
 
-// Larger files are refused before they are read.
-constexpr juce::int64 maximumProfileFileBytes = 4 * 1024 * 1024;
+// Larger files are refused before they are read, and a save whose text
+// would be larger is refused: it could never load. A plug-in's state alone
+// may take megabytes; the cap is the session document's, and the member,
+// name and depth screens of platform/JsonReader.h guard the parser below it.
+constexpr juce::int64 maximumProfileFileBytes = maximumSessionJsonBytes;
 
 struct ProfileFileContent
 {
@@ -30,7 +34,9 @@ juce::String profileFileText (const ProfileFileContent& content, juce::Time save
 struct ProfileFileRead
 {
     // The user's reason when the file was refused ("File does not exist.",
-    // "Invalid profile file (not valid JSON).", "Unknown profile format version.").
+    // "Invalid profile file (not valid JSON).", "Unknown profile format version.",
+    // or for valid JSON the screen refused, or a file too large, that reason:
+    // "Invalid profile file (too many members in one object).").
     juce::String error;
     bool hasEditor = false;
     juce::var editor;
@@ -45,7 +51,9 @@ ProfileFileRead readProfileFileAt (const juce::File& file);
 
 // Writes the text of profileFileText through a checked safe replace
 // (platform/SafeFileReplace.h): on any failure (a full or read-only disk) the
-// earlier file stays as it was and nothing is left beside it.
+// earlier file stays as it was and nothing is left beside it. The failure's
+// message is the user's reason: "Could not write profile file.", or for a
+// text larger than maximumProfileFileBytes, which is not written, its size.
 juce::Result writeProfileFileAt (const juce::File& file, const ProfileFileContent& content, juce::Time savedAt);
 
 // The chosen file with the ".profile" extension (letter case ignored when it

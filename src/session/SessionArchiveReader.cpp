@@ -232,9 +232,11 @@ bool readSessionArchive (const SessionOpenRequest& request,
 
     juce::var document;
     juce::MemoryBlock bytes;
-    if (jsonFile.getSize() > maximumSessionJsonBytes || ! jsonFile.loadFileAsData (bytes)
-        || ! parseSessionJson (bytes, document))
-        return fail ("Invalid session.json.");
+    if (jsonFile.getSize() > maximumSessionJsonBytes)
+        return fail ("Invalid session.json (" + largerThanText (maximumSessionJsonBytes) + ").");
+    juce::String refusal;
+    if (! jsonFile.loadFileAsData (bytes) || ! parseSessionJson (bytes, document, &refusal))
+        return fail (refusal.isNotEmpty() ? "Invalid session.json (" + refusal + ")." : juce::String ("Invalid session.json."));
 
     SessionOpenResult content;
     if (! readSessionContent (document, root, request, content, error))

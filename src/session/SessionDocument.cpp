@@ -490,19 +490,19 @@ SessionUiReadOutcome readUiObject (const juce::DynamicObject& o,
     return outcome;
 }
 
-bool parseSessionJson (const juce::String& text, juce::var& root)
+bool parseSessionJson (const juce::String& text, juce::var& root, juce::String* refusal)
 {
     juce::var parsed;
-    if (! parseScreenedJson (text, parsed) || parsed.getDynamicObject() == nullptr)
+    if (! parseScreenedJson (text, parsed, refusal) || parsed.getDynamicObject() == nullptr)
         return false;
     root = parsed;
     return true;
 }
 
-bool parseSessionJson (const juce::MemoryBlock& bytes, juce::var& root)
+bool parseSessionJson (const juce::MemoryBlock& bytes, juce::var& root, juce::String* refusal)
 {
     juce::var parsed;
-    if (! parseScreenedJson (bytes, parsed) || parsed.getDynamicObject() == nullptr)
+    if (! parseScreenedJson (bytes, parsed, refusal) || parsed.getDynamicObject() == nullptr)
         return false;
     root = parsed;
     return true;

@@ -82,9 +82,10 @@ inline constexpr int maximumSessionJsonContainers = maximumJsonContainers;
 // samples take a few tens of megabytes); it is refused before it is loaded.
 inline constexpr juce::int64 maximumSessionJsonBytes = juce::int64 (256) << 20;
 
-// Parses the text as JSON; false when it is not an object or nests too deeply.
-bool parseSessionJson (const juce::String& text, juce::var& root);
+// Parses the text as JSON (parseScreenedJson); false when it is not an object
+// or the screen refused it (refusal, when given, then says why, as there).
+bool parseSessionJson (const juce::String& text, juce::var& root, juce::String* refusal = nullptr);
 
 // The same for the bytes of a file: they must be valid UTF-8 (a byte-order mark
 // is skipped), as juce::String walks past the end of broken sequences.
-bool parseSessionJson (const juce::MemoryBlock& bytes, juce::var& root);
+bool parseSessionJson (const juce::MemoryBlock& bytes, juce::var& root, juce::String* refusal = nullptr);

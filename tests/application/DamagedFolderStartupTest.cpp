@@ -1,8 +1,8 @@
 // The real program started on settings folders holding files that once held
 // the start: a damaged work record hung it for good, a large damaged list
-// held the window back for many seconds. Each start shows the window within a
-// few seconds and its message thread answers at once: a close request is
-// carried out straight away. A fresh folder's start, first, is the measure.
+// held the window back for many seconds. Each start shows the window within
+// 2 s of a fresh folder's start, which is measured first, and its message
+// thread answers at once: a close request is carried out straight away.
 #include "LaunchSupport.h"
 
 #include "support/TestEnvironment.h"
@@ -27,6 +27,22 @@ std::string randomBytes (size_t size, int seed)
     for (auto& b : bytes)
         b = (char) random.nextInt (256);
     return bytes;
+}
+
+// Lines of 1 to 120 printable characters, as a list of that size at most holds.
+std::string randomTextLines (size_t size, int seed)
+{
+    juce::Random random (seed);
+    std::string text;
+    text.reserve (size);
+    while (text.size() < size)
+    {
+        for (int i = random.nextInt ({ 1, 121 }); --i >= 0;)
+            text += (char) random.nextInt ({ 32, 127 });
+        text += '\n';
+    }
+    text.resize (size);
+    return text;
 }
 
 std::string bytesIn (const juce::File& file)
@@ -60,6 +76,18 @@ void keptBeside (const juce::File& file, const std::string& bytes)
     EXPECT_TRUE (bytesIn (file.getSiblingFile (file.getFileName() + ".bak")) == bytes) << "not kept beside";
 }
 
+// A list larger than any real one: set aside whole, and the diagnostics log
+// says so as the store writes it.
+void listKeptBesideAndLogged (const juce::File& file, const std::string& bytes)
+{
+    keptBeside (file, bytes);
+    const auto home = file.getParentDirectory().getParentDirectory().getParentDirectory();
+    const auto log = home.getChildFile (".local/state/Brindlex/plugin-host-diagnostics.log").loadFileAsString();
+    EXPECT_TRUE (log.contains (file.getFullPathName() + " could not be read (larger than 4 MB): kept as " + file.getFileName()
+                               + ".bak beside it; the store starts empty."))
+        << log;
+}
+
 std::vector<DamagedFolder> damagedFolders()
 {
     const auto recordName = juce::Uuid().toString() + ".record";
@@ -69,10 +97,17 @@ std::vector<DamagedFolder> damagedFolders()
           keptBeside },
         { "a quarantine list of 40 MB of random bytes", [] (const juce::File& data)
           { return writeFile (data.getChildFile ("plugin-quarantine.txt"), randomBytes (40 << 20, 1)); },
-          keptBeside },
+          listKeptBesideAndLogged },
+        { "a quarantine list one byte over the cap", [] (const juce::File& data)
+          { return writeFile (data.getChildFile ("plugin-quarantine.txt"), randomBytes ((size_t) (4 << 20) + 1, 4)); },
+          listKeptBesideAndLogged },
         // Under the cap: read, in time that grows with its size alone.
-        { "a quarantine list of 4 MB of random bytes", [] (const juce::File& data)
-          { return writeFile (data.getChildFile ("plugin-quarantine.txt"), randomBytes (4 << 20, 2)); },
+        { "a quarantine list just under the cap of random bytes", [] (const juce::File& data)
+          { return writeFile (data.getChildFile ("plugin-quarantine.txt"), randomBytes ((4 << 20) - 1, 2)); },
+          {} },
+        // Every line an entry: the most a list under the cap makes the start read.
+        { "a quarantine list just under the cap of random text lines", [] (const juce::File& data)
+          { return writeFile (data.getChildFile ("plugin-quarantine.txt"), randomTextLines ((4 << 20) - 1, 5)); },
           {} },
         { "a stability store of 40 MB of random bytes", [] (const juce::File& data)
           { return writeFile (data.getChildFile ("plugin-stability.xml"), randomBytes (40 << 20, 3)); },
@@ -156,9 +191,9 @@ TEST (DamagedFolderStartup, TheWindowComesAtOnceAndAnswers)
     const auto fresh = startAndClose (testing_support::makeTempFolder ("damaged-folder-fresh"));
     ASSERT_TRUE (fresh.has_value());
     std::cout << "a fresh folder: window after " << fresh->shown << " s, closed " << fresh->closed << " s after the request\n";
-    // A busy machine slows every start alike; a file that holds the start
-    // back costs many seconds of its own.
-    const auto shownLimit = std::max (10.0, 3 * fresh->shown);
+    // A busy machine slows every start alike: no file may cost the start
+    // more than 2 s of its own.
+    const auto shownLimit = fresh->shown + 2.0;
     const auto closedLimit = std::max (3.0, 3 * fresh->closed);
 
     for (const auto& damaged : damagedFolders())

@@ -9,6 +9,7 @@
 #include "autosampler/panel/SegmentButtonStyle.h"
 #include "editor/EditorTestDriving.h"
 #include "editor/MainComponent.h"
+#include "session/ProfileFile.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TestEnvironment.h"
 
@@ -26,36 +27,71 @@ void settle (AutosamplerComponent& panel)
     testing_support::pumpMessagesUntil ([&] { return ! panel.sourceSwitch.sourceSwitchInProgress.load(); }, 20.0);
     editor_test::pump (120);
 }
-} // namespace
 
-TEST (AutosamplerProfileWalk, ExpertSplitAndTheSynthsGainComeBackThroughTheProfileMenu)
+// An editor whose choosers the test answers: menu picks the command's
+// chooser and answers it with the file.
+struct ProfileMenuEditor
 {
-    const auto folder = testing_support::makeTempFolder ("profile-walk");
-    MainComponent editor;
-    editor.setSize (1400, 900);
-    auto* panel = dynamic_cast<AutosamplerComponent*> (editor.autosampler.get());
-    ASSERT_NE (panel, nullptr);
-    std::function<void (const juce::File&)> chosen;
-    editor.launchFileChooser = [&] (const juce::String&, const juce::File&, int, std::function<void (const juce::File&)> onChosen)
-    { chosen = std::move (onChosen); };
+    ProfileMenuEditor()
+    {
+        editor.setSize (1400, 900);
+        editor.showImportRefusalBox = [] (const juce::String&, const juce::String&) {};
+        editor.launchFileChooser = [this] (const juce::String&, const juce::File&, int, std::function<void (const juce::File&)> onChosen)
+        { chosen = std::move (onChosen); };
+    }
 
+    bool menu (int command, const juce::File& file)
+    {
+        editor.handleMenuCommand (command);
+        EXPECT_TRUE (chosen != nullptr) << "no chooser for command " << command;
+        if (chosen == nullptr)
+            return false;
+        std::exchange (chosen, nullptr) (file);
+        return true;
+    }
+
+    MainComponent editor;
+    AutosamplerComponent* const panel = dynamic_cast<AutosamplerComponent*> (editor.autosampler.get());
+    std::function<void (const juce::File&)> chosen;
+};
+
+// Opens the panel in Expert and picks the VST3 test synth as layer 1, as a
+// user does; false (with a test failure) when it did not load.
+bool loadTestSynth (MainComponent& editor, AutosamplerComponent& panel)
+{
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile (found, BRINDLEX_TEST_VST3);
     const auto synth = std::find_if (found.begin(), found.end(), [] (auto* d)
                                      { return d->isInstrument && ! d->name.containsIgnoreCase ("Note"); });
-    ASSERT_NE (synth, found.end());
-    panel->knownPluginList.addType (**synth);
-    panel->refreshPluginChooserLists();
+    if (synth == found.end())
+    {
+        ADD_FAILURE() << "no test synth in " << BRINDLEX_TEST_VST3;
+        return false;
+    }
+    panel.knownPluginList.addType (**synth);
+    panel.refreshPluginChooserLists();
 
     editor.openAutosampler();
-    panel->header.expertButton.triggerClick();
+    panel.header.expertButton.triggerClick();
     editor_test::pump (40);
-    auto& chooser = panel->pluginControls.layer1Chooser;
-    ASSERT_EQ (chooser.getNumItems(), 2);
+    auto& chooser = panel.pluginControls.layer1Chooser;
+    EXPECT_EQ (chooser.getNumItems(), 2);
     chooser.setSelectedId (chooser.getItemId (1), juce::sendNotificationSync);
-    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&] { return panel->runtime.layer1Instance != nullptr; }, 20.0))
-        << panel->options.statusLabel.getText();
+    const bool loaded = testing_support::pumpMessagesUntil ([&] { return panel.runtime.layer1Instance != nullptr; }, 20.0);
+    EXPECT_TRUE (loaded) << panel.options.statusLabel.getText();
+    return loaded;
+}
+} // namespace
+
+TEST (AutosamplerProfileWalk, ExpertSplitAndTheSynthsGainComeBackThroughTheProfileMenu)
+{
+    const auto folder = testing_support::makeTempFolder ("profile-walk");
+    ProfileMenuEditor rig;
+    auto& editor = rig.editor;
+    auto* panel = rig.panel;
+    ASSERT_NE (panel, nullptr);
+    ASSERT_TRUE (loadTestSynth (editor, *panel));
     panel->pluginLayers.secondLayerToggle.triggerClick();
     editor_test::pump (40);
     panel->pluginLayers.splitModeButton.triggerClick();
@@ -67,10 +103,8 @@ TEST (AutosamplerProfileWalk, ExpertSplitAndTheSynthsGainComeBackThroughTheProfi
     gain->setValueNotifyingHost (0.8f);
     editor_test::saveTestArtefact (panel->createComponentSnapshot (panel->getLocalBounds()), "autosampler-profile-walk-saved");
 
-    editor.handleMenuCommand (MenuCommandIds::saveProfile);
-    ASSERT_TRUE (chosen != nullptr);
     const auto file = folder.getChildFile ("walk.profile");
-    std::exchange (chosen, nullptr) (file);
+    ASSERT_TRUE (rig.menu (MenuCommandIds::saveProfile, file));
     ASSERT_EQ (editor.statusLabel.getText(), "Profile saved: walk.profile");
 
     gain->setValueNotifyingHost (defaultGain);
@@ -80,9 +114,7 @@ TEST (AutosamplerProfileWalk, ExpertSplitAndTheSynthsGainComeBackThroughTheProfi
     ASSERT_TRUE (panel->isEasyWorkflowMode());
     ASSERT_EQ (panel->runtime.dualLayerPlayMode.load(), 0);
 
-    editor.handleMenuCommand (MenuCommandIds::loadProfile);
-    ASSERT_TRUE (chosen != nullptr);
-    std::exchange (chosen, nullptr) (file);
+    ASSERT_TRUE (rig.menu (MenuCommandIds::loadProfile, file));
     settle (*panel);
     EXPECT_EQ (editor.statusLabel.getText(), "Profile loaded: walk.profile");
     EXPECT_FALSE (panel->isEasyWorkflowMode());
@@ -162,4 +194,64 @@ TEST (AutosamplerProfileWalk, EveryCaptureModeAndWorkflowSurvivesASaveAndLoad)
         };
         EXPECT_EQ (withoutTime (second), withoutTime (first));
     }
+}
+
+// A sample-based instrument's state takes megabytes: a profile holding one of
+// 3.5 MB saves and loads back whole through the Profile menu. A profile too
+// large for any load is not written, and the save says why.
+TEST (AutosamplerProfileWalk, AMegabytesPluginStateComesBackWholeAndAProfileTooLargeToLoadIsNotSaved)
+{
+    const auto folder = testing_support::makeTempFolder ("profile-large-state");
+    // The instance's state holds the component's and the controller's.
+    const testing_support::ScopedEnvironment padded (std::map<std::string, std::string> { { "BRINDLEX_TEST_PLUGIN_STATE_BYTES", "1800000" } });
+    ProfileMenuEditor rig;
+    auto& editor = rig.editor;
+    auto* panel = rig.panel;
+    ASSERT_NE (panel, nullptr);
+    ASSERT_TRUE (loadTestSynth (editor, *panel));
+    juce::MemoryBlock state;
+    panel->runtime.layer1Instance->getStateInformation (state);
+    ASSERT_GE (state.getSize(), 3500000u);
+
+    const auto file = folder.getChildFile ("large.profile");
+    ASSERT_TRUE (rig.menu (MenuCommandIds::saveProfile, file));
+    ASSERT_EQ (editor.statusLabel.getText(), "Profile saved: large.profile");
+    EXPECT_GT (file.getSize(), 4 << 20) << "past the old cap";
+
+    // Another state in the instance, then the profile's back.
+    juce::MemoryBlock small;
+    {
+        const testing_support::ScopedEnvironment plain (std::map<std::string, std::string> { { "BRINDLEX_TEST_PLUGIN_STATE_BYTES", "0" } });
+        juce::VST3PluginFormat format;
+        juce::String error;
+        auto other = format.createInstanceFromDescription (panel->runtime.findLoadedPluginDescription (0), 48000.0, 512, error);
+        ASSERT_NE (other, nullptr) << error;
+        other->getStateInformation (small);
+    }
+    panel->runtime.layer1Instance->setStateInformation (small.getData(), (int) small.getSize());
+    juce::MemoryBlock cleared;
+    panel->runtime.layer1Instance->getStateInformation (cleared);
+    ASSERT_LT (cleared.getSize(), 100000u);
+
+    ASSERT_TRUE (rig.menu (MenuCommandIds::loadProfile, file));
+    settle (*panel);
+    EXPECT_EQ (editor.statusLabel.getText(), "Profile loaded: large.profile");
+    juce::MemoryBlock loaded;
+    panel->runtime.layer1Instance->getStateInformation (loaded);
+    EXPECT_TRUE (loaded == state) << loaded.getSize() << " bytes came back of " << state.getSize();
+
+    // A profile past what a load reads (a later section kept from a load):
+    // refused with its size, and the file saved before stays.
+    const auto before = file.loadFileAsString();
+    editor.keptProfileSections.set ("later", juce::String::repeatedString ("a", (int) (maximumProfileFileBytes + 1)));
+    editor.askToConfirm = [] (const juce::String&, const juce::String&, const juce::String&, std::function<void (bool)> answer)
+    { answer (true); };
+    ASSERT_TRUE (rig.menu (MenuCommandIds::saveProfile, file));
+    EXPECT_TRUE (editor.statusLabel.getText().startsWith ("Profile save failed: The profile would take 26"))
+        << editor.statusLabel.getText();
+    EXPECT_TRUE (editor.statusLabel.getText().endsWith (", more than the 256 MB a profile can load.")) << editor.statusLabel.getText();
+    EXPECT_TRUE (file.loadFileAsString() == before);
+    editor.keptProfileSections.clear();
+    editor.closeAutosampler();
+    editor_test::pump (40);
 }

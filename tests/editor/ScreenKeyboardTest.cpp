@@ -7,6 +7,8 @@
 #include "editor/SampleCardComponent.h"
 #include "editor/ScreenKeyboardFlyout.h"
 #include "liveplay/KeyboardPresetLibrary.h"
+#include "platform/StateFolder.h"
+#include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -424,6 +426,56 @@ TEST_F (ScreenKeyboardEditor, SaveNamesDeletesAndKeepsTheLibraryOnDisk)
     EXPECT_NE (editor->keyboardPresets[0].name, "oldest");
     EXPECT_EQ (editor->keyboardPresets.back().name, "newest");
     EXPECT_TRUE (file.existsAsFile());
+
+    // A name cut to 120 characters at a space is saved as it reads back.
+    const auto longName = juce::String::repeatedString ("n", 119);
+    flyout.presetNameEditor.setText ("  " + longName + " and more");
+    clickNow (flyout.saveButton);
+    EXPECT_EQ (editor->keyboardPresets.back().name, longName);
+    EXPECT_EQ (loadKeyboardPresetLibraryFile (getAppDataDirectory(), {}).presets.back().name, longName);
+}
+
+// Another window on the same settings folder saves presets meanwhile: saving
+// or picking a preset here keeps them, and the selector shows them after ours.
+TEST_F (ScreenKeyboardEditor, AnotherWindowsPresetsStayAndShowAfterASaveHere)
+{
+    const auto otherWindow = [] (const char* tag)
+    {
+        testing_support::ChildProcess saver ({ BRINDLEX_KEYBOARD_PRESET_SAVER, getAppDataDirectory().getFullPathName().toStdString(), tag, "1" });
+        const auto end = saver.wait (60);
+        EXPECT_EQ (end.exitStatus, std::optional<int> (0)) << saver.output();
+    };
+    const auto selectorTexts = [] (ScreenKeyboardFlyout& f)
+    {
+        juce::StringArray texts;
+        for (int i = 0; i < f.presetBox.getNumItems(); ++i)
+            texts.add (f.presetBox.getItemText (i));
+        return texts;
+    };
+    auto& flyout = open();
+    ASSERT_EQ (editor->keyboardPresets.size(), 2u) << "the factory presets";
+    otherWindow ("B");
+
+    flyout.presetNameEditor.setText ("FromA");
+    clickNow (flyout.saveButton);
+    EXPECT_EQ (selectorTexts (flyout), juce::StringArray ({ "(none)", "melancholia", "a-new-day", "FromA", "B-0" }));
+    EXPECT_EQ (flyout.presetBox.getText(), "FromA") << "ours stays selected";
+    EXPECT_EQ (editor->keyboardPresetLastSelectedListIndex, 2);
+
+    // Picking one saves the library too: what the other window saved since stays.
+    otherWindow ("C");
+    flyout.presetBox.setSelectedId (5, juce::sendNotificationSync);
+    EXPECT_EQ (flyout.presetNameEditor.getText(), "B-0");
+    EXPECT_EQ (flyout.chordSlotBoxes[0].getSelectedId(), 2) << "the other window's preset is applied";
+    EXPECT_EQ (selectorTexts (flyout), juce::StringArray ({ "(none)", "melancholia", "a-new-day", "FromA", "B-0", "C-0" }));
+    EXPECT_EQ (flyout.presetBox.getText(), "B-0");
+
+    auto load = loadKeyboardPresetLibraryFile (getAppDataDirectory(), {});
+    juce::StringArray names;
+    for (const auto& p : load.presets)
+        names.add (p.name);
+    EXPECT_EQ (names, juce::StringArray ({ "melancholia", "a-new-day", "FromA", "B-0", "C-0" }));
+    EXPECT_EQ (load.lastSelected, 3);
 }
 
 TEST_F (ScreenKeyboardEditor, FactoryPresetsSeedAnEmptyLibraryAndADamagedFileIsKeptAside)
@@ -437,6 +489,46 @@ TEST_F (ScreenKeyboardEditor, FactoryPresetsSeedAnEmptyLibraryAndADamagedFileIsK
     EXPECT_EQ (getAppDataDirectory().getChildFile (keyboardPresetLibraryBackupName).loadFileAsString(),
                R"({"items": [{"format": "newer", "name": "mine"}]})");
     EXPECT_EQ (loadKeyboardPresetLibraryFile (getAppDataDirectory(), {}).presets.size(), 2u) << "saved at once";
+
+    // The user is told, as for a damaged settings file: in the status line
+    // (a box on the landing screen) and in the diagnostics log.
+    const auto library = getAppDataDirectory().getChildFile (keyboardPresetLibraryFileName);
+    const auto told = library.getFullPathName() + " could not be read (an item that is no preset): kept as "
+                    + keyboardPresetLibraryBackupName + " beside it; the factory presets are in its place.";
+    EXPECT_TRUE (pumpUntil ([this, told] { return editor->statusLabel.getText() == told; }, 5000)) << editor->statusLabel.getText();
+    editor.reset();
+    const auto log = brindlexStateFolder().getChildFile ("plugin-host-diagnostics.log");
+    EXPECT_TRUE (log.loadFileAsString().contains (told)) << log.loadFileAsString();
+
+    // Unreadable text, on the landing screen: a box says so, and a library
+    // partly read keeps what it read.
+    FreshSettings::writeLibrary ("{\"items\": [garbage");
+    juce::StringArray boxes;
+    editor = std::make_unique<MainComponent>();
+    editor->showImportRefusalBox = [&boxes] (const juce::String& title, const juce::String& text) { boxes.add (title + ": " + text); };
+    EXPECT_TRUE (pumpUntil ([&boxes] { return ! boxes.isEmpty(); }, 5000));
+    EXPECT_EQ (boxes.joinIntoString ("\n"), juce::String (MainComponent::keyboardPresetsNotReadTitle) + ": " + library.getFullPathName()
+                                                 + " could not be read (not valid JSON): kept as keyboard-presets.json(2).bak beside it; "
+                                                   "the factory presets are in its place.");
+    editor.reset();
+    FreshSettings::writeLibrary (R"({"items": [{"name": "kept"}, 7]})");
+    boxes.clear();
+    editor = std::make_unique<MainComponent>();
+    editor->showImportRefusalBox = [&boxes] (const juce::String& title, const juce::String& text) { boxes.add (title + ": " + text); };
+    EXPECT_TRUE (pumpUntil ([&boxes] { return ! boxes.isEmpty(); }, 5000));
+    ASSERT_EQ (boxes.size(), 1);
+    EXPECT_TRUE (boxes[0].endsWith ("the presets it held that could be read are kept.")) << boxes[0];
+    EXPECT_EQ (editor->keyboardPresets.size(), 1u);
+    EXPECT_EQ (loadKeyboardPresetLibraryFile (getAppDataDirectory(), {}).presets.size(), 1u);
+
+    // A library read whole says nothing.
+    editor.reset();
+    boxes.clear();
+    makeEditor();
+    editor->showImportRefusalBox = [&boxes] (const juce::String& title, const juce::String& text) { boxes.add (title + ": " + text); };
+    pump (400);
+    EXPECT_TRUE (boxes.isEmpty()) << boxes.joinIntoString ("\n");
+    EXPECT_FALSE (editor->statusLabel.getText().contains ("could not be read"));
 }
 
 TEST_F (ScreenKeyboardEditor, ExportAsksBeforeReplacingAndImportAppliesWithoutAdding)

@@ -1,11 +1,13 @@
 // Keyboard preset objects as read from and written to JSON, the export file
 // names and single-preset import.
 #include "liveplay/KeyboardPreset.h"
+#include "platform/JsonWriter.h"
 #include "support/OutsidePrograms.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -117,6 +119,17 @@ TEST (KeyboardPresetJson, ReadingLimitsEachField)
     KeyboardPreset p;
     ASSERT_TRUE (keyboardPresetFromJson (*longName, p));
     EXPECT_EQ (p.name.length(), 120);
+
+    // A space as the 120th character: the name read is the name it reads back as.
+    const auto spaced = juce::String::repeatedString ("n", 119) + " tail";
+    auto spacedName = parseObject ("{\"name\":\"  " + spaced + "\"}");
+    ASSERT_TRUE (keyboardPresetFromJson (*spacedName, p));
+    EXPECT_EQ (p.name, juce::String::repeatedString ("n", 119));
+    auto again = parseObject (writeOneLineJson (keyboardPresetToJson (p)));
+    KeyboardPreset reread;
+    ASSERT_TRUE (keyboardPresetFromJson (*again, reread));
+    EXPECT_EQ (reread.name, p.name);
+    EXPECT_EQ (keyboardPresetNameFrom (" " + spaced), p.name);
 }
 
 TEST (KeyboardPresetJson, WrittenFileIsOneLineJqReadsEveryKeyAndItReadsBack)
@@ -166,17 +179,28 @@ TEST (KeyboardPresetFiles, ImportErrors)
     // Nested far past what the recursive parser survives, yet only 120 KB.
     std::string deep = "{\"name\": \"a\", \"x\": ";
     deep.append (60000, '[').append (60000, ']').append ("}");
+    std::string members = "{\"name\": \"a\"";
+    for (int i = 0; i < 2000; ++i)
+        members.append (", \"m").append (std::to_string (i)).append ("\": 1");
+    members += "}";
+    // Valid JSON the screen refuses names its reason; text that is no JSON
+    // (a lone surrogate escape is no text) keeps the plain one.
     const std::pair<const char*, const char*> cases[] = {
-        { deep.c_str(), "Invalid JSON." },
+        { deep.c_str(), "Invalid keyboard preset file (nested more than 64 levels deep)." },
+        { members.c_str(), "Invalid keyboard preset file (too many members in one object)." },
+        { R"({"name": "a", "c0": 18446744073709551619})", "Invalid keyboard preset file (a number beyond 64 bits)." },
         { R"({"formatVersion": 2, "items": [{"name": "a"}]})", "Not a Brindlex keyboard preset file." },
         { R"([{"name": "a"}])", "Invalid JSON." },
         { "{not json", "Invalid JSON." },
+        { R"({"name": "Pad \ud83c"})", "Invalid JSON." },
+        { R"({"name": "Pad \udfb9\ud83c"})", "Invalid JSON." },
+        { "{\"name\": \"Pad \xed\xa0\xbc\xed\xbe\xb9\"}", "Invalid JSON." },
         { R"({"format": "other", "name": "a"})", "Not a Brindlex keyboard preset file." },
     };
     for (const auto& [text, error] : cases)
     {
         const auto file = folder.getChildFile ("in.json");
-        ASSERT_TRUE (file.replaceWithText (text));
+        ASSERT_TRUE (file.replaceWithData (text, std::strlen (text)));
         const auto read = readKeyboardPresetFile (file);
         EXPECT_FALSE (read.ok) << text;
         EXPECT_EQ (read.error, juce::String (error)) << text;

@@ -305,3 +305,70 @@ TEST (CraftedFiles, CompressedLengthsAreBounded)
     // The real file loads.
     EXPECT_TRUE (loadCrafted (source).loaded);
 }
+
+// JUCE's WAV reader numbers the channels a WAVE_FORMAT_EXTENSIBLE mask leaves
+// unnamed from 128, and past 255 its channel type holds no value of the enum
+// (undefined behaviour in the reader's constructor): the chunk check refuses
+// such a file first, as it does one of more than 1,024 channels.
+TEST (CraftedFiles, ChannelsTheWavReaderCannotNumberAreRefused)
+{
+    const auto folder = testing_support::makeTempFolder ("crafted-channels");
+    const auto wav = [] (int channels, std::optional<juce::uint32> mask)
+    {
+        constexpr int frames = 4;
+        Bytes fmt;
+        fmt.le16 (mask ? 0xfffe : 1).le16 (channels).le32 (44100).le32 (44100u * 2u * (juce::uint32) channels)
+            .le16 (2 * channels).le16 (16);
+        if (mask)
+        {
+            // cbSize, valid bits, the mask, and the PCM sub-format.
+            fmt.le16 (22).le16 (16).le32 (*mask).le32 (1).le16 (0).le16 (0x10);
+            for (const int b : { 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 })
+                fmt.u8 (b);
+        }
+        Bytes data;
+        data.zeros ((size_t) frames * 2 * (size_t) (channels & 0xffff));
+        Bytes body;
+        body.tag ("WAVE").tag ("fmt ").le32 ((juce::uint32) fmt.size()).raw (fmt.block());
+        body.tag ("data").le32 ((juce::uint32) data.size()).raw (data.block());
+        Bytes file;
+        file.tag ("RIFF").le32 ((juce::uint32) body.size()).raw (body.block());
+        return file.block();
+    };
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool loads;
+    } cases[] = {
+        { "stereo named", wav (2, 0x3u), true },
+        { "stereo without a mask", wav (2, 0u), true },
+        { "128 unnamed beside two named", wav (130, 0x3u), true },
+        { "129 unnamed beside two named", wav (131, 0x3u), false },
+        { "128 unnamed", wav (128, 0u), true },
+        { "129 unnamed", wav (129, 0u), false },
+        // The reader takes the mask's magnitude: 30 channels named.
+        { "a negative mask", wav (158, 0x80000003u), true },
+        { "a negative mask, one unnamed too many", wav (159, 0x80000003u), false },
+        { "1,025 channels of plain PCM", wav (1025, std::nullopt), false },
+        // Read as a signed 16-bit count widened to unsigned: some four billion.
+        { "a count with its top bit set", wav (0x8002, std::nullopt), false },
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = folder.getChildFile ("channels" + juce::String (n++) + ".wav");
+        ASSERT_TRUE (writeFile (file, c.bytes));
+        const auto problem = describeChunkLayoutProblem (file);
+        const auto outcome = loadCrafted (file);
+        EXPECT_EQ (outcome.loaded, c.loads) << outcome.error;
+        if (c.loads)
+        {
+            EXPECT_EQ (problem, "");
+            continue;
+        }
+        EXPECT_EQ (problem, tooManyChannelsReason);
+        EXPECT_EQ (outcome.error, "Unsupported or unreadable file: " + file.getFullPathName() + " (" + tooManyChannelsReason + ")");
+    }
+}

@@ -3,6 +3,7 @@
 // the names they use, and overflows on numbers beyond 64 bits; and the clamped
 // int reading of outside numbers.
 #include "platform/JsonReader.h"
+#include "platform/XmlScreen.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +218,99 @@ TEST (JsonReader, ParsingRefusesWhatTheScreenOrUtf8Refuses)
     EXPECT_FALSE (readScreenedJsonFile (file, 7, result)) << "larger than the limit";
     EXPECT_FALSE (readScreenedJsonFile (folder.getChildFile ("none.json"), 100, result));
     EXPECT_FALSE (readScreenedJsonFile (folder, 100, result));
+}
+
+// JUCE's parser encodes each half of an escaped surrogate pair on its own
+// (no UTF-8), as Python's json writes every character beyond U+FFFF.
+TEST (JsonReader, EscapedSurrogatePairsReadAsTheirCharacter)
+{
+    const juce::String keyboard (juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb9"));
+    const juce::String ok (juce::CharPointer_UTF8 ("\xf0\x9f\x91\x8c"));
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        juce::String key, value; // the member read, when it parses
+    } cases[] = {
+        { "a pair in a value", R"({"name": "Pad \ud83c\udfb9"})", "name", "Pad " + keyboard },
+        { "upper-case digits", R"({"name": "\uD83C\uDFB9!"})", "name", keyboard + "!" },
+        { "a pair in a key", R"({"\ud83d\udc4c": 1})", ok, "1" },
+        { "in a single-quoted value", R"({"n": '\ud83c\udfb9'})", "n", keyboard },
+        { "beside other escapes", R"({"n": "\"\\\u00e9\ud83c\udfb9\n"})", "n",
+          "\"\\" + juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")) + keyboard + "\n" },
+        // An escaped backslash: what follows is text, not an escape.
+        { "after an escaped backslash", R"({"n": "\\ud83c\\udfb9"})", "n", "\\ud83c\\udfb9" },
+        { "raw UTF-8", "{\"n\": \"Pad \xf0\x9f\x8e\xb9\"}", "n", "Pad " + keyboard },
+        { "a lone high half", R"({"n": "\ud83c"})", {}, {} },
+        { "a lone low half", R"({"n": "\udfb9"})", {}, {} },
+        { "halves the wrong way round", R"({"n": "\udfb9\ud83c"})", {}, {} },
+        { "a high half before another escape", R"({"n": "\ud83c\u0041"})", {}, {} },
+        { "a high half at the end", R"({"n": "\ud83c)", {}, {} },
+        { "raw surrogate bytes", "{\"n\": \"\xed\xa0\xbc\xed\xbe\xb9\"}", {}, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (const bool fromText : { false, true })
+        {
+            juce::var v;
+            juce::String refusal ("untouched");
+            const bool parsed = fromText ? parseScreenedJson (juce::String (juce::CharPointer_UTF8 (c.bytes.c_str())), v, &refusal)
+                                         : parseScreenedJson (bytesOfInJsonReader (c.bytes), v, &refusal);
+            EXPECT_EQ (parsed, c.key.isNotEmpty());
+            EXPECT_EQ (refusal, "") << "no valid JSON: no reason of the screen's";
+            if (! parsed)
+                continue;
+            const auto& member = v.getDynamicObject()->getProperties().getName (0);
+            EXPECT_EQ (member.toString(), c.key);
+            EXPECT_EQ (v[member].toString(), c.value);
+            const auto utf8 = v[member].toString().toStdString() + member.toString().toStdString();
+            EXPECT_TRUE (isUtf8TextWithoutNul (utf8.data(), utf8.size()));
+        }
+    }
+}
+
+// Valid JSON the screen refuses says why; no valid JSON says nothing.
+TEST (JsonReader, RefusalsNameTheScreensReason)
+{
+    std::string members = "{";
+    for (int i = 0; i <= maximumJsonObjectMembers; ++i)
+        members += std::string (i > 0 ? ", \"m" : "\"m") + std::to_string (i) + "\": 1";
+    members += "}";
+    std::string names = "[";
+    for (int i = 0; i <= maximumJsonMemberNames; ++i)
+        names += std::string (i > 0 ? ", {\"n" : "{\"n") + std::to_string (i) + "\": 1}";
+    names += "]";
+    const std::pair<std::string, const char*> cases[] = {
+        { std::string ("{\"a\": ") + nested (maximumJsonDepth) + "}", "nested more than 64 levels deep" },
+        { members, "too many members in one object" },
+        { names, "too many different member names" },
+        { R"({"a": 18446744073709551619})", "a number beyond 64 bits" },
+        { R"({"a": 1e1000000000})", "a number whose exponent has more than 9 digits" },
+        { R"({"a": -x})", "" },
+        { R"({"a": )", "" },
+        { "{\"a\": \"\xc3\"}", "" },
+        { std::string ("{\"a\": 1}\0", 9), "" },
+    };
+    for (const auto& [text, reason] : cases)
+    {
+        SCOPED_TRACE (text.substr (0, 60));
+        juce::var v;
+        juce::String refusal;
+        EXPECT_FALSE (parseScreenedJson (bytesOfInJsonReader (text), v, &refusal));
+        EXPECT_EQ (refusal, juce::String (reason));
+    }
+
+    const auto folder = testing_support::makeTempFolder ("json-refusals");
+    const auto file = folder.getChildFile ("a.json");
+    ASSERT_TRUE (file.replaceWithText (R"({"a": 18446744073709551619})"));
+    juce::var v;
+    juce::String refusal;
+    EXPECT_FALSE (readScreenedJsonFile (file, 1 << 20, v, &refusal));
+    EXPECT_EQ (refusal, "a number beyond 64 bits");
+    EXPECT_FALSE (readScreenedJsonFile (file, 8, v, &refusal));
+    EXPECT_EQ (refusal, largerThanText (8));
+    EXPECT_EQ (largerThanText (juce::int64 (256) << 20), "larger than 256 MB");
 }
 
 TEST (JsonReader, IntsAreHeldToTheirRangeBeforeConversion)

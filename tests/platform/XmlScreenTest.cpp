@@ -42,6 +42,7 @@ TEST (XmlScreen, PassesWhatThePlatformsFilesHold)
         "<!-- a comment --><R><!-- <R> inside --><![CDATA[<a><a><a> text ]]>caf\xc3\xa9 \xf0\x9f\x8e\xb9</R>",
         "<R a='single &quot;quoted&quot;' b=\"x > y\"/>",
         "<R><a x=\"/>\"></a><a y=\">\"/></R>",
+        "<R a=\"&#x1F3B9;\">&#xa;&#Xd;</R> &amp",
         "",
         "not xml at all: the parser says so",
     };
@@ -78,6 +79,11 @@ TEST (XmlScreen, RefusesWhatHangsOrCrashesTheParser)
         { "self-referring entity", "<!DOCTYPE a [<!ENTITY e \"&e;\">]><a>&e;</a>" },
         { "unterminated prolog instruction", "<?xml version=\"1.0\"" },
         { "doctype in content", "<R><!DOCTYPE x></R>" },
+        // JUCE steps over the terminating zero after the reference's digits.
+        { "hex reference cut in content", "<PROPERTIES>&#xa" },
+        { "hex reference cut after its x", "<R>&#X" },
+        { "hex reference cut in a value", "<R a=\"&#x1F3B9" },
+        { "hex reference cut in a property list", "<plist version=\"1.0\"><dict>&#xa" },
     };
     for (const auto& c : refused)
     {

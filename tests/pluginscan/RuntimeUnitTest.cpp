@@ -34,6 +34,12 @@ TEST (RuntimeCommand, ParsesKeysWithTheirDefaults)
     EXPECT_EQ (c.sampleRate, 0.0);
     EXPECT_FALSE (c.stereo);
     EXPECT_EQ (RuntimeCommand::parse ({ "velocity=0" }).velocity, 1);
+    // An exponent past an int's digits overflowed JUCE's reading of it.
+    const auto rate = RuntimeCommand::parse ({ "sampleRate=14800E0" + std::string (80, '3') }).sampleRate;
+    ASSERT_TRUE (rate.has_value());
+    EXPECT_TRUE (std::isnan (*rate));
+    EXPECT_EQ (clampHostRate (*rate, 48000.0), 48000.0);
+    EXPECT_EQ (RuntimeCommand::parse ({ "sampleRate= 96000.0" }).sampleRate, 96000.0);
 }
 
 TEST (RuntimeCommand, AFileOfSeveralRecordsGivesEachInSeqOrder)
@@ -101,6 +107,30 @@ TEST (RuntimeCommand, OnlyAPrivateCommandFileIsObeyed)
     EXPECT_FALSE (isInsideFolder ("/tmp/out.wav", folder));
     EXPECT_FALSE (isInsideFolder (folder.getFullPathName() + "/../out.wav", folder));
     EXPECT_FALSE (isInsideFolder ("out.wav", folder));
+    // juce::File takes these for absolute: a user that does not exist recursed for ever.
+    EXPECT_FALSE (isInsideFolder ("~abcdefghijklmnopqrstuvwxyz0123456789abcdefghij", folder));
+    EXPECT_FALSE (isInsideFolder ("~/out.wav", folder));
+    EXPECT_FALSE (isInsideFolder ("~", folder));
+}
+
+TEST (RuntimeCommand, TheCommandFileIsReadOnlyWhenSmallAndStrictUtf8)
+{
+    const auto folder = scantest::privateFolder ("command-read");
+    const auto command = folder.getChildFile ("plugin-runtime-host-command.txt");
+    const auto linesOf = [&command] (const std::string& bytes)
+    {
+        EXPECT_TRUE (command.replaceWithData (bytes.data(), bytes.size()));
+        return readRuntimeCommandFile (command);
+    };
+    EXPECT_EQ (linesOf ("seq=1\r\ncmd=noteOn\r\nnote=60"), std::optional<juce::StringArray> ({ "seq=1", "cmd=noteOn", "note=60" }));
+    EXPECT_EQ (linesOf ("seq=1\r\noutputPath=/a/caf\xc3\xa9.wav")->size(), 2);
+    EXPECT_FALSE (linesOf ("seq=1\r\noutputPath=/a/\xff//b.wav").has_value()) << "not UTF-8";
+    EXPECT_FALSE (linesOf ("seq=1\r\noutputPath=/a/\xed\xa0\x80.wav").has_value()) << "a surrogate";
+    EXPECT_FALSE (linesOf (std::string ("seq=1\0cmd=noteOn", 17)).has_value()) << "a NUL";
+    EXPECT_TRUE (linesOf (std::string ((size_t) maximumRuntimeCommandFileBytes, 'a')).has_value());
+    EXPECT_FALSE (linesOf (std::string ((size_t) maximumRuntimeCommandFileBytes + 1, 'a')).has_value()) << "too large";
+    EXPECT_FALSE (readRuntimeCommandFile (folder.getChildFile ("missing.txt")).has_value());
+    EXPECT_FALSE (readRuntimeCommandFile (folder).has_value());
 }
 
 TEST (OutputPeakCeiling, ScalesLoudBlocksAndSilencesNonFiniteOnes)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <functional>
 #include <limits>
 
@@ -376,15 +378,16 @@ TEST (ProfileFile, RefusedFilesNameTheirReason)
           },
           missing },
         { "deleted after the choice", [folder] { return folder.getChildFile ("gone.profile"); }, missing },
+        // Sparse: refused for its size before a byte is read.
         { "too large",
           [folder]
           {
               const auto f = folder.getChildFile ("big.profile");
-              juce::MemoryBlock block ((size_t) maximumProfileFileBytes + 1, true);
-              EXPECT_TRUE (f.replaceWithData (block.getData(), block.getSize()));
+              EXPECT_TRUE (f.create().wasOk());
+              std::filesystem::resize_file (f.getFullPathName().toStdString(), (std::uintmax_t) maximumProfileFileBytes + 1);
               return f;
           },
-          invalid },
+          "Invalid profile file (larger than 256 MB)." },
         { "version 5", withText ("v5.profile", R"({"formatVersion": 5, "editor": {"expertMode": true}, "future": [1]})"), {} },
         { "version only", withText ("v1.profile", R"({"formatVersion": "1"})"), {} },
         { "version true", withText ("vt.profile", R"({"formatVersion": true, "editor": {}})"), version },
@@ -394,7 +397,7 @@ TEST (ProfileFile, RefusedFilesNameTheirReason)
         { "nested too deep",
           withText ("deep.profile", "{\"formatVersion\": 1, \"x\": " + juce::String::repeatedString ("[", 60000)
                                         + juce::String::repeatedString ("]", 60000) + "}"),
-          invalid },
+          "Invalid profile file (nested more than 64 levels deep)." },
         // 4.0 MB, inside the size limit: the parser took some 50 s over its members.
         { "250,000 members",
           withText ("members.profile", [] {
@@ -404,10 +407,13 @@ TEST (ProfileFile, RefusedFilesNameTheirReason)
                   text << ", \"mem" << juce::String (i).paddedLeft ('0', 6) << "\": 1";
               return text.toString() + "}";
           }()),
-          invalid },
+          "Invalid profile file (too many members in one object)." },
         // The parser wrapped these to 3 and to 1.
-        { "a setting beyond 64 bits", withText ("int.profile", R"({"formatVersion": 1, "editor": {"exportDeviceId": 18446744073709551619}})"), invalid },
-        { "a version beyond 64 bits", withText ("vbig.profile", R"({"formatVersion": 18446744073709551617, "editor": {}})"), invalid },
+        { "a setting beyond 64 bits", withText ("int.profile", R"({"formatVersion": 1, "editor": {"exportDeviceId": 18446744073709551619}})"),
+          "Invalid profile file (a number beyond 64 bits)." },
+        { "a version beyond 64 bits", withText ("vbig.profile", R"({"formatVersion": 18446744073709551617, "editor": {}})"),
+          "Invalid profile file (a number beyond 64 bits)." },
+        { "a lone surrogate escape", withText ("lone.profile", R"({"formatVersion": 1, "editor": {"namePrefix": "\ud83c"}})"), invalid },
         { "nested within the limit",
           withText ("nested.profile", "{\"formatVersion\": 1, \"x\": " + juce::String::repeatedString ("[", 60)
                                           + juce::String::repeatedString ("]", 60) + "}"),

@@ -125,6 +125,7 @@ public:
     void updateRoundRobinLinkControls();
     void setPreviewGains (std::atomic<float>* editorPreviewGain, std::atomic<float>* hardwareLivePreviewGain) override;
     void setEditorDeviceManager (juce::AudioDeviceManager* editorDevices) override;
+    void appendToDiagnosticsLog (const juce::String& line) override { hostLog.appendPluginHostDiagnostics (line); }
     // Keeps the text scale within 1.0..1.25 in the panel's look-and-feel and
     // re-fonts the labels that carry their own font.
     void setUiScale (float scale) override;

@@ -75,6 +75,8 @@ public:
     virtual void setPreviewGains (std::atomic<float>* editorPreviewGain, std::atomic<float>* hardwareLivePreviewGain) = 0;
     // The editor's output device, which the panel's preview output follows.
     virtual void setEditorDeviceManager (juce::AudioDeviceManager*) {}
+    // A line for the diagnostics log the panel keeps.
+    virtual void appendToDiagnosticsLog (const juce::String&) {}
     // The editor's sentence for the output it could not open (empty: it
     // opened one, or is still trying).
     std::function<juce::String()> describeEditorOutputProblem;

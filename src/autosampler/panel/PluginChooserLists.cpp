@@ -3,6 +3,7 @@
 #include "autosampler/pluginknowledge/PluginKeys.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -184,7 +185,8 @@ void PluginChooserLists::updateEligible (const Inputs& in)
 
     // 3.1 - 3.6: instruments only, no effects by kind or name, nothing the
     // quarantine names, the formats the switches let through.
-    const QuarantineKeyIndex quarantine (quarantineEntries);
+    // Built only when there is a plug-in to look up: a large list costs the start nothing.
+    const auto quarantine = types.isEmpty() ? std::optional<QuarantineKeyIndex>() : std::optional (QuarantineKeyIndex (quarantineEntries));
     juce::Array<juce::PluginDescription> kept;
     for (const auto& d : types)
     {
@@ -193,7 +195,7 @@ void PluginChooserLists::updateEligible (const Inputs& in)
         if (const auto kind = (d.name + " " + d.category).toLowerCase();
             holds (kind, "effect-or-non-instrument") || holds (kind, "non-instrument") || holds (kind, "audio effect"))
             continue;
-        if (looksLikeEffectName (d.name) || quarantine.contains (d)
+        if (looksLikeEffectName (d.name) || quarantine->contains (d)
             || ! passesChooserFormatFilters (d.pluginFormatName, in.formats))
             continue;
         kept.add (d);

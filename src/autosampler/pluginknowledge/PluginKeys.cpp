@@ -83,6 +83,11 @@ size_t foldedHash (const std::string& folded)
 QuarantineKeyIndex::QuarantineKeyIndex (const juce::StringArray& quarantineEntries)
 {
     static const juce::String namePrefix ("__BX_QNAME__:");
+    // A list of tens of thousands of entries would rehash each set many times.
+    const auto count = (size_t) quarantineEntries.size();
+    names.reserve (count);
+    keys.reserve (count);
+    keyHashes.reserve (count);
     for (const auto& entry : quarantineEntries)
     {
         const auto key = quarantineEntryKey (entry);

@@ -28,6 +28,9 @@ int validateStoredPlugins (juce::KnownPluginList& instruments, bool scanRunning,
 void applyPersistedQuarantineToKnownPluginList (juce::KnownPluginList& instruments, const juce::StringArray& quarantineEntries,
                                                 const juce::File& instrumentCacheFile, const PluginStoreLog& log)
 {
+    // Nothing to look up: a large list costs the start nothing.
+    if (instruments.getNumTypes() == 0)
+        return;
     const QuarantineKeyIndex quarantined (quarantineEntries);
     if (removeKnownPlugins (instruments, [&quarantined] (const juce::PluginDescription& d) { return quarantined.contains (d); }) > 0)
         saveInstrumentPluginListCache (instrumentCacheFile, instruments, log);

@@ -174,11 +174,11 @@ juce::StringArray readListFileLines (const juce::File& file, const PluginStoreLo
     juce::MemoryBlock bytes;
     if (! isRegularFile (file))
         return lines;
-    if (juce::String why; ! readFileUpTo (file, maximumXmlFileBytes, bytes, why))
+    if (juce::String why; ! readFileUpTo (file, maximumListFileBytes, bytes, why))
     {
         // Only a file too large for any list is set aside: one that could not
         // be read for now (a passing error) stays for the next start.
-        if (file.getSize() > maximumXmlFileBytes)
+        if (file.getSize() > maximumListFileBytes)
             keepDamagedStoreBeside (file, why, log);
         return lines;
     }

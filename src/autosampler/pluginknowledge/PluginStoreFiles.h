@@ -60,10 +60,15 @@ void keepDamagedStoreBeside (const juce::File& file, const juce::String& why, co
 // so every stored and compared bundle time comes from here.
 juce::int64 fileModificationMs (const juce::File& file);
 
+// The largest list file read: real lists are well under a megabyte (10,000
+// quarantined bundles take about one), and every line read costs the start
+// its share of the window's wait.
+inline constexpr juce::int64 maximumListFileBytes = 4 << 20;
+
 // Plain-text list files (the quarantine, the scan failures): split at CR, LF
 // or both, every line trimmed, blank lines dropped, in time that grows with the
 // file's size alone. A missing file or a folder reads as no lines; so does a
-// file larger than maximumXmlFileBytes, which is kept beside as "<name>.bak"
+// file larger than maximumListFileBytes, which is kept beside as "<name>.bak"
 // (keepDamagedStoreBeside).
 juce::StringArray readListFileLines (const juce::File& file, const PluginStoreLog& log = {});
 

@@ -290,10 +290,10 @@ TEST (PluginStoreDamage, ListFilesReadEveryLineAroundNulBytesAndBrokenCharacters
 
 TEST (PluginStoreDamage, AListFileLargerThanAnyStoreIsKeptBesideUnread)
 {
-    // One byte over the cap the XML stores have; as random bytes, reading it
-    // whole once held the start for seconds.
+    // One byte over the cap of the lists; as random bytes, reading a file of
+    // 32 MB whole once held the start for seconds.
     const auto folder = testing_support::makeTempFolder ("store-damage-large-lists");
-    std::string large ((size_t) maximumXmlFileBytes + 1, '\0');
+    std::string large ((size_t) maximumListFileBytes + 1, '\0');
     juce::Random random (82);
     for (auto& b : large)
         b = (char) random.nextInt (256);
@@ -320,7 +320,7 @@ TEST (PluginStoreDamage, AListFileLargerThanAnyStoreIsKeptBesideUnread)
         PluginStores stores (folder, [&logged] (const juce::String& line) { logged.add (line); });
         EXPECT_EQ (list.load (stores), list.startsWith);
         EXPECT_EQ (rawBytesOf (folder.getChildFile (juce::String (list.file) + ".bak")), large);
-        EXPECT_TRUE (logged.joinIntoString ("\n").contains (file.getFullPathName() + " could not be read (larger than 32 MB): kept as "
+        EXPECT_TRUE (logged.joinIntoString ("\n").contains (file.getFullPathName() + " could not be read (larger than 4 MB): kept as "
                                                             + list.file + ".bak beside it"))
             << logged.joinIntoString ("\n");
         folder.getChildFile (juce::String (list.file) + ".bak").deleteFile();

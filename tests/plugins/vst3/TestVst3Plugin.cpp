@@ -265,6 +265,11 @@ public:
         for (size_t i = 0; i < paramCount(); ++i)
             normalised[i] = toNormalised (paramSpecs()[i], paramSpecs()[i].defaultValue);
         voices.reserve (128);
+        // A sample-based instrument's state takes megabytes: on request the
+        // state carries that many bytes more, which a set state replaces.
+        if (const char* bytes = std::getenv ("BRINDLEX_TEST_PLUGIN_STATE_BYTES"))
+            for (long i = 0, n = std::atol (bytes); i < n; ++i)
+                extraState.push_back ((char) ((i * 7 + 13) % 251));
     }
     virtual ~TestObject() { --liveObjects; }
 
@@ -361,13 +366,20 @@ public:
     }
     tresult PLUGIN_API setState (IBStream* state) override
     {
-        return state != nullptr && state->read (normalised, sizeof (normalised), nullptr) == kResultOk ? kResultOk
-                                                                                                       : kResultFalse;
+        if (state == nullptr || state->read (normalised, sizeof (normalised), nullptr) != kResultOk)
+            return kResultFalse;
+        extraState.clear();
+        char block[65536];
+        for (int32 got = 0; state->read (block, (int32) sizeof (block), &got) == kResultOk && got > 0;)
+            extraState.insert (extraState.end(), block, block + got);
+        return kResultOk;
     }
     tresult PLUGIN_API getState (IBStream* state) override
     {
-        return state != nullptr && state->write (normalised, sizeof (normalised), nullptr) == kResultOk ? kResultOk
-                                                                                                        : kResultFalse;
+        return state != nullptr && state->write (normalised, sizeof (normalised), nullptr) == kResultOk
+                       && (extraState.empty() || state->write (extraState.data(), (int32) extraState.size(), nullptr) == kResultOk)
+                   ? kResultOk
+                   : kResultFalse;
     }
 
     // ---- IAudioProcessor
@@ -560,6 +572,7 @@ private:
     double sampleRate = 44100.0;
     int32 maxSamples = 0;
     double normalised[3] = {};
+    std::vector<char> extraState;
     std::vector<Voice> voices;
     Vst::IConnectionPoint* peer = nullptr;
     Vst::IComponentHandler* componentHandler = nullptr;
