@@ -2,6 +2,7 @@
 // flag, the watcher's timer asks for the quit once, and the previous action
 // comes back when the watcher goes.
 #include "application/TerminationSignal.h"
+#include "support/ChildProcess.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -38,4 +39,34 @@ TEST (TerminationSignal, ASigtermAsksForOneQuitOnTheMessageThread)
     ASSERT_EQ (raise (SIGTERM), 0);
     EXPECT_EQ (seen, 1);
     sigaction (SIGTERM, &before, nullptr);
+}
+
+// Runs in a process of its own, which it ends: see the test below.
+TEST (TerminationSignal, SecondSigtermInItsOwnProcess)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("BRINDLEX_TEST_SECOND_SIGTERM", {}) != "1")
+        GTEST_SKIP() << "runs only in the process the test below starts";
+    bool asked = false;
+    // A quit that never ends the process, as a shutdown that hangs.
+    TerminationSignal signal ([&asked] { asked = true; });
+    ASSERT_EQ (raise (SIGTERM), 0);
+    ASSERT_TRUE (testing_support::pumpMessagesUntil ([&asked] { return asked; }, 5.0));
+    raise (SIGTERM);
+    testing_support::pumpMessagesUntil ([] { return false; }, 5.0);
+    ADD_FAILURE() << "the second SIGTERM left the process running";
+}
+
+// A program whose quit hangs after a SIGTERM can still be ended by a second
+// one, as before the handler existed.
+TEST (TerminationSignal, ASecondSigtermEndsAProcessWhoseQuitDidNot)
+{
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    const auto run = testing_support::runChild (
+        { self.toStdString(), "--gtest_filter=TerminationSignal.SecondSigtermInItsOwnProcess" },
+        { { "BRINDLEX_TEST_SECOND_SIGTERM", "1" } }, 60.0);
+    EXPECT_FALSE (run.end.timedOut) << run.output;
+    ASSERT_TRUE (run.end.signal.has_value()) << run.output;
+    EXPECT_EQ (*run.end.signal, SIGTERM) << run.output;
+    EXPECT_TRUE (juce::String (run.output).contains ("[ RUN      ] TerminationSignal.SecondSigtermInItsOwnProcess"))
+        << run.output;
 }
