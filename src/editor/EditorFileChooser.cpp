@@ -2,6 +2,70 @@
 
 #include "editor/MainComponent.h"
 
+#include <memory>
+
+namespace
+{
+// JUCE centres a dialog over the editor before it shows it, but under a
+// window manager the box can still come up elsewhere: on a busy machine
+// openbox now and then maps it at the screen's top-left corner, and JUCE
+// takes that place from the window manager's report. For a short while after
+// it opens, a dialog found away from the editor is centred over it again;
+// once it has stayed over the editor for half a second, or after two
+// seconds, it is left where it is (the user may move it).
+struct DialogPlacementWatch
+{
+    juce::Component::SafePointer<juce::TopLevelWindow> dialog;
+    juce::Component::SafePointer<juce::Component> owner;
+    int looks = 0, looksOver = 0, moves = 0;
+};
+
+constexpr int placementLookMs = 50, placementLooks = 40, placementLooksSettled = 10, placementMoves = 5;
+
+bool liesOver (juce::Rectangle<int> shown, juce::Rectangle<int> owner)
+{
+    if (shown.getWidth() <= owner.getWidth() && shown.getHeight() <= owner.getHeight())
+        return owner.contains (shown);
+    return owner.contains (shown.getCentre());
+}
+
+void lookAtDialogPlacement (std::shared_ptr<DialogPlacementWatch> watch)
+{
+    auto* dialog = watch->dialog.getComponent();
+    auto* owner = watch->owner.getComponent();
+    if (dialog == nullptr || owner == nullptr || ++watch->looks > placementLooks)
+        return;
+    if (dialog->isShowing() && owner->isShowing())
+    {
+        if (liesOver (dialog->getScreenBounds(), owner->getScreenBounds()))
+        {
+            if (++watch->looksOver >= placementLooksSettled)
+                return;
+        }
+        else
+        {
+            watch->looksOver = 0;
+            if (watch->moves++ < placementMoves)
+                dialog->centreAroundComponent (owner, dialog->getWidth(), dialog->getHeight());
+        }
+    }
+    juce::Timer::callAfterDelay (placementLookMs, [watch] { lookAtDialogPlacement (watch); });
+}
+
+// The dialog just opened (the modal one) is kept over the editor while the
+// window manager places it.
+void keepOpenedDialogOverEditor (MainComponent& editor)
+{
+    auto* dialog = dynamic_cast<juce::TopLevelWindow*> (juce::Component::getCurrentlyModalComponent());
+    if (dialog == nullptr || ! dialog->isOnDesktop())
+        return;
+    auto watch = std::make_shared<DialogPlacementWatch>();
+    watch->dialog = dialog;
+    watch->owner = &editor;
+    juce::Timer::callAfterDelay (placementLookMs, [watch] { lookAtDialogPlacement (watch); });
+}
+} // namespace
+
 void showEditorFileChooser (MainComponent& editor, std::unique_ptr<juce::FileChooser> MainComponent::*holder,
                             const juce::String& title, const juce::File& initialFile, const juce::String& pattern,
                             int flags, std::function<void (const juce::File&)> onChosen)
@@ -73,6 +137,7 @@ void runEditorFileChooser (MainComponent& editor, std::unique_ptr<juce::FileChoo
         juce::MessageManager::callAsync ([done] {});
         onFinished (finished);
     });
+    keepOpenedDialogOverEditor (editor);
 }
 
 void askYesNo (MainComponent& editor, const juce::String& title, const juce::String& message,
@@ -93,4 +158,5 @@ void askYesNo (MainComponent& editor, const juce::String& title, const juce::Str
                                                 if (safe.get() != nullptr)
                                                     onAnswer (result == 1);
                                             }));
+    keepOpenedDialogOverEditor (editor);
 }

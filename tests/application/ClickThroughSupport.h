@@ -195,6 +195,20 @@ inline int tourCardPixelsIn (const juce::Image& image, juce::Rectangle<int> area
     return count;
 }
 
+// A dialog opens over the window it belongs to: on the screen, the dialog's
+// window lies inside the main window's (or, when it is the larger, its
+// centre lies there).
+inline ::testing::AssertionResult liesOver (unsigned long dialog, unsigned long window, const juce::String& what)
+{
+    const auto shown = launch_support::windowBoundsOnScreen (dialog);
+    const auto owner = launch_support::windowBoundsOnScreen (window);
+    const bool over = shown.getWidth() <= owner.getWidth() && shown.getHeight() <= owner.getHeight() ? owner.contains (shown)
+                                                                                                   : owner.contains (shown.getCentre());
+    if (over && ! shown.isEmpty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << what << " opened at " << shown.toString() << ", not over the window at " << owner.toString();
+}
+
 // Answers the program's box titled `title` by clicking the spot found in the
 // same box shown here. A busy machine maps the box before it has its size: its
 // size is read again until it holds the spot and stays, and the click is

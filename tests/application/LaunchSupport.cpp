@@ -351,6 +351,12 @@ juce::Rectangle<int> windowBoundsOnScreen (unsigned long window)
     return x.display != nullptr ? rootBounds (x.display, (Window) window) : juce::Rectangle<int>();
 }
 
+unsigned long rootWindow()
+{
+    XConnection x;
+    return x.display != nullptr ? (unsigned long) DefaultRootWindow (x.display) : 0;
+}
+
 std::optional<std::pair<unsigned long, juce::Rectangle<int>>> settledWindow (const std::string& title,
                                                                              juce::Point<int> minimumSize)
 {

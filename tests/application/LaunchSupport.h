@@ -56,6 +56,9 @@ std::optional<unsigned long> findViewableWindowOf (pid_t process, const std::str
 // A window's area on the screen (the root window's coordinates).
 juce::Rectangle<int> windowBoundsOnScreen (unsigned long window);
 
+// The screen's root window (a capture of it shows every window where it lies).
+unsigned long rootWindow();
+
 // The window with this title once it has at least the given size and its
 // place has held still for four looks 100 ms apart (the window manager places
 // it first, then the program moves it); none after 90 s, as a first start on a

@@ -6,7 +6,13 @@
 // message's prefix, and the landing screen stays as it was), then from the
 // autosampler view (the result on the panel's status line, beside its path
 // line and Start button, which stay as they were). An empty session opened
-// from the panel ends on the landing screen, which tells it in a box.
+// from the panel ends on the landing screen, which tells it in a box. Each
+// chooser opens over the program's window.
+//
+// A first start (the privacy question and the landing tour come first),
+// two notes imported, then File > Save Session and New Autosample: the
+// session's chooser and the "Start a new autosample?" question open over the
+// program's window, not in a corner of the screen.
 // Screenshots are kept in test-artefacts as save-result-click-through-*.
 #include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/BrindlexMenuBar.h"
@@ -14,6 +20,7 @@
 #include "editor/MainComponent.h"
 
 #include "ClickThroughSupport.h"
+#include "EditorWalkSupport.h"
 #include "LaunchSupport.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnvironment.h"
@@ -171,6 +178,11 @@ TEST (SaveResultClickThrough, EverySaveAndLoadSaysHowItWentWhereItWasAskedFrom)
         const auto chooser = click_through::openChooserFromMenu (*id, step.menu, step.item, step.chooserTitle);
         if (! chooser)
             return ::testing::AssertionFailure() << step.menu << " > " << step.item << " opened no chooser";
+        // It opens over the program's window, where it stays once placed.
+        if (const auto placed = settledWindow (step.chooserTitle, { 1, 1 }))
+        {
+            EXPECT_TRUE (click_through::liesOver (placed->first, *id, step.chooserTitle));
+        }
         const auto nameBox = juce::String (step.chooserTitle).contains ("Session") ? sessionBox : profileBox;
         return click_through::answerFileChooser (*chooser, step.chooserTitle, nameBox, step.file,
                                                  [&] (const juce::Image& shown)
@@ -287,4 +299,103 @@ TEST (SaveResultClickThrough, EverySaveAndLoadSaysHowItWentWhereItWasAskedFrom)
     EXPECT_TRUE (testing_support::namesIn (disk.folder()) == juce::StringArray ("filler.bin")) << testing_support::namesIn (disk.folder()).joinIntoString (", ");
 
     EXPECT_EQ (click_through::quitDiscardingChanges (app, *id), std::optional<int> (0));
+}
+
+TEST (SaveResultClickThrough, AfterAFirstStartTheSessionChooserAndTheNewAutosampleQuestionOpenOverTheWindow)
+{
+    ASSERT_TRUE (juce::File ("/usr/bin/openbox").existsAsFile() && juce::File ("/usr/bin/xdotool").existsAsFile())
+        << "scripts/install-deps.sh installs openbox and xdotool";
+    testing_support::WindowManager windowManager;
+    ASSERT_TRUE (windowManager.running());
+    const auto home = testing_support::makeTempFolder ("first-start-dialogs-home");
+    const auto stderrFile = home.getChildFile ("stderr.txt");
+    const auto errors = [&] { return stderrFile.loadFileAsString(); };
+    // Nothing asked or shown yet; the window's bounds as a user left them.
+    const auto settingsFile = home.getChildFile (".config/Brindlex/Brindlex.settings");
+    ASSERT_TRUE (settingsFile.getParentDirectory().createDirectory()
+                 && settingsFile.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                                  "  <VALUE name=\"mainWindowBounds\" val=\"20,20,1600,1000\"/>\n</PROPERTIES>\n"));
+    const juce::Array<juce::File> notes { editor_test::writeSteadyNote (home, "Reed C3.wav", 130.81),
+                                          editor_test::writeSteadyNote (home, "Reed C4.wav", 261.63) };
+    AppProcess app (home, {}, stderrFile);
+    ASSERT_TRUE (app.started());
+    const auto keepScreen = [] (const juce::String& name)
+    {
+        keepSaveResultArtefact (editor_test::captureX11WindowImage (rootWindow()), "first-start-" + name);
+    };
+
+    // The privacy question first: "No thanks", the left button of its row.
+    const auto privacy = settledWindow ("Privacy", { 540, 320 });
+    ASSERT_TRUE (privacy.has_value()) << errors();
+    keepScreen ("1-privacy");
+    for (int attempt = 0; attempt < 4 && findViewableWindow ("Privacy"); ++attempt)
+    {
+        const auto bounds = windowBoundsOnScreen (privacy->first);
+        menu_windows::clickAt (bounds.getTopLeft() + juce::Point<int> (140, bounds.getHeight() - 39));
+        waitFor ([] { return ! findViewableWindow ("Privacy").has_value(); }, 5s);
+    }
+    ASSERT_FALSE (findViewableWindow ("Privacy").has_value());
+
+    // The landing tour starts by itself; "Skip tour" ends it.
+    const auto id = click_through::settledMainWindow();
+    ASSERT_TRUE (id.has_value()) << errors();
+    editor_walk::TourWindow window (*id);
+    auto& shadow = window.shadow;
+    shadow.guidedTours->showLandingOnboardingTour();
+    window.follow();
+    auto* overlay = shadow.guidedTours->overlay();
+    ASSERT_NE (overlay, nullptr);
+    const auto card = window.onScreen (overlay->cardBounds);
+    const auto cardShown = [&] { return click_through::tourCardPixelsIn (window.capture(), card.reduced (20)) > 100; };
+    ASSERT_TRUE (waitFor (cardShown, 30s)) << "the landing tour did not start by itself";
+    keepScreen ("2-tour");
+    const auto skip = window.onScreen (overlay->skipButton.getBounds()).getCentre();
+    for (int attempt = 0; attempt < 4 && cardShown(); ++attempt)
+    {
+        window.clickAt (skip);
+        waitFor ([&] { return ! cardShown(); }, 5s);
+    }
+    ASSERT_FALSE (cardShown()) << "\"Skip tour\" did not end the tour";
+    overlay->skipButton.triggerClick();
+    pump (50);
+
+    // Two notes, then the session saved through its chooser.
+    ASSERT_TRUE (editor_walk::importInBoth (window, notes));
+    const auto sessionBox = click_through::fileNameBoxFromBottomLeft (shadow, MenuCommandIds::saveSessionAs);
+    ASSERT_NE (sessionBox, juce::Point<int>());
+    const auto chooser = click_through::openChooserFromMenu (*id, "File", "Save Session", "Save Brindlex Session");
+    ASSERT_TRUE (chooser.has_value()) << "File > Save Session opened no chooser";
+    const auto placedChooser = settledWindow ("Save Brindlex Session", { 1, 1 });
+    ASSERT_TRUE (placedChooser.has_value());
+    keepScreen ("3-session-chooser");
+    EXPECT_TRUE (click_through::liesOver (placedChooser->first, *id, "\"Save Brindlex Session\""));
+    const auto session = home.getChildFile ("First.brindlex");
+    ASSERT_TRUE (click_through::answerFileChooser (placedChooser->first, "Save Brindlex Session", sessionBox, session,
+                                                   [] (const juce::Image& shown) { keepSaveResultArtefact (shown, "first-start-4-chooser-answered"); }));
+    ASSERT_TRUE (waitFor ([&] { return session.existsAsFile(); }, 20s)) << errors();
+
+    // New Autosample with the saved set: its question, answered Cancel.
+    const juce::String question ("Start a new autosample?");
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, question,
+                                        "All loaded samples will be removed from this session. Save or export first if you "
+                                        "need to keep this work.",
+                                        "New Autosample", "Cancel", nullptr, juce::ModalCallbackFunction::create ([] (int) {}));
+    const auto cancel = click_through::buttonInShownAlert ("Cancel");
+    ASSERT_TRUE (cancel.found());
+    window.follow();
+    const auto newAutosample = window.onScreen (shadow.autosampleButton).getCentre();
+    std::optional<unsigned long> asked;
+    for (int attempt = 0; attempt < 4 && ! asked; ++attempt)
+    {
+        window.clickAt (newAutosample);
+        waitFor ([&] { return (asked = findViewableWindow (question.toStdString())).has_value(); }, 10s);
+    }
+    ASSERT_TRUE (asked.has_value()) << "New Autosample asked nothing";
+    const auto placedQuestion = settledWindow (question.toStdString(), { 1, 1 });
+    ASSERT_TRUE (placedQuestion.has_value());
+    keepScreen ("5-new-autosample-question");
+    EXPECT_TRUE (click_through::liesOver (placedQuestion->first, *id, "\"" + question + "\""));
+    EXPECT_TRUE (click_through::answerShownAlert (question.toStdString(), cancel));
+
+    EXPECT_EQ (click_through::quitDiscardingChanges (app, *id), std::optional<int> (0)) << errors();
 }

@@ -14,6 +14,10 @@
 // silence), midi-received (one line per
 // message the synthesizer got) and midi-open-ports (how many of its ports are
 // open).
+//
+// BRINDLEX_FAKE_OUTPUT_CHANNELS and BRINDLEX_FAKE_INPUT_CHANNELS, when set,
+// give the editor's output and the interface that many channels (2 each
+// otherwise): a device with more channels takes more room in Preferences.
 #include "application/BrindlexApplication.h"
 #include "autosampler/panel/AutosamplerComponent.h"
 #include "editor/MainComponent.h"
@@ -34,12 +38,19 @@ juce::File reportFolder()
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("fake-devices");
 }
 
+// The channel count a variable asks for, else two.
+int channelsAskedFor (const char* variable)
+{
+    const auto asked = juce::SystemStats::getEnvironmentVariable (variable, {}).getIntValue();
+    return asked > 0 ? juce::jmin (asked, 64) : 2;
+}
+
 // A paced output that notes the highest level it has played and how many
 // sounds began on it.
-std::unique_ptr<juce::AudioIODeviceType> makeRecordingOutput (const juce::String& reportName)
+std::unique_ptr<juce::AudioIODeviceType> makeRecordingOutput (const juce::String& reportName, int channels = 2)
 {
     auto script = std::make_shared<fake_audio::FakeDeviceScript>();
-    script->outputChannelCount = 2;
+    script->outputChannelCount = channels;
     script->availableBufferSizes = { 256, 512 };
     const auto report = reportFolder().getChildFile (reportName + "-peak");
     const auto onsetReport = reportFolder().getChildFile (reportName + "-onsets");
@@ -149,7 +160,10 @@ private:
         { synth->fill (channel, frame, frames, samples); };
         auto inputDevices = std::make_unique<hardware_test::FakeInputDeviceType> (
             inputType, input, std::make_shared<hardware_test::InputScript>());
-        inputDevices->devices = { { "Fake Interface", { "Input 1", "Input 2" } } };
+        juce::StringArray inputNames;
+        for (int channel = 1; channel <= channelsAskedFor ("BRINDLEX_FAKE_INPUT_CHANNELS"); ++channel)
+            inputNames.add ("Input " + juce::String (channel));
+        inputDevices->devices = { { "Fake Interface", inputNames } };
         keepOnlyType (panel->hardwareInputDeviceManager, std::move (inputDevices));
         editor.installAutosamplerPanel (std::move (panel));
     }
@@ -166,7 +180,8 @@ private:
             {
                 const std::lock_guard lock (editor->playbackEngine.getDeviceMutex());
                 editor->playbackEngine.closeAudioDevice();
-                keepOnlyType (editor->playbackEngine, makeRecordingOutput ("editor-output"));
+                keepOnlyType (editor->playbackEngine,
+                              makeRecordingOutput ("editor-output", channelsAskedFor ("BRINDLEX_FAKE_OUTPUT_CHANNELS")));
             }
             editor->playbackEngine.reconnectAudio();
             engineOnFake = true;
