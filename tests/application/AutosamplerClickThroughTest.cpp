@@ -11,10 +11,11 @@
 // and loaded, "Start Autosampling" until the cards show the rendered notes;
 // New Autosample again ("Don't Save"), where the run's lock has ended: Second
 // Layer on, the synth in layer 2, Split and both split rows' Mono switches take
-// their clicks, then Layer and Second Layer off again; Start and Stop
-// ("Autosampling cancelled."); Start once more and the main window closed
-// while the run goes on, which must end the program cleanly (screenshots
-// autosampler-click-through-capture-*). After each state change of the
+// their clicks, then Layer and Second Layer off again; "Round Robin" on and
+// "Real round robin..." (two passes, which save the synth's state first and
+// put it back at the end); Start and Stop ("Autosampling cancelled."); Start
+// once more and the main window closed while the run goes on, which must end
+// the program cleanly within 2 s (screenshots autosampler-click-through-capture-*). After each state change of the
 // panel the walk reads the status line, the path line and the buttons' texts
 // and enabled states, and the window must draw each of them as the shadow does.
 //
@@ -693,7 +694,46 @@ TEST (AutosamplerClickThrough, StartRendersTheVst3SynthIntoCardsAndStopCancels)
                                },
                                "capture-7-long-sustain"));
 
-    // 7. Start, then Stop while it runs: the run ends cancelled, nothing is handed over.
+    // Two real round robins for the runs below: "Round Robin" on shows "Real
+    // round robin...", whose window opens with two passes (Escape closes it);
+    // the plan line says "x 2 rr".
+    auto& roundRobin = shadowPanel.roundRobin;
+    before = window.drawing();
+    const auto roundRobinSpot = window.onScreen (roundRobin.roundRobinToggle).getCentre();
+    roundRobin.roundRobinToggle.triggerClick();
+    pump (40);
+    window.followSize();
+    ASSERT_TRUE (roundRobin.roundRobinToggle.getToggleState());
+    ASSERT_TRUE (roundRobin.realRoundRobinButton.isVisible());
+    ASSERT_TRUE (window.shows (window.onScreen (roundRobin.realRoundRobinButton), before, [&] { clickAt (roundRobinSpot); },
+                               "capture-7a-round-robin"));
+    before = window.drawing();
+    const auto realSpot = window.onScreen (roundRobin.realRoundRobinButton).getCentre();
+    roundRobin.realRoundRobinButton.triggerClick();
+    pump (40);
+    shadowPanel.roundRobinPopups.closeRealRoundRobinPopup();
+    pump (100);
+    window.followSize();
+    ASSERT_TRUE (status.getText().contains ("x 2 rr")) << status.getText();
+    // The shadow's own window of that title is gone before the program's is looked for.
+    const std::string realTitle ("Real round robin");
+    ASSERT_TRUE (waitForInAutosamplerClickThrough ([&] { return ! findViewableWindow (realTitle).has_value(); }, 5s));
+    std::optional<unsigned long> realWindow;
+    for (int attempt = 0; attempt < 3 && ! realWindow; ++attempt)
+    {
+        clickAt (realSpot);
+        waitForInAutosamplerClickThrough ([&] { return (realWindow = findViewableWindow (realTitle)).has_value(); }, 10s);
+    }
+    window.keep ("capture-7b-real-round-robin");
+    ASSERT_TRUE (realWindow.has_value()) << "\"Real round robin...\" opened nothing";
+    click_through::run ({ "xdotool", "windowactivate", "--sync", juce::String ((juce::int64) *realWindow) });
+    click_through::run ({ "xdotool", "key", "Escape" });
+    ASSERT_TRUE (waitForInAutosamplerClickThrough ([&] { return ! findViewableWindow (realTitle).has_value(); }, 10s))
+        << "Escape left the real round robin window open";
+    ASSERT_TRUE (showsWithin (window, statusArea, before, 20s, "capture-7c-two-passes"));
+
+    // 7. Start, then Stop while it runs: the run ends cancelled, nothing is
+    // handed over, and the synth gets its state back on the message thread.
     before = window.drawing();
     ASSERT_TRUE (startProgramRun (home, [&] { clickAt (startSpot); })) << stderrFile.loadFileAsString();
     window.keep ("capture-8-running");
@@ -703,11 +743,38 @@ TEST (AutosamplerClickThrough, StartRendersTheVst3SynthIntoCardsAndStopCancels)
     shadowPanel.showStatus ("Autosampling cancelled.");
     ASSERT_TRUE (showsWithin (window, statusArea, before, 30s, "capture-9-cancelled"));
 
-    // 8. Start once more and close the main window while the run goes on.
+    // 8. Start once more and close the main window while the run goes on:
+    // the program ends within 2 s of the answer to its question (the panel's
+    // join gives up the run's restore of the synth's state).
     ASSERT_TRUE (startProgramRun (home, [&] { clickAt (startSpot); })) << stderrFile.loadFileAsString();
     window.keep ("capture-10-running-at-close");
-    const auto exitStatus = quitDiscardingChanges (program, *id);
+    // The answer's spot, where the same question lays it out here.
+    showUnsavedChangesAlert (nullptr, makeUnsavedChangesQuestion ({}, "quitting"), [] (UnsavedChangesChoice) {});
+    const auto dontSaveOnQuit = click_through::buttonInShownAlert ("Don't Save");
+    EXPECT_TRUE (dontSaveOnQuit.found());
+    auto closedAt = std::chrono::steady_clock::now();
+    requestWindowClose (*id);
+    std::optional<int> exitStatus;
+    for (int attempt = 0; attempt < 10 && ! exitStatus; ++attempt)
+    {
+        exitStatus = program.waitForExit (2s);
+        if (exitStatus)
+            break;
+        if (findViewableWindow ("Save changes?"))
+        {
+            window.keep ("capture-11-quit-question");
+            EXPECT_TRUE (click_through::answerShownAlert ("Save changes?", dontSaveOnQuit));
+            closedAt = std::chrono::steady_clock::now();
+        }
+        else
+        {
+            // A close request the program's queue did not see yet.
+            requestWindowClose (*id);
+        }
+    }
     const auto errors = stderrFile.loadFileAsString();
+    ASSERT_TRUE (exitStatus.has_value()) << "the program did not end: " << errors;
+    EXPECT_LT (std::chrono::steady_clock::now() - closedAt, 2500ms);
     EXPECT_EQ (exitStatus, std::optional<int> (0)) << errors;
     EXPECT_FALSE (errors.contains ("Sanitizer")) << errors;
 }

@@ -5,6 +5,7 @@
 #include "autosampler/plan/CaptureNoteShaping.h"
 #include "autosampler/capture/CaptureRunSettings.h"
 #include "autosampler/capture/IsolatedNoteRender.h"
+#include "autosampler/capture/MessageThreadCalls.h"
 #include "autosampler/capture/OfflineNoteRender.h"
 #include "autosampler/runtime/RuntimeHostClient.h"
 #include "autosampler/plan/CapturePlan.h"
@@ -15,9 +16,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
-#include <mutex>
 #include <new>
-#include <thread>
 
 namespace
 {
@@ -31,50 +30,6 @@ const char* const noSignalText = "No signal captured: check the MIDI channel and
 constexpr float silentNotePeak = 1.0e-5f;
 
 const char* const isolationRequiredText = "Offline render requires isolated host for this plugin, but helper is not running.";
-
-// Posts the work and waits for it, watching the cancel flag. Work not begun
-// when the wait gives up never runs.
-bool runOnMessageThread (std::function<void()> work, const std::atomic<bool>& cancel)
-{
-    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-    if (manager == nullptr)
-        return false;
-    if (manager->isThisTheMessageThread())
-    {
-        work();
-        return true;
-    }
-    struct Call
-    {
-        std::mutex lock;
-        bool done = false, abandoned = false;
-        std::function<void()> work;
-    };
-    auto call = std::make_shared<Call>();
-    call->work = std::move (work);
-    juce::MessageManager::callAsync ([call]
-                                     {
-                                         const std::lock_guard<std::mutex> held (call->lock);
-                                         if (call->abandoned)
-                                             return;
-                                         call->work();
-                                         call->done = true;
-                                     });
-    while (true)
-    {
-        {
-            const std::lock_guard<std::mutex> held (call->lock);
-            if (call->done)
-                return true;
-            if (cancel.load())
-            {
-                call->abandoned = true;
-                return false;
-            }
-        }
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-}
 
 juce::String boolText (bool value)
 {
@@ -132,8 +87,16 @@ bool CaptureCompletion::loopFlag() const
     return false;
 }
 
+const std::atomic<bool> CaptureJob::staying { false };
+
 CaptureJob::CaptureJob (CaptureJobArguments a, CaptureJobServices s, CaptureJobSinks k, const std::atomic<bool>& c)
-    : args (std::move (a)), services (std::move (s)), sinks (std::move (k)), cancel (c)
+    : CaptureJob (std::move (a), std::move (s), std::move (k), c, staying)
+{
+}
+
+CaptureJob::CaptureJob (CaptureJobArguments a, CaptureJobServices s, CaptureJobSinks k, const std::atomic<bool>& c,
+                        const std::atomic<bool>& l)
+    : args (std::move (a)), services (std::move (s)), sinks (std::move (k)), cancel (c), leaving (l)
 {
 }
 
@@ -288,21 +251,44 @@ void CaptureJob::body (CaptureCompletion& completion)
     settings.keyboardSplit = settings.dualLayer && runtime->dualLayerPlayMode.load() == 1;
     const bool effectiveSplit = args.splitActive && settings.keyboardSplit;
 
+    // The instruments' calls on the message thread (a VST3 instance locks it
+    // for its state, and a quit joins this thread from there): those that
+    // serve the notes give up on a Stop, the restores after the run only
+    // when the owner leaves.
+    MessageThreadCalls ownCalls;
+    const auto onMessageThread = [this, &ownCalls] (std::function<void()> work, const std::atomic<bool>& giveUp)
+    {
+        return services.onMessageThread ? services.onMessageThread (std::move (work), giveUp)
+                                        : ownCalls.run (std::move (work), giveUp);
+    };
+    const std::function<bool (std::function<void()>)> messageThread = [this, onMessageThread] (std::function<void()> work)
+    { return onMessageThread (std::move (work), cancel); };
+    const std::function<bool (std::function<void()>)> messageThreadAfterStop =
+        [this, onMessageThread] (std::function<void()> work) { return onMessageThread (std::move (work), leaving); };
+
+    // Round-robin passes change parameters: the states go back at the end.
+    // A save given up on a Stop changed nothing yet.
     std::optional<juce::MemoryBlock> savedState1, savedState2;
     if (passCount >= 2 && runtime != nullptr && ! hardware)
     {
-        const juce::ScopedLock scoped (runtime->pluginAudioLock);
-        try
+        bool saveFailed = false;
+        messageThread ([&]
         {
-            if (runtime->layer1Instance != nullptr)
-                runtime->layer1Instance->getStateInformation (savedState1.emplace());
-            if (runtime->layer2Instance != nullptr)
-                runtime->layer2Instance->getStateInformation (savedState2.emplace());
-        }
-        catch (...)
-        {
+            const juce::ScopedLock scoped (runtime->pluginAudioLock);
+            try
+            {
+                if (runtime->layer1Instance != nullptr)
+                    runtime->layer1Instance->getStateInformation (savedState1.emplace());
+                if (runtime->layer2Instance != nullptr)
+                    runtime->layer2Instance->getStateInformation (savedState2.emplace());
+            }
+            catch (...)
+            {
+                saveFailed = true;
+            }
+        });
+        if (saveFailed)
             log.appendDiagnostics ("runOfflineAutosampleJob: saving the plug-in state failed");
-        }
     }
 
     log.appendDiagnostics (juce::String ("runOfflineAutosampleJob: render-path=")
@@ -313,10 +299,6 @@ void CaptureJob::body (CaptureCompletion& completion)
         if (sinks.noteReleased)
             sinks.noteReleased (note);
     };
-    auto messageThread = services.onMessageThread;
-    if (! messageThread)
-        messageThread = [this] (std::function<void()> work) { return runOnMessageThread (std::move (work), cancel); };
-
     std::unique_ptr<OfflineNoteRender> inProcess;
     std::unique_ptr<IsolatedNoteRender> throughHost;
     std::unique_ptr<HardwareNotePass> fromHardware;
@@ -377,7 +359,8 @@ void CaptureJob::body (CaptureCompletion& completion)
         }
         if (runtime != nullptr)
         {
-            inProcess = std::make_unique<OfflineNoteRender> (*runtime, settings, log, cancel, noteReleased, messageThread);
+            inProcess = std::make_unique<OfflineNoteRender> (*runtime, settings, log, cancel, noteReleased, messageThread,
+                                                             messageThreadAfterStop);
             realtimeRestore.render = inProcess.get();
             inProcess->prepare();
         }
@@ -604,19 +587,28 @@ void CaptureJob::body (CaptureCompletion& completion)
     if (hardware && completion.results.empty() && completion.silentNotes > 0 && ! cancel.load())
         abortWith (noSignalText, false);
 
+    // After a Stop too: the message thread is free then. A quit gives it up.
     if (runtime != nullptr && (savedState1.has_value() || savedState2.has_value()))
     {
-        const juce::ScopedLock scoped (runtime->pluginAudioLock);
-        try
+        bool restoreFailed = false;
+        const bool restored = messageThreadAfterStop ([&]
         {
-            if (savedState1.has_value() && runtime->layer1Instance != nullptr && savedState1->getSize() > 0)
-                runtime->layer1Instance->setStateInformation (savedState1->getData(), (int)savedState1->getSize());
-            if (savedState2.has_value() && runtime->layer2Instance != nullptr && savedState2->getSize() > 0)
-                runtime->layer2Instance->setStateInformation (savedState2->getData(), (int)savedState2->getSize());
-        }
-        catch (...)
-        {
+            const juce::ScopedLock scoped (runtime->pluginAudioLock);
+            try
+            {
+                if (savedState1.has_value() && runtime->layer1Instance != nullptr && savedState1->getSize() > 0)
+                    runtime->layer1Instance->setStateInformation (savedState1->getData(), (int)savedState1->getSize());
+                if (savedState2.has_value() && runtime->layer2Instance != nullptr && savedState2->getSize() > 0)
+                    runtime->layer2Instance->setStateInformation (savedState2->getData(), (int)savedState2->getSize());
+            }
+            catch (...)
+            {
+                restoreFailed = true;
+            }
+        });
+        if (restoreFailed)
             log.appendDiagnostics ("runOfflineAutosampleJob: restoring the plug-in state failed");
-        }
+        else if (! restored)
+            log.appendDiagnostics ("runOfflineAutosampleJob: restoring the plug-in state was given up");
     }
 }

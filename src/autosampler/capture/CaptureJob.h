@@ -87,10 +87,10 @@ struct CaptureJobServices
     // The once-per-user removal of old files (the panel hands in the
     // application's); unset: nothing is removed.
     std::function<void()> oneTimeCleanup;
-    // Runs work on the message thread and waits for it, giving up when the
-    // run is cancelled; false when it did not run. Unset: posted to the
-    // message manager.
-    std::function<bool (std::function<void()>)> onMessageThread;
+    // Runs work on the message thread and waits for it, giving up once
+    // `giveUp` is set; false when it did not run. Unset: posted to the
+    // message manager (the runner hands in calls its join serves).
+    std::function<bool (std::function<void()>, const std::atomic<bool>& giveUp)> onMessageThread;
     // The hardware source's output, profile and latency (the input's rate
     // and block size go in sampleRate and blockSize).
     HardwareCaptureProfile hardware;
@@ -116,6 +116,11 @@ class CaptureJob
 public:
     CaptureJob (CaptureJobArguments arguments, CaptureJobServices services, CaptureJobSinks sinks,
                 const std::atomic<bool>& cancel);
+    // `leaving`: the owner joins the worker and serves the message thread no
+    // more (a quit). What a stopped run still does there, putting the
+    // instruments back as they were, is given up then, not on a Stop.
+    CaptureJob (CaptureJobArguments arguments, CaptureJobServices services, CaptureJobSinks sinks,
+                const std::atomic<bool>& cancel, const std::atomic<bool>& leaving);
 
     void run();
 
@@ -137,4 +142,7 @@ private:
     CaptureJobServices services;
     CaptureJobSinks sinks;
     const std::atomic<bool>& cancel;
+    const std::atomic<bool>& leaving;
+
+    static const std::atomic<bool> staying;
 };

@@ -4,6 +4,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <chrono>
+
 CaptureJobRunner::CaptureJobRunner() : shared (std::make_shared<Shared>())
 {
     shared->owner = this;
@@ -11,15 +13,28 @@ CaptureJobRunner::CaptureJobRunner() : shared (std::make_shared<Shared>())
 
 CaptureJobRunner::~CaptureJobRunner()
 {
-    shared->cancel = true;
-    join();
+    cancelAndJoinLeaving();
     shared->owner = nullptr;
 }
 
 void CaptureJobRunner::join()
 {
-    if (worker.joinable())
-        worker.join();
+    if (! worker.joinable())
+        return;
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        while (shared->workerActive.load())
+        {
+            shared->calls.serve();
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    worker.join();
+}
+
+void CaptureJobRunner::cancelAndJoinLeaving()
+{
+    shared->leaving = true;
+    shared->cancel = true;
+    join();
 }
 
 void CaptureJobRunner::requestCancel()
@@ -33,6 +48,11 @@ int CaptureJobRunner::start (CaptureJobArguments arguments, CaptureJobServices s
     join();
     const int runId = ++shared->runId;
     shared->cancel = false;
+    shared->leaving = false;
+    // The calls this runner's join serves.
+    if (! services.onMessageThread)
+        services.onMessageThread = [state = shared] (std::function<void()> work, const std::atomic<bool>& giveUp)
+        { return state->calls.run (std::move (work), giveUp); };
     shared->workerActive = true;
 
     const std::weak_ptr<Shared> weak = shared;
@@ -92,7 +112,8 @@ int CaptureJobRunner::start (CaptureJobArguments arguments, CaptureJobServices s
         {
             juce::Thread::setCurrentThreadName ("autosampleThread");
             {
-                CaptureJob job (std::move (arguments), std::move (services), std::move (sinks), state->cancel);
+                CaptureJob job (std::move (arguments), std::move (services), std::move (sinks), state->cancel,
+                                state->leaving);
                 job.run();
             }
             if (runtime != nullptr)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "autosampler/capture/CaptureJob.h"
+#include "autosampler/capture/MessageThreadCalls.h"
 
 #include <atomic>
 #include <functional>
@@ -17,7 +18,9 @@
 // `autosampleJobRunning` is set.
 //
 // Message thread only, apart from the worker itself. The destructor cancels
-// and joins the worker; messages still queued then do nothing.
+// and joins the worker; messages still queued then do nothing. A join serves
+// the worker's calls to the message thread meanwhile (a stopped run still
+// puts the instruments back there), so it never waits on itself.
 class CaptureJobRunner
 {
 public:
@@ -45,13 +48,17 @@ public:
     const std::atomic<bool>& cancelFlag() const { return shared->cancel; }
     // Waits for the worker (tests, shutdown).
     void join();
+    // Cancels and joins for good (a quit): the stopped run gives up what it
+    // still does on the message thread instead of waiting for it.
+    void cancelAndJoinLeaving();
 
 private:
     struct Shared
     {
         std::atomic<int> runId { 0 };
-        std::atomic<bool> cancel { false }, workerActive { false };
+        std::atomic<bool> cancel { false }, leaving { false }, workerActive { false };
         CaptureJobRunner* owner = nullptr;
+        MessageThreadCalls calls;
     };
     std::shared_ptr<Shared> shared;
     std::thread worker;

@@ -50,9 +50,9 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> AutosamplerOfflinePlayHead::ge
 
 OfflineNoteRender::OfflineNoteRender (AutosamplerRuntime& r, CaptureRunSettings& s, CaptureJobLog& l,
                                       const std::atomic<bool>& c, std::function<void (int)> released,
-                                      MessageThreadCall messageThread)
+                                      MessageThreadCall messageThread, MessageThreadCall afterStop)
     : runtime (r), settings (s), log (l), cancel (c), noteReleased (std::move (released)),
-      onMessageThread (std::move (messageThread))
+      onMessageThread (std::move (messageThread)), afterStopOnMessageThread (std::move (afterStop))
 {
     playHead.sampleRate = settings.sr > 0.0 && std::isfinite (settings.sr) ? settings.sr : 44100.0;
 }
@@ -133,7 +133,9 @@ void OfflineNoteRender::prepare()
             diagnostics ("runOfflineAutosampleJob: initial preparePluginForRealtime failed");
         }
     };
-    if (isClapBridge() && onMessageThread)
+    // A VST3 instance locks the message thread for its setup (and a quit
+    // joins this thread from there), a CLAP one wants its activation there.
+    if (onMessageThread)
         onMessageThread (work);
     else
         work();
@@ -161,8 +163,8 @@ void OfflineNoteRender::restoreRealtime()
             diagnostics ("runOfflineAutosampleJob: realtime restore failed");
         }
     };
-    if (clap && onMessageThread)
-        onMessageThread (work);
+    if (clap && afterStopOnMessageThread)
+        afterStopOnMessageThread (work);
     else
         work();
 }

@@ -33,9 +33,11 @@ public:
 // renders; the pass buffer is the caller's and is reused for every note.
 // Cancellation is polled before every block.
 //
-// A CLAP instrument (the bridge instance) wants its activation on the message
-// thread: its preparation and the restore at the end are handed to
-// `onMessageThread`, which runs the work there and waits for it.
+// The preparation runs on the message thread (a VST3 instance sets up there,
+// a CLAP instrument, the bridge instance, wants its activation there):
+// `onMessageThread` runs the work there and waits for it while the run is not
+// cancelled. A CLAP instrument's restore at the end goes to
+// `afterStopOnMessageThread`, which waits after a Stop too.
 class OfflineNoteRender
 {
 public:
@@ -43,7 +45,7 @@ public:
 
     OfflineNoteRender (AutosamplerRuntime& runtime, CaptureRunSettings& settings, CaptureJobLog& log,
                        const std::atomic<bool>& cancel, std::function<void (int note)> noteReleased,
-                       MessageThreadCall onMessageThread);
+                       MessageThreadCall onMessageThread, MessageThreadCall afterStopOnMessageThread);
 
     bool hasInstrument() const;
     bool isClapBridge() const;
@@ -76,7 +78,7 @@ private:
     CaptureJobLog& log;
     const std::atomic<bool>& cancel;
     std::function<void (int)> noteReleased;
-    MessageThreadCall onMessageThread;
+    MessageThreadCall onMessageThread, afterStopOnMessageThread;
 
     AutosamplerOfflinePlayHead playHead;
     juce::AudioBuffer<float> block, layer2Block;

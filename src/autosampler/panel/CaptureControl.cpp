@@ -77,8 +77,7 @@ CaptureControl::~CaptureControl()
 
 void CaptureControl::cancelAndJoin()
 {
-    autosampleThread.requestCancel();
-    autosampleThread.join();
+    autosampleThread.cancelAndJoinLeaving();
     autosampleRunning = false;
 }
 

@@ -77,7 +77,8 @@ public:
     void flushPluginStateAfterCalibrationSilence();
     // Before a finished run enters the editor (the seam's call).
     void silenceForAutosampleImport();
-    // The destructor's first step: the worker sees the cancel flag and is joined.
+    // The destructor's first step: the worker sees the cancel flag and is
+    // joined; a stopped run no longer waits to put the instruments back.
     void cancelAndJoin();
 
     // A run was started and has not ended nor been stopped.

@@ -1391,3 +1391,177 @@ TEST (CaptureJobIsolated, ADamagedRenderIsRefusedWithItsOwnReasonAndTheKeptNotes
     EXPECT_EQ (rig.jobLogCount ("refused: its \"data\" chunk declares 4294967280 bytes"), 1);
     EXPECT_EQ (rig.jobLogCount ("Helper process likely exited"), 0);
 }
+
+// ---- round robins: the instruments' states around a run -------------------------------------
+//
+// Round-robin passes move parameters, so a run saves the instruments' states
+// first and puts them back at its end. A VST3 instance locks the message
+// thread for both, which a quit joins the worker from: both run there.
+
+namespace
+{
+// The paced VST3 synth in this process through the panel's runner, its
+// Detune where the user left it, and two round-robin passes that move it.
+struct RoundRobinRig : CaptureRig
+{
+    static constexpr float userDetune = 0.7f;
+
+    explicit RoundRobinRig (const juce::String& format = "VST3")
+        : paced (std::map<std::string, std::string> { { "BRINDLEX_TEST_PLUGIN_PACED", "1" } })
+    {
+        auto [made, description] = testSynthOf (format);
+        instance = made.get();
+        if (instance == nullptr)
+            return;
+        runtime.publishInstrument (0, std::move (made), description, {});
+        notes ({ 60 });
+        args.sustainSeconds = 20.0;
+        args.roundRobinActive = true;
+        args.roundRobinTouches = { {}, {} };
+        if (format == "VST3")
+        {
+            detune().setValue (userDetune);
+            args.roundRobinTouches = { { detuneTouch (0.1f) }, { detuneTouch (0.9f) } };
+        }
+        userState = state();
+        runner.onProgress = [this] (const CaptureProgress&) { ++progressCount; };
+        runner.onCompletion = [this] (CaptureCompletion c) { completion = std::move (c); };
+    }
+
+    static RoundRobinParamTouch detuneTouch (float value)
+    {
+        RoundRobinParamTouch touch;
+        touch.parameterIndex = 1;
+        touch.normalizedValue = value;
+        return touch;
+    }
+    juce::AudioProcessorParameter& detune() { return *instance->getParameters()[1]; }
+    juce::MemoryBlock state()
+    {
+        juce::MemoryBlock block;
+        instance->getStateInformation (block);
+        return block;
+    }
+    // Started, and some 0.3 s into the first pass's note.
+    bool startAndEnterTheNote()
+    {
+        runner.start (args, services);
+        if (! testing_support::pumpMessagesUntil ([this] { return progressCount > 0; }, 20.0))
+            return false;
+        testing_support::pumpMessagesUntil ([] { return false; }, 0.3);
+        return ! completion.has_value();
+    }
+    bool ended() { return testing_support::pumpMessagesUntil ([this] { return completion.has_value(); }, 60.0); }
+
+    ScopedEnvironment paced;
+    juce::AudioPluginInstance* instance = nullptr;
+    juce::MemoryBlock userState;
+    int progressCount = 0;
+    std::optional<CaptureCompletion> completion;
+    CaptureJobRunner runner; // last, so that it goes first
+};
+} // namespace
+
+// The panel's destructor joins the worker on the message thread and serves
+// no message meanwhile: the run gives up what it waits there for, at its
+// start (the states not yet saved) or inside a note (not put back).
+TEST (CaptureRoundRobin, AQuitDuringARunOfTheInProcessVst3SynthEndsWithinTwoSeconds)
+{
+    for (const bool insideTheNote : { false, true })
+    {
+        SCOPED_TRACE (insideTheNote ? "inside the note" : "at the start");
+        RoundRobinRig rig;
+        ASSERT_NE (rig.instance, nullptr);
+        if (insideTheNote)
+            ASSERT_TRUE (rig.startAndEnterTheNote());
+        else
+            rig.runner.start (rig.args, rig.services);
+        const auto quitAt = std::chrono::steady_clock::now();
+        rig.runner.cancelAndJoinLeaving();
+        EXPECT_LT (std::chrono::steady_clock::now() - quitAt, std::chrono::seconds (2));
+        EXPECT_FALSE (rig.runner.isRunActive());
+        EXPECT_FALSE (rig.runtime.autosampleJobRunning.load());
+        // A save given up leaves nothing to put back.
+        EXPECT_EQ (rig.countLines ("restoring the plug-in state was given up"), insideTheNote ? 1 : 0);
+        // What it gave up on stays undone once messages flow again.
+        testing_support::pumpMessagesUntil ([] { return false; }, 0.2);
+        if (insideTheNote)
+        {
+            EXPECT_NEAR (rig.detune().getValue(), 0.1f, 1.0e-6f);
+        }
+    }
+}
+
+// However a run ends short of a quit, the synth has the state it had before:
+// a Stop with messages served, a Stop and Start at once (the start's join on
+// the message thread serves the stopped run's restore), or the whole run.
+TEST (CaptureRoundRobin, TheVst3SynthHasItsStateBackHoweverTheRunEnds)
+{
+    enum class End
+    {
+        stop,
+        stopAndStartAtOnce,
+        complete
+    };
+    for (const auto end : { End::stop, End::stopAndStartAtOnce, End::complete })
+    {
+        SCOPED_TRACE ((int)end);
+        RoundRobinRig rig;
+        ASSERT_NE (rig.instance, nullptr);
+        ASSERT_EQ (rig.detune().getName (100), "Detune");
+        if (end == End::complete)
+        {
+            rig.args.sustainSeconds = 0.2;
+            rig.runner.start (rig.args, rig.services);
+            ASSERT_TRUE (rig.ended());
+            ASSERT_EQ (rig.completion->outcome, CaptureOutcome::completed) << rig.completion->abortMessage;
+            EXPECT_EQ (rig.completion->results.size(), 2u);
+        }
+        else
+        {
+            ASSERT_TRUE (rig.startAndEnterTheNote());
+            EXPECT_NEAR (rig.detune().getValue(), 0.1f, 1.0e-6f) << "the first pass moved it";
+            rig.runner.requestCancel();
+            if (end == End::stopAndStartAtOnce)
+            {
+                rig.args.sustainSeconds = 0.2;
+                rig.runner.start (rig.args, rig.services);
+                // The second run saved the user's state, not the first pass's.
+                ASSERT_TRUE (rig.ended());
+                ASSERT_EQ (rig.completion->outcome, CaptureOutcome::completed) << rig.completion->abortMessage;
+            }
+            else
+            {
+                ASSERT_TRUE (rig.ended());
+                EXPECT_EQ (rig.completion->outcome, CaptureOutcome::cancelled);
+            }
+        }
+        testing_support::pumpMessagesUntil ([&] { return ! rig.runner.isRunActive(); }, 10.0);
+        EXPECT_NEAR (rig.detune().getValue(), RoundRobinRig::userDetune, 1.0e-6f);
+        EXPECT_TRUE (rig.state() == rig.userState);
+        EXPECT_EQ (rig.countLines ("restoring the plug-in state"), 0);
+    }
+}
+
+// A CLAP instance is put back to realtime for the device on the message
+// thread, after a Stop too.
+TEST (CaptureRoundRobin, AStoppedRunOfTheClapSynthPutsItBackToRealtime)
+{
+    plugintest::PluginLog pluginLog;
+    RoundRobinRig rig ("CLAP");
+    ASSERT_NE (rig.instance, nullptr);
+    ASSERT_TRUE (rig.startAndEnterTheNote());
+    EXPECT_TRUE (rig.instance->isNonRealtime());
+    rig.runner.requestCancel();
+    ASSERT_TRUE (rig.ended());
+    EXPECT_EQ (rig.completion->outcome, CaptureOutcome::cancelled);
+    testing_support::pumpMessagesUntil ([&] { return ! rig.runner.isRunActive(); }, 10.0);
+    EXPECT_FALSE (rig.instance->isNonRealtime());
+    EXPECT_TRUE (rig.state() == rig.userState);
+    // And the device plays it again.
+    rig.startDevice (rate, 512);
+    rig.note (67);
+    EXPECT_GT (peakOf (rig.block (512)), 0.01f);
+    rig.stopDevice();
+    EXPECT_TRUE (pluginLog.rules().empty()) << pluginLog.rules().front();
+}
